@@ -1,0 +1,21 @@
+// Internal helpers shared by the info tree's operations, reader and writer.
+#ifndef VQ_INFO_TREE_INTERNAL_H
+#define VQ_INFO_TREE_INTERNAL_H
+
+#include <cstdlib>
+
+namespace vq {
+
+// Makes room for one more element in an array that grows by doubling.
+template <class T>
+void reserveOneMore(T*& array, int count, int& capacity) {
+    if (count < capacity) return;
+    int grown = capacity > 0 ? capacity * 2 : 8;
+    array = static_cast<T*>(realloc(array, sizeof(T) * static_cast<size_t>(grown)));
+    if (array == nullptr) abort();  // the kit does not report allocation failure
+    capacity = grown;
+}
+
+}  // namespace vq
+
+#endif
