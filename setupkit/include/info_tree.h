@@ -67,7 +67,8 @@ char* ADM_pi_value(const ADM_piTree* tree, const char* name);
 void ADM_pi_setValue(ADM_piTree* tree, const char* name, const char* value);
 void ADM_pi_delValue(ADM_piTree* tree, const char* name);
 
-/* `text` must be "true" or "false" (any case); sets the first boolean of that name or appends one. */
+/* `text` must be "true" or "false" (any case); sets the first boolean of that name or appends one.
+ */
 void ADM_pi_setBoolean(ADM_piTree* tree, const char* name, const char* text);
 
 /* Item count of the list and its items (owned by the tree) through `items`; -1 when missing. */
@@ -119,7 +120,9 @@ int remove_trailing_blanks(char* text);
 }
 
 /* The file's format 0 form. */
-inline ADM_piTree* ADM_pi_init(const char* path) { return ADM_pi_init(path, 0); }
+inline ADM_piTree* ADM_pi_init(const char* path) {
+    return ADM_pi_init(path, 0);
+}
 #endif
 
 #endif

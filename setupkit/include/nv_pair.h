@@ -8,7 +8,7 @@
 #include "vq_string.h"
 
 class NVPair {
-public:
+  public:
     NVPair();
     // Reads `file` in format 0 (a missing file gives an empty store) and remembers its name.
     explicit NVPair(const char* file);
@@ -88,7 +88,7 @@ public:
     void toUTF8(const char* name);
     void toLocal(const char* name);
 
-private:
+  private:
     NVPair(ADM_piTree* section, const char* sectionName);
     ADM_piTree* sectionFor(const char* section);
     void releaseTree();

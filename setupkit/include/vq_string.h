@@ -11,7 +11,7 @@ struct VqStringRep {
 };
 
 class VqString {
-public:
+  public:
     VqString();
     VqString(const char* s);
     // The first n bytes of s; never reads past a NUL or past n bytes (strnlen).
@@ -41,7 +41,7 @@ public:
     int operator!=(const char* s) const { return !(*this == s); }
     int operator!=(const VqString& other) const { return !(*this == other); }
 
-private:
+  private:
     VqStringRep* rep;
     const char* text;
     int len;

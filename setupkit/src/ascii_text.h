@@ -9,7 +9,9 @@ inline bool asciiSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
-inline bool asciiDigit(char c) { return c >= '0' && c <= '9'; }
+inline bool asciiDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 inline unsigned char asciiLower(char c) {
     unsigned char u = static_cast<unsigned char>(c);
@@ -24,7 +26,9 @@ inline int asciiCaseCompare(const char* a, const char* b) {
     }
 }
 
-inline bool asciiCaseEqual(const char* a, const char* b) { return asciiCaseCompare(a, b) == 0; }
+inline bool asciiCaseEqual(const char* a, const char* b) {
+    return asciiCaseCompare(a, b) == 0;
+}
 
 }  // namespace vq
 

@@ -10,7 +10,9 @@ namespace {
 VqCharsetConverter toUtf8Converter = nullptr;
 VqCharsetConverter toLocalConverter = nullptr;
 
-char* copyText(const char* text) { return text != nullptr ? strdup(text) : nullptr; }
+char* copyText(const char* text) {
+    return text != nullptr ? strdup(text) : nullptr;
+}
 
 }  // namespace
 

@@ -15,7 +15,9 @@ const char* valueSeparator(int format) {
     return format == 1 ? "=   " : format == 2 ? ":   " : "   ";
 }
 
-const char* listSeparator(int format) { return format == 1 ? "=   " : ":   "; }
+const char* listSeparator(int format) {
+    return format == 1 ? "=   " : ":   ";
+}
 
 const char* booleanSeparator(int format) {
     return format == 1 ? "=   " : format == 2 ? ":   " : "?   ";

@@ -231,22 +231,26 @@ int ADM_pi_list(const ADM_piTree* tree, const char* name, char*** items) {
 }
 
 void ADM_pi_2List(ADM_piTree* tree, const char* name) {
-    char* value = ADM_pi_value(tree, name);
-    if (value == nullptr) return;
+    if (tree == nullptr || name == nullptr) return;
+    int i = findValue(tree, name);
+    if (i < 0) return;
+    // The list takes the spelling of the stored name, so a file keeps its own names.
+    char* listName = copyOf(tree->valueNames[i]);
     // Pieces are cut at ',' and ' ' only: a tab stays inside an item.
-    char* copy = copyOf(value);
+    char* copy = copyOf(tree->values[i]);
     char* piece = copy;
     for (char* p = copy;; ++p) {
         bool end = *p == '\0';
         if (end || *p == ',' || *p == ' ') {
             *p = '\0';
-            if (*piece != '\0') ADM_pi_setCapability(tree, name, piece);
+            if (*piece != '\0') ADM_pi_setCapability(tree, listName, piece);
             piece = p + 1;
         }
         if (end) break;
     }
     free(copy);
-    ADM_pi_delValue(tree, name);
+    ADM_pi_delValue(tree, listName);
+    free(listName);
 }
 
 void ADM_pi_setCapability(ADM_piTree* tree, const char* name, const char* item) {
@@ -348,7 +352,9 @@ void ADM_pi_timeStamp(ADM_piTree* tree, const char* text) {
     if (tree != nullptr) replaceText(tree->header, text);
 }
 
-const char* ADM_pi_when(const ADM_piTree* tree) { return tree != nullptr ? tree->header : nullptr; }
+const char* ADM_pi_when(const ADM_piTree* tree) {
+    return tree != nullptr ? tree->header : nullptr;
+}
 
 void ADM_pi_convertEncoding(ADM_piTree* tree, const char* name, int direction) {
     if (tree == nullptr) return;

@@ -9,7 +9,9 @@
 
 namespace {
 
-char* copyOrNull(const char* s) { return s != nullptr ? strdup(s) : nullptr; }
+char* copyOrNull(const char* s) {
+    return s != nullptr ? strdup(s) : nullptr;
+}
 
 }  // namespace
 
@@ -79,18 +81,26 @@ void NVPair::read(const char* file) {
     init(file);
 }
 
-int NVPair::write(const char* path) const { return ADM_pi_write(tree, path); }
+int NVPair::write(const char* path) const {
+    return ADM_pi_write(tree, path);
+}
 
-int NVPair::write() const { return write(fileName); }
+int NVPair::write() const {
+    return write(fileName);
+}
 
 void NVPair::setFormat(int f) {
     format = f;
     ADM_pi_setFormat(tree, f);
 }
 
-void NVPair::id(const char* name) { storeId = name; }
+void NVPair::id(const char* name) {
+    storeId = name;
+}
 
-const char* NVPair::timeStamp() const { return ADM_pi_when(tree); }
+const char* NVPair::timeStamp() const {
+    return ADM_pi_when(tree);
+}
 
 void NVPair::stampTime() {
     time_t now = time(nullptr);
@@ -106,11 +116,17 @@ Bool NVPair::isEmpty() const {
            tree->listCount == 0 && tree->sectionCount == 0;
 }
 
-const char* NVPair::get(const char* name) const { return ADM_pi_value(tree, name); }
+const char* NVPair::get(const char* name) const {
+    return ADM_pi_value(tree, name);
+}
 
-void NVPair::set(const char* name, const char* value) { ADM_pi_setValue(tree, name, value); }
+void NVPair::set(const char* name, const char* value) {
+    ADM_pi_setValue(tree, name, value);
+}
 
-void NVPair::set(const char* name, const VqString& value) { set(name, value.data()); }
+void NVPair::set(const char* name, const VqString& value) {
+    set(name, value.data());
+}
 
 void NVPair::set(const char* name, long value) {
     char text[32];
@@ -145,11 +161,17 @@ void NVPair::set(const char* section, const char* name, long value) {
     set(section, name, text);
 }
 
-void NVPair::remove(const char* name) { ADM_pi_delValue(tree, name); }
+void NVPair::remove(const char* name) {
+    ADM_pi_delValue(tree, name);
+}
 
-void NVPair::rename(const char* from, const char* to) { ADM_pi_rename(tree, from, to); }
+void NVPair::rename(const char* from, const char* to) {
+    ADM_pi_rename(tree, from, to);
+}
 
-int NVPair::numName() const { return tree->valueCount; }
+int NVPair::numName() const {
+    return tree->valueCount;
+}
 
 const char* NVPair::name(int i) const {
     return i >= 0 && i < tree->valueCount ? tree->valueNames[i] : nullptr;
@@ -192,7 +214,9 @@ Bool NVPair::inList(const char* name, const char* item) const {
     return ADM_pi_canDo(tree, name, item) == 1;
 }
 
-Bool NVPair::listExists(const char* name) const { return ADM_pi_list(tree, name, nullptr) > 0; }
+Bool NVPair::listExists(const char* name) const {
+    return ADM_pi_list(tree, name, nullptr) > 0;
+}
 
 void NVPair::add(const char* name, const char* item) {
     ADM_pi_2List(tree, name);
@@ -238,13 +262,17 @@ void NVPair::delListItem(const char* name, const char* item) {
     ADM_pi_delCapability(tree, name, item);
 }
 
-int NVPair::numList() const { return tree->listCount; }
+int NVPair::numList() const {
+    return tree->listCount;
+}
 
 const char* NVPair::list(int i) const {
     return i >= 0 && i < tree->listCount ? tree->lists[i].name : nullptr;
 }
 
-int NVPair::numSections() const { return tree->sectionCount; }
+int NVPair::numSections() const {
+    return tree->sectionCount;
+}
 
 NVPair* NVPair::getSection(const char* name) const {
     ADM_piTree* section = ADM_pi_section(tree, name);
@@ -280,6 +308,10 @@ void NVPair::addSection(const char* name, NVPair* source) {
             add(from->lists[i].name, from->lists[i].items[k]);
 }
 
-void NVPair::toUTF8(const char* name) { ADM_pi_convertEncoding(tree, name, 1); }
+void NVPair::toUTF8(const char* name) {
+    ADM_pi_convertEncoding(tree, name, 1);
+}
 
-void NVPair::toLocal(const char* name) { ADM_pi_convertEncoding(tree, name, 0); }
+void NVPair::toLocal(const char* name) {
+    ADM_pi_convertEncoding(tree, name, 0);
+}

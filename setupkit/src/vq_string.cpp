@@ -31,7 +31,9 @@ VqString::VqString(const char* s) : rep(nullptr), text(nullptr), len(0) {
     if (s != nullptr) init(s, static_cast<int>(strlen(s)));
 }
 
-VqString::VqString(const char* s, int n) : rep(nullptr), text(nullptr), len(0) { init(s, n); }
+VqString::VqString(const char* s, int n) : rep(nullptr), text(nullptr), len(0) {
+    init(s, n);
+}
 
 VqString::VqString(const char* a, long na, const char* b, long nb)
     : rep(nullptr), text(nullptr), len(0) {
@@ -47,11 +49,17 @@ VqString::VqString(const VqString& other) : rep(nullptr), text(nullptr), len(0) 
     assign(other);
 }
 
-VqString::~VqString() { clear(); }
+VqString::~VqString() {
+    clear();
+}
 
-const char* VqString::data() const { return text; }
+const char* VqString::data() const {
+    return text;
+}
 
-long VqString::length() const { return len; }
+long VqString::length() const {
+    return len;
+}
 
 void VqString::init(const char* s, int n) {
     long m = clampedLength(s, n);
@@ -111,7 +119,9 @@ int VqString::operator==(const char* s) const {
     return n == 0 || memcmp(text, s, n) == 0;
 }
 
-int VqString::operator==(const VqString& other) const { return *this == other.data(); }
+int VqString::operator==(const VqString& other) const {
+    return *this == other.data();
+}
 
 VqString operator+(const VqString& a, const VqString& b) {
     return VqString(a.data(), a.length(), b.data(), b.length());

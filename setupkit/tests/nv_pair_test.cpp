@@ -108,9 +108,21 @@ TEST(NVPair, EveryListOperationConvertsFirst) {
         {"getListItem", [](NVPair& s) { return std::string(s.getListItem("L", 1)) == "b"; }},
         {"numListItems", [](NVPair& s) { return s.numListItems("L") == 3; }},
         {"inList", [](NVPair& s) { return s.inList("L", "C") != 0; }},
-        {"add", [](NVPair& s) { s.add("L", "d"); return s.numListItems("L") == 4; }},
-        {"delListItem", [](NVPair& s) { s.delListItem("L", "a"); return s.numListItems("L") == 2; }},
-        {"delList", [](NVPair& s) { s.delList("L"); return s.get("L") == nullptr && s.numList() == 0; }},
+        {"add",
+         [](NVPair& s) {
+             s.add("L", "d");
+             return s.numListItems("L") == 4;
+         }},
+        {"delListItem",
+         [](NVPair& s) {
+             s.delListItem("L", "a");
+             return s.numListItems("L") == 2;
+         }},
+        {"delList",
+         [](NVPair& s) {
+             s.delList("L");
+             return s.get("L") == nullptr && s.numList() == 0;
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -145,7 +157,7 @@ TEST(NVPair, EmptiedListIsNotReported) {
     NVPair store;
     store.add("L", "only");
     store.delListItem("L", "ONLY");
-    EXPECT_EQ(store.numList(), 1);  // the list stays ...
+    EXPECT_EQ(store.numList(), 1);        // the list stays ...
     EXPECT_FALSE(store.listExists("L"));  // ... but holds nothing
     EXPECT_EQ(store.getListItems("L"), nullptr);
 }
@@ -415,8 +427,12 @@ TEST(NVPair, StampedStoreReadsBackWithStampAsSection) {
 }
 
 // Marks converted texts so the test sees which ones went through the converter.
-char* markUtf8(const char* text) { return strdup(("u8:" + std::string(text)).c_str()); }
-char* markLocal(const char* text) { return strdup(("loc:" + std::string(text)).c_str()); }
+char* markUtf8(const char* text) {
+    return strdup(("u8:" + std::string(text)).c_str());
+}
+char* markLocal(const char* text) {
+    return strdup(("loc:" + std::string(text)).c_str());
+}
 
 TEST(NVPair, ConversionGoesThroughTheCharsetSeam) {
     NVPair store;

@@ -16,7 +16,7 @@ namespace vqtest {
 
 // A folder under the test's temporary directory, removed with its files at the end of the scope.
 class TempDir {
-public:
+  public:
     TempDir() {
         std::string pattern = std::string(P_tmpdir) + "/vqsetupkit.XXXXXX";
         path_ = mkdtemp(&pattern[0]) != nullptr ? pattern : std::string();
@@ -27,7 +27,7 @@ public:
     std::string file(const std::string& name) const { return path_ + "/" + name; }
     const std::string& path() const { return path_; }
 
-private:
+  private:
     std::string path_;
 };
 
@@ -43,11 +43,13 @@ inline std::string readFile(const std::string& path) {
     return text.str();
 }
 
-inline std::string dataFile(const std::string& name) { return std::string(VQ_TEST_DATA_DIR) + "/" + name; }
+inline std::string dataFile(const std::string& name) {
+    return std::string(VQ_TEST_DATA_DIR) + "/" + name;
+}
 
 // Sends descriptor 1 to a file while it lives; text() flushes stdout and returns what was written.
 class StdoutCapture {
-public:
+  public:
     explicit StdoutCapture(const std::string& path) : path_(path) {
         fflush(stdout);
         saved_ = dup(1);
@@ -68,7 +70,7 @@ public:
         saved_ = -1;
     }
 
-private:
+  private:
     std::string path_;
     int saved_ = -1;
 };
