@@ -1,0 +1,221 @@
+// Base64-run encoder and decoder for UTF-7 (optional characters written directly, a run at the
+// end of the input closed by padding alone) and for the IMAP form (runs always closed by "-").
+#include "utf7_codec.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "ucs2_units.h"
+#include "utf7_sets.h"
+
+namespace {
+
+struct FormTraits {
+    unsigned char shift;
+    const char* alphabet;
+    bool imap;
+};
+
+FormTraits TraitsOf(UTF7Form form) {
+    if (form == UTF7Form::kImap) return {'&', kModifiedUTF7Base64, true};
+    return {'+', kUTF7Base64, false};
+}
+
+int Base64Index(const FormTraits& f, unsigned char c) {
+    if (c >= 0x80) return -1;
+    return f.imap ? modified_invbase64[c] : invbase64[c];
+}
+
+bool NeedsShift(const FormTraits& f, unsigned short unit) {
+    if (f.imap) return unit >= 0x7F || requiresShift[unit];
+    return unit > 0x7F || mustshiftopt[unit];
+}
+
+// Pending bits of an open run: at most 4 after each unit is written out.
+struct Run {
+    bool open = false;
+    uint32_t bits = 0;
+    int count = 0;
+};
+
+// Writes the pending bits, zero-padded, as one more character.
+unsigned FlushPadded(const FormTraits& f, Run& run, unsigned char* out) {
+    if (run.count == 0) return 0;
+    out[0] = static_cast<unsigned char>(f.alphabet[(run.bits << (6 - run.count)) & 63]);
+    run.bits = 0;
+    run.count = 0;
+    return 1;
+}
+
+}  // namespace
+
+long EncodeUTF7Form(UTF7Form form, int* shiftState, unsigned char* dst, unsigned* written,
+                    unsigned dstMax, const unsigned char* src, unsigned srcLen, unsigned* used) {
+    if (BadConversionArguments(dst, written, src, used)) return NLS_PARAM_ERROR;
+    const FormTraits f = TraitsOf(form);
+    const unsigned units = srcLen / 2;
+    unsigned done = 0, out = 0;
+    Run run;  // every call ends with its run closed, so each call starts outside one
+    while (done < units) {
+        const unsigned short unit = LoadUnit(src + 2 * done);
+        const bool last = done + 1 == units;
+        unsigned char piece[8];
+        unsigned n = 0;
+        Run next = run;
+        if (f.imap && unit == '&') {
+            if (next.open) {
+                n += FlushPadded(f, next, piece + n);
+                piece[n++] = '-';
+                next.open = false;
+            }
+            piece[n++] = '&';
+            piece[n++] = '-';
+        } else if (NeedsShift(f, unit)) {
+            if (!next.open) {
+                piece[n++] = f.shift;
+                if (!f.imap && unit == '+') piece[n++] = '-';
+                next.open = f.imap || unit != '+';
+            }
+            if (next.open) {
+                next.bits = (next.bits << 16) | unit;
+                next.count += 16;
+                while (next.count >= 6) {
+                    next.count -= 6;
+                    piece[n++] =
+                        static_cast<unsigned char>(f.alphabet[(next.bits >> next.count) & 63]);
+                }
+                next.bits &= (1u << next.count) - 1;
+            }
+        } else {
+            if (next.open) {
+                n += FlushPadded(f, next, piece + n);
+                if (f.imap || Base64Index(f, static_cast<unsigned char>(unit)) >= 0 ||
+                    unit == '-') {
+                    piece[n++] = '-';
+                }
+                next.open = false;
+            }
+            piece[n++] = static_cast<unsigned char>(unit);
+        }
+        // Keep room to close a run left open: padding, and "-" unless plain UTF-7 ends its input.
+        unsigned reserve = 0;
+        if (next.open) reserve = (next.count > 0 ? 1 : 0) + ((f.imap || !last) ? 1 : 0);
+        if (n + reserve > dstMax - out) break;
+        std::memcpy(dst + out, piece, n);
+        out += n;
+        run = next;
+        ++done;
+    }
+    if (run.open) {
+        out += FlushPadded(f, run, dst + out);
+        if (f.imap || done < units) dst[out++] = '-';
+        run.open = false;
+    }
+    if (shiftState != nullptr) *shiftState = 0;
+    *written = out;
+    *used = 2 * done;
+    const bool terminated = out < dstMax;
+    if (terminated) dst[out] = 0;
+    if (2 * done != srcLen || !terminated) return kNlsPartial;
+    return kNlsOk;
+}
+
+long DecodeUTF7Form(UTF7Form form, int* shiftState, unsigned char* dst, unsigned* written,
+                    unsigned dstMax, const unsigned char* src, unsigned srcLen, unsigned* used) {
+    if (BadConversionArguments(dst, written, src, used)) return NLS_PARAM_ERROR;
+    const FormTraits f = TraitsOf(form);
+    unsigned in = 0, out = 0;
+    bool malformed = false;
+    // A run resumed from the previous call has already produced units and has no pending bits.
+    bool inRun = f.imap && shiftState != nullptr && *shiftState != 0;
+    bool runHadChars = inRun, runProduced = inRun;
+    uint32_t bits = 0;
+    int nbits = 0;
+    // Where a stopped call rolls back to: outside a run, or (IMAP) inside one with nothing pending.
+    struct Clean {
+        unsigned in, out;
+        bool inRun, malformed;
+    } clean{0, 0, inRun, false};
+    bool stopped = false;
+
+    for (;;) {
+        const bool atEnd = in == srcLen;
+        if (inRun) {
+            const int v = atEnd ? -1 : Base64Index(f, src[in]);
+            if (v >= 0) {
+                bits = (bits << 6) | static_cast<uint32_t>(v);
+                nbits += 6;
+                runHadChars = true;
+                if (nbits >= 16) {
+                    if (dstMax - out < 2) {
+                        stopped = true;
+                        break;
+                    }
+                    nbits -= 16;
+                    StoreUnit(dst + out, static_cast<unsigned short>(bits >> nbits));
+                    out += 2;
+                    runProduced = true;
+                    bits &= (1u << nbits) - 1;
+                }
+                ++in;
+                if (f.imap && nbits == 0 && runProduced) clean = {in, out, true, malformed};
+                continue;
+            }
+            if (atEnd && f.imap) {
+                // The run may go on in the next call; keep it only where no bits are pending.
+                if (nbits != 0 || !runProduced) stopped = true;
+                break;
+            }
+            const bool dash = !atEnd && src[in] == '-';
+            if (dash && !runHadChars) {
+                if (dstMax - out < 2) {
+                    stopped = true;
+                    break;
+                }
+                StoreUnit(dst + out, f.shift);  // "+-" and "&-" stand for the shift character
+                out += 2;
+            } else if (!runProduced) {
+                malformed = true;
+            }
+            if (bits != 0) malformed = true;  // padding bits must be zero
+            inRun = false;
+            bits = 0;
+            nbits = 0;
+            if (dash) ++in;
+            clean = {in, out, false, malformed};
+            if (atEnd) break;
+            continue;
+        }
+        if (atEnd) break;
+        const unsigned char c = src[in];
+        if (c == f.shift) {
+            inRun = true;
+            runHadChars = runProduced = false;
+            ++in;
+            continue;
+        }
+        if (dstMax - out < 2) {
+            stopped = true;
+            break;
+        }
+        StoreUnit(dst + out, c);
+        out += 2;
+        if (c > 0x7F) malformed = true;
+        ++in;
+        clean = {in, out, false, malformed};
+    }
+    if (stopped) {
+        in = clean.in;
+        out = clean.out;
+        inRun = clean.inRun;
+        malformed = clean.malformed;
+    }
+    if (f.imap && shiftState != nullptr) *shiftState = inRun ? 1 : 0;
+    *written = out;
+    *used = in;
+    const bool terminated = dstMax - out >= 2;
+    if (terminated) StoreUnit(dst + out, 0);
+    if (in != srcLen) return kNlsPartial;
+    if (malformed) return NLS_BAD_CONVERSION_SOURCE;
+    return terminated ? kNlsOk : kNlsPartial;
+}

@@ -1,0 +1,212 @@
+// UTF-8 <-> UCS-2. Table-driven per character, with a vector path over runs of ASCII, which is
+// most of the text these converters see.
+#include "utf8_converters.h"
+
+#include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+#include "ucs2_units.h"
+
+const unsigned char bytesFromUTF8[256] = {
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
+    2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5,
+};
+
+const uint32_t offsetsFromUTF8[6] = {0x00000000, 0x00003080, 0x000E2080,
+                                     0x03C82080, 0xFA082080, 0x82082080};
+
+const unsigned char firstByteMark[7] = {0x00, 0x00, 0xC0, 0xE0, 0xF0, 0xF8, 0xFC};
+
+namespace {
+
+constexpr const char* kUTF8Name = "UTF-8";
+constexpr unsigned short kUTF8Id = 290;
+
+// The smallest value each sequence length may carry; anything below is an overlong form.
+constexpr uint32_t kMinimumForLength[6] = {0, 0x80, 0x800, 0x10000, 0x200000, 0x4000000};
+
+// Widens the ASCII bytes at the start of [s, s + limit) into units at d; returns how many.
+unsigned WidenAscii(const unsigned char* s, unsigned char* d, unsigned limit) {
+    unsigned n = 0;
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128();
+    while (limit - n >= 16) {
+        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + n));
+        if (_mm_movemask_epi8(bytes) != 0) break;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 2 * n), _mm_unpacklo_epi8(bytes, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 2 * n + 16),
+                         _mm_unpackhi_epi8(bytes, zero));
+        n += 16;
+    }
+#endif
+    while (n < limit && s[n] < 0x80) {
+        StoreUnit(d + 2 * n, s[n]);
+        ++n;
+    }
+    return n;
+}
+
+// Narrows the units below U+0080 at the start of [s, s + 2 * limit) into bytes at d.
+unsigned NarrowAscii(const unsigned char* s, unsigned char* d, unsigned limit) {
+    unsigned n = 0;
+#ifdef __SSE2__
+    const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80));
+    const __m128i zero = _mm_setzero_si128();
+    while (limit - n >= 8) {
+        __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 2 * n));
+        __m128i nonAscii = _mm_cmpeq_epi16(_mm_and_si128(units, high), zero);
+        if (_mm_movemask_epi8(nonAscii) != 0xFFFF) break;
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(d + n), _mm_packus_epi16(units, units));
+        n += 8;
+    }
+#endif
+    while (n < limit) {
+        unsigned short unit = LoadUnit(s + 2 * n);
+        if (unit >= 0x80) break;
+        d[n] = static_cast<unsigned char>(unit);
+        ++n;
+    }
+    return n;
+}
+
+}  // namespace
+
+TUTF8ToUnicodeConverter::TUTF8ToUnicodeConverter()
+    : TEncodingConverter(kUTF8Name, kUCS2Name, nullptr, nullptr, nullptr, kUTF8Id, 2, nullptr, 0,
+                         kIntoUCS2) {}
+
+long TUTF8ToUnicodeConverter::Convert(unsigned char* dst, unsigned* written, unsigned dstMax,
+                                      const unsigned char* src, unsigned srcLen, unsigned* used) {
+    if (BadConversionArguments(dst, written, src, used)) return NLS_PARAM_ERROR;
+    unsigned in = 0, out = 0;
+    long status = kNlsOk;
+    while (in < srcLen) {
+        unsigned char lead = src[in];
+        if (lead < 0x80) {
+            unsigned limit = srcLen - in;
+            if ((dstMax - out) / 2 < limit) limit = (dstMax - out) / 2;
+            if (limit == 0) {
+                status = NLS_CONVERSION_BUFFER_OVERFLOW;
+                break;
+            }
+            unsigned n = WidenAscii(src + in, dst + out, limit);
+            in += n;
+            out += 2 * n;
+            continue;
+        }
+        unsigned follow = bytesFromUTF8[lead];
+        unsigned available = srcLen - in - 1;
+        unsigned length = 1;
+        uint32_t value = lead;  // a continuation byte as a lead stands for itself
+        if (follow > 0) {
+            unsigned present = follow < available ? follow : available;
+            bool broken = false;
+            for (unsigned i = 1; i <= present && !broken; ++i)
+                broken = (src[in + i] & 0xC0) != 0x80;
+            if (!broken && present < follow) {
+                status = NLS_CONVERSION_SOURCE_EXHAUSTED;  // the rest may come in the next call
+                break;
+            }
+            if (broken) {
+                value = 0xFFFD;
+            } else {
+                value = 0;
+                for (unsigned i = 0; i <= follow; ++i) value = (value << 6) + src[in + i];
+                value -= offsetsFromUTF8[follow];
+                if (value < kMinimumForLength[follow]) {
+                    value = 0xFFFD;  // overlong: only the lead byte is taken
+                } else {
+                    length = follow + 1;
+                }
+            }
+        }
+        if (value > 0x10FFFF) value = 0xFFFD;
+        unsigned need = value > 0xFFFF ? 4 : 2;
+        if (dstMax - out < need) {
+            status = NLS_CONVERSION_BUFFER_OVERFLOW;
+            break;
+        }
+        if (value > 0xFFFF) {
+            StoreUnit(dst + out, static_cast<unsigned short>(0xD800 + ((value - 0x10000) >> 10)));
+            StoreUnit(dst + out + 2,
+                      static_cast<unsigned short>(0xDC00 + ((value - 0x10000) & 0x3FF)));
+        } else {
+            StoreUnit(dst + out, static_cast<unsigned short>(value));
+        }
+        out += need;
+        in += length;
+    }
+    *written = out;
+    *used = in;
+    if (dstMax - out >= 2) {
+        StoreUnit(dst + out, 0);
+    } else if (status == kNlsOk) {
+        status = kNlsPartial;
+    }
+    return status;
+}
+
+TUnicodeToUTF8Converter::TUnicodeToUTF8Converter()
+    : TEncodingConverter(kUCS2Name, kUTF8Name, nullptr, nullptr, nullptr, kUTF8Id, 4, nullptr, 0,
+                         kOutOfUCS2) {}
+
+long TUnicodeToUTF8Converter::Convert(unsigned char* dst, unsigned* written, unsigned dstMax,
+                                      const unsigned char* src, unsigned srcLen, unsigned* used) {
+    if (BadConversionArguments(dst, written, src, used)) return NLS_PARAM_ERROR;
+    unsigned units = srcLen / 2;
+    unsigned done = 0, out = 0;
+    long status = kNlsOk;
+    while (done < units) {
+        uint32_t code = LoadUnit(src + 2 * done);
+        if (code < 0x80) {
+            unsigned limit = units - done;
+            if (dstMax - out < limit) limit = dstMax - out;
+            if (limit == 0) {
+                status = NLS_CONVERSION_SOURCE_EXHAUSTED;
+                break;
+            }
+            unsigned n = NarrowAscii(src + 2 * done, dst + out, limit);
+            done += n;
+            out += n;
+            continue;
+        }
+        unsigned taken = 1;
+        if (code >= 0xD800 && code <= 0xDBFF && done + 1 < units) {
+            uint32_t next = LoadUnit(src + 2 * done + 2);
+            if (next >= 0xDC00 && next <= 0xDFFF) {
+                code = ((code - 0xD800) << 10) + (next - 0xDC00) + 0x10000;
+                taken = 2;
+            }
+        }
+        unsigned count = code < 0x800 ? 2 : code < 0x10000 ? 3 : 4;
+        if (dstMax - out < count) {
+            status = NLS_CONVERSION_SOURCE_EXHAUSTED;
+            break;
+        }
+        for (unsigned i = count - 1; i > 0; --i) {
+            dst[out + i] = static_cast<unsigned char>(0x80 | (code & 0x3F));
+            code >>= 6;
+        }
+        dst[out] = static_cast<unsigned char>(firstByteMark[count] | code);
+        out += count;
+        done += taken;
+    }
+    *written = out;
+    *used = 2 * done;
+    if (out < dstMax) {
+        dst[out] = 0;
+    } else if (status == kNlsOk) {
+        status = kNlsPartial;
+    }
+    if (status == kNlsOk && 2 * done != srcLen) status = kNlsPartial;  // an odd last byte
+    return status;
+}

@@ -1,0 +1,194 @@
+// UTF-8 <-> UCS-2: every BMP unit both ways against Python, and the edge cases of the format
+// (lenient where nothing is forged, U+FFFD where a character could be smuggled in).
+#include <gtest/gtest.h>
+
+#include "builtin_factories.h"
+#include "converter_test_support.h"
+
+namespace {
+
+ConverterPtr Decoder() {
+    return ConverterPtr(NEWUTF8TOUNICODEENCODINGCONVERTER());
+}
+ConverterPtr Encoder() {
+    return ConverterPtr(NEWUNICODETOUTF8ENCODINGCONVERTER());
+}
+
+class Utf8AgainstPython : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        Bytes stream = RunPython("utf8_bmp.py");
+        size_t pos = 0;
+        for (unsigned unit = 0; unit < 0x10000; ++unit) {
+            unsigned char length = static_cast<unsigned char>(stream.at(pos));
+            peer_[unit] = stream.substr(pos + 1, length);
+            pos += 1 + length;
+        }
+        ASSERT_EQ(pos, stream.size());
+    }
+    static Bytes peer_[0x10000];
+};
+Bytes Utf8AgainstPython::peer_[0x10000];
+
+TEST_F(Utf8AgainstPython, EveryBmpUnitEncodesAsPythonDoes) {
+    auto encoder = Encoder();
+    for (unsigned unit = 0; unit < 0x10000; ++unit) {
+        Conversion c =
+            ConvertWith(encoder.get(), UnitsToBytes(Units(1, static_cast<char16_t>(unit))));
+        ASSERT_EQ(c.status, kNlsOk) << std::hex << unit;
+        ASSERT_EQ(c.output, peer_[unit]) << std::hex << unit;
+        ASSERT_EQ(c.used, 2u);
+    }
+}
+
+TEST_F(Utf8AgainstPython, EveryBmpUnitDecodesFromPythonsForm) {
+    auto decoder = Decoder();
+    for (unsigned unit = 0; unit < 0x10000; ++unit) {
+        Conversion c = ConvertWith(decoder.get(), peer_[unit]);
+        // Python's empty-string case aside, U+0000 is the one byte 00.
+        ASSERT_EQ(c.status, kNlsOk) << std::hex << unit;
+        ASSERT_EQ(BytesToUnits(c.output), Units(1, static_cast<char16_t>(unit)))
+            << std::hex << unit;
+        ASSERT_EQ(c.used, peer_[unit].size());
+    }
+}
+
+TEST_F(Utf8AgainstPython, WholeBmpInOneCallBothWays) {
+    // One long call runs the vector paths over mixed text.
+    Units all;
+    Bytes expected;
+    for (unsigned unit = 0; unit < 0x10000; ++unit) {
+        // Keep surrogates apart so that neighbours do not pair up into one character.
+        if (unit >= 0xD800 && unit <= 0xDFFF) continue;
+        all += static_cast<char16_t>(unit);
+        expected += peer_[unit];
+    }
+    Conversion encoded = ConvertWith(Encoder().get(), UnitsToBytes(all));
+    ASSERT_EQ(encoded.status, kNlsOk);
+    ASSERT_TRUE(encoded.output == expected);
+    Conversion decoded = ConvertWith(Decoder().get(), expected);
+    ASSERT_EQ(decoded.status, kNlsOk);
+    ASSERT_TRUE(BytesToUnits(decoded.output) == all);
+}
+
+struct DecodeCase {
+    const char* what;
+    Bytes input;
+    long status;
+    Units output;
+    unsigned used;
+};
+
+TEST(Utf8Decoder, EdgeCases) {
+    const DecodeCase cases[] = {
+        {"two-byte", "\xC3\xA9", kNlsOk, u"\u00E9", 2},
+        {"four-byte gives a pair", "\xF0\x9F\x98\x80", kNlsOk, u"\xD83D\xDE00", 4},
+        {"cut lead at the end", "a\xC3", NLS_CONVERSION_SOURCE_EXHAUSTED, u"a", 1},
+        {"cut three-byte at the end", "\xE2\x82", NLS_CONVERSION_SOURCE_EXHAUSTED, u"", 0},
+        {"lone continuation stands for itself", "\x80", kNlsOk, u"\u0080", 1},
+        {"encoded surrogate passes", "\xED\xA0\x80", kNlsOk, u"\xD800", 3},
+        {"overlong slash", "\xC0\xAF", kNlsOk, u"\uFFFD\u00AF", 2},
+        {"overlong NUL", "\xC0\x80x", kNlsOk, u"\uFFFD\u0080x", 3},
+        {"overlong three-byte", "\xE0\x80\xBC", kNlsOk, u"\uFFFD\u0080\u00BC", 3},
+        {"overlong four-byte", "\xF0\x80\x80\xBC", kNlsOk, u"\uFFFD\u0080\u0080\u00BC", 4},
+        {"missing continuation", "\xC3\x3C", kNlsOk, u"\uFFFD<", 2},
+        {"missing continuation cut short", "\xE2\x3C", kNlsOk, u"\uFFFD<", 2},
+        {"second continuation missing", "\xE2\x82\x3C", kNlsOk, u"\uFFFD\u0082<", 3},
+        {"beyond U+10FFFF", "\xF4\x90\x80\x80", kNlsOk, u"\uFFFD", 4},
+        {"five-byte form", "\xF8\x88\x80\x80\x80", kNlsOk, u"\uFFFD", 5},
+        {"last plane", "\xF4\x8F\xBF\xBF", kNlsOk, u"\xDBFF\xDFFF", 4},
+        {"empty", "", kNlsOk, u"", 0},
+    };
+    auto decoder = Decoder();
+    for (const DecodeCase& k : cases) {
+        Conversion c = ConvertWith(decoder.get(), k.input);
+        EXPECT_EQ(c.status, k.status) << k.what;
+        EXPECT_TRUE(BytesToUnits(c.output) == k.output) << k.what << ": " << Hex(c.output);
+        EXPECT_EQ(c.used, k.used) << k.what;
+        EXPECT_EQ(c.terminator.substr(0, 2), Bytes(2, '\0')) << k.what;
+    }
+}
+
+TEST(Utf8Decoder, NeverForgesAscii) {
+    // Whatever the bytes, an ASCII unit comes out only where the input had that ASCII byte.
+    auto decoder = Decoder();
+    for (unsigned lead = 0x80; lead < 0x100; ++lead) {
+        for (unsigned second = 0; second < 0x100; ++second) {
+            Bytes input{static_cast<char>(lead), static_cast<char>(second), '\x80', '\x80'};
+            Conversion c = ConvertWith(decoder.get(), input);
+            Units units = BytesToUnits(c.output);
+            for (size_t i = 0; i < units.size(); ++i) {
+                if (units[i] >= 0x80) continue;
+                ASSERT_EQ(second, units[i]) << std::hex << lead << " " << second;
+            }
+        }
+    }
+}
+
+TEST(Utf8Decoder, FullTargetLeavesTheCharacter) {
+    auto decoder = Decoder();
+    Conversion c = ConvertWith(decoder.get(), "a\xF0\x9F\x98\x80", 4);
+    EXPECT_EQ(c.status, NLS_CONVERSION_BUFFER_OVERFLOW);
+    EXPECT_EQ(c.used, 1u);
+    EXPECT_TRUE(BytesToUnits(c.output) == u"a");
+    // Everything fits but the terminator: complete, yet reported as partial.
+    c = ConvertWith(decoder.get(), "ab", 4);
+    EXPECT_EQ(c.status, kNlsPartial);
+    EXPECT_EQ(c.used, 2u);
+}
+
+TEST(Utf8Decoder, NullArgumentsAreRefused) {
+    auto decoder = Decoder();
+    unsigned written = 9, used = 9;
+    unsigned char dst[8];
+    EXPECT_EQ(decoder->Convert(dst, &written, 8, nullptr, 1, &used), NLS_PARAM_ERROR);
+    EXPECT_EQ(written, 0u);
+    EXPECT_EQ(used, 0u);
+}
+
+struct EncodeCase {
+    const char* what;
+    Units input;
+    long room;
+    long status;
+    Bytes output;
+    unsigned used;
+};
+
+TEST(Utf8Encoder, EdgeCases) {
+    const EncodeCase cases[] = {
+        {"pair", u"\xD83D\xDE00", -1, kNlsOk, "\xF0\x9F\x98\x80", 4},
+        {"lone high surrogate", u"\xD800", -1, kNlsOk, "\xED\xA0\x80", 2},
+        {"reversed pair stays two", u"\xDE00\xD83D", -1, kNlsOk, "\xED\xB8\x80\xED\xA0\xBD", 4},
+        {"euro without room", u"\u20AC", 2, NLS_CONVERSION_SOURCE_EXHAUSTED, "", 0},
+        {"room for all but the terminator", u"ab", 2, kNlsPartial, "ab", 4},
+        {"ascii then no room", u"abc\u00E9", 4, NLS_CONVERSION_SOURCE_EXHAUSTED, "abc", 6},
+    };
+    auto encoder = Encoder();
+    for (const EncodeCase& k : cases) {
+        Conversion c = ConvertWith(encoder.get(), UnitsToBytes(k.input), k.room);
+        EXPECT_EQ(c.status, k.status) << k.what;
+        EXPECT_EQ(c.output, k.output) << k.what << ": " << Hex(c.output);
+        EXPECT_EQ(c.used, k.used) << k.what;
+    }
+}
+
+TEST(Utf8Encoder, OddLengthLeavesTheLastByte) {
+    Conversion c = ConvertWith(Encoder().get(), Bytes("a\0b", 3));
+    EXPECT_EQ(c.status, kNlsPartial);
+    EXPECT_EQ(c.used, 2u);
+    EXPECT_EQ(c.output, "a");
+    EXPECT_EQ(c.terminator.substr(0, 1), Bytes(1, '\0'));
+}
+
+TEST(Utf8Encoder, TargetBufferSizeFitsTheWorstCase) {
+    auto encoder = Encoder();
+    unsigned size = 0;
+    encoder->TargetBufferSize(nullptr, 10, &size);
+    EXPECT_EQ(size, 42u);
+    Conversion c = ConvertWith(encoder.get(), UnitsToBytes(u"\uFFFF\uFFFF\uFFFF\uFFFF\uFFFF"));
+    EXPECT_EQ(c.status, kNlsOk);
+    EXPECT_EQ(c.written, 15u);
+}
+
+}  // namespace
