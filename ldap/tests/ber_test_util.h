@@ -1,0 +1,69 @@
+// Helpers shared by the BER tests: hex text, running the pyasn1 peer script, and reading an
+// element's written bytes.
+#ifndef VQ_BER_TEST_UTIL_H
+#define VQ_BER_TEST_UTIL_H
+
+#include <cstdio>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "lber.h"
+
+namespace bertest {
+
+inline std::string to_hex(const std::string& bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : bytes) {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
+
+inline std::string from_hex(const std::string& hex) {
+    std::string out;
+    if (hex == "-") return out;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        out += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    return out;
+}
+
+// The bytes written to the element so far (start to cursor).
+inline std::string written(BerElement* ber) {
+    berval* bv = nullptr;
+    if (ber_flatten(ber, &bv) != 0) return "<flatten failed>";
+    std::string out(bv->bv_val, bv->bv_len);
+    ber_bvfree(bv);
+    return out;
+}
+
+// Runs the pyasn1 peer with one command; each output line split into words, keyed by the first.
+inline std::map<std::string, std::vector<std::string>> run_peer(const std::string& command) {
+    std::map<std::string, std::vector<std::string>> rows;
+    const std::string cmd = "/usr/bin/python3 " VQ_TEST_DATA_DIR "/ber_peer.py " + command;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return rows;
+    std::string text;
+    char buf[65536];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) text.append(buf, n);
+    if (pclose(p) != 0) return {};
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream words(line);
+        std::vector<std::string> fields;
+        std::string w;
+        while (words >> w) fields.push_back(w);
+        if (fields.size() >= 2)
+            rows[fields[0]] = std::vector<std::string>(fields.begin() + 1, fields.end());
+    }
+    return rows;
+}
+
+}  // namespace bertest
+
+#endif  // VQ_BER_TEST_UTIL_H
