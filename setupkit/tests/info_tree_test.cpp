@@ -215,6 +215,17 @@ TEST(InfoFileReader, MissingFileGivesEmptyTree) {
     ADM_pi_done(nullptr);
 }
 
+TEST(InfoFileReader, NulBytesEndTheTextOfALine) {
+    EXPECT_EQ(readText(std::string("A 1\0hidden\n\0[x]\nB 2\n", 20), 0), "V A=1\nV B=2\n");
+}
+
+TEST(InfoFileReader, DirectoryGivesEmptyTree) {
+    TempDir dir;
+    ADM_piTree* tree = ADM_pi_init(dir.path().c_str());
+    EXPECT_EQ(dump(tree), "");
+    ADM_pi_done(tree);
+}
+
 TEST(InfoFileReader, LongLinesAreReadWhole) {
     std::string name(5000, 'n');
     std::string value(3000, 'v');
