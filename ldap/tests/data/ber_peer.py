@@ -141,7 +141,9 @@ def vectors():
     ctrl_value = b"\x30\x05\x02\x01\x0a\x04\x00"
     out.append(("control", seq(ostr("1.2.840.113556.1.4.319"), univ.Boolean(True), ostr(ctrl_value)),
                 [hx("1.2.840.113556.1.4.319"), "1", hx(ctrl_value)]))
-    ints = [0, 1, -1, 127, 128, 255, -128, -129, 2147483647, -2147483648]
+    # -2**31 is left out: pyasn1 0.4.8 writes it in five bytes, which a reader of 32-bit
+    # integers refuses (checked on its own in the decode tests).
+    ints = [0, 1, -1, 127, 128, 255, -128, -129, -32768, 2147483647, -2147483647]
     out.append(("integers", seq(*[univ.Integer(i) for i in ints]), [str(i) for i in ints]))
     out.append(("bits_12", univ.BitString(binValue="101010111100"), ["12", "abc0"]))
     vals = ["v%02d" % i for i in range(20)]
