@@ -3,4 +3,6 @@
 
 extern "C" int vqSetupkitFromC(void);
 
-TEST(SetupkitCHeaders, CallableFromC) { EXPECT_EQ(vqSetupkitFromC(), 0); }
+TEST(SetupkitCHeaders, CallableFromC) {
+    EXPECT_EQ(vqSetupkitFromC(), 0);
+}

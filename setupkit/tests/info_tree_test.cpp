@@ -244,6 +244,40 @@ TEST(InfoFileReader, MissingSectionsAreNotFound) {
     ADM_pi_done(tree);
 }
 
+// Lines the writer must produce for a tree: one per header, value, list and boolean, and two
+// (blank line and name) per section.
+int expectedLines(const ADM_piTree* tree) {
+    int n = (tree->header != nullptr) + tree->valueCount + tree->listCount + tree->booleanCount;
+    for (int i = 0; i < tree->sectionCount; ++i) n += 2 + expectedLines(tree->sections[i].tree);
+    return n;
+}
+
+TEST(InfoFileReader, ArbitraryBytesGiveOneLinePerEntry) {
+    // Broken files must neither crash the reader (ASan watches) nor make the writer emit an
+    // entry over several lines.
+    const char alphabet[] = "ab [ ]=:?#\n\r\t\0,\x80\xff";
+    unsigned seed = 12345;
+    TempDir dir;
+    for (int round = 0; round < 300; ++round) {
+        std::string text;
+        for (int i = 0; i < 400; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            text += alphabet[(seed >> 16) % (sizeof alphabet - 1)];
+        }
+        int format = round % 3;
+        writeFile(dir.file("in"), text);
+        ADM_piTree* tree = ADM_pi_init(dir.file("in").c_str(), format);
+        ADM_pi_2List(tree, "a");
+        ASSERT_EQ(ADM_pi_write(tree, dir.file("out").c_str()), 0);
+        std::string written = readFile(dir.file("out"));
+        int lines = 0;
+        for (char c : written) lines += c == '\n';
+        EXPECT_EQ(lines, expectedLines(tree) + (format == 1 && tree->valueCount > 0)) << round;
+        EXPECT_EQ(written.find('\r'), std::string::npos) << round;
+        ADM_pi_done(tree);
+    }
+}
+
 // --- Writer --------------------------------------------------------------------------------
 
 ADM_piTree* sampleTree(int format) {
