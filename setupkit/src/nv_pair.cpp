@@ -274,9 +274,21 @@ int NVPair::numSections() const {
     return tree->sectionCount;
 }
 
+namespace {
+
+// The stored name of a section tree, so a view carries the file's own spelling.
+const char* storedSectionName(const ADM_piTree* tree, const ADM_piTree* section) {
+    for (int i = tree->sectionCount - 1; i >= 0; --i)
+        if (tree->sections[i].tree == section) return tree->sections[i].name;
+    return nullptr;
+}
+
+}  // namespace
+
 NVPair* NVPair::getSection(const char* name) const {
     ADM_piTree* section = ADM_pi_section(tree, name);
-    return section != nullptr ? new NVPair(section, name) : nullptr;
+    if (section == nullptr) return nullptr;
+    return new NVPair(section, storedSectionName(tree, section));
 }
 
 NVPair* NVPair::getSection(int i) const {
@@ -286,7 +298,8 @@ NVPair* NVPair::getSection(int i) const {
 
 NVPair* NVPair::createSection(const char* name) {
     ADM_piTree* section = sectionFor(name);
-    return section != nullptr ? new NVPair(section, name) : nullptr;
+    if (section == nullptr) return nullptr;
+    return new NVPair(section, storedSectionName(tree, section));
 }
 
 void NVPair::addSection(const char* name, NVPair* source) {

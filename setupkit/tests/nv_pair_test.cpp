@@ -204,7 +204,7 @@ TEST(NVPair, SectionsAndViews) {
 
     NVPair* view = store.getSection("CORE");
     ASSERT_NE(view, nullptr);
-    EXPECT_STREQ(view->id(), "CORE");
+    EXPECT_STREQ(view->id(), "core");  // the stored spelling
     EXPECT_STREQ(view->get("archive"), "core.zip");
     EXPECT_STREQ(view->get("Size"), "12");
     EXPECT_EQ(view->numListItems("Files"), 3);
