@@ -1,0 +1,499 @@
+/* The LDAP v2/v3 client library: connection handles and their options, requests and result
+ * reception, bind, controls and result codes. A C header; every function has C linkage. Memory
+ * handed to the caller comes from the library's memory functions (option LDAP_OPT_MEMALLOC_FN_PTRS)
+ * and is freed with the library's own free functions named at each declaration. */
+#ifndef VQ_LDAP_H
+#define VQ_LDAP_H
+
+#include <stddef.h>
+#include <sys/select.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+
+#include <lber.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* ---- Protocol constants ------------------------------------------------------------------ */
+
+#define LDAP_PORT 389
+#define LDAPS_PORT 636
+#define LDAP_VERSION1 1
+#define LDAP_VERSION2 2
+#define LDAP_VERSION3 3
+#define LDAP_VERSION LDAP_VERSION2
+#define LDAP_VERSION_MAX LDAP_VERSION3
+
+#define LDAP_SCOPE_BASE 0
+#define LDAP_SCOPE_ONELEVEL 1
+#define LDAP_SCOPE_SUBTREE 2
+
+#define LDAP_MOD_ADD 0x00
+#define LDAP_MOD_DELETE 0x01
+#define LDAP_MOD_REPLACE 0x02
+#define LDAP_MOD_BVALUES 0x80
+
+#define LDAP_AUTH_SIMPLE 0x80
+
+/* Request tags. */
+#define LDAP_REQ_BIND 0x60
+#define LDAP_REQ_UNBIND 0x42
+#define LDAP_REQ_SEARCH 0x63
+#define LDAP_REQ_MODIFY 0x66
+#define LDAP_REQ_ADD 0x68
+#define LDAP_REQ_DELETE 0x4a
+#define LDAP_REQ_MODRDN 0x6c
+#define LDAP_REQ_ABANDON 0x50
+
+/* Response tags; LDAP_RES_ANY asks ldap_result for any outstanding request. */
+#define LDAP_RES_BIND 0x61
+#define LDAP_RES_SEARCH_ENTRY 0x64
+#define LDAP_RES_SEARCH_RESULT 0x65
+#define LDAP_RES_MODIFY 0x67
+#define LDAP_RES_ADD 0x69
+#define LDAP_RES_DELETE 0x6b
+#define LDAP_RES_MODRDN 0x6d
+#define LDAP_RES_COMPARE 0x6f
+#define LDAP_RES_SEARCH_REFERENCE 0x73
+#define LDAP_RES_EXTENDED 0x78
+#define LDAP_RES_ANY (-1)
+
+/* Tags inside messages. */
+#define LDAP_TAG_CONTROLS 0xa0
+#define LDAP_TAG_REFERRAL 0xa3
+#define LDAP_TAG_SASL_RES_CREDS 0x87
+#define LDAP_TAG_EXOP_RES_OID 0x8a
+#define LDAP_TAG_EXOP_RES_VALUE 0x8b
+
+/* ---- Result codes ------------------------------------------------------------------------ */
+
+#define LDAP_SUCCESS 0x00
+#define LDAP_OPERATIONS_ERROR 0x01
+#define LDAP_PROTOCOL_ERROR 0x02
+#define LDAP_TIMELIMIT_EXCEEDED 0x03
+#define LDAP_SIZELIMIT_EXCEEDED 0x04
+#define LDAP_COMPARE_FALSE 0x05
+#define LDAP_COMPARE_TRUE 0x06
+#define LDAP_STRONG_AUTH_NOT_SUPPORTED 0x07
+#define LDAP_STRONG_AUTH_REQUIRED 0x08
+#define LDAP_PARTIAL_RESULTS 0x09
+#define LDAP_REFERRAL 0x0a
+#define LDAP_ADMINLIMIT_EXCEEDED 0x0b
+#define LDAP_UNAVAILABLE_CRITICAL_EXTENSION 0x0c
+#define LDAP_CONFIDENTIALITY_REQUIRED 0x0d
+#define LDAP_SASL_BIND_IN_PROGRESS 0x0e
+#define LDAP_NO_SUCH_ATTRIBUTE 0x10
+#define LDAP_UNDEFINED_TYPE 0x11
+#define LDAP_INAPPROPRIATE_MATCHING 0x12
+#define LDAP_CONSTRAINT_VIOLATION 0x13
+#define LDAP_TYPE_OR_VALUE_EXISTS 0x14
+#define LDAP_INVALID_SYNTAX 0x15
+#define LDAP_NO_SUCH_OBJECT 0x20
+#define LDAP_ALIAS_PROBLEM 0x21
+#define LDAP_INVALID_DN_SYNTAX 0x22
+#define LDAP_IS_LEAF 0x23
+#define LDAP_ALIAS_DEREF_PROBLEM 0x24
+#define LDAP_INAPPROPRIATE_AUTH 0x30
+#define LDAP_INVALID_CREDENTIALS 0x31
+#define LDAP_INSUFFICIENT_ACCESS 0x32
+#define LDAP_BUSY 0x33
+#define LDAP_UNAVAILABLE 0x34
+#define LDAP_UNWILLING_TO_PERFORM 0x35
+#define LDAP_LOOP_DETECT 0x36
+#define LDAP_SORT_CONTROL_MISSING 0x3c
+#define LDAP_INDEX_RANGE_ERROR 0x3d
+#define LDAP_NAMING_VIOLATION 0x40
+#define LDAP_OBJECT_CLASS_VIOLATION 0x41
+#define LDAP_NOT_ALLOWED_ON_NONLEAF 0x42
+#define LDAP_NOT_ALLOWED_ON_RDN 0x43
+#define LDAP_ALREADY_EXISTS 0x44
+#define LDAP_NO_OBJECT_CLASS_MODS 0x45
+#define LDAP_RESULTS_TOO_LARGE 0x46
+#define LDAP_AFFECTS_MULTIPLE_DSAS 0x47
+#define LDAP_OTHER 0x50
+#define LDAP_SERVER_DOWN 0x51
+#define LDAP_LOCAL_ERROR 0x52
+#define LDAP_ENCODING_ERROR 0x53
+#define LDAP_DECODING_ERROR 0x54
+#define LDAP_TIMEOUT 0x55
+#define LDAP_AUTH_UNKNOWN 0x56
+#define LDAP_FILTER_ERROR 0x57
+#define LDAP_USER_CANCELLED 0x58
+#define LDAP_PARAM_ERROR 0x59
+#define LDAP_NO_MEMORY 0x5a
+#define LDAP_CONNECT_ERROR 0x5b
+#define LDAP_NOT_SUPPORTED 0x5c
+#define LDAP_CONTROL_NOT_FOUND 0x5d
+#define LDAP_NO_RESULTS_RETURNED 0x5e
+#define LDAP_MORE_RESULTS_TO_RETURN 0x5f
+#define LDAP_CLIENT_LOOP 0x60
+#define LDAP_REFERRAL_LIMIT_EXCEEDED 0x61
+
+/* Errors of the URL parser. */
+#define LDAP_URL_ERR_NOTLDAP 1
+#define LDAP_URL_ERR_NODN 2
+#define LDAP_URL_ERR_BADSCOPE 3
+#define LDAP_URL_ERR_MEM 4
+#define LDAP_URL_ERR_PARAM 5
+#define LDAP_URL_UNRECOGNIZED_CRITICAL_EXTENSION 6
+
+/* ---- Options of ldap_set_option / ldap_get_option ---------------------------------------- */
+
+#define LDAP_OPT_DEREF 0x02                  /* int* */
+#define LDAP_OPT_SIZELIMIT 0x03              /* int* */
+#define LDAP_OPT_TIMELIMIT 0x04              /* int* */
+#define LDAP_OPT_THREAD_FN_PTRS 0x05         /* struct ldap_thread_fns* */
+#define LDAP_OPT_REBIND_FN 0x06              /* LDAP_REBINDPROC_CALLBACK* itself */
+#define LDAP_OPT_REBIND_ARG 0x07             /* void* itself */
+#define LDAP_OPT_REFERRALS 0x08              /* flag: LDAP_OPT_ON / LDAP_OPT_OFF */
+#define LDAP_OPT_RESTART 0x09                /* flag */
+#define LDAP_OPT_SSL 0x0a                    /* flag */
+#define LDAP_OPT_IO_FN_PTRS 0x0b             /* struct ldap_io_fns* */
+#define LDAP_OPT_CACHE_FN_PTRS 0x0d          /* struct ldap_cache_fns* */
+#define LDAP_OPT_CACHE_STRATEGY 0x0e         /* int* */
+#define LDAP_OPT_CACHE_ENABLE 0x0f           /* int* */
+#define LDAP_OPT_REFERRAL_HOP_LIMIT 0x10     /* int* */
+#define LDAP_OPT_PROTOCOL_VERSION 0x11       /* int* */
+#define LDAP_OPT_SERVER_CONTROLS 0x12        /* LDAPControl** */
+#define LDAP_OPT_CLIENT_CONTROLS 0x13        /* LDAPControl** */
+#define LDAP_OPT_PREFERRED_LANGUAGE 0x14     /* char* */
+#define LDAP_OPT_HOST_NAME 0x30              /* char* */
+#define LDAP_OPT_ERROR_NUMBER 0x31           /* int* */
+#define LDAP_OPT_ERROR_STRING 0x32           /* char* */
+#define LDAP_OPT_MATCHED_DN 0x33             /* char* */
+#define LDAP_OPT_DNS_FN_PTRS 0x60            /* struct ldap_dns_fns* */
+#define LDAP_OPT_MEMALLOC_FN_PTRS 0x61       /* struct ldap_memalloc_fns*, process-wide */
+#define LDAP_OPT_RECONNECT 0x62              /* flag */
+#define LDAP_OPT_ASYNC_CONNECT 0x63          /* flag */
+#define LDAP_OPT_EXTRA_THREAD_FN_PTRS 0x65   /* struct ldap_extra_thread_fns* */
+#define LDAP_OPT_DEBUG_LEVEL 0x6e            /* accepted and ignored */
+#define LDAP_X_OPT_EXTIO_FN_PTRS 0x4f00      /* struct ldap_x_ext_io_fns* */
+#define LDAP_X_OPT_CONNECT_TIMEOUT 0x4f01    /* int*: milliseconds, -1 for none */
+
+/* Flag options are on when the value pointer is non-null. */
+#define LDAP_OPT_ON ((void*)1)
+#define LDAP_OPT_OFF ((void*)0)
+
+#define LDAP_DEREF_NEVER 0
+#define LDAP_DEREF_SEARCHING 1
+#define LDAP_DEREF_FINDING 2
+#define LDAP_DEREF_ALWAYS 3
+#define LDAP_NO_LIMIT 0
+#define LDAP_X_IO_TIMEOUT_NO_TIMEOUT (-1)
+
+/* ---- Types ------------------------------------------------------------------------------- */
+
+typedef struct ldap LDAP;                     /* opaque connection handle */
+typedef struct ldapmsg LDAPMessage;           /* opaque received message */
+typedef struct ldapmemcache LDAPMemCache;     /* opaque in-memory search cache */
+typedef struct ldap_search_cache LDAPSearchCache; /* opaque */
+
+/* A control: OID, value, criticality. Controls travel in null-terminated arrays. */
+typedef struct ldapcontrol {
+    char* ldctl_oid;
+    struct berval ldctl_value;
+    char ldctl_iscritical;
+} LDAPControl;
+
+/* One modification or one attribute to add. */
+typedef struct ldapmod {
+    int mod_op;
+    char* mod_type;
+    union {
+        char** modv_strvals;
+        struct berval** modv_bvals;
+    } mod_vals;
+} LDAPMod;
+#define mod_values mod_vals.modv_strvals
+#define mod_bvalues mod_vals.modv_bvals
+
+/* A parsed LDAP URL; every text points into lud_string, owned by the record. */
+typedef struct ldap_url_desc {
+    char* lud_host;
+    int lud_port;
+    char* lud_dn;
+    char** lud_attrs;
+    int lud_scope;
+    char* lud_filter;
+    unsigned long lud_options;
+#define LDAP_URL_OPT_SECURE 0x01
+    char* lud_string;
+} LDAPURLDesc;
+
+/* Thread functions (option LDAP_OPT_THREAD_FN_PTRS). */
+typedef void* (*LDAP_TF_MUTEX_ALLOC_CALLBACK)(void);
+typedef void (*LDAP_TF_MUTEX_FREE_CALLBACK)(void* m);
+typedef int (*LDAP_TF_MUTEX_LOCK_CALLBACK)(void* m);
+typedef int (*LDAP_TF_MUTEX_UNLOCK_CALLBACK)(void* m);
+typedef int (*LDAP_TF_GET_ERRNO_CALLBACK)(void);
+typedef void (*LDAP_TF_SET_ERRNO_CALLBACK)(int e);
+typedef int (*LDAP_TF_GET_LDERRNO_CALLBACK)(char** matchedp, char** errmsgp, void* arg);
+typedef void (*LDAP_TF_SET_LDERRNO_CALLBACK)(int err, char* matched, char* errmsg, void* arg);
+
+struct ldap_thread_fns {
+    LDAP_TF_MUTEX_ALLOC_CALLBACK ltf_mutex_alloc;
+    LDAP_TF_MUTEX_FREE_CALLBACK ltf_mutex_free;
+    LDAP_TF_MUTEX_LOCK_CALLBACK ltf_mutex_lock;
+    LDAP_TF_MUTEX_UNLOCK_CALLBACK ltf_mutex_unlock;
+    LDAP_TF_GET_ERRNO_CALLBACK ltf_get_errno;
+    LDAP_TF_SET_ERRNO_CALLBACK ltf_set_errno;
+    LDAP_TF_GET_LDERRNO_CALLBACK ltf_get_lderrno;
+    LDAP_TF_SET_LDERRNO_CALLBACK ltf_set_lderrno;
+    void* ltf_lderrno_arg;
+};
+
+/* Extra thread functions (option LDAP_OPT_EXTRA_THREAD_FN_PTRS); only the thread id is kept. */
+typedef int (*LDAP_TF_MUTEX_TRYLOCK_CALLBACK)(void* m);
+typedef void* (*LDAP_TF_SEMA_ALLOC_CALLBACK)(void);
+typedef void (*LDAP_TF_SEMA_FREE_CALLBACK)(void* s);
+typedef int (*LDAP_TF_SEMA_WAIT_CALLBACK)(void* s);
+typedef int (*LDAP_TF_SEMA_POST_CALLBACK)(void* s);
+typedef void* (*LDAP_TF_THREADID_CALLBACK)(void);
+
+struct ldap_extra_thread_fns {
+    LDAP_TF_MUTEX_TRYLOCK_CALLBACK ltf_mutex_trylock;
+    LDAP_TF_SEMA_ALLOC_CALLBACK ltf_sema_alloc;
+    LDAP_TF_SEMA_FREE_CALLBACK ltf_sema_free;
+    LDAP_TF_SEMA_WAIT_CALLBACK ltf_sema_wait;
+    LDAP_TF_SEMA_POST_CALLBACK ltf_sema_post;
+    LDAP_TF_THREADID_CALLBACK ltf_threadid_fn;
+};
+
+/* One entry of the extended poll function's table. */
+typedef struct ldap_x_pollfd {
+    int lpoll_fd;
+    void* lpoll_socketarg;
+    short lpoll_events;
+    short lpoll_revents;
+} LDAP_X_PollFD;
+#define LDAP_X_POLLIN 0x01
+#define LDAP_X_POLLOUT 0x04
+
+/* Extended I/O functions (option LDAP_X_OPT_EXTIO_FN_PTRS). The connect function returns a
+ * descriptor or a negative value; its options carry LDAP_X_EXTIOF_OPT_*. */
+#define LDAP_X_EXTIOF_OPT_NONBLOCKING 0x01
+#define LDAP_X_EXTIOF_OPT_SECURE 0x02
+typedef int (*LDAP_X_EXTIOF_CLOSE_CALLBACK)(int s, void* socketarg);
+typedef int (*LDAP_X_EXTIOF_CONNECT_CALLBACK)(const char* hostlist, int port, int timeout,
+                                              unsigned long options, void* sessionarg,
+                                              void** socketargp);
+typedef int (*LDAP_X_EXTIOF_POLL_CALLBACK)(LDAP_X_PollFD fds[], int nfds, int timeout,
+                                           void* sessionarg);
+typedef int (*LDAP_X_EXTIOF_NEWHANDLE_CALLBACK)(LDAP* ld, void* sessionarg);
+typedef void (*LDAP_X_EXTIOF_DISPOSEHANDLE_CALLBACK)(LDAP* ld, void* sessionarg);
+
+struct ldap_x_ext_io_fns {
+    int lextiof_size; /* LDAP_X_EXTIO_FNS_SIZE or LDAP_X_EXTIO_FNS_SIZE_REV0 */
+    LDAP_X_EXTIOF_CLOSE_CALLBACK lextiof_close;
+    LDAP_X_EXTIOF_CONNECT_CALLBACK lextiof_connect;
+    BER_X_EXTIOF_READ_CALLBACK lextiof_read;
+    BER_X_EXTIOF_WRITE_CALLBACK lextiof_write;
+    LDAP_X_EXTIOF_POLL_CALLBACK lextiof_poll;
+    LDAP_X_EXTIOF_NEWHANDLE_CALLBACK lextiof_newhandle;
+    LDAP_X_EXTIOF_DISPOSEHANDLE_CALLBACK lextiof_disposehandle;
+    void* lextiof_session_arg;
+    BER_X_EXTIOF_WRITEV_CALLBACK lextiof_writev;
+};
+/* The full record, and the older record that ends before the gather-write function. */
+#define LDAP_X_EXTIO_FNS_SIZE ((int)sizeof(struct ldap_x_ext_io_fns))
+#define LDAP_X_EXTIO_FNS_SIZE_REV0 ((int)offsetof(struct ldap_x_ext_io_fns, lextiof_writev))
+
+/* Classic I/O functions (option LDAP_OPT_IO_FN_PTRS), adapted to the extended form. */
+typedef int (*LDAP_IOF_READ_CALLBACK)(int s, void* buf, int len);
+typedef int (*LDAP_IOF_WRITE_CALLBACK)(int s, const void* buf, int len);
+typedef int (*LDAP_IOF_SELECT_CALLBACK)(int nfds, fd_set* readfds, fd_set* writefds,
+                                        fd_set* errorfds, struct timeval* timeout);
+typedef int (*LDAP_IOF_SOCKET_CALLBACK)(int domain, int type, int protocol);
+typedef int (*LDAP_IOF_IOCTL_CALLBACK)(int s, int request, ...);
+typedef int (*LDAP_IOF_CONNECT_CALLBACK)(int s, struct sockaddr* name, int namelen);
+typedef int (*LDAP_IOF_CLOSE_CALLBACK)(int s);
+typedef int (*LDAP_IOF_SSL_ENABLE_CALLBACK)(int s);
+
+struct ldap_io_fns {
+    LDAP_IOF_READ_CALLBACK liof_read;
+    LDAP_IOF_WRITE_CALLBACK liof_write;
+    LDAP_IOF_SELECT_CALLBACK liof_select;
+    LDAP_IOF_SOCKET_CALLBACK liof_socket;
+    LDAP_IOF_IOCTL_CALLBACK liof_ioctl;
+    LDAP_IOF_CONNECT_CALLBACK liof_connect;
+    LDAP_IOF_CLOSE_CALLBACK liof_close;
+    LDAP_IOF_SSL_ENABLE_CALLBACK liof_ssl_enable;
+};
+
+/* DNS functions (option LDAP_OPT_DNS_FN_PTRS). The host-by-name function fills the caller's
+ * hostent from its buffer of lddns_bufsize bytes and returns it, or null when the name does not
+ * resolve. */
+struct hostent;
+typedef struct hostent* (*LDAP_DNSFN_GETHOSTBYNAME)(const char* name, struct hostent* result,
+                                                    char* buffer, int buflen, int* statusp,
+                                                    void* extradata);
+typedef struct hostent* (*LDAP_DNSFN_GETHOSTBYADDR)(const char* addr, int length, int type,
+                                                    struct hostent* result, char* buffer,
+                                                    int buflen, int* statusp, void* extradata);
+struct ldap_dns_fns {
+    void* lddnsfn_extradata;
+    int lddnsfn_bufsize;
+    LDAP_DNSFN_GETHOSTBYNAME lddnsfn_gethostbyname;
+    LDAP_DNSFN_GETHOSTBYADDR lddnsfn_gethostbyaddr;
+};
+
+/* Cache hooks (option LDAP_OPT_CACHE_FN_PTRS), each called under the handle's cache lock. */
+typedef int (*LDAP_CF_BIND_CALLBACK)(LDAP* ld, int msgid, unsigned long tag, const char* dn,
+                                     const struct berval* creds, int method);
+typedef int (*LDAP_CF_UNBIND_CALLBACK)(LDAP* ld, int msgid, unsigned long tag);
+typedef int (*LDAP_CF_SEARCH_CALLBACK)(LDAP* ld, int msgid, unsigned long tag, const char* base,
+                                       int scope, const char* filter, char** attrs,
+                                       int attrsonly);
+typedef int (*LDAP_CF_COMPARE_CALLBACK)(LDAP* ld, int msgid, unsigned long tag, const char* dn,
+                                        const char* attr, const struct berval* value);
+typedef int (*LDAP_CF_ADD_CALLBACK)(LDAP* ld, int msgid, unsigned long tag, const char* dn,
+                                    LDAPMod** attrs);
+typedef int (*LDAP_CF_DELETE_CALLBACK)(LDAP* ld, int msgid, unsigned long tag, const char* dn);
+typedef int (*LDAP_CF_MODIFY_CALLBACK)(LDAP* ld, int msgid, unsigned long tag, const char* dn,
+                                       LDAPMod** mods);
+typedef int (*LDAP_CF_MODRDN_CALLBACK)(LDAP* ld, int msgid, unsigned long tag, const char* dn,
+                                       const char* newrdn, int deleteoldrdn);
+typedef int (*LDAP_CF_RESULT_CALLBACK)(LDAP* ld, int msgid, int all, struct timeval* timeout,
+                                       LDAPMessage** result);
+typedef int (*LDAP_CF_FLUSH_CALLBACK)(LDAP* ld, const char* dn, const char* filter);
+
+struct ldap_cache_fns {
+    void* lcf_private;
+    LDAP_CF_BIND_CALLBACK lcf_bind;
+    LDAP_CF_UNBIND_CALLBACK lcf_unbind;
+    LDAP_CF_SEARCH_CALLBACK lcf_search;
+    LDAP_CF_COMPARE_CALLBACK lcf_compare;
+    LDAP_CF_ADD_CALLBACK lcf_add;
+    LDAP_CF_DELETE_CALLBACK lcf_delete;
+    LDAP_CF_MODIFY_CALLBACK lcf_modify;
+    LDAP_CF_MODRDN_CALLBACK lcf_modrdn;
+    LDAP_CF_RESULT_CALLBACK lcf_result;
+    LDAP_CF_FLUSH_CALLBACK lcf_flush;
+};
+
+/* Memory functions (option LDAP_OPT_MEMALLOC_FN_PTRS); all null means the C library's. */
+typedef void* (*LDAP_MALLOC_CALLBACK)(size_t size);
+typedef void* (*LDAP_CALLOC_CALLBACK)(size_t nelem, size_t elsize);
+typedef void* (*LDAP_REALLOC_CALLBACK)(void* ptr, size_t size);
+typedef void (*LDAP_FREE_CALLBACK)(void* ptr);
+struct ldap_memalloc_fns {
+    LDAP_MALLOC_CALLBACK ldapmem_malloc;
+    LDAP_CALLOC_CALLBACK ldapmem_calloc;
+    LDAP_REALLOC_CALLBACK ldapmem_realloc;
+    LDAP_FREE_CALLBACK ldapmem_free;
+};
+
+/* Filled by ldap_version. */
+typedef struct _LDAPVersion {
+    int sdk_version;      /* library version x 100 */
+    int protocol_version; /* highest protocol version x 100 */
+    int SSL_version;      /* secure-layer version x 100 */
+    int security_level;   /* 0: no secure layer */
+    int reserved[4];
+} LDAPVersion;
+
+/* Supplies credentials for connections the library opens itself. Called with freeit 0 to obtain
+ * DN, password and method (0 or an LDAP result code), then with freeit 1 and the same values so
+ * that it can release them. */
+typedef int(LDAP_REBINDPROC_CALLBACK)(LDAP* ld, char** dnp, char** passwdp, int* authmethodp,
+                                      int freeit, void* arg);
+
+/* ---- Handles, options and memory --------------------------------------------------------- */
+
+/* New unconnected handle for a blank-separated host list ("a b:1000 [::1]:636"; null means the
+ * local host) and a default port (0 means 389). Null with errno EINVAL for a port outside
+ * 0..65535, or on no memory. End it with ldap_unbind. */
+LDAP* ldap_init(const char* defhost, int defport);
+/* ldap_init plus the default connection; null when it cannot be opened. */
+LDAP* ldap_open(const char* host, int port);
+/* Sets an option (LDAP_OPT_*); a null handle sets the process defaults for later handles.
+ * 0, or -1 with the error number set (89 for an unknown option). */
+int ldap_set_option(LDAP* ld, int option, const void* optdata);
+/* Reads an option into *optdata (the type set_option takes: int for numbers and flags, a new
+ * copy for texts and control arrays, which the caller frees with ldap_memfree /
+ * ldap_controls_free, a copy of the record for function records). 0, or -1. */
+int ldap_get_option(LDAP* ld, int option, void* optdata);
+/* End the handle: an unbind request on every open connection, then everything is freed.
+ * 0, or 89 for a null handle. */
+int ldap_unbind(LDAP* ld);
+int ldap_unbind_s(LDAP* ld);
+int ldap_unbind_ext(LDAP* ld, LDAPControl** serverctrls, LDAPControl** clientctrls);
+int ldap_ld_free(LDAP* ld, LDAPControl** serverctrls, LDAPControl** clientctrls, int close);
+/* Fills a non-null record and returns the library version x 100 (300). */
+int ldap_version(LDAPVersion* ver);
+
+/* The library's memory functions (the installed ones, else the C library's). */
+void* ldap_x_malloc(size_t size);
+void* ldap_x_calloc(size_t nelem, size_t elsize);
+void* ldap_x_realloc(void* ptr, size_t size);
+void ldap_x_free(void* ptr);
+/* Frees memory handed out by the library (texts, DNs); null is ignored. */
+void ldap_memfree(void* p);
+
+/* Walks a host list: each call gives a new host text (free with ldap_memfree) and its port; at
+ * the end *hostp is null. 0, 89 for a null out pointer, 90 on no memory. */
+struct ldap_x_hostlist_status;
+int ldap_x_hostlist_first(const char* hostlist, int defport, char** hostp, int* portp,
+                          struct ldap_x_hostlist_status** statusp);
+int ldap_x_hostlist_next(char** hostp, int* portp, struct ldap_x_hostlist_status* status);
+void ldap_x_hostlist_statusfree(struct ldap_x_hostlist_status* status);
+
+/* ---- Result codes and errors ------------------------------------------------------------- */
+
+/* Text of a result code ("Unknown error" for codes not in the table); never null, not freed. */
+char* ldap_err2string(int err);
+/* The error number of the calling thread's last call (or of the handle, see the thread
+ * functions); the texts stay owned by the error state. 89 for a null handle. */
+int ldap_get_lderrno(LDAP* ld, char** m, char** s);
+/* Sets the error state, taking ownership of the two texts (from ldap_x_malloc). 0, or 89. */
+int ldap_set_lderrno(LDAP* ld, int e, char* m, char* s);
+/* Result code of a result message, or the code of the failure to read it. */
+int ldap_result2error(LDAP* ld, LDAPMessage* r, int freeit);
+/* Reads the result of a chain: code, matched DN and error text (free with ldap_memfree),
+ * referrals (free with ldap_value_free), server controls (ldap_controls_free). 0, 94 when the
+ * chain has no result, 95 when it has more than one, or the failure code. */
+int ldap_parse_result(LDAP* ld, LDAPMessage* res, int* errcodep, char** matcheddnp,
+                      char** errmsgp, char*** referralsp, LDAPControl*** serverctrlsp,
+                      int freeit);
+/* Prints the error state to stderr, each line prefixed "s: " (nothing for a null prefix). */
+void ldap_perror(LDAP* ld, const char* s);
+
+/* ---- Results ----------------------------------------------------------------------------- */
+
+/* Waits for a response to msgid (LDAP_RES_ANY for any) for at most the time-out (null: no
+ * limit). all 0 hands out search entries one by one; non-zero the whole chain of a search once
+ * its result is in. Returns the message type, 0 on time-out (error 85), -1 on failure. The
+ * message is freed with ldap_msgfree. */
+int ldap_result(LDAP* ld, int msgid, int all, struct timeval* timeout, LDAPMessage** result);
+/* Frees a chain; returns the type of the last message freed (0 for none). */
+int ldap_msgfree(LDAPMessage* lm);
+/* Drops a queued response; 0, or -1 when none is queued for msgid. */
+int ldap_msgdelete(LDAP* ld, int msgid);
+
+/* ---- Bind -------------------------------------------------------------------------------- */
+
+/* Asynchronous bind: message id or -1. Only LDAP_AUTH_SIMPLE is accepted (else error 86). */
+int ldap_bind(LDAP* ld, const char* who, const char* passwd, int authmethod);
+/* Synchronous bind: the result code. */
+int ldap_bind_s(LDAP* ld, const char* who, const char* cred, int method);
+int ldap_simple_bind(LDAP* ld, const char* who, const char* passwd);
+int ldap_simple_bind_s(LDAP* ld, const char* who, const char* passwd);
+/* Installs the rebind function and its argument; a null handle sets the process defaults. */
+void ldap_set_rebind_proc(LDAP* ld, LDAP_REBINDPROC_CALLBACK* rebindproc, void* arg);
+
+/* ---- Controls ---------------------------------------------------------------------------- */
+
+void ldap_control_free(LDAPControl* ctrl);
+void ldap_controls_free(LDAPControl** ctrls);
+/* New copy of a control (free with ldap_control_free), or null on no memory. */
+LDAPControl* ldap_control_dup(LDAPControl* ctrl);
+/* Copies src into ctrl_dst: 0, 89 for a null argument, 90 on no memory. */
+int ldap_control_copy_contents(LDAPControl* ctrl_dst, LDAPControl* ctrl_src);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* VQ_LDAP_H */

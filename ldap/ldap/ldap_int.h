@@ -1,0 +1,305 @@
+// Internal records and functions of the LDAP library, shared by its sources and reached by its
+// tests. Not installed and not part of the C interface in ldap.h.
+#ifndef VQ_LDAP_INT_H
+#define VQ_LDAP_INT_H
+
+#include <ldap.h>
+#include <poll.h>
+#include <stdint.h>
+#include <time.h>
+
+#include <atomic>
+
+// ---- Locks -------------------------------------------------------------------------------
+
+enum {
+    LDAP_CACHE_LOCK = 0,
+    LDAP_MEMCACHE_LOCK = 1,
+    LDAP_MSGID_LOCK = 2,
+    LDAP_REQ_LOCK = 3,
+    LDAP_RESP_LOCK = 4,
+    LDAP_ABANDON_LOCK = 5,
+    LDAP_CTRL_LOCK = 6,
+    LDAP_OPTION_LOCK = 7,
+    LDAP_ERR_LOCK = 8,
+    LDAP_CONN_LOCK = 9,
+    LDAP_IOSTATUS_LOCK = 10,
+    LDAP_RESULT_LOCK = 11,
+    LDAP_PEND_LOCK = 12,
+    LDAP_THREADID_LOCK = 13,
+    LDAP_MAX_LOCK = 14
+};
+
+// Option bits of the handle.
+#define LDAP_BITOPT_REFERRALS 0x80000000UL
+#define LDAP_BITOPT_SSL 0x40000000UL
+#define LDAP_BITOPT_RESTART 0x10000000UL
+#define LDAP_BITOPT_RECONNECT 0x08000000UL
+#define LDAP_BITOPT_ASYNC 0x04000000UL
+
+#define LDAP_DEFAULT_REFHOPLIMIT 5
+#define LDAP_DEFAULT_BER_OPTIONS 4 /* minimal lengths */
+
+// ---- Records ----------------------------------------------------------------------------
+
+struct ldap_x_hostlist_status {
+    char* lhs_hostlist;
+    char* lhs_nexthost;
+    int lhs_defport;
+};
+
+struct LDAPServer {
+    char* lsrv_host; /* null: the default host */
+    char* lsrv_dn;
+    int lsrv_port;
+    unsigned long lsrv_options;
+#define LDAP_SRV_OPT_SECURE 0x01
+    LDAPServer* lsrv_next;
+};
+
+struct LDAPConn {
+    Sockbuf* lconn_sb;
+    BerElement* lconn_ber; /* partly received response */
+    int lconn_version;
+    int lconn_refcnt;
+    time_t lconn_lastused;
+    int lconn_status;
+#define LDAP_CONNST_CONNECTED 3
+#define LDAP_CONNST_DEAD 4
+    LDAPServer* lconn_server;
+    char* lconn_binddn;
+    int lconn_bound;
+    char* lconn_krbinstance;
+    LDAPConn* lconn_next;
+};
+
+struct LDAPRequest {
+    int lr_msgid;
+    int lr_status;
+#define LDAP_REQST_INPROGRESS 1
+#define LDAP_REQST_CHASINGREFS 2
+#define LDAP_REQST_WRITING 4
+#define LDAP_REQST_CONNDEAD 5
+    int lr_outrefcnt;
+    int lr_origid;
+    int lr_parentcnt;
+    int lr_res_msgtype;
+    int lr_res_errno;
+    char* lr_res_error;
+    char* lr_res_matched;
+    BerElement* lr_ber;
+    LDAPConn* lr_conn;
+    char* lr_binddn;
+    LDAPRequest* lr_parent;
+    LDAPRequest* lr_child;
+    LDAPRequest* lr_sibling;
+    LDAPRequest* lr_prev;
+    LDAPRequest* lr_next;
+};
+
+struct ldapmsg {
+    int lm_msgid;
+    int lm_msgtype;
+    BerElement* lm_ber;
+    ldapmsg* lm_chain;
+    ldapmsg* lm_next;
+    int lm_fromcache;
+};
+
+struct LDAPPend {
+    void* lp_sema;
+    int lp_msgid;
+    LDAPMessage* lp_result;
+    LDAPPend* lp_prev;
+    LDAPPend* lp_next;
+};
+
+// I/O status: which sockets the result wait watches.
+#define LDAP_X_IOSTATUS_KIND_OS 1
+#define LDAP_X_IOSTATUS_KIND_CALLBACK 2
+#define LDAP_IOSTATUS_GROWTH 5
+
+struct LDAPIOStatus {
+    int ios_type;
+    int ios_read_count;
+    int ios_write_count;
+    int ios_table_size;
+    struct pollfd* ios_osinfo; /* kind 1 */
+    LDAP_X_PollFD* ios_cbinfo; /* kind 2 */
+};
+
+// Session and socket records of the classic I/O layer.
+struct LDAPCompatSession {
+    int lcs_fd;
+    LDAP* lcs_ld;
+};
+struct LDAPCompatSocket {
+    int lcs_fd;
+    LDAP* lcs_ld;
+};
+
+struct ldap {
+    Sockbuf* ld_sbp;
+    char* ld_host;
+    int ld_version;
+    char ld_lberoptions;
+    int ld_deref;
+    int ld_timelimit;
+    int ld_sizelimit;
+    void* ld_filtd;
+    char* ld_ufnprefix;
+    int ld_errno;
+    char* ld_error;
+    char* ld_matched;
+    int ld_msgid;
+    LDAPRequest* ld_requests;
+    LDAPMessage* ld_responses;
+    int* ld_abandoned;
+    char* ld_cldapdn;
+    int ld_cldaptries;
+    int ld_cldaptimeout;
+    int ld_refhoplimit;
+    unsigned long ld_options;
+    char* ld_defhost;
+    int ld_defport;
+    void* ld_lber_encode_translate_proc;
+    void* ld_lber_decode_translate_proc;
+    LDAPConn* ld_defconn;
+    LDAPConn* ld_conns;
+    LDAPIOStatus* ld_iostatus;
+    LDAP_REBINDPROC_CALLBACK* ld_rebind_fn;
+    void* ld_rebind_arg;
+    struct ldap_x_ext_io_fns ld_io;
+    struct ldap_io_fns* ld_io_fns_ptr;
+    struct ldap_dns_fns ld_dnsfn;
+    struct ldap_thread_fns ld_thread;
+    void** ld_mutex;
+    int ld_cache_on;
+    int ld_cache_strategy;
+    struct ldap_cache_fns ld_cache;
+    LDAPControl** ld_servercontrols;
+    LDAPControl** ld_clientcontrols;
+    char* ld_preferred_language;
+    LDAPMemCache* ld_memcache;
+    LDAPPend* ld_pend;
+    struct ldap_extra_thread_fns ld_thread2;
+    std::atomic<uintptr_t> ld_mutex_threadid[LDAP_MAX_LOCK];
+    std::atomic<unsigned> ld_mutex_refcnt[LDAP_MAX_LOCK];
+    int ld_connect_timeout;
+};
+
+#define LDAP_NO_THREAD_OWNER ((uintptr_t)-1)
+#define NULLMSG ((LDAPMessage*)0)
+
+// ---- Process-wide state ------------------------------------------------------------------
+
+extern struct ldap vqldapi_ld_defaults;
+extern struct ldap_memalloc_fns vqldapi_memalloc_fns;
+extern struct ldap_thread_fns vqldapi_default_thread_fns;
+extern struct ldap_extra_thread_fns vqldapi_default_extra_thread_fns;
+
+void vqldapi_initialize_defaults(void);
+
+// ---- Locks, system error number and error state -----------------------------------------
+
+void vqldapi_mutex_lock(LDAP* ld, int lock);
+void vqldapi_mutex_unlock(LDAP* ld, int lock);
+/* Allocates the 14 locks of a handle with its current lock functions (none without them). */
+int vqldapi_mutex_alloc_all(LDAP* ld);
+void vqldapi_mutex_free_all(LDAP* ld);
+int vqldapi_get_errno(LDAP* ld);
+void vqldapi_set_errno(LDAP* ld, int e);
+/* Sets the error state with copies of the two texts (null clears them). */
+void vqldapi_set_error(LDAP* ld, int e, const char* matched, const char* text);
+
+// ---- Handles, memory, host lists --------------------------------------------------------
+
+char* vqldapi_strdup(const char* s);
+int vqldapi_send_unbind(LDAP* ld, Sockbuf* sb, LDAPControl** serverctrls);
+int vqldapi_next_msgid(LDAP* ld);
+
+// ---- Controls -----------------------------------------------------------------------------
+
+int vqldapi_put_controls(LDAP* ld, LDAPControl** ctrls, int closeseq, BerElement* ber);
+int vqldapi_get_controls(BerElement* ber, LDAPControl*** controlsp);
+int vqldapi_dup_controls(LDAP* ld, LDAPControl*** ldctrls, LDAPControl** newctrls);
+int vqldapi_build_control(const char* oid, BerElement* ber, int freeber, char iscritical,
+                          LDAPControl** ctrlp);
+
+// ---- Errors and results -------------------------------------------------------------------
+
+int vqldapi_parse_result(LDAP* ld, int msgtype, BerElement* rber, int* errcodep, char** matchednp,
+                         char** errmsgp, char*** referralsp, LDAPControl*** serverctrlsp);
+const char* vqldapi_safe_strerror(int e);
+
+// ---- Requests and connections ------------------------------------------------------------
+
+int vqldapi_alloc_ber_with_options(LDAP* ld, BerElement** berp);
+void vqldapi_set_ber_options(LDAP* ld, BerElement* ber);
+int vqldapi_send_initial_request(LDAP* ld, int msgid, unsigned long msgtype, char* dn,
+                                 BerElement* ber);
+int vqldapi_send_server_request(LDAP* ld, BerElement* ber, int msgid, LDAPRequest* parentreq,
+                                LDAPServer* srvlist, LDAPConn* lc, char* bindreqdn, int bind);
+int vqldapi_ber_flush(LDAP* ld, Sockbuf* sb, BerElement* ber, int freeit, int async);
+LDAPConn* vqldapi_new_connection(LDAP* ld, LDAPServer** srvlistp, int use_ldsb, int connect,
+                                 int bind);
+int vqldapi_open_ldap_defconn(LDAP* ld);
+void vqldapi_free_connection(LDAP* ld, LDAPConn* lc, LDAPControl** serverctrls,
+                             LDAPControl** clientctrls, int force, int unbind);
+void vqldapi_free_request(LDAP* ld, LDAPRequest* lr, int free_conn);
+LDAPRequest* vqldapi_find_request_by_msgid(LDAP* ld, int msgid);
+void vqldapi_connection_lost_nolock(LDAP* ld, Sockbuf* sb);
+void vqldapi_free_servers(LDAPServer* srvlist);
+
+// ---- Results --------------------------------------------------------------------------------
+
+int vqldapi_result_nolock(LDAP* ld, int msgid, int all, int unlock_permitted,
+                          struct timeval* timeout, LDAPMessage** result);
+int vqldapi_post_result(LDAP* ld, int msgid, LDAPMessage* result);
+int ldap_abandoned(LDAP* ld, int msgid);
+int ldap_mark_abandoned(LDAP* ld, int msgid);
+/* Looks at a received result or reference for referrals and follows them. */
+int vqldapi_check_for_refs(LDAP* ld, LDAPRequest* lr, BerElement* ber, int ldapversion,
+                           int* totalcountp, int* chasingcountp);
+
+// ---- Bind ---------------------------------------------------------------------------------
+
+char* vqldapi_get_binddn(LDAP* ld);
+
+// ---- Sockets and I/O status --------------------------------------------------------------
+
+typedef int (*VQLDAP_SOCKET_FN)(LDAP* ld, int secure, int domain, int type, int protocol);
+typedef int (*VQLDAP_IOCTL_FN)(int s, int request, void* arg);
+typedef int (*VQLDAP_CONNECT_TO_FN)(int s, struct sockaddr* name, int namelen, int msec_timeout);
+typedef int (*VQLDAP_CONNECT_FN)(int s, struct sockaddr* name, int namelen);
+typedef int (*VQLDAP_CLOSE_FN)(int s);
+
+int vqldapi_connect_to_host(LDAP* ld, Sockbuf* sb, const char* hostlist, int defport, int secure,
+                            char** krbinstancep);
+int vqldapi_try_each_host(LDAP* ld, const char* hostlist, int defport, int secure,
+                          VQLDAP_SOCKET_FN socketfn, VQLDAP_IOCTL_FN ioctlfn,
+                          VQLDAP_CONNECT_TO_FN connectwithtofn, VQLDAP_CONNECT_FN connectfn,
+                          VQLDAP_CLOSE_FN closefn);
+void vqldapi_close_connection(LDAP* ld, Sockbuf* sb);
+int vqldapi_os_socket(LDAP* ld, int secure, int domain, int type, int protocol);
+int vqldapi_os_ioctl(int s, int request, void* arg);
+int vqldapi_os_connect_with_to(int s, struct sockaddr* name, int namelen, int msec_timeout);
+int vqldapi_os_closesocket(int s);
+
+int vqldapi_iostatus_interest_write(LDAP* ld, Sockbuf* sb);
+int vqldapi_iostatus_interest_read(LDAP* ld, Sockbuf* sb);
+int vqldapi_iostatus_interest_clear(LDAP* ld, Sockbuf* sb);
+int vqldapi_iostatus_is_write_ready(LDAP* ld, Sockbuf* sb);
+int vqldapi_iostatus_is_read_ready(LDAP* ld, Sockbuf* sb);
+int vqldapi_iostatus_poll(LDAP* ld, struct timeval* timeout);
+void vqldapi_iostatus_free(LDAP* ld);
+int vqldapi_install_lber_extiofns(LDAP* ld, Sockbuf* sb);
+int vqldapi_install_compat_io_fns(LDAP* ld, struct ldap_io_fns* iofns);
+
+// ---- Small helpers --------------------------------------------------------------------------
+
+/* The descriptor and the socket argument of a socket buffer. */
+int vqldapi_sb_fd(Sockbuf* sb);
+void* vqldapi_sb_socketarg(Sockbuf* sb);
+
+#endif
