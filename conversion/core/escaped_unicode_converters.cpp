@@ -1,5 +1,5 @@
 // ESCAPED_UNICODE <-> UCS-2. The decoder reads escapes in either case and tolerates "\uu..."; an
-// escape cut by the end of the input is left for the next call.
+// escape that the end of the input may have cut is left whole for the next call.
 #include "escaped_unicode_converters.h"
 
 #include "ucs2_units.h"
@@ -50,11 +50,15 @@ long TEUCSToUnicodeConverter::Convert(unsigned char* dst, unsigned* written, uns
         unsigned pos = in + 2;
         while (pos < srcLen && src[pos] == 'u') ++pos;
         unsigned short value = 0;
-        for (int digits = 0; digits < 4 && pos < srcLen; ++digits, ++pos) {
+        int digits = 0;
+        for (; digits < 4 && pos < srcLen; ++digits, ++pos) {
             int v = HexValue(src[pos]);
             if (v < 0) break;
             value = static_cast<unsigned short>(value * 16 + v);
         }
+        // Digits running into the end of the input may go on in the next call ("\u00E" | "9"):
+        // the escape waits whole rather than decode as U+000E.
+        if (digits < 4 && pos == srcLen) break;
         StoreUnit(dst + out, value);
         out += 2;
         in = pos;

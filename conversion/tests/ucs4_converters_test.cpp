@@ -1,0 +1,105 @@
+// UCS-4 <-> UCS-2 against glibc iconv (UCS-4LE, UCS-2LE, UTF-16LE), and the sizing edge cases.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "builtin_factories.h"
+#include "converter_test_support.h"
+
+namespace {
+
+ConverterPtr Decoder() {
+    return ConverterPtr(NEWUCS4TOUNICODEENCODINGCONVERTER());
+}
+ConverterPtr Encoder() {
+    return ConverterPtr(NEWUNICODETOUCS4ENCODINGCONVERTER());
+}
+
+Bytes Words(std::initializer_list<uint32_t> words) {
+    Bytes bytes;
+    for (uint32_t w : words) bytes.append(reinterpret_cast<const char*>(&w), 4);
+    return bytes;
+}
+
+TEST(Ucs4AgainstIconv, EveryBmpUnitOutOfUcs2) {
+    Units all;
+    for (unsigned unit = 1; unit < 0x10000; ++unit) {
+        if (unit < 0xD800 || unit > 0xDFFF) all += static_cast<char16_t>(unit);
+    }
+    Conversion c = ConvertWith(Encoder().get(), UnitsToBytes(all));
+    ASSERT_EQ(c.status, kNlsOk);
+    ASSERT_TRUE(c.output == Iconv("UCS-2LE", "UCS-4LE", UnitsToBytes(all)));
+    ASSERT_EQ(c.terminator.substr(0, 4), Bytes(4, '\0'));
+}
+
+TEST(Ucs4AgainstIconv, EveryCodePointIntoUcs2) {
+    // Planes 1 to 16 come out as surrogate pairs, as in UTF-16.
+    Bytes all;
+    for (uint32_t code = 1; code <= 0x10FFFF; ++code) {
+        if (code < 0xD800 || code > 0xDFFF) all += Words({code});
+    }
+    Conversion c = ConvertWith(Decoder().get(), all);
+    ASSERT_EQ(c.status, kNlsOk);
+    ASSERT_EQ(c.used, all.size());
+    ASSERT_TRUE(c.output == Iconv("UCS-4LE", "UTF-16LE", all));
+    Bytes bmp = all.substr(0, 4 * (0xFFFF - 0x800));
+    ASSERT_TRUE(ConvertWith(Decoder().get(), bmp).output == Iconv("UCS-4LE", "UCS-2LE", bmp));
+}
+
+struct DecodeCase {
+    const char* what;
+    Bytes input;
+    long room;
+    long status;
+    Units output;
+    unsigned used;
+};
+
+TEST(Ucs4Decoder, EdgeCases) {
+    const DecodeCase cases[] = {
+        {"beyond U+10FFFF", Words({0x110000, 0x1003C, 0xFFFFFFFF}), -1, kNlsOk,
+         u"\uFFFD\xD800\xDC3C\uFFFD", 12},
+        {"trailing part word", Words({0x41}) + "\x42\0", -1, kNlsPartial, u"A", 4},
+        {"pair needs room for both units", Words({0x41, 0x1F600}), 5, kNlsPartial, u"A", 4},
+        {"empty", "", -1, kNlsOk, u"", 0},
+    };
+    for (const DecodeCase& k : cases) {
+        Conversion c = ConvertWith(Decoder().get(), k.input, k.room);
+        EXPECT_EQ(c.status, k.status) << k.what;
+        EXPECT_TRUE(BytesToUnits(c.output) == k.output) << k.what << ": " << Hex(c.output);
+        EXPECT_EQ(c.used, k.used) << k.what;
+    }
+}
+
+TEST(Ucs4Encoder, TenByteSourceGivesTwentyBytesAndATerminator) {
+    auto encoder = Encoder();
+    Bytes source = UnitsToBytes(u"abcde");
+    unsigned size = 0;
+    encoder->TargetBufferSize(nullptr, 10, &size);
+    EXPECT_EQ(size, 42u);
+    Conversion c = ConvertWith(encoder.get(), source);
+    EXPECT_EQ(c.status, kNlsOk);
+    EXPECT_EQ(c.written, 20u);
+    EXPECT_EQ(c.terminator.substr(0, 4), Bytes(4, '\0'));
+}
+
+TEST(Ucs4Encoder, LastWordWrittenWhenOnlyTheTerminatorDoesNotFit) {
+    auto encoder = Encoder();
+    Conversion c = ConvertWith(encoder.get(), UnitsToBytes(u"ab"), 8);
+    EXPECT_EQ(c.status, kNlsOk);
+    EXPECT_EQ(c.output, Words({'a', 'b'}));
+    // Not the last word: it waits for room for the terminator too.
+    c = ConvertWith(encoder.get(), UnitsToBytes(u"abc"), 8);
+    EXPECT_EQ(c.status, kNlsPartial);
+    EXPECT_EQ(c.used, 2u);
+    EXPECT_EQ(c.output, Words({'a'}));
+}
+
+TEST(Ucs4Encoder, OddSourceLeavesItsLastByte) {
+    Conversion c = ConvertWith(Encoder().get(), Bytes("a\0b", 3));
+    EXPECT_EQ(c.status, kNlsPartial);
+    EXPECT_EQ(c.used, 2u);
+    EXPECT_EQ(c.output, Words({'a'}));
+}
+
+}  // namespace
