@@ -1,0 +1,120 @@
+// Two-stage conversion through UCS-2. The intermediate buffer is sized from the larger of the
+// target room and the source length, which holds the UCS-2 form of any source the first stages
+// of this library produce (at most two bytes per source byte, plus a terminator).
+#include "two_stage_converter.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+TTwoStageConverter::TTwoStageConverter(const char* from, const char* to, TEncodingConverter* first,
+                                       TEncodingConverter* second)
+    : TEncodingConverter(from, to, nullptr, nullptr, nullptr, 0, 2, nullptr, 0, kIntoUCS2),
+      fIntermediate(nullptr),
+      fIntermediateLength(0),
+      fSecond(second),
+      fFirst(first) {}
+
+TTwoStageConverter::~TTwoStageConverter() {
+    ::ReleaseEncodingConverter(fSecond);
+    ::ReleaseEncodingConverter(fFirst);
+    std::free(fIntermediate);
+}
+
+void TTwoStageConverter::Reset() {
+    std::free(fIntermediate);
+    fIntermediate = nullptr;
+    fIntermediateLength = 0;
+    if (fFirst != nullptr) fFirst->Reset();
+    if (fSecond != nullptr) fSecond->Reset();
+}
+
+long TTwoStageConverter::TargetBufferSize(const unsigned char* src, unsigned srcLen,
+                                          unsigned* size) {
+    return fSecond->TargetBufferSize(src, srcLen, size);
+}
+
+long TTwoStageConverter::keepPending(const unsigned char* rest, unsigned length) {
+    unsigned char* copy = static_cast<unsigned char*>(std::malloc(length > 0 ? length : 1));
+    if (copy == nullptr) return NLS_MEMORY_ALLOCATION_FAILED;
+    std::memcpy(copy, rest, length);
+    std::free(fIntermediate);
+    fIntermediate = copy;
+    fIntermediateLength = length;
+    return kNlsOk;
+}
+
+long TTwoStageConverter::deliverPending(unsigned char* dst, unsigned dstMax, unsigned* written) {
+    unsigned taken = 0;
+    long status =
+        fSecond->Convert(dst, written, dstMax, fIntermediate, fIntermediateLength, &taken);
+    taken = std::min(taken, fIntermediateLength);
+    fIntermediateLength -= taken;
+    std::memmove(fIntermediate, fIntermediate + taken, fIntermediateLength);
+    if (fIntermediateLength == 0) {
+        std::free(fIntermediate);
+        fIntermediate = nullptr;
+        return kNlsOk;
+    }
+    return status < 0 && status != NLS_CONVERSION_BUFFER_OVERFLOW &&
+                   status != NLS_CONVERSION_SOURCE_EXHAUSTED
+               ? status
+               : kNlsPartial;
+}
+
+long TTwoStageConverter::Convert(unsigned char* dst, unsigned* written, unsigned dstMax,
+                                 const unsigned char* src, unsigned srcLen, unsigned* used) {
+    if (used != nullptr) *used = 0;
+    if (written != nullptr) *written = 0;
+    if (dst == nullptr || written == nullptr || used == nullptr) return NLS_PARAM_ERROR;
+
+    unsigned out = 0;
+    if (fIntermediateLength > 0) {
+        long status = deliverPending(dst, dstMax, &out);
+        *written = out;
+        if (status != kNlsOk) return status;  // still holding text: take nothing new yet
+    }
+    if (src == nullptr || srcLen == 0) return kNlsOk;
+
+    const unsigned room = dstMax - out;
+    unsigned long long size = 2ull * std::max(room, srcLen) + 4;
+    if (size > UINT_MAX) size = UINT_MAX - 1;  // an even number of bytes
+    unsigned char* intermediate = static_cast<unsigned char*>(std::malloc(size));
+    if (intermediate == nullptr) return NLS_MEMORY_ALLOCATION_FAILED;
+
+    unsigned length = 0;
+    long first =
+        fFirst->Convert(intermediate, &length, static_cast<unsigned>(size), src, srcLen, used);
+    if (first == NLS_PARAM_ERROR) {
+        std::free(intermediate);
+        return first;
+    }
+    length = std::min(length, static_cast<unsigned>(size));
+
+    long result = kNlsOk;
+    if (first == NLS_CONVERSION_SOURCE_EXHAUSTED || first < 0) {
+        result = first;
+    } else if (*used < srcLen) {
+        result = kNlsPartial;
+    }
+    if (length > 0) {
+        unsigned taken = 0;
+        unsigned part = 0;
+        long second = fSecond->Convert(dst + out, &part, room, intermediate, length, &taken);
+        out += part;
+        if (second != kNlsOk && taken < length) {
+            long kept = keepPending(intermediate + taken, length - taken);
+            if (kept != kNlsOk)
+                result = kept;
+            else if (second < 0 && second != NLS_CONVERSION_BUFFER_OVERFLOW &&
+                     second != NLS_CONVERSION_SOURCE_EXHAUSTED)
+                result = second;
+            else
+                result = kNlsPartial;
+        }
+    }
+    std::free(intermediate);
+    *written = out;
+    return result;
+}

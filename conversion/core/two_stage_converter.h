@@ -1,0 +1,36 @@
+// TTwoStageConverter: a conversion between two encodings chained through UCS-2. Intermediate text
+// that the second stage could not take (its target was full) is kept and delivered first on the
+// next call, so nothing is lost when the caller's buffer is small.
+#ifndef VQ_CONVERSION_TWO_STAGE_CONVERTER_H
+#define VQ_CONVERSION_TWO_STAGE_CONVERTER_H
+
+#include "t_encoding_converter.h"
+
+class TTwoStageConverter : public TEncodingConverter {
+  public:
+    // Takes ownership of both stages.
+    TTwoStageConverter(const char* from, const char* to, TEncodingConverter* first,
+                       TEncodingConverter* second);
+    ~TTwoStageConverter() override;
+
+    void Reset() override;
+    long TargetBufferSize(const unsigned char* src, unsigned srcLen, unsigned* size) override;
+    // A call with no source only delivers the kept intermediate text.
+    long Convert(unsigned char* dst, unsigned* written, unsigned dstMax, const unsigned char* src,
+                 unsigned srcLen, unsigned* used) override;
+
+    // Bytes of UCS-2 text converted by the first stage but not yet taken by the second.
+    unsigned PendingSize() const { return fIntermediateLength; }
+    const TEncodingConverter* SecondStage() const { return fSecond; }
+
+  private:
+    long deliverPending(unsigned char* dst, unsigned dstMax, unsigned* written);
+    long keepPending(const unsigned char* rest, unsigned length);
+
+    unsigned char* fIntermediate;
+    unsigned fIntermediateLength;
+    TEncodingConverter* fSecond;
+    TEncodingConverter* fFirst;
+};
+
+#endif

@@ -1,0 +1,220 @@
+// The shared core with converter libraries opened by file name from a data directory: the
+// generated registry lines, one load per library, the loader's failure statuses, and the
+// exports each library must offer to the loader.
+#include <gtest/gtest.h>
+#include <link.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "encoding_converter.h"
+#include "encoding_registry.h"
+#include "nls.h"
+#include "nls_test_support.h"
+
+namespace {
+
+using Bytes = std::string;
+const unsigned char* u(const Bytes& b) {
+    return reinterpret_cast<const unsigned char*>(b.data());
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string run(const std::string& command) {
+    std::string out;
+    if (std::FILE* p = popen(command.c_str(), "r")) {
+        char buf[4096];
+        std::size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+        pclose(p);
+    }
+    return out;
+}
+
+std::set<std::string> definedDynamicSymbols(const std::string& library) {
+    std::istringstream lines(run("nm -D --defined-only " + library));
+    std::set<std::string> names;
+    std::string address, kind, name;
+    while (lines >> address >> kind >> name) names.insert(name);
+    return names;
+}
+
+struct CopyCount {
+    const char* fileName;
+    int count;
+};
+
+int countCopy(dl_phdr_info* info, std::size_t, void* data) {
+    auto* c = static_cast<CopyCount*>(data);
+    if (info->dlpi_name != nullptr && std::strstr(info->dlpi_name, c->fileName) != nullptr)
+        ++c->count;
+    return 0;
+}
+
+// How many objects of this file name the process has mapped.
+int loadedCopies(const char* fileName) {
+    CopyCount c{fileName, 0};
+    dl_iterate_phdr(countCopy, &c);
+    return c.count;
+}
+
+class SharedCoreTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_.write(
+            "encreg.txt",
+            readFile(VQ_TEST_ENCREG) +
+                "X-MISSING ISO-10646-UCS-2 vqmissing NEWX #\n"
+                "X-NOSYM ISO-10646-UCS-2 vqtest NOSUCHFACTORY #\n"
+                "X-MIXED ISO-10646-UCS-2 vqtest NewVqTestToUnicodeEncodingConverter #\n"
+                "X-SLASH ISO-10646-UCS-2 ../conv31/vqtest NEWVQTESTTOUNICODEENCODINGCONVERTER #\n");
+        dir_.link("libvqcnv31.so", VQ_CORE_SO);
+        dir_.link("libvqtest31.so", VQ_TEST_PLUGIN_SO);
+        NLS_EncInitialize(nullptr, dir_.root().c_str());
+    }
+    void TearDown() override { NLS_EncTerminate(); }
+
+    TempDataDir dir_;
+};
+
+}  // namespace
+
+TEST_F(SharedCoreTest, ConvertsThroughLibrariesOpenedByFileName) {
+    EncodingConverter* first = nullptr;
+    ASSERT_EQ(NLS_NewEncodingConverter("X-VQ-TEST", "UTF-8", &first), 1);
+    unsigned char out[16];
+    unsigned n = 0;
+    EXPECT_EQ(NLS_ConvertStreamBuffer(first, u("\x40\x42"), 2, out, sizeof out, &n), 1);
+    EXPECT_EQ(Bytes(reinterpret_cast<char*>(out), n), "\xE3\x81\x80\xE3\x81\x82");
+
+    EncodingConverter* second = nullptr;
+    ASSERT_EQ(NLS_NewEncodingConverter("UTF-8", "X-VQ-TEST", &second), 1);
+    EXPECT_EQ(NLS_ConvertStreamBuffer(second, u("\xE3\x81\x80!"), 4, out, sizeof out, &n), 1);
+    EXPECT_EQ(Bytes(reinterpret_cast<char*>(out), n), "\x40?");
+
+    TDLLLinker& linker = EncodingConverter::getEncodingRegistry()->Linker();
+    NLS_Library* plugin = linker.NLS_FindLibrary("vqtest");
+    ASSERT_NE(plugin, nullptr);
+    EXPECT_EQ(plugin->refCount, 1);  // the second converter reused the open library
+    EXPECT_EQ(loadedCopies("libvqtest31.so"), 1);
+    // The core's own lines open the very file this program links: no second core.
+    EXPECT_EQ(loadedCopies("libvqcnv31.so"), 1);
+    NLS_DeleteEncodingConverter(first);
+    NLS_DeleteEncodingConverter(second);
+}
+
+TEST_F(SharedCoreTest, LoaderFailures) {
+    TEncodingRegistry& reg = *EncodingConverter::getEncodingRegistry();
+    struct {
+        const char* source;
+        long status;
+    } cases[] = {
+        {"X-MISSING", NLS_LIB_NOT_FOUND},
+        {"X-NOSYM", NLS_LIBRARY_SYMBOL_NOT_FOUND},
+        {"X-MIXED", NLS_LIBRARY_SYMBOL_NOT_FOUND},  // symbols are looked up case-sensitively
+        {"X-SLASH", NLS_LIB_NOT_FOUND},             // a path in a library name is refused
+    };
+    for (const auto& c : cases) {
+        long status = 0;
+        EXPECT_EQ(reg.CreateEncodingConverter(reg.FindEncodingEntry(c.source, "ISO-10646-UCS-2"),
+                                              &status),
+                  nullptr);
+        EXPECT_EQ(status, c.status) << c.source;
+        EncodingConverter* conv = reinterpret_cast<EncodingConverter*>(1);
+        EXPECT_EQ(NLS_NewEncodingConverter(c.source, "ISO-10646-UCS-2", &conv),
+                  NLS_ENCODING_NOT_FOUND);
+        EXPECT_EQ(conv, nullptr);
+        EXPECT_EQ(NLS_NewEncodingConverter(c.source, "UTF-8", &conv), NLS_NO_FROM_ENCODING);
+    }
+    // Failed opens are not remembered.
+    EXPECT_EQ(reg.Linker().NLS_FindLibrary("vqmissing"), nullptr);
+    EXPECT_EQ(reg.Linker().NLS_LoadLibrary("vqmissing"), NLS_LIB_NOT_FOUND);
+    EXPECT_EQ(reg.Linker().NLS_UnloadLibrary("vqmissing"), NLS_LIB_NOT_FOUND);
+}
+
+TEST(SharedCore, BuiltInRowsCarryNoFunctions) {
+    TempDataDir empty;
+    NLS_EncInitialize(nullptr, empty.root().c_str());
+    EncodingConverter* c = nullptr;
+    EXPECT_EQ(NLS_NewEncodingConverter("UTF-8", "ISO-10646-UCS-2", &c), NLS_ENCODING_NOT_FOUND);
+    long status = 0;
+    TEncodingRegistry& reg = *EncodingConverter::getEncodingRegistry();
+    EXPECT_EQ(
+        reg.CreateEncodingConverter(reg.FindEncodingEntry("UTF-8", "ISO-10646-UCS-2"), &status),
+        nullptr);
+    EXPECT_EQ(status, NLS_LIBRARY_SYMBOL_NOT_FOUND);
+    NLS_EncTerminate();
+}
+
+TEST(SharedCore, ShippedEncregIsTheGeneratedOne) {
+    EXPECT_EQ(readFile(std::string(VQ_SOURCE_DIR) + "/conversion/data/conv31/encreg.txt"),
+              readFile(VQ_CORE_ENCREG))
+        << "regenerate conversion/data/conv31/encreg.txt from the build's conv31/encreg.txt";
+}
+
+TEST(SharedCore, LibrariesExportWhatTheLoaderLooksUp) {
+    const std::set<std::string> core = definedDynamicSymbols(VQ_CORE_SO);
+    const char* coreExports[] = {
+        "NLS_EncInitialize",
+        "NLS_EncTerminate",
+        "NLS_RegisterStaticLibrary",
+        "NLS_EncodingConverterExists",
+        "NLS_NewEncodingConverter",
+        "NLS_DeleteEncodingConverter",
+        "NLS_ConvertBuffer",
+        "NLS_ConvertStreamBuffer",
+        "NLS_ConvertStreamBufferContinuous",
+        "NLS_GetConversionOverflowSize",
+        "NLS_ConverterGetOverflow",
+        "NLS_ResetEncodingConverter",
+        "NLS_GetConversionRemSize",
+        "NLS_GetConversionRem",
+        "NLS_GetResultBufferSize",
+        "NLS_NewEncodingConverterEnumeration",
+        "NLS_DeleteEncodingConverterEnumeration",
+        "NLS_CountEncodingConverters",
+        "NLS_GetEncodingConverterListItem",
+        "NLS_GetNormalizedEncodingName",
+        "NLS_GetEncodingNameFromJava",
+        "NLS_GetJavaEncodingName",
+        "NLS_DetectEncodingForBuffer",
+        "NLS_DetectEncodingForUCS2",
+        "isSJIS",
+        "isEUCJP",
+        "detect_JCSID",
+        "AutoDetect_UTF8",
+        "AutoDetect_JIS",
+        "UCS2_To_Other",
+        "PeekMetaCharsetTag",
+        "NLS_GetString",
+        "StrAllocCopy",
+        "StrAllocCat",
+        "__strcmpi",
+        "NEWUTF8ENCODINGDETECTOR",
+    };
+    for (const char* name : coreExports) EXPECT_TRUE(core.count(name)) << name;
+    for (unsigned i = 0; i < TEncodingRegistry::fStaticEntryListLength; ++i) {
+        std::string symbol = TEncodingRegistry::fStaticEntryList[i].factoryName;
+        for (char& ch : symbol)
+            ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        EXPECT_TRUE(core.count(symbol)) << symbol;
+    }
+    const std::set<std::string> plugin = definedDynamicSymbols(VQ_TEST_PLUGIN_SO);
+    for (const char* name :
+         {"NEWVQTESTTOUNICODEENCODINGCONVERTER", "NEWUNICODETOVQTESTENCODINGCONVERTER",
+          "_EXPORT_STATICLINK_VQTEST_", "_STATICLINK_VQTEST_"}) {
+        EXPECT_TRUE(plugin.count(name)) << name;
+    }
+    EXPECT_NE(run(std::string("readelf -d ") + VQ_TEST_PLUGIN_SO).find("[libvqcnv31.so]"),
+              std::string::npos);
+}
