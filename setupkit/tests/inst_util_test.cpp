@@ -149,6 +149,15 @@ TEST_F(InstUtilHost, GuessDomainReadsTheDomainLine) {
     }
 }
 
+TEST_F(InstUtilHost, GuessDomainAgreesWithTheMachinesResolverFile) {
+    std::string expected =
+        run("awk 'tolower(substr($0, 1, 7)) == \"domain \" { print $2; exit }' /etc/resolv.conf "
+            "2>/dev/null");
+    if (expected.empty()) expected = systemSrpcDomain();
+    if (!expected.empty() && expected[0] == '.') expected.erase(0, 1);
+    EXPECT_EQ(str(InstUtil::guessDomain()), expected);
+}
+
 struct HostCase {
     const char* host;
     const char* resolvConf;
@@ -281,6 +290,21 @@ TEST(InstUtilUsers, AvailUserAgreesWithGetent) {
     EXPECT_EQ(InstUtil::availUser("4294967296"), -1);
     // A name that merely starts with a non-letter is a name: read as a number it would be root.
     EXPECT_EQ(InstUtil::availUser("_vqnosuchuser"), -1);
+}
+
+TEST(InstUtilUsers, OwnershipProbeLeavesNothingBehind) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root probes by handing a file over";
+    ScratchDir tmp;
+    const char* old = std::getenv("TMPDIR");
+    const std::string saved = old ? old : "";
+    setenv("TMPDIR", tmp.path().c_str(), 1);
+    EXPECT_EQ(InstUtil::availUser("nobody"), 0);
+    EXPECT_EQ(InstUtil::availGroup("nobody", "nogroup"), 0);
+    if (old)
+        setenv("TMPDIR", saved.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+    EXPECT_EQ(run("ls -A " + quote(tmp.path())), "");
 }
 
 // What availGroup must say according to getent passwd and getent group.
