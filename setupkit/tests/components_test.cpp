@@ -347,6 +347,39 @@ TEST(ComponentsSortDeathTest, CyclesEndTheProgramWithError) {
     }
 }
 
+// The fixture suite the way the setup programs walk it: sort the top level, collect and sort the
+// leaves, select the defaults and then what the selection depends on.
+TEST(ComponentsSuite, FixtureSuiteSelectionAndDependencies) {
+    Product suite;
+    ASSERT_EQ(suite.retrieveFarrowend(VqString(VQ_TEST_DATA_DIR "/suite"), "setup.inf"), 0);
+    suite.children->sortComponents();
+    Components leaves;
+    suite.getAllComponents(leaves);
+    leaves.sortComponents();
+    std::vector<std::string> order;
+    for (int i = 0; i < leaves.count; ++i)
+        order.push_back(str(leaves.getComponent(i)->get("NickName")));
+    EXPECT_EQ(order, (std::vector<std::string>{"corebase", "coreadmin", "cli", "gui", "extras"}));
+
+    suite.selectDefaults();
+    EXPECT_EQ(leaves.numSelectedComponents(), 4);  // all but cli
+    EXPECT_EQ(leaves.useLdap(), 1);                // corebase
+    EXPECT_EQ(leaves.userDirAuth(), 1);            // coreadmin
+    VqString missing;
+    EXPECT_EQ(leaves.checkProductDependencies(leaves.getComponent("gui"), missing), -2);
+    EXPECT_EQ(str(missing), "cli");
+    EXPECT_EQ(str(leaves.checkInstallDependency(leaves.getComponent("gui"), nullptr)), "cli");
+
+    leaves.selectInstallDependency();
+    EXPECT_EQ(leaves.getComponent("cli")->selected, 1);
+    EXPECT_EQ(leaves.checkProductDependencies(leaves.getComponent("gui"), missing), 0);
+    EXPECT_EQ(leaves.checkInstallDependency(leaves.getComponent("gui"), nullptr).data(), nullptr);
+    // extras needs the product "tools", which only the top-level list holds.
+    EXPECT_EQ(leaves.checkProductDependencies(leaves.getComponent("extras"), missing), -1);
+    EXPECT_EQ(str(missing), "tools");
+    EXPECT_EQ(suite.children->checkProductDependencies(suite.getComponent("extras"), missing), 0);
+}
+
 TEST(Components, NonOwningListLeavesProductsAlone) {
     NVPair store;
     store.set("NickName", "shared");
