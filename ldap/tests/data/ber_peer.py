@@ -4,6 +4,7 @@
   ber_peer.py encode    one line per case: <name> <DER hex>, each case built with pyasn1
   ber_peer.py vectors   one line per vector: <name> <hex> <expected fields...>; texts as hex
   ber_peer.py decode    reads "<name> <hex>" lines and prints "<name> <pyasn1 DER re-encoding>"
+  ber_peer.py corpus D  writes every case and vector as a binary file into directory D
 """
 import subprocess
 import sys
@@ -154,6 +155,21 @@ def vectors():
         print(name, der(value), *fields)
 
 
+def corpus(directory):
+    """Seeds for the fuzz target: every encoded case and vector, one file each."""
+    import contextlib
+    import io
+    import os
+    for produce in (encode_cases, vectors):
+        text = io.StringIO()
+        with contextlib.redirect_stdout(text):
+            produce()
+        for line in text.getvalue().splitlines():
+            name, data = line.split()[:2]
+            with open(os.path.join(directory, name), "wb") as f:
+                f.write(bytes.fromhex(data))
+
+
 def decode():
     for line in sys.stdin:
         name, data = line.split()
@@ -162,4 +178,7 @@ def decode():
 
 
 if __name__ == "__main__":
-    {"encode": encode_cases, "vectors": vectors, "decode": decode}[sys.argv[1]]()
+    if sys.argv[1] == "corpus":
+        corpus(sys.argv[2])
+    else:
+        {"encode": encode_cases, "vectors": vectors, "decode": decode}[sys.argv[1]]()
