@@ -315,18 +315,20 @@ int wait4msg(LDAP* ld, int msgid, int all, int, struct timeval* timeout, LDAPMes
     }
     for (;;) {
         int rc = -2;
+        bool read_buffered = false;
         vqldapi_mutex_lock(ld, LDAP_CONN_LOCK);
         vqldapi_mutex_lock(ld, LDAP_REQ_LOCK);
         for (LDAPConn* lc = ld->ld_conns; lc != nullptr; lc = lc->lconn_next) {
             if (has_buffered_bytes(lc)) {
                 rc = read1msg(ld, msgid, all, lc->lconn_sb, lc, result);
+                read_buffered = true;
                 break;
             }
         }
         vqldapi_mutex_unlock(ld, LDAP_REQ_LOCK);
         vqldapi_mutex_unlock(ld, LDAP_CONN_LOCK);
 
-        if (rc == -2) {
+        if (rc == -2 && !read_buffered) {
             struct timeval left {};
             if (timeout != nullptr) {
                 auto us =
