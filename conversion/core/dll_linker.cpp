@@ -62,7 +62,10 @@ TDLLLinker::TDLLLinker(const NLS_StaticConverterEntry* rows, unsigned count,
         fStatus = NLS_MEMORY_ALLOCATION_FAILED;
         return;
     }
-    fStatus = SetDefaultLibraryPath(libraryPath);
+    // Not yet shared: set without the mutex, so that building the registry under the
+    // application's lock never takes the loader's lock inside it.
+    fPath = strdup(libraryPath != nullptr ? libraryPath : "");
+    fStatus = fPath != nullptr ? kNlsOk : NLS_MEMORY_ALLOCATION_FAILED;
 }
 
 TDLLLinker::~TDLLLinker() {

@@ -5,6 +5,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 #include "builtin_factories.h"
@@ -48,25 +49,81 @@ TEST_F(EncodingRegistryTest, BuiltInSetAndAliases) {
     EXPECT_STREQ(row->detector(), "#");
 }
 
-TEST_F(EncodingRegistryTest, UnknownNamesAreLearntInTheirFirstSpelling) {
-    TEncodingRegistry& reg = start(dir_);
-    const int aliases = reg.AliasCount();
-    const char* first = reg.NormalizeEncodingName("My-Charset");
-    EXPECT_STREQ(first, "My-Charset");
-    EXPECT_EQ(reg.NormalizeEncodingName("MY-CHARSET"), first);
-    EXPECT_EQ(reg.AliasCount(), aliases + 1);
-}
-
-TEST_F(EncodingRegistryTest, NamesOver63BytesAreRefusedNotTruncated) {
-    TEncodingRegistry& reg = start(dir_);
-    const std::string utf8Padded = "UTF-8" + std::string(59, 'x');  // 64 bytes
-    const int aliases = reg.AliasCount();
-    EXPECT_STREQ(reg.NormalizeEncodingName(utf8Padded.c_str()), "");
-    EXPECT_EQ(reg.AliasCount(), aliases);
-    EncodingConverter longName(utf8Padded.c_str(), "ISO-10646-UCS-2");
-    EXPECT_EQ(longName.status(), NLS_ENCODING_NOT_FOUND);
-    const std::string fits(63, 'y');
-    EXPECT_STREQ(reg.NormalizeEncodingName(fits.c_str()), fits.c_str());
+TEST(EncodingRegistryEdgeCases, Table) {
+    const std::string name64 = "UTF-8" + std::string(59, 'x');
+    struct Case {
+        const char* what;
+        const char* encreg;    // null: no such file
+        const char* aliasreg;  // null: no such file
+        std::function<void(TEncodingRegistry&)> check;
+    } cases[] = {
+        {"aliases resolve without regard to case", nullptr, nullptr,
+         [](TEncodingRegistry& r) {
+             EXPECT_STREQ(r.NormalizeEncodingName("LATIN1"), "ISO_8859-1:1987");
+         }},
+        {"unknown names are learnt in their first spelling", nullptr, nullptr,
+         [](TEncodingRegistry& r) {
+             const int aliases = r.AliasCount();
+             const char* first = r.NormalizeEncodingName("My-Charset");
+             EXPECT_STREQ(first, "My-Charset");
+             EXPECT_EQ(r.NormalizeEncodingName("MY-CHARSET"), first);
+             EXPECT_EQ(r.AliasCount(), aliases + 1);
+         }},
+        {"a null name", nullptr, nullptr,
+         [](TEncodingRegistry& r) {
+             EXPECT_STREQ(r.NormalizeEncodingName(nullptr), "");
+             EXPECT_STREQ(EncodingConverter::normalizedEncodingName(nullptr), "*");
+         }},
+        {"names over 63 bytes are refused, not learnt or truncated", nullptr, nullptr,
+         [&name64](TEncodingRegistry& r) {
+             const int aliases = r.AliasCount();
+             EXPECT_STREQ(r.NormalizeEncodingName(name64.c_str()), "");
+             EXPECT_EQ(r.AliasCount(), aliases);
+             EncodingConverter c(name64.c_str(), "ISO-10646-UCS-2");
+             EXPECT_EQ(c.status(), NLS_ENCODING_NOT_FOUND);
+             const std::string fits(63, 'y');
+             EXPECT_STREQ(r.NormalizeEncodingName(fits.c_str()), fits.c_str());
+         }},
+        {"a missing encreg.txt stops the reading of aliasreg.txt", nullptr, "one X-One\n",
+         [](TEncodingRegistry& r) {
+             EXPECT_EQ(r.GetStatus(), 1);
+             EXPECT_STREQ(r.NormalizeEncodingName("one"), "one");
+         }},
+        {"a final comment line without newline ends the file", "X-A ISO-10646-UCS-2 l F #\n/ end",
+         "a X-A\n/x",
+         [](TEncodingRegistry& r) {
+             EXPECT_EQ(r.EncodingCount(), 15);
+             EXPECT_STREQ(r.NormalizeEncodingName("A"), "X-A");
+         }},
+        {"an entry cut short by the end of the file is dropped", "X-A ISO-10646-UCS-2 lib", nullptr,
+         [](TEncodingRegistry& r) { EXPECT_EQ(r.EncodingCount(), 14); }},
+        {"a file line hides the built-in row of its pair",
+         "UTF-8 ISO-10646-UCS-2 vqcnv NEWUTF8TOUNICODEENCODINGCONVERTER #\n", nullptr,
+         [](TEncodingRegistry& r) {
+             EXPECT_STREQ(r.FindEncodingEntry("UTF-8", "ISO-10646-UCS-2")->library(), "vqcnv");
+         }},
+        {"both names \"*\" list every entry, the built-in rows included",
+         "X-A ISO-10646-UCS-2 l F #\n", nullptr,
+         [](TEncodingRegistry& r) {
+             EXPECT_EQ(r.EnumerateEncodingConverters("*", "*"), 15u);
+             EXPECT_EQ(r.EnumerateEncodingConverters("*", "*"),
+                       static_cast<unsigned>(r.EncodingCount()));
+         }},
+        {"a pair reached in two stages counts once", nullptr, nullptr,
+         [](TEncodingRegistry& r) {
+             EXPECT_EQ(r.EnumerateEncodingConverters("ISO_8859-1:1987", "UTF-8"), 1u);
+         }},
+    };
+    unsetenv("VQ_NLS_DATADIRECTORY");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDataDir dir;
+        if (c.encreg != nullptr) dir.write("encreg.txt", c.encreg);
+        if (c.aliasreg != nullptr) dir.write("aliasreg.txt", c.aliasreg);
+        NLS_EncInitialize(nullptr, dir.root().c_str());
+        c.check(*EncodingConverter::getEncodingRegistry());
+        NLS_EncTerminate();
+    }
 }
 
 TEST_F(EncodingRegistryTest, DataDirectoryGivesItsConv31Folder) {
@@ -114,13 +171,6 @@ TEST_F(EncodingRegistryTest, RegistryFiles) {
     EXPECT_STREQ(NLS_GetJavaEncodingName("X-One"), "JavaOne");
     EXPECT_EQ(NLS_GetJavaEncodingName("UTF-16"), nullptr);
     EXPECT_EQ(NLS_GetEncodingNameFromJava("Nope"), nullptr);
-}
-
-TEST_F(EncodingRegistryTest, MissingEncregStopsTheOtherFiles) {
-    dir_.write("aliasreg.txt", "one X-One\n");
-    TEncodingRegistry& reg = start(dir_);
-    EXPECT_EQ(reg.GetStatus(), 1);
-    EXPECT_STREQ(reg.NormalizeEncodingName("one"), "one");
 }
 
 TEST_F(EncodingRegistryTest, CountingAndListing) {
