@@ -1,0 +1,52 @@
+// The double-byte base classes: conversion into and out of UCS-2 through two-level
+// lookup tables (a 256-entry row array and a mapping array of 256-entry blocks). The Chinese,
+// Korean and Japanese converters derive from them and supply their tables (conversion/tables).
+#ifndef VQ_CONVERSION_DOUBLE_BYTE_CONVERTER_H
+#define VQ_CONVERSION_DOUBLE_BYTE_CONVERTER_H
+
+#include <cstdint>
+
+#include "t_encoding_converter.h"
+
+// Double-byte to UCS-2. fRowTable is indexed by a byte: an entry above 0 marks a lead byte and
+// names the block of fMappingTable that its trail bytes index; block 0 holds the single bytes.
+class TDoubleByteToUnicodeEncodingConverter : public TEncodingConverter {
+  public:
+    // No table set, main id 0, buffer factor 2, direction 0 (into UCS-2).
+    TDoubleByteToUnicodeEncodingConverter(const char* fromName, const char* toName,
+                                          const int16_t* rowTable = nullptr,
+                                          const uint16_t* mappingTable = nullptr);
+
+    // 2 x srcLen + 2.
+    long TargetBufferSize(const unsigned char* src, unsigned srcLen, unsigned* size) override;
+    // Needs 4 bytes of room per character (status 2 when less is left); a lead byte that ends the
+    // source gives -1304 with everything before it consumed. The result is also the status.
+    long Convert(unsigned char* dst, unsigned* written, unsigned dstMax, const unsigned char* src,
+                 unsigned srcLen, unsigned* used) override;
+
+  protected:
+    const int16_t* fRowTable;
+    const uint16_t* fMappingTable;
+};
+
+// UCS-2 to double-byte. fRowTable is indexed by the high byte of a unit (0xFFFF: nothing of the
+// row is mapped, "?"); fMappingTable by row x 256 + low byte, giving a code that is written as two
+// bytes, high first, when above 255 and as one byte otherwise.
+class TUnicodeToDoubleByteEncodingConverter : public TEncodingConverter {
+  public:
+    TUnicodeToDoubleByteEncodingConverter(const char* fromName, const char* toName,
+                                          const uint16_t* rowTable = nullptr,
+                                          const uint16_t* mappingTable = nullptr);
+
+    long TargetBufferSize(const unsigned char* src, unsigned srcLen, unsigned* size) override;
+    // A two-byte code needs 3 bytes of room, a one-byte code 2 (the terminator included); when
+    // the room is short the call stops with status 2 without writing half a character.
+    long Convert(unsigned char* dst, unsigned* written, unsigned dstMax, const unsigned char* src,
+                 unsigned srcLen, unsigned* used) override;
+
+  protected:
+    const uint16_t* fRowTable;
+    const uint16_t* fMappingTable;
+};
+
+#endif
