@@ -137,6 +137,8 @@ int ldap_set_lderrno(LDAP* ld, int e, char* m, char* s) {
 int ldap_parse_result(LDAP* ld, LDAPMessage* res, int* errcodep, char** matcheddnp, char** errmsgp,
                       char*** referralsp, LDAPControl*** serverctrlsp, int freeit) {
     if (ld == nullptr || res == nullptr) return LDAP_PARAM_ERROR;
+    if (matcheddnp != nullptr) *matcheddnp = nullptr;
+    if (errmsgp != nullptr) *errmsgp = nullptr;
     LDAPMessage* lm = res;
     while (lm != nullptr && is_entry_or_reference(lm)) lm = lm->lm_chain;
     if (lm == nullptr) {
