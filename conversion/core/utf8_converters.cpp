@@ -34,6 +34,10 @@ constexpr unsigned short kUTF8Id = 290;
 // The smallest value each sequence length may carry; anything below is an overlong form.
 constexpr uint32_t kMinimumForLength[6] = {0, 0x80, 0x800, 0x10000, 0x200000, 0x4000000};
 
+inline bool IsContinuation(unsigned char b) {
+    return (b & 0xC0) == 0x80;
+}
+
 // Widens the ASCII bytes at the start of [s, s + limit) into units at d; returns how many.
 unsigned WidenAscii(const unsigned char* s, unsigned char* d, unsigned limit) {
     unsigned n = 0;
@@ -78,6 +82,100 @@ unsigned NarrowAscii(const unsigned char* s, unsigned char* d, unsigned limit) {
     return n;
 }
 
+// The common characters of UTF-8 text (ASCII, well-formed two- and three-byte forms) decoded
+// without room checks: the caller guarantees 2 bytes of room per source byte left. Stops before
+// anything else, and 3 bytes before the end so that no look-ahead passes it.
+void DecodeCommon(const unsigned char* src, unsigned srcLen, unsigned* inOut, unsigned char* dst,
+                  unsigned* outOut) {
+    unsigned in = *inOut, out = *outOut;
+    while (srcLen - in >= 3) {
+        const unsigned char lead = src[in];
+        if (lead < 0x80) {
+#ifdef __SSE2__
+            if (srcLen - in >= 16) {
+                // All 16 widened at once; only the ASCII prefix counts, the rest is rewritten.
+                const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + in));
+                const __m128i zero = _mm_setzero_si128();
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + out),
+                                 _mm_unpacklo_epi8(bytes, zero));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + out + 16),
+                                 _mm_unpackhi_epi8(bytes, zero));
+                const int mask = _mm_movemask_epi8(bytes);
+                const unsigned n = mask == 0 ? 16 : static_cast<unsigned>(__builtin_ctz(mask));
+                in += n;
+                out += 2 * n;
+                continue;
+            }
+#endif
+            StoreUnit(dst + out, lead);
+            ++in;
+            out += 2;
+            continue;
+        }
+        const unsigned char b1 = src[in + 1];
+        if (!IsContinuation(b1)) break;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            StoreUnit(dst + out, static_cast<unsigned short>(((lead & 0x1F) << 6) | (b1 & 0x3F)));
+            in += 2;
+            out += 2;
+            continue;
+        }
+        const unsigned char b2 = src[in + 2];
+        if ((lead & 0xF0) != 0xE0 || !IsContinuation(b2)) break;
+        const unsigned value = ((lead & 0x0F) << 12) | ((b1 & 0x3F) << 6) | (b2 & 0x3F);
+        if (value < 0x800) break;  // overlong: the careful path deals with it
+        StoreUnit(dst + out, static_cast<unsigned short>(value));
+        in += 3;
+        out += 2;
+    }
+    *inOut = in;
+    *outOut = out;
+}
+
+// The common units (ASCII, and everything below U+10000 outside the surrogates) encoded without
+// room checks: the caller guarantees 3 bytes of room per unit left. Stops at a surrogate.
+void EncodeCommon(const unsigned char* src, unsigned units, unsigned* doneInOut, unsigned char* dst,
+                  unsigned* outOut) {
+    unsigned done = *doneInOut, out = *outOut;
+    while (done < units) {
+        const unsigned code = LoadUnit(src + 2 * done);
+        if (code < 0x80) {
+#ifdef __SSE2__
+            if (units - done >= 8) {
+                // All 8 narrowed at once; only the ASCII prefix counts, the rest is rewritten.
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 2 * done));
+                const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80));
+                const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(v, high), _mm_setzero_si128());
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + out), _mm_packus_epi16(v, v));
+                const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(ascii));
+                const unsigned n = mask == 0xFFFF ? 8 : __builtin_ctz(~mask) / 2;
+                done += n;
+                out += n;
+                continue;
+            }
+#endif
+            dst[out++] = static_cast<unsigned char>(code);
+            ++done;
+            continue;
+        }
+        if (code < 0x800) {
+            dst[out] = static_cast<unsigned char>(0xC0 | (code >> 6));
+            dst[out + 1] = static_cast<unsigned char>(0x80 | (code & 0x3F));
+            out += 2;
+            ++done;
+            continue;
+        }
+        if (code >= 0xD800 && code <= 0xDFFF) break;
+        dst[out] = static_cast<unsigned char>(0xE0 | (code >> 12));
+        dst[out + 1] = static_cast<unsigned char>(0x80 | ((code >> 6) & 0x3F));
+        dst[out + 2] = static_cast<unsigned char>(0x80 | (code & 0x3F));
+        out += 3;
+        ++done;
+    }
+    *doneInOut = done;
+    *outOut = out;
+}
+
 }  // namespace
 
 TUTF8ToUnicodeConverter::TUTF8ToUnicodeConverter()
@@ -89,7 +187,14 @@ long TUTF8ToUnicodeConverter::Convert(unsigned char* dst, unsigned* written, uns
     if (BadConversionArguments(dst, written, src, used)) return NLS_PARAM_ERROR;
     unsigned in = 0, out = 0;
     long status = kNlsOk;
+    // No character gives more than 2 bytes of UCS-2 per byte it takes, so with this much room
+    // the common characters need no checks.
+    const bool ample = dstMax / 2 >= srcLen;
     while (in < srcLen) {
+        if (ample) {
+            DecodeCommon(src, srcLen, &in, dst, &out);
+            if (in == srcLen) break;
+        }
         unsigned char lead = src[in];
         if (lead < 0x80) {
             unsigned limit = srcLen - in;
@@ -103,6 +208,27 @@ long TUTF8ToUnicodeConverter::Convert(unsigned char* dst, unsigned* written, uns
             out += 2 * n;
             continue;
         }
+        // Well-formed two- and three-byte characters, most of non-Latin text, take the short way.
+        const unsigned left = srcLen - in;
+        if (dstMax - out >= 2 && left >= 2 && IsContinuation(src[in + 1])) {
+            if (lead >= 0xC2 && lead <= 0xDF) {
+                StoreUnit(dst + out,
+                          static_cast<unsigned short>(((lead & 0x1F) << 6) | (src[in + 1] & 0x3F)));
+                out += 2;
+                in += 2;
+                continue;
+            }
+            if ((lead & 0xF0) == 0xE0 && left >= 3 && IsContinuation(src[in + 2])) {
+                unsigned value =
+                    ((lead & 0x0F) << 12) | ((src[in + 1] & 0x3F) << 6) | (src[in + 2] & 0x3F);
+                if (value >= 0x800) {
+                    StoreUnit(dst + out, static_cast<unsigned short>(value));
+                    out += 2;
+                    in += 3;
+                    continue;
+                }
+            }
+        }
         unsigned follow = bytesFromUTF8[lead];
         unsigned available = srcLen - in - 1;
         unsigned length = 1;
@@ -111,7 +237,7 @@ long TUTF8ToUnicodeConverter::Convert(unsigned char* dst, unsigned* written, uns
             unsigned present = follow < available ? follow : available;
             bool broken = false;
             for (unsigned i = 1; i <= present && !broken; ++i)
-                broken = (src[in + i] & 0xC0) != 0x80;
+                broken = !IsContinuation(src[in + i]);
             if (!broken && present < follow) {
                 status = NLS_CONVERSION_SOURCE_EXHAUSTED;  // the rest may come in the next call
                 break;
@@ -165,7 +291,14 @@ long TUnicodeToUTF8Converter::Convert(unsigned char* dst, unsigned* written, uns
     unsigned units = srcLen / 2;
     unsigned done = 0, out = 0;
     long status = kNlsOk;
+    // No unit gives more than 3 bytes (a pair gives 4 for two), so with this much room the
+    // common units need no checks.
+    const bool ample = dstMax / 3 >= units;
     while (done < units) {
+        if (ample) {
+            EncodeCommon(src, units, &done, dst, &out);
+            if (done == units) break;
+        }
         uint32_t code = LoadUnit(src + 2 * done);
         if (code < 0x80) {
             unsigned limit = units - done;
@@ -177,6 +310,22 @@ long TUnicodeToUTF8Converter::Convert(unsigned char* dst, unsigned* written, uns
             unsigned n = NarrowAscii(src + 2 * done, dst + out, limit);
             done += n;
             out += n;
+            continue;
+        }
+        // Two- and three-byte characters outside the surrogates, most of non-Latin text.
+        if (code < 0x800 && dstMax - out >= 2) {
+            dst[out] = static_cast<unsigned char>(0xC0 | (code >> 6));
+            dst[out + 1] = static_cast<unsigned char>(0x80 | (code & 0x3F));
+            out += 2;
+            ++done;
+            continue;
+        }
+        if ((code < 0xD800 || code > 0xDFFF) && dstMax - out >= 3) {
+            dst[out] = static_cast<unsigned char>(0xE0 | (code >> 12));
+            dst[out + 1] = static_cast<unsigned char>(0x80 | ((code >> 6) & 0x3F));
+            dst[out + 2] = static_cast<unsigned char>(0x80 | (code & 0x3F));
+            out += 3;
+            ++done;
             continue;
         }
         unsigned taken = 1;

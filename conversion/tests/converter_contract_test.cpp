@@ -21,6 +21,10 @@ struct Built {
     bool streams;  // carrying the rest over gives the same text as one call
 };
 
+void PrintTo(const Built& built, std::ostream* os) {
+    *os << built.name;
+}
+
 const Built kBuilt[] = {
     {"Latin1In", NEWLATIN1TOUNICODEENCODINGCONVERTER, "ISO_8859-1:1987", "ISO-10646-UCS-2", 2, 2,
      false, true},

@@ -2,6 +2,8 @@
 // (lenient where nothing is forged, U+FFFD where a character could be smuggled in).
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "builtin_factories.h"
 #include "converter_test_support.h"
 
@@ -69,6 +71,69 @@ TEST_F(Utf8AgainstPython, WholeBmpInOneCallBothWays) {
     Conversion decoded = ConvertWith(Decoder().get(), expected);
     ASSERT_EQ(decoded.status, kNlsOk);
     ASSERT_TRUE(BytesToUnits(decoded.output) == all);
+}
+
+// Random text of ASCII runs, two-, three- and four-byte characters, surrogates and stray bytes.
+Units RandomText(std::mt19937& rng) {
+    std::uniform_int_distribution<int> kind(0, 9), run(1, 40), ascii(0, 0x7F), two(0x80, 0x7FF),
+        three(0x800, 0xFFFF), low(0xDC00, 0xDFFF), high(0xD800, 0xDBFF);
+    Units text;
+    for (int pieces = run(rng); pieces > 0; --pieces) {
+        switch (kind(rng)) {
+            case 0:
+            case 1:
+            case 2:
+                for (int n = run(rng); n > 0; --n) text += static_cast<char16_t>(ascii(rng));
+                break;
+            case 3:
+            case 4:
+                text += static_cast<char16_t>(two(rng));
+                break;
+            case 5:
+            case 6:
+                text += static_cast<char16_t>(three(rng));
+                break;
+            case 7:
+                text += static_cast<char16_t>(high(rng));
+                text += static_cast<char16_t>(low(rng));
+                break;
+            case 8:
+                text += static_cast<char16_t>(high(rng));
+                break;
+            default:
+                text += static_cast<char16_t>(low(rng));
+                break;
+        }
+    }
+    return text;
+}
+
+TEST(Utf8Converters, RoomyAndTightTargetsAgree) {
+    // With room for the worst case the converters take a path without room checks; a target one
+    // byte smaller takes the careful one. Both must give the same bytes.
+    std::mt19937 rng(42);
+    auto encoder = Encoder();
+    auto decoder = Decoder();
+    std::uniform_int_distribution<int> byte(0, 255);
+    for (int i = 0; i < 3000; ++i) {
+        Bytes units = UnitsToBytes(RandomText(rng));
+        Conversion roomy = ConvertWith(encoder.get(), units, 3 * (units.size() / 2) + 2);
+        Conversion tight = ConvertWith(encoder.get(), units, roomy.written + 1);
+        ASSERT_EQ(roomy.status, kNlsOk);
+        ASSERT_EQ(tight.status, kNlsOk);
+        ASSERT_EQ(roomy.output, tight.output) << Hex(units);
+        Bytes utf8 = roomy.output;
+        if (i % 2 == 0 && !utf8.empty())
+            utf8[byte(rng) % utf8.size()] = static_cast<char>(byte(rng));
+        Conversion wide = ConvertWith(decoder.get(), utf8, 2 * utf8.size() + 2);
+        Conversion narrow = ConvertWith(decoder.get(), utf8, wide.written + 2);
+        ASSERT_EQ(wide.status, narrow.status) << Hex(utf8);
+        ASSERT_EQ(wide.used, narrow.used) << Hex(utf8);
+        ASSERT_EQ(wide.output, narrow.output) << Hex(utf8);
+        if (i % 2 == 1) {
+            ASSERT_TRUE(wide.output == units) << Hex(utf8);
+        }
+    }
 }
 
 struct DecodeCase {
