@@ -121,8 +121,8 @@ ber_tag_t read_element(BerElement* ber, Sockbuf* sb, bool high_tags, FetchFn fet
         ber->ber_struct[VQLBERI_PIECE_TAG] = {ber->ber_tag_contents, ber->ber_tag_have};
         ber->ber_struct[VQLBERI_PIECE_LEN] = {ber->ber_len_contents, ber->ber_len_have};
         ber->ber_len = len;
-        ber->ber_ptr = ber->ber_rwptr = ber->ber_buf;
-        ber->ber_end = ber->ber_limit;
+        // Until complete, the end follows the bytes received: nothing unreceived is readable.
+        ber->ber_ptr = ber->ber_rwptr = ber->ber_end = ber->ber_buf;
         ber->ber_rdstate = VQLBERI_RD_VALUE;
     }
     if (ber->ber_rdstate == VQLBERI_RD_VALUE) {
@@ -136,14 +136,14 @@ ber_tag_t read_element(BerElement* ber, Sockbuf* sb, bool high_tags, FetchFn fet
                     return refuse(ber, ENOMEM);
                 }
                 ber->ber_ptr = ber->ber_buf;
-                ber->ber_rwptr = ber->ber_buf + filled;
-                ber->ber_end = ber->ber_limit;
+                ber->ber_rwptr = ber->ber_end = ber->ber_buf + filled;
             }
             const size_t room =
                 std::min<size_t>(ber->ber_len - filled, ber->ber_limit - ber->ber_rwptr);
             const size_t got = fetch(ber->ber_rwptr, room);
             if (got == 0) return LBER_ERROR;
             ber->ber_rwptr += got;
+            ber->ber_end = ber->ber_rwptr;
         }
         ber->ber_ptr = ber->ber_buf;
         ber->ber_end = ber->ber_buf + ber->ber_len;

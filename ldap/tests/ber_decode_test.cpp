@@ -284,6 +284,12 @@ TEST_F(BerDecode, ReaderEdgeCases) {
     EXPECT_EQ(ber_read(two, out, 3), 1);  // only what remains
     EXPECT_EQ(ber_read(two, out, 3), 0);
 
+    char* unused = nullptr;
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(ber_scanf(hex("0400"), "aq", &unused), LBER_ERROR);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "unknown fmt q\n");
+    EXPECT_EQ(unused, nullptr);  // freed again by the failure
+
     // The indefinite form reads as length 0, and nothing beyond the element is touched.
     EXPECT_EQ(ber_skip_tag(hex("3080"), &len), LBER_SEQUENCE);
     EXPECT_EQ(len, 0u);
