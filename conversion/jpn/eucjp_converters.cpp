@@ -1,0 +1,141 @@
+// EUC-JP to and from UCS-2, byte by byte and unit by unit over the EUC-JP tables.
+#include "eucjp_converters.h"
+
+#include <cstring>
+
+#include "japanese_tables.h"
+
+namespace {
+
+constexpr const char* kEucJpName = "Extended_UNIX_Code_Packed_Format_for_Japanese";
+constexpr const char* kUCS2 = "ISO-10646-UCS-2";
+constexpr uint16_t kReplacement = 0xFFFD;
+constexpr uint16_t kQuestionMark = 0x3F;
+
+void StoreUnit(unsigned char* p, uint16_t unit) {
+    std::memcpy(p, &unit, sizeof unit);
+}
+
+uint16_t LoadUnit(const unsigned char* p) {
+    uint16_t unit;
+    std::memcpy(&unit, p, sizeof unit);
+    return unit;
+}
+
+uint16_t Lookup(const uint16_t* rows, const uint16_t* map, unsigned index, unsigned low,
+                uint16_t none) {
+    uint16_t row = rows[index];
+    return row == vqjpn::kNoRow ? none : map[row * 256u + low];
+}
+
+bool BadArguments(unsigned char* dst, unsigned* written, unsigned dstMax, const unsigned char* src,
+                  unsigned srcLen, unsigned* used) {
+    if (written != nullptr) *written = 0;
+    if (used != nullptr) *used = 0;
+    return dst == nullptr || written == nullptr || dstMax == 0 || src == nullptr || srcLen == 0 ||
+           used == nullptr;
+}
+
+}  // namespace
+
+TEUCJPToUnicodeEncodingConverter::TEUCJPToUnicodeEncodingConverter()
+    : TEncodingConverter(kEucJpName, kUCS2, nullptr, nullptr, nullptr, 0, 2, nullptr, 0,
+                         kIntoUCS2) {}
+
+long TEUCJPToUnicodeEncodingConverter::TargetBufferSize(const unsigned char*, unsigned srcLen,
+                                                        unsigned* size) {
+    if (size != nullptr) *size = 2 * srcLen + 2;
+    return kNlsOk;
+}
+
+long TEUCJPToUnicodeEncodingConverter::Convert(unsigned char* dst, unsigned* written,
+                                               unsigned dstMax, const unsigned char* src,
+                                               unsigned srcLen, unsigned* used) {
+    if (BadArguments(dst, written, dstMax, src, srcLen, used)) return NLS_PARAM_ERROR;
+    const vqjpn::EucJpTables& t = vqjpn::EucJp();
+    long result = kNlsOk;
+    unsigned in = 0;
+    unsigned out = 0;
+    while (in < srcLen) {
+        if (dstMax - out < 4) {
+            result = kNlsPartial;
+            break;
+        }
+        unsigned char b = src[in];
+        uint16_t unit;
+        if (b == 0x8F) {
+            if (srcLen - in < 3) {
+                result = NLS_CONVERSION_SOURCE_EXHAUSTED;
+                break;
+            }
+            unit = Lookup(t.jis0212ToUcs2Rows, t.jis0212ToUcs2Map, src[in + 1], src[in + 2],
+                          kReplacement);
+            in += 3;
+        } else if (b == 0x8E || (b >= 0xA1 && b <= 0xFE)) {
+            if (srcLen - in < 2) {
+                result = NLS_CONVERSION_SOURCE_EXHAUSTED;
+                break;
+            }
+            unit = Lookup(t.toUcs2Rows, t.toUcs2Map, b, src[in + 1], kReplacement);
+            in += 2;
+        } else {
+            unit = t.toUcs2Map[b];
+            in += 1;
+        }
+        StoreUnit(dst + out, unit);
+        out += 2;
+    }
+    if (dstMax - out >= 2) StoreUnit(dst + out, 0);
+    *written = out;
+    *used = in;
+    return result;
+}
+
+TUnicodeToEUCJPEncodingConverter::TUnicodeToEUCJPEncodingConverter()
+    : TEncodingConverter(kUCS2, kEucJpName, nullptr, nullptr, nullptr, 0, 2, nullptr, 0,
+                         kIntoUCS2) {}
+
+long TUnicodeToEUCJPEncodingConverter::TargetBufferSize(const unsigned char*, unsigned srcLen,
+                                                        unsigned* size) {
+    if (size != nullptr) *size = 2 * srcLen + 1;
+    return kNlsOk;
+}
+
+long TUnicodeToEUCJPEncodingConverter::Convert(unsigned char* dst, unsigned* written,
+                                               unsigned dstMax, const unsigned char* src,
+                                               unsigned srcLen, unsigned* used) {
+    if (BadArguments(dst, written, dstMax, src, srcLen, used)) return NLS_PARAM_ERROR;
+    const vqjpn::EucJpTables& t = vqjpn::EucJp();
+    unsigned units = srcLen / 2;
+    unsigned i = 0;
+    unsigned out = 0;
+    for (; i < units; ++i) {
+        uint16_t u = LoadUnit(src + 2 * i);
+        uint16_t code = Lookup(t.fromUcs2Rows, t.fromUcs2Map, u >> 8, u & 0xFF, kQuestionMark);
+        if (code != kQuestionMark) {
+            if (code < 0x100) {
+                if (dstMax - out < 2) break;
+                dst[out++] = static_cast<unsigned char>(code);
+            } else {
+                if (dstMax - out < 3) break;
+                dst[out++] = static_cast<unsigned char>(code >> 8);
+                dst[out++] = static_cast<unsigned char>(code & 0xFF);
+            }
+            continue;
+        }
+        code = Lookup(t.jis0212FromUcs2Rows, t.jis0212FromUcs2Map, u >> 8, u & 0xFF, kQuestionMark);
+        if (code != kQuestionMark) {
+            if (dstMax - out < 4) break;
+            dst[out++] = 0x8F;
+            dst[out++] = static_cast<unsigned char>(code >> 8);
+            dst[out++] = static_cast<unsigned char>(code & 0xFF);
+        } else {
+            if (dstMax - out < 2) break;
+            dst[out++] = '?';
+        }
+    }
+    if (out < dstMax) dst[out] = 0;
+    *written = out;
+    *used = 2 * i;
+    return *used == srcLen ? kNlsOk : kNlsPartial;
+}

@@ -1,0 +1,14 @@
+// Shift_JIS to and from UCS-2: only the tables are this library's; the conversion is the bases'.
+#include "sjis_converters.h"
+
+#include "japanese_tables.h"
+
+TSJISToUnicodeEncodingConverter::TSJISToUnicodeEncodingConverter()
+    : TDoubleByteToUnicodeEncodingConverter("Shift_JIS", "ISO-10646-UCS-2",
+                                            vqjpn::ShiftJis().toUcs2Rows,
+                                            vqjpn::ShiftJis().toUcs2Map) {}
+
+TUnicodeToSJISEncodingConverter::TUnicodeToSJISEncodingConverter()
+    : TUnicodeToDoubleByteEncodingConverter("ISO-10646-UCS-2", "Shift_JIS",
+                                            vqjpn::ShiftJis().fromUcs2Rows,
+                                            vqjpn::ShiftJis().fromUcs2Map) {}
