@@ -12,35 +12,16 @@
 #include "ber_test_util.h"
 #include "lber.h"
 
+using bertest::AllocLog;
 using bertest::from_hex;
 using bertest::to_hex;
 
 namespace {
 
-// Counts what the BER side allocates; installed through element option 32.
-struct AllocLog {
-    static inline size_t largest = 0;
-    static inline std::vector<size_t> reallocs;
-    static void* m(size_t n) {
-        largest = std::max(largest, n);
-        return std::malloc(n);
-    }
-    static void* c(size_t k, size_t n) {
-        largest = std::max(largest, k * n);
-        return std::calloc(k, n);
-    }
-    static void* r(void* p, size_t n) {
-        largest = std::max(largest, n);
-        reallocs.push_back(n);
-        return std::realloc(p, n);
-    }
-    static void f(void* p) { std::free(p); }
-};
-
 class BerDecode : public ::testing::Test {
   protected:
     void SetUp() override {
-        lber_memalloc_fns fns{AllocLog::m, AllocLog::c, AllocLog::r, AllocLog::f};
+        lber_memalloc_fns fns = AllocLog::fns();
         ASSERT_EQ(ber_set_option(nullptr, LBER_OPT_MEMALLOC_FN_PTRS, &fns), 0);
         AllocLog::largest = 0;
         AllocLog::reallocs.clear();

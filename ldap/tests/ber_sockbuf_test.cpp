@@ -18,28 +18,12 @@
 #include "lber.h"
 #include "lber_int.h"
 
+using bertest::AllocLog;
 using bertest::from_hex;
 using bertest::to_hex;
 using bertest::written;
 
 namespace {
-
-struct AllocLog {
-    static inline size_t largest = 0;
-    static void* m(size_t n) {
-        largest = std::max(largest, n);
-        return std::malloc(n);
-    }
-    static void* c(size_t k, size_t n) {
-        largest = std::max(largest, k * n);
-        return std::calloc(k, n);
-    }
-    static void* r(void* p, size_t n) {
-        largest = std::max(largest, n);
-        return std::realloc(p, n);
-    }
-    static void f(void* p) { std::free(p); }
-};
 
 class SockbufTest : public ::testing::Test {
   protected:
@@ -48,7 +32,7 @@ class SockbufTest : public ::testing::Test {
         sb_ = ber_sockbuf_alloc();
         ASSERT_NE(sb_, nullptr);
         ASSERT_EQ(ber_sockbuf_set_option(sb_, LBER_SOCKBUF_OPT_DESC, &fds_[0]), 0);
-        lber_memalloc_fns fns{AllocLog::m, AllocLog::c, AllocLog::r, AllocLog::f};
+        lber_memalloc_fns fns = AllocLog::fns();
         ASSERT_EQ(ber_set_option(nullptr, LBER_OPT_MEMALLOC_FN_PTRS, &fns), 0);
         AllocLog::largest = 0;
     }

@@ -3,7 +3,9 @@
 #ifndef VQ_BER_TEST_UTIL_H
 #define VQ_BER_TEST_UTIL_H
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <sstream>
 #include <string>
@@ -63,6 +65,28 @@ inline std::map<std::string, std::vector<std::string>> run_peer(const std::strin
     }
     return rows;
 }
+
+// Memory functions for the BER side (element option 32) that note the largest single request
+// and the size of every reallocation, for checks of what input makes the library allocate.
+struct AllocLog {
+    static inline size_t largest = 0;
+    static inline std::vector<size_t> reallocs;
+    static void* m(size_t n) {
+        largest = std::max(largest, n);
+        return std::malloc(n);
+    }
+    static void* c(size_t k, size_t n) {
+        largest = std::max(largest, k * n);
+        return std::calloc(k, n);
+    }
+    static void* r(void* p, size_t n) {
+        largest = std::max(largest, n);
+        reallocs.push_back(n);
+        return std::realloc(p, n);
+    }
+    static void f(void* p) { std::free(p); }
+    static lber_memalloc_fns fns() { return {m, c, r, f}; }
+};
 
 }  // namespace bertest
 
