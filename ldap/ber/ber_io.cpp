@@ -168,7 +168,7 @@ bool refill(Sockbuf* sb, size_t wanted) {
                           ? io.lbextiofn_read(sb->sb_sd, sb->sb_rbuf, static_cast<int>(ask),
                                               io.lbextiofn_socket_arg)
                           : ::read(sb->sb_sd, sb->sb_rbuf, ask);
-    if (n <= 0) return false;
+    if (n <= 0 || static_cast<size_t>(n) > ask) return false;  // more than asked: not trusted
     sb->sb_rend = static_cast<size_t>(n);
     return true;
 }
