@@ -1,0 +1,188 @@
+// HZ to and from UCS-2 over the inner EUC-CN converters: GB 2312 characters travel as byte pairs
+// with the high bit cleared between "~{" and "~}".
+#include "hz_converters.h"
+
+#include <new>
+
+#include "double_byte_sets.h"
+#include "stateful_support.h"
+
+using namespace vqcck;
+
+namespace {
+
+constexpr const char* kHz = "hz-gb-2312";
+constexpr unsigned char kTilde = '~';
+
+}  // namespace
+
+// ---- HZ to UCS-2 ----
+
+THZToUnicodeEncodingConverter::THZToUnicodeEncodingConverter()
+    : TEncodingConverter(kHz, kUCS2, nullptr, nullptr, nullptr, kStatefulId, 2, nullptr, 0,
+                         kIntoUCS2),
+      fInner(new (std::nothrow) TEUCCNToUnicodeEncodingConverter()) {
+    if (fInner == nullptr) fStatus = NLS_MEMORY_ALLOCATION_FAILED;
+    THZToUnicodeEncodingConverter::Reset();
+}
+
+THZToUnicodeEncodingConverter::~THZToUnicodeEncodingConverter() {
+    ::ReleaseEncodingConverter(fInner);
+}
+
+void THZToUnicodeEncodingConverter::Reset() {
+    fShiftState = kHzStateAscii;
+}
+
+long THZToUnicodeEncodingConverter::TargetBufferSize(const unsigned char*, unsigned srcLen,
+                                                     unsigned* size) {
+    if (size != nullptr) *size = 2 * srcLen + 2;
+    return kNlsOk;
+}
+
+long THZToUnicodeEncodingConverter::Convert(unsigned char* dst, unsigned* written, unsigned dstMax,
+                                            const unsigned char* src, unsigned srcLen,
+                                            unsigned* used) {
+    if (BadArguments(dst, written, dstMax, src, srcLen, used)) return NLS_PARAM_ERROR;
+    *written = 0;
+    *used = 0;
+    if (fInner == nullptr) return NLS_MEMORY_ALLOCATION_FAILED;
+    Scratch scratch(kDecoderScratch);
+    if (scratch.get() == nullptr) return NLS_MEMORY_ALLOCATION_FAILED;
+
+    long result = kNlsOk;
+    unsigned in = 0;
+    unsigned out = 0;
+    while (in < srcLen) {
+        const unsigned char b = src[in];
+        const unsigned left = srcLen - in;
+        if (b == kTilde) {
+            if (left < 2) {
+                result = NLS_CONVERSION_SOURCE_EXHAUSTED;
+                break;
+            }
+            const unsigned char next = src[in + 1];
+            if (next == '\n' || next == '\r') {
+                // A line continuation: nothing is written.
+                if (left < 3) {
+                    result = NLS_CONVERSION_SOURCE_EXHAUSTED;
+                    break;
+                }
+                in += next == '\r' && src[in + 2] == '\n' ? 3 : 2;
+            } else if (next == '{') {
+                fShiftState = kHzStateGB;
+                in += 2;
+            } else if (next == '}') {
+                fShiftState = kHzStateAscii;
+                in += 2;
+            } else if (next == kTilde) {
+                if (dstMax - out < 4) {
+                    result = NLS_CONVERSION_SOURCE_EXHAUSTED;
+                    break;
+                }
+                if (fShiftState == kHzStateAscii) {
+                    StoreUnit(dst + out, kTilde);
+                    out += 2;
+                    in += 2;
+                } else {
+                    in += 1;
+                }
+            } else {
+                in += 1;  // a stray "~" is dropped
+            }
+            continue;
+        }
+        if (dstMax - out < 4) {
+            result = NLS_CONVERSION_SOURCE_EXHAUSTED;
+            break;
+        }
+        uint16_t unit;
+        if (fShiftState == kHzStateGB && b >= 0x21 && b <= 0x77) {
+            if (left < 2) {
+                result = NLS_CONVERSION_SOURCE_EXHAUSTED;
+                break;
+            }
+            const unsigned char pair[] = {static_cast<unsigned char>(b | 0x80),
+                                          static_cast<unsigned char>(src[in + 1] | 0x80)};
+            unit = DecodeOne(fInner, scratch.get(), pair, 2);
+            in += 2;
+        } else {
+            unit = DecodeOne(fInner, scratch.get(), &b, 1);
+            in += 1;
+        }
+        fStatus = fInner->GetStatus();
+        StoreUnit(dst + out, unit);
+        out += 2;
+    }
+    if (dstMax - out >= 2) StoreUnit(dst + out, 0);
+    *written = out;
+    *used = in;
+    return result;
+}
+
+// ---- UCS-2 to HZ ----
+
+TUnicodeToHZEncodingConverter::TUnicodeToHZEncodingConverter()
+    : TEncodingConverter(kUCS2, kHz, nullptr, nullptr, nullptr, kStatefulId, 2, nullptr, 0,
+                         kIntoUCS2),
+      fInner(new (std::nothrow) TUnicodeToEUCCNEncodingConverter()) {
+    if (fInner == nullptr) fStatus = NLS_MEMORY_ALLOCATION_FAILED;
+    TUnicodeToHZEncodingConverter::Reset();
+}
+
+TUnicodeToHZEncodingConverter::~TUnicodeToHZEncodingConverter() {
+    ::ReleaseEncodingConverter(fInner);
+}
+
+void TUnicodeToHZEncodingConverter::Reset() {
+    fShiftState = kHzStateAscii;
+}
+
+long TUnicodeToHZEncodingConverter::TargetBufferSize(const unsigned char*, unsigned srcLen,
+                                                     unsigned* size) {
+    if (size != nullptr) *size = 2 * srcLen + 1;
+    return kNlsOk;
+}
+
+long TUnicodeToHZEncodingConverter::Convert(unsigned char* dst, unsigned* written, unsigned dstMax,
+                                            const unsigned char* src, unsigned srcLen,
+                                            unsigned* used) {
+    if (BadArguments(dst, written, dstMax, src, srcLen, used)) return NLS_PARAM_ERROR;
+    *written = 0;
+    *used = 0;
+    if (fInner == nullptr) return NLS_MEMORY_ALLOCATION_FAILED;
+    Scratch scratch(kEucEncoderScratch);
+    if (scratch.get() == nullptr) return NLS_MEMORY_ALLOCATION_FAILED;
+    static const unsigned char kEnterGB[] = {kTilde, '{'};
+    static const unsigned char kLeaveGB[] = {kTilde, '}'};
+    static const unsigned char kDoubledTilde[] = {kTilde, kTilde};
+
+    unsigned char* code = scratch.get();
+    unsigned in = 0;
+    unsigned out = 0;
+    for (; srcLen - in >= 2; in += 2) {
+        unsigned length = EncodeOne(fInner, code, kEucEncoderScratch, src + in);
+        fStatus = fInner->GetStatus();
+        if (length == 2) {
+            if (fShiftState == kHzStateAscii) {
+                if (!Put(dst, dstMax, &out, 5, kEnterGB, 2)) break;
+                fShiftState = kHzStateGB;
+            }
+            const unsigned char pair[] = {static_cast<unsigned char>(code[0] & 0x7F),
+                                          static_cast<unsigned char>(code[1] & 0x7F)};
+            if (!Put(dst, dstMax, &out, 3, pair, 2)) break;
+        } else {
+            if (fShiftState == kHzStateGB) {
+                if (!Put(dst, dstMax, &out, 5, kLeaveGB, 2)) break;
+                fShiftState = kHzStateAscii;
+            }
+            bool put = code[0] == kTilde ? Put(dst, dstMax, &out, 3, kDoubledTilde, 2)
+                                         : Put(dst, dstMax, &out, 2, code, 1);
+            if (!put) break;
+        }
+    }
+    if (out < dstMax) dst[out] = 0;
+    *written = out;
+    *used = in;
+    return in == srcLen ? kNlsOk : kNlsPartial;
+}

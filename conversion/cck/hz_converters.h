@@ -1,0 +1,49 @@
+// HZ (hz-gb-2312) to and from UCS-2: "~{" and "~}" switch between ASCII and GB 2312, "~~" is a
+// tilde and "~" before a line break continues the line. Each character goes through an inner
+// EUC-CN converter of this library. The mode persists from call to call.
+#ifndef VQ_CONVERSION_CCK_HZ_CONVERTERS_H
+#define VQ_CONVERSION_CCK_HZ_CONVERTERS_H
+
+#include <cstdint>
+
+#include "t_encoding_converter.h"
+
+enum : uint16_t {
+    kHzStateAscii = 1,
+    kHzStateGB = 2,
+};
+
+class THZToUnicodeEncodingConverter : public TEncodingConverter {
+  public:
+    THZToUnicodeEncodingConverter();
+    ~THZToUnicodeEncodingConverter() override;
+    void Reset() override;  // ASCII mode
+    long TargetBufferSize(const unsigned char* src, unsigned srcLen, unsigned* size) override;
+    // -1304 when the source ends inside a character or "~" sequence, and also when the room runs
+    // short.
+    long Convert(unsigned char* dst, unsigned* written, unsigned dstMax, const unsigned char* src,
+                 unsigned srcLen, unsigned* used) override;
+    uint16_t ShiftState() const { return fShiftState; }
+
+  private:
+    TEncodingConverter* fInner;  // EUC-CN decoder
+    uint16_t fShiftState;
+};
+
+class TUnicodeToHZEncodingConverter : public TEncodingConverter {
+  public:
+    TUnicodeToHZEncodingConverter();
+    ~TUnicodeToHZEncodingConverter() override;
+    void Reset() override;  // ASCII mode
+    long TargetBufferSize(const unsigned char* src, unsigned srcLen, unsigned* size) override;
+    // A call that ends in GB mode writes no "~}". 2 when the call stopped for lack of room.
+    long Convert(unsigned char* dst, unsigned* written, unsigned dstMax, const unsigned char* src,
+                 unsigned srcLen, unsigned* used) override;
+    uint16_t ShiftState() const { return fShiftState; }
+
+  private:
+    TEncodingConverter* fInner;  // EUC-CN encoder
+    uint16_t fShiftState;
+};
+
+#endif

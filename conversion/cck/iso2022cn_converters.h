@@ -1,0 +1,83 @@
+// ISO-2022-CN to and from UCS-2. One decoder reads GB 2312 and CNS 11643 planes 1 and 2; one
+// encoder writes GB 2312 (ISO-2022-CN-GB), the other CNS 11643 (ISO-2022-CN-CNS). Escape
+// sequences and shifts are handled here, every character goes through an inner EUC-CN or EUC-TW
+// converter of this library. Both encoders end every call in ASCII.
+#ifndef VQ_CONVERSION_CCK_ISO2022CN_CONVERTERS_H
+#define VQ_CONVERSION_CCK_ISO2022CN_CONVERTERS_H
+
+#include <cstdint>
+
+#include "t_encoding_converter.h"
+
+// Shift states of the ISO-2022-CN converters.
+enum : uint16_t {
+    kCnStateAscii = 0,
+    kCnStateGB = 1,         // GB 2312 shifted in
+    kCnStateCnsPlane1 = 2,  // CNS plane 1 shifted in
+    kCnStateCnsPlane2 = 3,  // CNS plane 2 through single shift 2
+};
+
+// Designations of the decoder: what SO selects, and whether single shift 2 reaches plane 2.
+enum : uint16_t {
+    kCnDesignationNone = 0,
+    kCnDesignationGB = 1,
+    kCnDesignationCnsPlane1 = 2,
+    kCnDesignationCnsPlane2 = 3,
+};
+
+class TISO2022CNToUnicodeEncodingConverter : public TEncodingConverter {
+  public:
+    TISO2022CNToUnicodeEncodingConverter();
+    ~TISO2022CNToUnicodeEncodingConverter() override;
+    void Reset() override;  // state ASCII, no designation
+    long TargetBufferSize(const unsigned char* src, unsigned srcLen, unsigned* size) override;
+    // -1304 when the source ends inside a character or escape, and also when the room runs short.
+    long Convert(unsigned char* dst, unsigned* written, unsigned dstMax, const unsigned char* src,
+                 unsigned srcLen, unsigned* used) override;
+    uint16_t ShiftState() const { return fShiftState; }
+    uint16_t Designation() const { return fDesignation; }
+
+  private:
+    TEncodingConverter* fGB;   // inner EUC-CN decoder
+    TEncodingConverter* fCNS;  // inner EUC-TW decoder
+    uint16_t fShiftState;
+    uint16_t fDesignation;
+};
+
+class TUnicodeToISO2022CN_GBEncodingConverter : public TEncodingConverter {
+  public:
+    TUnicodeToISO2022CN_GBEncodingConverter();
+    ~TUnicodeToISO2022CN_GBEncodingConverter() override;
+    void Reset() override;  // state ASCII
+    long TargetBufferSize(const unsigned char* src, unsigned srcLen, unsigned* size) override;
+    // 2 when the call stopped for lack of room (no closing SI then).
+    long Convert(unsigned char* dst, unsigned* written, unsigned dstMax, const unsigned char* src,
+                 unsigned srcLen, unsigned* used) override;
+    uint16_t ShiftState() const { return fShiftState; }
+
+  private:
+    TEncodingConverter* fInner;  // EUC-CN encoder
+    uint16_t fShiftState;
+};
+
+class TUnicodeToISO2022CN_CNSEncodingConverter : public TEncodingConverter {
+  public:
+    TUnicodeToISO2022CN_CNSEncodingConverter();
+    ~TUnicodeToISO2022CN_CNSEncodingConverter() override;
+    void Reset() override;  // state ASCII
+    long TargetBufferSize(const unsigned char* src, unsigned srcLen, unsigned* size) override;
+    // Plane 3, which ISO-2022-CN cannot carry, is written as "?". 2 when the call stopped for
+    // lack of room (no closing SI then).
+    long Convert(unsigned char* dst, unsigned* written, unsigned dstMax, const unsigned char* src,
+                 unsigned srcLen, unsigned* used) override;
+    uint16_t ShiftState() const { return fShiftState; }
+
+  protected:
+    uint16_t fPlane3State;  // cleared by Reset; no conversion reads it
+
+  private:
+    TEncodingConverter* fInner;  // EUC-TW encoder
+    uint16_t fShiftState;
+};
+
+#endif

@@ -1,0 +1,171 @@
+// ISO-2022-KR to and from UCS-2 over the inner EUC-KR converters: KS C 5601 characters travel as
+// byte pairs with the high bit cleared between SO and SI.
+#include "iso2022kr_converters.h"
+
+#include <new>
+
+#include "double_byte_sets.h"
+#include "stateful_support.h"
+
+using namespace vqcck;
+
+namespace {
+
+constexpr const char* kIso2022Kr = "ISO-2022-KR";
+
+}  // namespace
+
+// ---- ISO-2022-KR to UCS-2 ----
+
+TISO2022KRToUnicodeEncodingConverter::TISO2022KRToUnicodeEncodingConverter()
+    : TEncodingConverter(kIso2022Kr, kUCS2, nullptr, nullptr, nullptr, kStatefulId, 2, nullptr, 0,
+                         kIntoUCS2),
+      fInner(new (std::nothrow) TEUCKRToUnicodeEncodingConverter()) {
+    if (fInner == nullptr) fStatus = NLS_MEMORY_ALLOCATION_FAILED;
+    TISO2022KRToUnicodeEncodingConverter::Reset();
+}
+
+TISO2022KRToUnicodeEncodingConverter::~TISO2022KRToUnicodeEncodingConverter() {
+    ::ReleaseEncodingConverter(fInner);
+}
+
+void TISO2022KRToUnicodeEncodingConverter::Reset() {
+    fShiftState = kKrStateAscii;
+}
+
+long TISO2022KRToUnicodeEncodingConverter::TargetBufferSize(const unsigned char*, unsigned srcLen,
+                                                            unsigned* size) {
+    if (size != nullptr) *size = 2 * srcLen + 2;
+    return kNlsOk;
+}
+
+long TISO2022KRToUnicodeEncodingConverter::Convert(unsigned char* dst, unsigned* written,
+                                                   unsigned dstMax, const unsigned char* src,
+                                                   unsigned srcLen, unsigned* used) {
+    if (BadArguments(dst, written, dstMax, src, srcLen, used)) return NLS_PARAM_ERROR;
+    *written = 0;
+    *used = 0;
+    if (fInner == nullptr) return NLS_MEMORY_ALLOCATION_FAILED;
+    Scratch scratch(kDecoderScratch);
+    if (scratch.get() == nullptr) return NLS_MEMORY_ALLOCATION_FAILED;
+
+    long result = kNlsOk;
+    unsigned in = 0;
+    unsigned out = 0;
+    while (in < srcLen) {
+        const unsigned char b = src[in];
+        const unsigned left = srcLen - in;
+        if (b == kShiftOut || b == kShiftIn) {
+            fShiftState = b == kShiftOut ? kKrStateKsc : kKrStateAscii;
+            in += 1;
+            continue;
+        }
+        if (b == kEscape) {
+            // The designation (or any four-byte escape) is taken and has no further effect.
+            if (left < 4) {
+                result = NLS_CONVERSION_SOURCE_EXHAUSTED;
+                break;
+            }
+            in += 4;
+            continue;
+        }
+        if (dstMax - out < 4) {
+            result = kNlsPartial;
+            break;
+        }
+        uint16_t unit;
+        if (fShiftState == kKrStateKsc && b >= 0x21 && b <= 0x7F) {
+            if (left < 2) {
+                result = NLS_CONVERSION_SOURCE_EXHAUSTED;
+                break;
+            }
+            const unsigned char pair[] = {static_cast<unsigned char>(b | 0x80),
+                                          static_cast<unsigned char>(src[in + 1] | 0x80)};
+            unit = DecodeOne(fInner, scratch.get(), pair, 2);
+            in += 2;
+        } else {
+            unit = DecodeOne(fInner, scratch.get(), &b, 1);
+            in += 1;
+        }
+        fStatus = fInner->GetStatus();
+        StoreUnit(dst + out, unit);
+        out += 2;
+    }
+    if (dstMax - out >= 2) StoreUnit(dst + out, 0);
+    *written = out;
+    *used = in;
+    return result;
+}
+
+// ---- UCS-2 to ISO-2022-KR ----
+
+TUnicodeToISO2022KREncodingConverter::TUnicodeToISO2022KREncodingConverter()
+    : TEncodingConverter(kUCS2, kIso2022Kr, nullptr, nullptr, nullptr, kStatefulId, 2, nullptr, 0,
+                         kIntoUCS2),
+      fInner(new (std::nothrow) TUnicodeToEUCKREncodingConverter()) {
+    if (fInner == nullptr) fStatus = NLS_MEMORY_ALLOCATION_FAILED;
+    TUnicodeToISO2022KREncodingConverter::Reset();
+}
+
+TUnicodeToISO2022KREncodingConverter::~TUnicodeToISO2022KREncodingConverter() {
+    ::ReleaseEncodingConverter(fInner);
+}
+
+void TUnicodeToISO2022KREncodingConverter::Reset() {
+    fHeaderWritten = 0;
+    fShiftState = kKrStateAscii;
+}
+
+long TUnicodeToISO2022KREncodingConverter::TargetBufferSize(const unsigned char*, unsigned srcLen,
+                                                            unsigned* size) {
+    if (size != nullptr) *size = 2 * srcLen + 5;
+    return kNlsOk;
+}
+
+long TUnicodeToISO2022KREncodingConverter::Convert(unsigned char* dst, unsigned* written,
+                                                   unsigned dstMax, const unsigned char* src,
+                                                   unsigned srcLen, unsigned* used) {
+    if (BadArguments(dst, written, dstMax, src, srcLen, used)) return NLS_PARAM_ERROR;
+    *written = 0;
+    *used = 0;
+    if (fInner == nullptr) return NLS_MEMORY_ALLOCATION_FAILED;
+    Scratch scratch(kEucEncoderScratch);
+    if (scratch.get() == nullptr) return NLS_MEMORY_ALLOCATION_FAILED;
+    static const unsigned char kDesignation[] = {kEscape, '$', ')', 'C'};
+    static const unsigned char kShiftOutByte[] = {kShiftOut};
+    static const unsigned char kShiftInByte[] = {kShiftIn};
+
+    unsigned out = 0;
+    if (fHeaderWritten == 0) {
+        if (!Put(dst, dstMax, &out, 6, kDesignation, 4)) {
+            dst[0] = 0;
+            return kNlsPartial;  // nothing done: the caller presents the whole input again
+        }
+        fHeaderWritten = 1;
+    }
+    unsigned char* code = scratch.get();
+    unsigned in = 0;
+    for (; srcLen - in >= 2; in += 2) {
+        unsigned length = EncodeOne(fInner, code, kEucEncoderScratch, src + in);
+        fStatus = fInner->GetStatus();
+        if (length == 2) {
+            if (fShiftState == kKrStateAscii) {
+                if (!Put(dst, dstMax, &out, 4, kShiftOutByte, 1)) break;
+                fShiftState = kKrStateKsc;
+            }
+            const unsigned char pair[] = {static_cast<unsigned char>(code[0] & 0x7F),
+                                          static_cast<unsigned char>(code[1] & 0x7F)};
+            if (!Put(dst, dstMax, &out, 3, pair, 2)) break;
+        } else {
+            if (fShiftState == kKrStateKsc) {
+                if (!Put(dst, dstMax, &out, 3, kShiftInByte, 1)) break;
+                fShiftState = kKrStateAscii;
+            }
+            if (!Put(dst, dstMax, &out, 2, code, 1)) break;
+        }
+    }
+    if (out < dstMax) dst[out] = 0;
+    *written = out;
+    *used = in;
+    return in == srcLen ? kNlsOk : kNlsPartial;
+}

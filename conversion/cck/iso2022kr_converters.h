@@ -1,0 +1,51 @@
+// ISO-2022-KR to and from UCS-2: the KS C 5601 designation once at the head of the text, SO and SI
+// between ASCII and KS C 5601. Each character goes through an inner EUC-KR converter of this
+// library. The shift state (and the encoder's header flag) persist from call to call.
+#ifndef VQ_CONVERSION_CCK_ISO2022KR_CONVERTERS_H
+#define VQ_CONVERSION_CCK_ISO2022KR_CONVERTERS_H
+
+#include <cstdint>
+
+#include "t_encoding_converter.h"
+
+enum : uint16_t {
+    kKrStateAscii = 1,
+    kKrStateKsc = 2,  // KS C 5601 shifted in
+};
+
+class TISO2022KRToUnicodeEncodingConverter : public TEncodingConverter {
+  public:
+    TISO2022KRToUnicodeEncodingConverter();
+    ~TISO2022KRToUnicodeEncodingConverter() override;
+    void Reset() override;  // ASCII
+    long TargetBufferSize(const unsigned char* src, unsigned srcLen, unsigned* size) override;
+    // 2 when the room runs short, -1304 when the source ends inside a character or escape.
+    long Convert(unsigned char* dst, unsigned* written, unsigned dstMax, const unsigned char* src,
+                 unsigned srcLen, unsigned* used) override;
+    uint16_t ShiftState() const { return fShiftState; }
+
+  private:
+    TEncodingConverter* fInner;  // EUC-KR decoder
+    uint16_t fShiftState;
+};
+
+class TUnicodeToISO2022KREncodingConverter : public TEncodingConverter {
+  public:
+    TUnicodeToISO2022KREncodingConverter();
+    ~TUnicodeToISO2022KREncodingConverter() override;
+    void Reset() override;  // ASCII, and the designation is due again
+    long TargetBufferSize(const unsigned char* src, unsigned srcLen, unsigned* size) override;
+    // The designation is written by the first call after Reset; no closing SI. 2 when the call
+    // stopped for lack of room.
+    long Convert(unsigned char* dst, unsigned* written, unsigned dstMax, const unsigned char* src,
+                 unsigned srcLen, unsigned* used) override;
+    uint16_t ShiftState() const { return fShiftState; }
+    bool HeaderWritten() const { return fHeaderWritten != 0; }
+
+  private:
+    TEncodingConverter* fInner;  // EUC-KR encoder
+    uint16_t fShiftState;
+    uint16_t fHeaderWritten;
+};
+
+#endif
