@@ -1,0 +1,164 @@
+// Real Japanese text, the translated strings of the ja gettext catalogues on this machine, through
+// the Japanese converters: EUC-JP both ways against glibc iconv, Shift_JIS both ways against
+// Python's shift_jis, and ISO-2022-JP output read back by glibc (lines without half-width katakana,
+// which glibc's ISO-2022-JP does not have).
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "converter_test_support.h"
+#include "vqjpn31.h"
+
+namespace {
+
+const char kCatalogues[] = "/usr/share/locale/ja/LC_MESSAGES";
+
+uint32_t Word(const Bytes& file, size_t at) {
+    uint32_t w = 0;
+    if (at + 4 <= file.size()) std::memcpy(&w, file.data() + at, 4);
+    return w;
+}
+
+// The translations of one .mo file (little-endian catalogues), split into lines.
+void AddTranslations(const Bytes& file, std::vector<Bytes>* lines) {
+    if (Word(file, 0) != 0x950412DE) return;
+    uint32_t count = Word(file, 8);
+    uint32_t table = Word(file, 16);
+    for (uint32_t i = 1; i < count; ++i) {  // entry 0 is the catalogue header
+        uint32_t length = Word(file, table + 8 * i);
+        uint32_t offset = Word(file, table + 8 * i + 4);
+        if (static_cast<size_t>(offset) + length > file.size()) continue;
+        Bytes text = file.substr(offset, length);
+        size_t start = 0;
+        for (size_t p = 0; p <= text.size(); ++p) {
+            if (p == text.size() || text[p] == '\n' || text[p] == '\0') {
+                if (p > start) lines->push_back(text.substr(start, p - start));
+                start = p + 1;
+            }
+        }
+    }
+}
+
+bool TryIconv(const char* from, const char* to, const Bytes& in, Bytes* out) {
+    try {
+        *out = Iconv(from, to, in);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+// Lines of the catalogues that hold non-ASCII text and are UTF-8 of UCS-2 (BMP) text (a few
+// catalogues are in other encodings).
+const std::vector<Bytes>& CorpusUtf8() {
+    static const std::vector<Bytes> lines = [] {
+        std::vector<Bytes> all;
+        if (DIR* dir = opendir(kCatalogues)) {
+            while (dirent* e = readdir(dir)) {
+                std::string name = e->d_name;
+                if (name.size() < 3 || name.substr(name.size() - 3) != ".mo") continue;
+                std::ifstream in(std::string(kCatalogues) + "/" + name, std::ios::binary);
+                AddTranslations(Bytes(std::istreambuf_iterator<char>(in), {}), &all);
+            }
+            closedir(dir);
+        }
+        std::vector<Bytes> kept;
+        for (const Bytes& line : all) {
+            bool nonAscii = false, bmp = true;
+            for (unsigned char c : line) nonAscii |= c >= 0x80, bmp &= c < 0xF0;
+            Bytes ignored;
+            if (nonAscii && bmp && TryIconv("UTF-8", "UTF-16LE", line, &ignored))
+                kept.push_back(line);
+        }
+        return kept;
+    }();
+    return lines;
+}
+
+Units Ucs2(const Bytes& utf8) {
+    return BytesToUnits(Iconv("UTF-8", "UTF-16LE", utf8));
+}
+
+TEST(JapaneseCorpus, EucJpAgainstGlibcBothWays) {
+    const auto& corpus = CorpusUtf8();
+    ASSERT_GT(corpus.size(), 10000u) << "the ja catalogues are missing";
+    ConverterPtr dec(NEWEUCJPTOUNICODEENCODINGCONVERTER());
+    ConverterPtr enc(NEWUNICODETOEUCJPENCODINGCONVERTER());
+    size_t checked = 0;
+    for (const Bytes& line : corpus) {
+        Bytes euc;
+        if (!TryIconv("UTF-8", "EUC-JP", line, &euc)) continue;
+        // glibc writes U+FF5E as JIS X 0212 0x8FA2B7, which this set reads as U+007E and which
+        // has no encoding here (U+FF5E gives "?"): a deliberate difference, checked elsewhere.
+        if (line.find("\xEF\xBD\x9E") != Bytes::npos) continue;
+        Units units = Ucs2(line);
+        Conversion d = ConvertWith(dec.get(), euc);
+        ASSERT_EQ(d.status, 1) << line;
+        ASSERT_EQ(BytesToUnits(d.output), units) << line;
+        Conversion e = ConvertWith(enc.get(), UnitsToBytes(units));
+        ASSERT_EQ(e.status, 1) << line;
+        ASSERT_EQ(Hex(e.output), Hex(euc)) << line;
+        ++checked;
+    }
+    EXPECT_GT(checked, corpus.size() * 9 / 10);
+}
+
+TEST(JapaneseCorpus, ShiftJisAgainstPythonBothWays) {
+    const auto& corpus = CorpusUtf8();
+    ASSERT_GT(corpus.size(), 10000u);
+    Bytes joined;
+    for (const Bytes& line : corpus) joined += line + "\n";
+    joined.pop_back();
+    Bytes peer = RunPython("jpn_corpus_sjis.py", joined);
+    ConverterPtr dec(NEWSJISTOUNICODEENCODINGCONVERTER());
+    ConverterPtr enc(NEWUNICODETOSJISENCODINGCONVERTER());
+    size_t at = 0, checked = 0;
+    for (const Bytes& line : corpus) {
+        ASSERT_LT(at, peer.size());
+        bool encodable = peer[at] == 1;
+        ++at;
+        Bytes sjis = ReadRecord(peer, &at);
+        if (!encodable) continue;
+        Units units = Ucs2(line);
+        Conversion d = ConvertWith(dec.get(), sjis);
+        ASSERT_EQ(d.status, 1) << line;
+        ASSERT_EQ(BytesToUnits(d.output), units) << line;
+        Conversion e = ConvertWith(enc.get(), UnitsToBytes(units));
+        ASSERT_EQ(e.status, 1) << line;
+        ASSERT_EQ(Hex(e.output), Hex(sjis)) << line;
+        ++checked;
+    }
+    EXPECT_EQ(at, peer.size());
+    EXPECT_GT(checked, corpus.size() * 9 / 10);
+}
+
+TEST(JapaneseCorpus, Iso2022JpOutputReadsBackInGlibc) {
+    const auto& corpus = CorpusUtf8();
+    ASSERT_GT(corpus.size(), 10000u);
+    ConverterPtr enc(NEWUNICODETOISO2022JPENCODINGCONVERTER());
+    ConverterPtr dec(NEWISO2022JPTOUNICODEENCODINGCONVERTER());
+    size_t checked = 0;
+    for (const Bytes& line : corpus) {
+        Bytes jis;
+        // Lines glibc can write: JIS X 0208 and ASCII only, so no half-width katakana.
+        if (!TryIconv("UTF-8", "ISO-2022-JP", line, &jis)) continue;
+        Units units = Ucs2(line);
+        Conversion e = ConvertWith(enc.get(), UnitsToBytes(units));
+        ASSERT_EQ(e.status, 1) << line;
+        ASSERT_EQ(Iconv("ISO-2022-JP", "UTF-16LE", e.output), UnitsToBytes(units)) << line;
+        Conversion d = ConvertWith(dec.get(), jis);
+        ASSERT_EQ(d.status, 1) << line;
+        ASSERT_EQ(BytesToUnits(d.output), units) << line;
+        ++checked;
+    }
+    EXPECT_GT(checked, corpus.size() * 9 / 10);
+}
+
+}  // namespace
