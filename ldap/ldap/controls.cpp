@@ -26,13 +26,14 @@ int put_one_control(BerElement* ber, const LDAPControl* c) {
 }  // namespace
 
 int vqldapi_put_controls(LDAP* ld, LDAPControl** ctrls, int closeseq, BerElement* ber) {
+    // The version first: the connections lock is never taken inside the controls lock.
+    vqldapi_mutex_lock(ld, LDAP_CONN_LOCK);
+    int version = ld->ld_defconn != nullptr ? ld->ld_defconn->lconn_version : ld->ld_version;
+    vqldapi_mutex_unlock(ld, LDAP_CONN_LOCK);
     vqldapi_mutex_lock(ld, LDAP_CTRL_LOCK);
     if (ctrls == nullptr) ctrls = ld->ld_servercontrols;
     int rc = LDAP_SUCCESS;
     if (control_count(ctrls) > 0) {
-        vqldapi_mutex_lock(ld, LDAP_CONN_LOCK);
-        int version = ld->ld_defconn != nullptr ? ld->ld_defconn->lconn_version : ld->ld_version;
-        vqldapi_mutex_unlock(ld, LDAP_CONN_LOCK);
         if (version <= LDAP_VERSION2) {
             // Version 2 has no controls: only a critical one makes the request impossible.
             for (int i = 0; ctrls[i] != nullptr; ++i) {

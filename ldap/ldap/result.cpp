@@ -287,22 +287,24 @@ int wait4msg(LDAP* ld, int msgid, int all, int, struct timeval* timeout, LDAPMes
         }
     }
     if (msgid != LDAP_RES_ANY && msgid != 0) {
+        // Connections before requests, the order every other path takes them in.
+        vqldapi_mutex_lock(ld, LDAP_CONN_LOCK);
         vqldapi_mutex_lock(ld, LDAP_REQ_LOCK);
         LDAPRequest* lr = vqldapi_find_request_by_msgid(ld, msgid);
+        int err = LDAP_SUCCESS;
         if (lr == nullptr) {
-            vqldapi_mutex_unlock(ld, LDAP_REQ_LOCK);
-            vqldapi_set_error(ld, LDAP_PARAM_ERROR, nullptr, "unknown message id");
-            return -1;
-        }
-        if (lr->lr_status == LDAP_REQST_CONNDEAD) {
-            vqldapi_mutex_lock(ld, LDAP_CONN_LOCK);
+            err = LDAP_PARAM_ERROR;
+        } else if (lr->lr_status == LDAP_REQST_CONNDEAD) {
             vqldapi_free_request(ld, lr, 1);
-            vqldapi_mutex_unlock(ld, LDAP_CONN_LOCK);
-            vqldapi_mutex_unlock(ld, LDAP_REQ_LOCK);
-            vqldapi_set_error(ld, LDAP_SERVER_DOWN, nullptr, nullptr);
-            return -1;
+            err = LDAP_SERVER_DOWN;
         }
         vqldapi_mutex_unlock(ld, LDAP_REQ_LOCK);
+        vqldapi_mutex_unlock(ld, LDAP_CONN_LOCK);
+        if (err != LDAP_SUCCESS) {
+            vqldapi_set_error(ld, err, nullptr,
+                              err == LDAP_PARAM_ERROR ? "unknown message id" : nullptr);
+            return -1;
+        }
     }
 
     // The time-out counts down on the monotonic clock, which wall-clock changes do not move.
