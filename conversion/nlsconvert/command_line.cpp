@@ -1,0 +1,45 @@
+// Argument scan of nlsconvert: whole-argument options in any letter case, the last non-option as
+// the input name.
+#include "command_line.h"
+
+#include <strings.h>
+
+namespace {
+
+// An empty value is treated as absent so that `-o ""` falls back to standard output.
+const char* ValueOrNull(const char* value) {
+    return value != nullptr && value[0] != '\0' ? value : nullptr;
+}
+
+const char** ValueSlot(CommandLine& line, const char* arg) {
+    if (strcasecmp(arg, "-s") == 0) return &line.source;
+    if (strcasecmp(arg, "-t") == 0) return &line.target;
+    if (strcasecmp(arg, "-d") == 0) return &line.dataDirectory;
+    if (strcasecmp(arg, "-o") == 0) return &line.outputName;
+    return nullptr;
+}
+
+bool* FlagSlot(CommandLine& line, const char* arg) {
+    if (strcasecmp(arg, "-r") == 0) return &line.replace;
+    if (strcasecmp(arg, "-v") == 0) return &line.verbose;
+    if (strcasecmp(arg, "-l") == 0) return &line.list;
+    return nullptr;
+}
+
+}  // namespace
+
+CommandLine ScanCommandLine(int argc, char** argv) {
+    CommandLine line;
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (const char** slot = ValueSlot(line, arg)) {
+            if (i + 1 >= argc) break;
+            *slot = ValueOrNull(argv[++i]);
+        } else if (bool* flag = FlagSlot(line, arg)) {
+            *flag = true;
+        } else {
+            line.inputName = arg;
+        }
+    }
+    return line;
+}

@@ -1,0 +1,171 @@
+// Line loop of nlsconvert. Each piece is converted together with the bytes the converter left
+// over from the previous piece, and the line feed goes through the converter too, so stateful and
+// wide targets end each line correctly.
+#include "line_converter.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+#include <string>
+
+#include "line_reader.h"
+#include "messages.h"
+
+namespace {
+
+// A growable byte buffer that reports allocation failure in the program's own words.
+class ByteBuffer {
+  public:
+    ByteBuffer() = default;
+    ~ByteBuffer() { free(data_); }
+    ByteBuffer(const ByteBuffer&) = delete;
+    ByteBuffer& operator=(const ByteBuffer&) = delete;
+
+    bool Reserve(size_t size) {
+        if (size <= capacity_) return true;
+        void* grown = realloc(data_, size);
+        if (grown == nullptr) {
+            fprintf(stderr, "ERROR: Memory allocation failed, allocating %zu bytes\n", size);
+            return false;
+        }
+        data_ = static_cast<unsigned char*>(grown);
+        capacity_ = size;
+        return true;
+    }
+    unsigned char* data() { return data_; }
+    size_t capacity() const { return capacity_; }
+
+  private:
+    unsigned char* data_ = nullptr;
+    size_t capacity_ = 0;
+};
+
+class LineLoop {
+  public:
+    LineLoop(EncodingConverter* converter, const char* from, const char* to, FILE* out)
+        : converter_(converter), from_(from), to_(to), out_(out) {}
+
+    bool Run(FILE* in);
+
+  private:
+    bool Convert(const unsigned char* piece, size_t length, LineReader::End end);
+    bool ConvertPiece(const unsigned char* bytes, size_t length, bool lineEnds);
+    bool FlushReturns();
+    long ConvertText(const unsigned char* text, size_t length);
+
+    EncodingConverter* converter_;
+    const char* from_;
+    const char* to_;
+    FILE* out_;
+    ByteBuffer text_;    // what the last call left unconsumed, then the piece
+    ByteBuffer result_;  // converted bytes
+    size_t heldReturns_ = 0;
+    size_t sizedFor_ = 0;  // the text length that result_ was last sized for
+};
+
+bool ReportConversion(long status) {
+    ReportLibraryError("Converting input buffer", status);
+    return false;
+}
+
+}  // namespace
+
+// Converts `bytes` after whatever the converter left unconsumed last time. `lineEnds` says
+// whether the line ends after them; a character cut there is an error, elsewhere it is completed
+// from the next piece.
+bool LineLoop::ConvertPiece(const unsigned char* bytes, size_t length, bool lineEnds) {
+    unsigned kept = 0;
+    if (NLS_GetConversionRemSize(converter_, &kept) != 1) kept = 0;
+    if (!text_.Reserve(kept + length + 1)) return false;
+    unsigned copied = 0;
+    if (kept > 0) NLS_GetConversionRem(converter_, text_.data(), kept, &copied);
+    memcpy(text_.data() + copied, bytes, length);
+    size_t total = copied + length;
+    if (total == 0) return true;
+    long status = ConvertText(text_.data(), total);
+    bool cut = status == 2 || status == NLS_CONVERSION_SOURCE_EXHAUSTED;
+    if (status == 1 || (cut && !lineEnds)) return true;
+    return ReportConversion(status);
+}
+
+// Carriage returns that turned out to lie inside a line, converted in pieces so that a long run
+// of them needs no more memory than a line.
+bool LineLoop::FlushReturns() {
+    static const std::string kReturns(LineReader::kMaxPiece, '\r');
+    const unsigned char* returns = reinterpret_cast<const unsigned char*>(kReturns.data());
+    while (heldReturns_ > 0) {
+        size_t n = heldReturns_ < kReturns.size() ? heldReturns_ : kReturns.size();
+        heldReturns_ -= n;
+        if (!ConvertPiece(returns, n, false)) return false;
+    }
+    return true;
+}
+
+bool LineLoop::Convert(const unsigned char* piece, size_t length, LineReader::End end) {
+    bool lineEnds = end != LineReader::End::Cut;
+    size_t newReturns = 0;
+    if (lineEnds) {
+        while (length > 0 && (piece[length - 1] == '\r' || piece[length - 1] == '\n')) --length;
+    } else {
+        // Carriage returns at a cut may belong to the line end (CR LF split by the buffer); hold
+        // them until a later piece shows whether the line goes on.
+        while (newReturns < length && piece[length - 1 - newReturns] == '\r') ++newReturns;
+        length -= newReturns;
+    }
+    if (length > 0) {
+        if (!FlushReturns()) return false;
+    } else if (lineEnds) {
+        heldReturns_ = 0;  // they ended the line: removed like the others
+    }
+    heldReturns_ += newReturns;
+    if ((length > 0 || lineEnds) && !ConvertPiece(piece, length, lineEnds)) return false;
+    if (end != LineReader::End::LineFeed) return true;
+    // The line feed goes through the converter on its own, after the line: wide targets get a
+    // wide one, and stateful targets return to their initial state before it.
+    static const unsigned char kLineFeed[] = {'\n'};
+    long status = ConvertText(kLineFeed, 1);
+    return status == 1 || ReportConversion(status);
+}
+
+long LineLoop::ConvertText(const unsigned char* text, size_t length) {
+    // The sizing rules depend on the length only and grow with it, so the buffer sized for the
+    // longest text so far serves every shorter one; sizing builds a converter, too dear per line.
+    if (length > sizedFor_) {
+        unsigned size = NLS_GetResultBufferSize(text, static_cast<unsigned>(length), from_, to_);
+        if (size == 0) return NLS_ENCODING_NOT_FOUND;
+        // The rules count characters, not the shift sequences that a stateful target adds when it
+        // switches back and forth (a lone line feed after Chinese text in HZ needs "~}" first).
+        unsigned floor = static_cast<unsigned>(4 * length + 16);
+        if (size < floor) size = floor;
+        if (!result_.Reserve(size)) return NLS_MEMORY_ALLOCATION_FAILED;
+        sizedFor_ = length;
+    }
+    unsigned written = 0;
+    long status = NLS_ConvertStreamBufferContinuous(
+        converter_, text, static_cast<unsigned>(length), result_.data(),
+        static_cast<unsigned>(result_.capacity()), &written);
+    if (written > 0) fwrite(result_.data(), 1, written, out_);
+    return status;
+}
+
+bool LineLoop::Run(FILE* in) {
+    LineReader reader(in);
+    unsigned char piece[LineReader::kLineBufferSize];
+    for (;;) {
+        size_t length = 0;
+        LineReader::End end = reader.Next(piece, &length);
+        if (!Convert(piece, length, end)) return false;
+        if (end == LineReader::End::Input) break;
+    }
+    if (reader.Failed()) {
+        fprintf(stderr, "ERROR: Failed to read the input\n");
+        return false;
+    }
+    return true;
+}
+
+bool ConvertLines(EncodingConverter* converter, const char* from, const char* to, FILE* in,
+                  FILE* out) {
+    LineLoop loop(converter, from, to, out);
+    return loop.Run(in);
+}

@@ -1,0 +1,52 @@
+// Line splitting for nlsconvert over large reads, so that long inputs cost one memchr per line
+// rather than a call per byte.
+#include "line_reader.h"
+
+#include <string.h>
+
+bool LineReader::Fill() {
+    if (atEnd_) return false;
+    pos_ = 0;
+    end_ = fread(chunk_, 1, sizeof chunk_, in_);
+    if (end_ == 0) {
+        atEnd_ = true;
+        failed_ = ferror(in_) != 0;
+        return false;
+    }
+    return true;
+}
+
+LineReader::End LineReader::Next(unsigned char* piece, size_t* length) {
+    size_t have = 0;
+    while (have < kMaxPiece) {
+        if (pos_ == end_ && !Fill()) {
+            *length = have;
+            return End::Input;
+        }
+        size_t room = kMaxPiece - have;
+        size_t avail = end_ - pos_;
+        size_t span = avail < room ? avail : room;
+        const unsigned char* from = chunk_ + pos_;
+        const void* lf = memchr(from, '\n', span);
+        if (lf != nullptr) {
+            size_t n = static_cast<const unsigned char*>(lf) - from;
+            memcpy(piece + have, from, n);
+            pos_ += n + 1;
+            *length = have + n;
+            return End::LineFeed;
+        }
+        memcpy(piece + have, from, span);
+        have += span;
+        pos_ += span;
+    }
+    // A line feed right at the limit still belongs to this line, so that a line of exactly the
+    // maximum length is not followed by an empty one.
+    if (pos_ == end_) Fill();
+    if (pos_ < end_ && chunk_[pos_] == '\n') {
+        ++pos_;
+        *length = have;
+        return End::LineFeed;
+    }
+    *length = have;
+    return End::Cut;
+}

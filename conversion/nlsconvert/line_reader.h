@@ -1,0 +1,41 @@
+// Reads a byte stream as lines of at most 4,999 bytes, telling whether each piece ended at a line
+// feed, at the length limit or at the end of the input. Bytes are taken as they are (NUL included).
+#ifndef VQ_NLSCONVERT_LINE_READER_H
+#define VQ_NLSCONVERT_LINE_READER_H
+
+#include <stddef.h>
+#include <stdio.h>
+
+class LineReader {
+  public:
+    static const size_t kLineBufferSize = 5000;
+    static const size_t kMaxPiece = kLineBufferSize - 1;
+
+    enum class End {
+        LineFeed,  // the input had a line feed here (not included in the piece)
+        Cut,       // the piece filled the buffer; the line goes on in the next piece
+        Input,     // the input ended (the piece may be empty)
+    };
+
+    explicit LineReader(FILE* in) : in_(in) {}
+    LineReader(const LineReader&) = delete;
+    LineReader& operator=(const LineReader&) = delete;
+
+    // Copies the next piece (at most kMaxPiece bytes) into `piece` and stores its length.
+    End Next(unsigned char* piece, size_t* length);
+
+    // True when reading stopped on a read error rather than at the end of the input.
+    bool Failed() const { return failed_; }
+
+  private:
+    bool Fill();
+
+    FILE* in_;
+    unsigned char chunk_[1 << 16];
+    size_t pos_ = 0;
+    size_t end_ = 0;
+    bool atEnd_ = false;
+    bool failed_ = false;
+};
+
+#endif
