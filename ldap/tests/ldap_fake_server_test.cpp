@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "ldap_int.h"
 #include "ldap_test_support.h"
@@ -195,4 +196,57 @@ TEST(FakeServer, BindAnnouncesTheHandleVersion) {
     int v2 = LDAP_VERSION2;
     ASSERT_EQ(ldap_set_option(h.ld, LDAP_OPT_PROTOCOL_VERSION, &v2), 0);
     EXPECT_EQ(ldap_simple_bind_s(h.ld, "", ""), LDAP_SUCCESS);
+}
+
+TEST(Queue, ResponsesForOtherRequestsWaitAndCanBeDeleted) {
+    FakeServer fake("search_three_then_result");
+    ASSERT_GT(fake.port(), 0);
+    Handle h(fake.port());
+    int first = send_search(h.ld, "dc=fake", LDAP_SCOPE_SUBTREE);
+    int second = send_search(h.ld, "dc=fake", LDAP_SCOPE_SUBTREE);
+    int third = send_search(h.ld, "dc=fake", LDAP_SCOPE_SUBTREE);
+    ASSERT_GT(third, 0);
+    LDAPMessage* res = nullptr;
+    ASSERT_EQ(ldap_result(h.ld, third, 1, nullptr, &res), LDAP_RES_SEARCH_ENTRY);
+    EXPECT_EQ(ldap_msgfree(res), LDAP_RES_SEARCH_RESULT);
+    // The two earlier chains are queued whole; one is deleted, the other abandoned.
+    EXPECT_EQ(ldap_msgdelete(h.ld, first), 0);
+    EXPECT_EQ(ldap_msgdelete(h.ld, first), -1);
+    EXPECT_EQ(ldap_result(h.ld, first, 1, nullptr, &res), -1);
+    EXPECT_EQ(ldap_get_lderrno(h.ld, nullptr, nullptr), LDAP_PARAM_ERROR);
+    h.ld->ld_abandoned = static_cast<int*>(ldap_x_calloc(2, sizeof(int)));
+    h.ld->ld_abandoned[0] = second;
+    h.ld->ld_abandoned[1] = -1;
+    EXPECT_TRUE(ldap_abandoned(h.ld, second));
+    struct timeval zero = {0, 0};
+    EXPECT_EQ(ldap_result(h.ld, LDAP_RES_ANY, 1, &zero, &res), 0);
+    EXPECT_EQ(h.ld->ld_responses, nullptr);
+    EXPECT_FALSE(ldap_abandoned(h.ld, second));
+    EXPECT_EQ(ldap_mark_abandoned(h.ld, second), -1);
+}
+
+TEST(Queue, EntriesOneAtATimeThenTheRestOfTheChain) {
+    FakeServer fake("search_three_then_result");
+    ASSERT_GT(fake.port(), 0);
+    Handle h(fake.port());
+    int a = send_search(h.ld, "dc=fake", LDAP_SCOPE_SUBTREE);
+    int b = send_search(h.ld, "dc=fake", LDAP_SCOPE_SUBTREE);
+    LDAPMessage* res = nullptr;
+    ASSERT_EQ(ldap_result(h.ld, b, 1, nullptr, &res), LDAP_RES_SEARCH_ENTRY);
+    ldap_msgfree(res);
+    // a's chain is queued; all=0 hands it out message by message, in arrival order.
+    std::vector<std::string> seen;
+    for (;;) {
+        int type = ldap_result(h.ld, a, 0, nullptr, &res);
+        ASSERT_GT(type, 0);
+        EXPECT_EQ(res->lm_chain, nullptr);
+        seen.push_back(type == LDAP_RES_SEARCH_ENTRY ? entry_dn(res) : "result");
+        ldap_msgfree(res);
+        if (type == LDAP_RES_SEARCH_RESULT) break;
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"cn=e0,dc=fake", "cn=e1,dc=fake", "cn=e2,dc=fake",
+                                              "result"}));
+    EXPECT_EQ(ldap_result(h.ld, a, 1, nullptr, nullptr), -1);
+    EXPECT_EQ(ldap_get_lderrno(h.ld, nullptr, nullptr), LDAP_PARAM_ERROR);
+    EXPECT_EQ(ldap_result(nullptr, a, 1, nullptr, &res), -1);
 }

@@ -445,3 +445,28 @@ TEST(ErrorState, KeptOnTheHandleWithoutErrorFunctions) {
     }).join();
     EXPECT_EQ(ldap_get_lderrno(b.get(), nullptr, nullptr), LDAP_SUCCESS);
 }
+
+TEST(Defaults, ClassicIoAndRebindFunctionAreCopiedPerHandle) {
+    struct ldap_io_fns io {};
+    io.liof_read = [](int, void*, int) { return -1; };
+    io.liof_write = [](int, const void*, int) { return -1; };
+    ASSERT_EQ(ldap_set_option(nullptr, LDAP_OPT_IO_FN_PTRS, &io), 0);
+    LDAP_REBINDPROC_CALLBACK* rebind = [](LDAP*, char**, char**, int*, int, void*) { return 0; };
+    int arg = 0;
+    ldap_set_rebind_proc(nullptr, rebind, &arg);
+    LDAP* ld = ldap_init("h", 0);
+    ASSERT_NE(ld, nullptr);
+    ASSERT_NE(ld->ld_io_fns_ptr, nullptr);
+    EXPECT_NE(ld->ld_io_fns_ptr, vqldapi_ld_defaults.ld_io_fns_ptr);
+    EXPECT_EQ(ld->ld_io_fns_ptr->liof_read, io.liof_read);
+    // The adapters' session record names this handle, not the defaults.
+    auto* session = static_cast<LDAPCompatSession*>(ld->ld_io.lextiof_session_arg);
+    ASSERT_NE(session, nullptr);
+    EXPECT_EQ(session->lcs_ld, ld);
+    EXPECT_EQ(ld->ld_rebind_fn, rebind);
+    EXPECT_EQ(ld->ld_rebind_arg, &arg);
+    ldap_unbind(ld);
+    vqldapi_iostatus_free(&vqldapi_ld_defaults);
+    ldap_set_rebind_proc(nullptr, nullptr, nullptr);
+    EXPECT_EQ(vqldapi_ld_defaults.ld_io.lextiof_read, nullptr);
+}

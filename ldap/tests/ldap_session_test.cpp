@@ -299,7 +299,7 @@ TEST(SessionLog, WriteAfterTheServerDroppedTheConnectionGivesServerDown) {
     ASSERT_TRUE(slapd.ok());
     LDAP* ld = open_handle(slapd.env().port_a());
     ASSERT_EQ(bind_root(ld, slapd.env()), LDAP_SUCCESS);
-    wait_log_lines(slapd, {"closed (idletimeout)"}, 1);
+    ASSERT_EQ(wait_log_lines(slapd, {"closed (idletimeout)"}, 1).size(), 1u) << slapd.log_a();
     sleep(1);
     // The first write may still be accepted by the kernel; the peer's reset makes the next one
     // fail with a broken pipe, which must not end this program.
