@@ -11,6 +11,7 @@
 #include "vq_string.h"
 
 class Components;
+class ExtractionLog;
 class Inet;
 
 // 0 normal product, 1 "Update", 2 "Patch".
@@ -83,13 +84,47 @@ class Product {
     Bool securityCompatible;
     Bool older;
     Bool identical;
-    Components* children;   // owned, always present
-    NVPair* extractionLog;  // owned, null unless an archive is being extracted
+    Components* children;          // owned, always present
+    ExtractionLog* extractionLog;  // owned, null unless an archive is being extracted
     VqString setupDir;
     long archiveSize;
 
     // When 0, security levels are not compared (checkSecurity gives 1).
     static int _needSecurity;
+
+    // Archive extraction (product_extract.cpp). Results are error texts, empty on success.
+    // Extracts one archive into destination: unzip() when tarProgram is null (as the kit always
+    // passes it), else untar() with flags "xof".
+    VqString extract(const char* destination, const char* archive, const char* tarProgram,
+                     const char* tarOptions);
+    // Runs '<program> <flags> <archive> [<options>]' in destination, each word quoted for the
+    // shell; "Error untarring archive" when it fails.
+    VqString untar(const char* destination, const char* archive, const char* program,
+                   const char* flags, const char* options);
+    // Extracts a zip archive, skipping files that its extraction log shows unchanged and logging
+    // every file written; options are not used.
+    VqString unzip(const char* destination, const char* archive, const char* options);
+    // Adds the archive's uncompressed size (KB, plus one) to archiveSize.
+    void unzipInfo(const char* archive);
+    // archiveSize after listing every archive of "Archive" (answers first); 0 without archives.
+    long requiredDiskSpace(const VqString& source, NVPair* answers);
+    // Copies the files of the list `key` ("BackupFiles": '<file>.<UTC time>', logged for removal
+    // at uninstallation; "RestoreFiles": '<file>.backup'), below destination unless absolute.
+    void backupFiles(const char* key, const VqString& destination, const VqString& serverRoot);
+    // Puts each "RestoreFiles" file back from its '.backup' copy and removes the copy.
+    void restoreFiles(const VqString& destination);
+
+    // The extractor's hooks; `product` is the Product being extracted.
+    static int fileBegin(const char* name, void* product, unsigned long crc, long size);
+    static void fileEnd(const char* name, void* product, unsigned long crc, int renamed);
+    static void unzipEnd(unsigned long totalBytes, void* product);
+    static void sigHandler(int signal);
+    static void messagePrn();
+    // The handler later extractions install for SIGINT, SIGTERM, SIGBUS and SIGSEGV (null:
+    // sigHandler).
+    static void setUnzipSigHandler(void (*handler)(int));
+    // Set to 1 when the extractor had to rename a file that it could not replace.
+    static int unzipRename;
 
   private:
     // Makes info a store this product owns; the old one goes after the children that viewed it.

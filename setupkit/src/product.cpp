@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "components.h"
+#include "extraction_log.h"
 #include "inet.h"
 #include "inst_util.h"
 #include "setup_log.h"
