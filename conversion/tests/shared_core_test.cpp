@@ -218,3 +218,48 @@ TEST(SharedCore, LibrariesExportWhatTheLoaderLooksUp) {
     EXPECT_NE(run(std::string("readelf -d ") + VQ_TEST_PLUGIN_SO).find("[libvqcnv31.so]"),
               std::string::npos);
 }
+
+// The shipped registry lines with the converter libraries as an installation lays them out.
+TEST(SharedCore, Big5ThroughTheConverterLibraryOpenedByFileName) {
+    TempDataDir dir;
+    dir.write("encreg.txt", readFile(VQ_CORE_ENCREG));
+    dir.link("libvqcnv31.so", VQ_CORE_SO);
+    dir.link("libvqcck31.so", VQ_CCK_SO);
+    dir.link("libvqjpn31.so", VQ_JPN_SO);
+    dir.link("libvqsb31.so", VQ_SB_SO);
+    NLS_EncInitialize(nullptr, dir.root().c_str());
+
+    EncodingConverter* big5 = nullptr;
+    ASSERT_EQ(NLS_NewEncodingConverter("Big5", "UTF-8", &big5), 1);
+    unsigned char out[16];
+    unsigned n = 0;
+    EXPECT_EQ(NLS_ConvertStreamBuffer(big5, u("\xA4\x40"), 2, out, sizeof out, &n), 1);
+    EXPECT_EQ(Bytes(reinterpret_cast<char*>(out), n), "\xE4\xB8\x80");
+
+    EncodingConverter* back = nullptr;
+    ASSERT_EQ(NLS_NewEncodingConverter("UTF-8", "BIG5", &back), 1);
+    EXPECT_EQ(NLS_ConvertStreamBuffer(back, u("\xE4\xB8\x80"), 3, out, sizeof out, &n), 1);
+    EXPECT_EQ(Bytes(reinterpret_cast<char*>(out), n), "\xA4\x40");
+    NLS_Library* cck = EncodingConverter::getEncodingRegistry()->Linker().NLS_FindLibrary("vqcck");
+    ASSERT_NE(cck, nullptr);
+    EXPECT_EQ(cck->refCount, 1);
+    EXPECT_EQ(loadedCopies("libvqcck31.so"), 1);
+    EXPECT_EQ(loadedCopies("libvqcnv31.so"), 1);
+
+    // A library the registry names but the directory lacks.
+    std::filesystem::remove(dir.conv31() + "libvqsb31.so");
+    EncodingConverter* missing = reinterpret_cast<EncodingConverter*>(1);
+    EXPECT_EQ(NLS_NewEncodingConverter("KOI8-R", "ISO-10646-UCS-2", &missing),
+              NLS_ENCODING_NOT_FOUND);
+    EXPECT_EQ(missing, nullptr);
+    long status = 0;
+    TEncodingRegistry& reg = *EncodingConverter::getEncodingRegistry();
+    EXPECT_EQ(
+        reg.CreateEncodingConverter(reg.FindEncodingEntry("KOI8-R", "ISO-10646-UCS-2"), &status),
+        nullptr);
+    EXPECT_EQ(status, NLS_LIB_NOT_FOUND);
+
+    NLS_DeleteEncodingConverter(big5);
+    NLS_DeleteEncodingConverter(back);
+    NLS_EncTerminate();
+}
