@@ -1,0 +1,79 @@
+// Product archive extraction beside `unzip -o -qq` on one archive of 20,000 small files: a first
+// installation into an empty directory, and a reinstallation over it (where the extraction log
+// lets every file be skipped). Prints the median of five runs of each and the ratios.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "nv_pair.h"
+#include "product.h"
+
+namespace {
+
+int run(const std::string& command) {
+    int raw = std::system(command.c_str());
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+
+template <typename F>
+double seconds(F f) {
+    auto start = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+}  // namespace
+
+int main() {
+    char tmpl[] = "/tmp/vqextbench.XXXXXX";
+    std::string dir = mkdtemp(tmpl);
+    std::string archive = dir + "/many.zip";
+    if (run("python3 -c \"import zipfile\n"
+            "with zipfile.ZipFile('" +
+            archive +
+            "', 'w', zipfile.ZIP_DEFLATED) as z:\n"
+            "    for i in range(20000):\n"
+            "        z.writestr('d%03d/f%05d.txt' % (i % 200, i), ('line %d\\n' % i) * 20)\"") !=
+        0) {
+        std::fprintf(stderr, "cannot build the archive\n");
+        return 1;
+    }
+    std::vector<double> peerFirst, peerAgain, oursFirst, oursAgain;
+    for (int round = 0; round < 5; ++round) {
+        std::string peer = dir + "/peer", ours = dir + "/ours";
+        run("rm -rf " + peer + " " + ours + " && mkdir -p " + peer + " " + ours);
+        std::string unzip = "unzip -o -qq " + archive + " -d " + peer;
+        peerFirst.push_back(seconds([&] { run(unzip); }));
+        peerAgain.push_back(seconds([&] { run(unzip); }));
+
+        NVPair info;
+        info.set("NickName", "bench");
+        info.set("LogFile", "bench/bench.log");
+        Product product(&info);
+        product.setupDir = (ours + "/setup").c_str();
+        oursFirst.push_back(
+            seconds([&] { product.unzip(ours.c_str(), archive.c_str(), nullptr); }));
+        oursAgain.push_back(
+            seconds([&] { product.unzip(ours.c_str(), archive.c_str(), nullptr); }));
+    }
+    double pf = median(peerFirst), pa = median(peerAgain), of = median(oursFirst),
+           oa = median(oursAgain);
+    std::printf("20,000 files, median of 5 runs\n");
+    std::printf("first install:  unzip -o -qq %.3f s   Product::unzip %.3f s   ratio %.2f\n", pf,
+                of, of / pf);
+    std::printf("reinstall:      unzip -o -qq %.3f s   Product::unzip %.3f s   ratio %.2f\n", pa,
+                oa, oa / pa);
+    run("rm -rf " + dir);
+    return 0;
+}
