@@ -1,10 +1,14 @@
-// The 46 factories of libvqsb31: each makes a plain TEncodingConverter that runs the table engine
-// over one generated mapping table per direction. Tables, table sets and the module reference are
+// The 46 factories of libvqsb31: each makes a converter built like a plain TEncodingConverter on
+// the table engine over one generated mapping table per direction, with a direct index of what
+// the engine gives for each byte and unit. Tables, table sets and the module reference are
 // internal, so this library links beside the others into one program.
 #include <atomic>
 #include <cstdint>
+#include <cstring>
+#include <mutex>
 #include <new>
 
+#include "single_byte_converter.h"
 #include "t_encoding_converter.h"
 #include "utable.h"
 #include "vqsb31.h"
@@ -47,14 +51,70 @@ enum SetIndex : unsigned {
 #undef VQ_SB_SET
 };
 
-TEncodingConverter* MakeConverter(SetIndex index, char direction) {
-    if (gModuleReference.load() == 0) Init_ResModule();
+constexpr unsigned kSetCount = sizeof kSets / sizeof kSets[0];
+
+// Built once per set on first use, from the engine itself (see single_byte_converter.h).
+SingleByteIndex gIndexes[kSetCount];
+std::once_flag gIndexBuilt[kSetCount];
+
+TEncodingConverter* MakeEngineConverter(SetIndex index, char direction) {
     const SingleByteSet& set = kSets[index];
     bool into = direction == kIntoUCS2;
     return new (std::nothrow)
         TEncodingConverter(into ? set.name : kUCS2, into ? kUCS2 : set.name, &set.tableSet,
                            kSingleByteFromUcs2List, kSingleByteToUcs2List, set.tableSet.mainId,
                            into ? 2 : 1, gResourceMap, gModuleReference.load(), direction);
+}
+
+// Runs the engine once over every byte and every unit; each gives exactly one unit or byte.
+void BuildIndex(SetIndex index) {
+    SingleByteIndex& x = gIndexes[index];
+    TEncodingConverter* into = MakeEngineConverter(index, kIntoUCS2);
+    TEncodingConverter* outOf = MakeEngineConverter(index, kOutOfUCS2);
+    if (into == nullptr || outOf == nullptr || into->GetStatus() != kNlsOk ||
+        outOf->GetStatus() != kNlsOk) {
+        ReleaseEncodingConverter(into);
+        ReleaseEncodingConverter(outOf);
+        return;  // not ready: the converters keep to the engine
+    }
+    unsigned char bytes[255];
+    for (unsigned b = 1; b < 256; ++b) bytes[b - 1] = static_cast<unsigned char>(b);
+    unsigned char units[2 * 255 + 2];
+    unsigned written = 0, used = 0;
+    long inStatus = into->Convert(units, &written, sizeof units, bytes, 255, &used);
+    bool ok = inStatus == kNlsOk && written == 2 * 255;
+    x.toUcs2[0] = 0;  // never read: a zero byte ends the conversion
+    if (ok) std::memcpy(x.toUcs2 + 1, units, 2 * 255);
+
+    // The engine writes a unit while two bytes of room are left: one byte more than the units.
+    auto* all = new (std::nothrow) unsigned char[2 * 65536 + 65537];
+    if (all != nullptr) {
+        unsigned char* bytesOut = all + 2 * 65536;
+        for (unsigned u = 0; u < 65536; ++u) {
+            uint16_t unit = static_cast<uint16_t>(u);
+            std::memcpy(all + 2 * u, &unit, 2);
+        }
+        long outStatus = outOf->Convert(bytesOut, &written, 65537, all, 2 * 65536, &used);
+        ok = ok && outStatus == kNlsOk && written == 65536;
+        if (ok) std::memcpy(x.fromUcs2, bytesOut, 65536);
+        delete[] all;
+    } else {
+        ok = false;
+    }
+    ReleaseEncodingConverter(into);
+    ReleaseEncodingConverter(outOf);
+    x.ready = ok;
+}
+
+TEncodingConverter* MakeConverter(SetIndex index, char direction) {
+    if (gModuleReference.load() == 0) Init_ResModule();
+    std::call_once(gIndexBuilt[index], BuildIndex, index);
+    const SingleByteSet& set = kSets[index];
+    bool into = direction == kIntoUCS2;
+    return new (std::nothrow) TSingleByteEncodingConverter(
+        into ? set.name : kUCS2, into ? kUCS2 : set.name, &set.tableSet, kSingleByteFromUcs2List,
+        kSingleByteToUcs2List, set.tableSet.mainId, into ? 2 : 1, gResourceMap,
+        gModuleReference.load(), direction, gIndexes[index].ready ? &gIndexes[index] : nullptr);
 }
 
 }  // namespace

@@ -6,11 +6,13 @@
 
 #include <cstdint>
 #include <cstring>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "converter_test_support.h"
+#include "single_byte_converter.h"
 #include "vqsb31.h"
 
 namespace {
@@ -407,6 +409,48 @@ TEST(SingleByteConverters, ConvertersCarryTheirNamesIdsAndSizes) {
         EXPECT_EQ(size, 22u);
         outOf->TargetBufferSize(nullptr, 10, &size);
         EXPECT_EQ(size, 12u);
+    }
+}
+
+// The converters answer from an index of the engine's results; the engine itself, called on the
+// same object, must give the same output, counts and status for any input and any room.
+TEST(SingleByteConverters, IndexAgreesWithTheEngine) {
+    std::mt19937 random(1234);
+    for (const SetCase& set : Cases()) {
+        SCOPED_TRACE(set.name);
+        ConverterPtr into(set.into());
+        ConverterPtr outOf(set.outOf());
+        ASSERT_TRUE(dynamic_cast<TSingleByteEncodingConverter&>(*into).Indexed());
+        ASSERT_TRUE(dynamic_cast<TSingleByteEncodingConverter&>(*outOf).Indexed());
+        for (int round = 0; round < 200; ++round) {
+            Bytes input(random() % 40, '\0');
+            for (char& ch : input) {
+                unsigned r = random();
+                // Mostly text, some zero bytes, some units anywhere in the BMP.
+                ch = static_cast<char>(r % 16 == 0 ? 0 : (r >> 8));
+            }
+            unsigned room = random() % 50;
+            for (TEncodingConverter* c : {into.get(), outOf.get()}) {
+                unsigned char a[64], b[64];
+                std::memset(a, 0xEE, sizeof a);
+                std::memset(b, 0xEE, sizeof b);
+                unsigned wa = 1, ua = 1, wb = 2, ub = 2;
+                const auto* src = reinterpret_cast<const unsigned char*>(input.data());
+                unsigned n = static_cast<unsigned>(input.size());
+                long sa, sb;
+                if (c == into.get()) {
+                    sa = c->ConvertToUnicode(a, &wa, room, src, n, &ua);
+                    sb = c->TEncodingConverter::ConvertToUnicode(b, &wb, room, src, n, &ub);
+                } else {
+                    sa = c->ConvertFromUnicode(a, &wa, room, src, n, &ua);
+                    sb = c->TEncodingConverter::ConvertFromUnicode(b, &wb, room, src, n, &ub);
+                }
+                ASSERT_EQ(sa, sb) << Hex(input) << " room " << room;
+                ASSERT_EQ(wa, wb);
+                ASSERT_EQ(ua, ub);
+                ASSERT_EQ(0, std::memcmp(a, b, sizeof a)) << Hex(input) << " room " << room;
+            }
+        }
     }
 }
 

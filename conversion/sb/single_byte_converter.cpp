@@ -1,0 +1,64 @@
+// The single-byte converters' conversions over the direct index: the engine's loops with the
+// per-character table search replaced by one array read.
+#include "single_byte_converter.h"
+
+#include <cstring>
+
+TSingleByteEncodingConverter::TSingleByteEncodingConverter(
+    const char* fromName, const char* toName, const UnicodeTableSet* tableSet,
+    const UnicodeTableList* fromUCS2List, const UnicodeTableList* toUCS2List, unsigned short mainId,
+    unsigned short bufferFactor, resourceMapTable* resourceMap, unsigned moduleReference,
+    char direction, const SingleByteIndex* index)
+    : TEncodingConverter(fromName, toName, tableSet, fromUCS2List, toUCS2List, mainId, bufferFactor,
+                         resourceMap, moduleReference, direction),
+      fIndex(index) {}
+
+long TSingleByteEncodingConverter::ConvertToUnicode(unsigned char* dst, unsigned* written,
+                                                    unsigned dstMax, const unsigned char* src,
+                                                    unsigned srcLen, unsigned* used) {
+    if (fIndex == nullptr || fStatus != kNlsOk)
+        return TEncodingConverter::ConvertToUnicode(dst, written, dstMax, src, srcLen, used);
+    if (written != nullptr) *written = 0;
+    if (used != nullptr) *used = 0;
+    if (dst == nullptr || written == nullptr || dstMax == 0 || src == nullptr || srcLen == 0 ||
+        used == nullptr)
+        return NLS_PARAM_ERROR;
+    // As the engine: room for one unit and the terminator's first byte; a zero byte ends it.
+    unsigned in = 0;
+    unsigned out = 0;
+    unsigned units = dstMax >= 3 ? (dstMax - 1) / 2 : 0;
+    unsigned limit = srcLen < units ? srcLen : units;
+    for (; in < limit; ++in, out += 2) {
+        unsigned char b = src[in];
+        if (b == 0) break;
+        std::memcpy(dst + out, &fIndex->toUcs2[b], 2);
+    }
+    if (dstMax - out >= 2) std::memset(dst + out, 0, 2);
+    *written = out;
+    *used = in;
+    return in == srcLen ? kNlsOk : kNlsPartial;
+}
+
+long TSingleByteEncodingConverter::ConvertFromUnicode(unsigned char* dst, unsigned* written,
+                                                      unsigned dstMax, const unsigned char* src,
+                                                      unsigned srcLen, unsigned* used) {
+    if (fIndex == nullptr || fStatus != kNlsOk)
+        return TEncodingConverter::ConvertFromUnicode(dst, written, dstMax, src, srcLen, used);
+    if (written != nullptr) *written = 0;
+    if (used != nullptr) *used = 0;
+    if (dst == nullptr || written == nullptr || used == nullptr || (src == nullptr && srcLen != 0))
+        return NLS_PARAM_ERROR;
+    // As the engine: a unit is written while two bytes of room are left.
+    unsigned units = srcLen / 2;
+    unsigned room = dstMax >= 2 ? dstMax - 1 : 0;
+    unsigned limit = units < room ? units : room;
+    for (unsigned i = 0; i < limit; ++i) {
+        uint16_t u;
+        std::memcpy(&u, src + 2 * i, 2);
+        dst[i] = fIndex->fromUcs2[u];
+    }
+    if (limit < dstMax) dst[limit] = 0;
+    *written = limit;
+    *used = 2 * limit;
+    return *used == srcLen ? kNlsOk : kNlsPartial;
+}

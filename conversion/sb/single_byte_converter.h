@@ -1,0 +1,41 @@
+// TSingleByteEncodingConverter: a table-engine converter of one single-byte set that answers from
+// a direct index of the engine's own results (one unit per byte, one byte per unit), built once
+// per set by running the engine over all 255 bytes and all 65,536 units. The cell search of the
+// mapping tables is linear, which made every character cost a scan; the index keeps the results
+// and the contract of the engine exactly (zero byte, room, counts, terminators).
+#ifndef VQ_CONVERSION_SB_SINGLE_BYTE_CONVERTER_H
+#define VQ_CONVERSION_SB_SINGLE_BYTE_CONVERTER_H
+
+#include <cstdint>
+
+#include "t_encoding_converter.h"
+
+struct SingleByteIndex {
+    bool ready = false;
+    uint16_t toUcs2[256];     // the unit of each byte 0x01-0xFF
+    uint8_t fromUcs2[65536];  // the byte written for each unit
+};
+
+class TSingleByteEncodingConverter : public TEncodingConverter {
+  public:
+    // The arguments of TEncodingConverter, then the set's index (null: the engine converts).
+    TSingleByteEncodingConverter(const char* fromName, const char* toName,
+                                 const UnicodeTableSet* tableSet,
+                                 const UnicodeTableList* fromUCS2List,
+                                 const UnicodeTableList* toUCS2List, unsigned short mainId,
+                                 unsigned short bufferFactor, resourceMapTable* resourceMap,
+                                 unsigned moduleReference, char direction,
+                                 const SingleByteIndex* index);
+
+    long ConvertToUnicode(unsigned char* dst, unsigned* written, unsigned dstMax,
+                          const unsigned char* src, unsigned srcLen, unsigned* used) override;
+    long ConvertFromUnicode(unsigned char* dst, unsigned* written, unsigned dstMax,
+                            const unsigned char* src, unsigned srcLen, unsigned* used) override;
+
+    bool Indexed() const { return fIndex != nullptr; }
+
+  private:
+    const SingleByteIndex* fIndex;
+};
+
+#endif
