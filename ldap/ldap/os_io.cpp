@@ -228,7 +228,7 @@ int vqldapi_os_socket(LDAP* ld, int secure, int domain, int type, int protocol) 
         vqldapi_set_error(ld, LDAP_LOCAL_ERROR, nullptr, "secure mode not supported");
         return -1;
     }
-    int s = socket(domain, type | SOCK_CLOEXEC, protocol);
+    int s = socket(domain, type, protocol);
     if (s < 0) {
         int e = errno;
         vqldapi_set_error(ld, LDAP_LOCAL_ERROR, nullptr, "unable to create a socket");

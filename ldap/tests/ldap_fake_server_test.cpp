@@ -94,6 +94,10 @@ struct BrokenReply {
     int error;
 };
 
+void PrintTo(const BrokenReply& r, std::ostream* os) {
+    *os << r.scenario;
+}
+
 class FakeServerBroken : public ::testing::TestWithParam<BrokenReply> {};
 
 TEST_P(FakeServerBroken, FailsWithTheCodeAndNoCrash) {
@@ -249,4 +253,16 @@ TEST(Queue, EntriesOneAtATimeThenTheRestOfTheChain) {
     EXPECT_EQ(ldap_result(h.ld, a, 1, nullptr, nullptr), -1);
     EXPECT_EQ(ldap_get_lderrno(h.ld, nullptr, nullptr), LDAP_PARAM_ERROR);
     EXPECT_EQ(ldap_result(nullptr, a, 1, nullptr, &res), -1);
+}
+
+TEST(FakeServer, BracketedIpv6HostConnects) {
+    FakeServer fake("v3_protocol_error", true);
+    if (fake.port() <= 0) GTEST_SKIP() << "no IPv6 loopback on this machine";
+    std::string host =
+        "127.0.0.1:" + std::to_string(closed_port()) + " [::1]:" + std::to_string(fake.port());
+    LDAP* ld = ldap_init(host.c_str(), 389);
+    ASSERT_NE(ld, nullptr);
+    EXPECT_EQ(ldap_simple_bind_s(ld, "", ""), LDAP_SUCCESS);  // version 2 is accepted
+    ldap_unbind(ld);
+    EXPECT_NE(fake.finish().find("op=0x60 version=2"), std::string::npos);
 }

@@ -242,6 +242,10 @@ struct HostListCase {
     std::vector<std::pair<std::string, int>> hosts;
 };
 
+void PrintTo(const HostListCase& c, std::ostream* os) {
+    *os << '"' << (c.list ? c.list : "(null)") << '"';
+}
+
 class HostList : public ::testing::TestWithParam<HostListCase> {};
 
 TEST_P(HostList, Walk) {
