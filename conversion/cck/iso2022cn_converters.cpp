@@ -85,6 +85,12 @@ long TISO2022CNToUnicodeEncodingConverter::Convert(unsigned char* dst, unsigned*
                     fDesignation = kCnDesignationCnsPlane1;
                 else if (std::memcmp(src + in, kDesignateCnsPlane2, 4) == 0)
                     fDesignation = kCnDesignationCnsPlane2;
+                // A new set designated while shifted in takes effect at once, as ISO 2022 has
+                // it: writers switch between GB 2312 and CNS plane 1 without another SO.
+                if (fShiftState == kCnStateGB || fShiftState == kCnStateCnsPlane1) {
+                    if (fDesignation == kCnDesignationGB) fShiftState = kCnStateGB;
+                    if (fDesignation == kCnDesignationCnsPlane1) fShiftState = kCnStateCnsPlane1;
+                }
                 in += 4;  // an unknown designation is skipped
                 continue;
             }

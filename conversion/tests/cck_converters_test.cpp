@@ -1,0 +1,440 @@
+// The converters of libvqcck31 one by one: telling rows of each set, cut characters and short
+// rooms, EUC-TW's three planes, and the stateful forms (ISO-2022-CN, HZ, ISO-2022-KR) with their
+// escape sequences, shift states kept between calls, and Reset.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "converter_test_support.h"
+#include "hz_converters.h"
+#include "iso2022cn_converters.h"
+#include "iso2022kr_converters.h"
+#include "vqcck31.h"
+
+namespace {
+
+const Bytes kDesignateGB = "\x1B$)A";
+const Bytes kDesignateCns1 = "\x1B$)G";
+const Bytes kDesignateCns2 = "\x1B$*H";
+const Bytes kDesignateKsc = "\x1B$)C";
+const Bytes kSS2 = "\x1BN";
+const Bytes kSO = "\x0E";
+const Bytes kSI = "\x0F";
+
+Bytes U(std::u16string units) {
+    return UnitsToBytes(units);
+}
+
+// Decodes (or encodes) a whole text in pieces of `piece` bytes, carrying what a call left
+// unconsumed into the next one, as the caller-side facade does.
+Bytes InPieces(TEncodingConverter* c, const Bytes& input, size_t piece) {
+    Bytes out;
+    Bytes pending;
+    size_t next = 0;
+    while (next < input.size() || !pending.empty()) {
+        size_t take = std::min(piece, input.size() - next);
+        pending += input.substr(next, take);
+        next += take;
+        Conversion r = ConvertWith(c, pending);
+        EXPECT_GE(r.status, NLS_CONVERSION_SOURCE_EXHAUSTED) << Hex(pending);
+        out += r.output;
+        pending.erase(0, r.used);
+        if (take == 0 && r.used == 0) break;  // the end of the text, and nothing more is taken
+    }
+    EXPECT_TRUE(pending.empty()) << Hex(pending);
+    return out;
+}
+
+// ---- the plain double-byte sets
+
+struct Row {
+    NLS_ConverterFactory factory;
+    Bytes input;
+    Bytes output;
+};
+
+TEST(CckConvertersTest, TellingRowsOfTheDoubleByteSets) {
+    const Row rows[] = {
+        {NEWBIG5TOUNICODEENCODINGCONVERTER, "\xA1\x40\xA4\x40\xA1\x45\xA1\x4E",
+         U(u"\u3000\u4E00\u2022\uFF64")},
+        {NEWBIG5TOUNICODEENCODINGCONVERTER, "\xA1\xC2\xA2\x44\xC6\xA1\xF9\xD5",
+         U(u"\u203E\u00A5\u30FE\u9F98")},
+        {NEWBIG5TOUNICODEENCODINGCONVERTER, "\xA1\xC3\xA2\xCC\xA2\xCE\xF9\xD6\xF9\xFE",
+         U(u"\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD")},
+        {NEWUNICODETOBIG5ENCODINGCONVERTER, U(u"\u3000\u4E00\u203E\u00A5\uFF01"),
+         "\xA1\x40\xA4\x40\xA1\xC2\xA2\x44\xA1\x49"},
+        {NEWUNICODETOBIG5ENCODINGCONVERTER, U(u"\u00A4\u0080\u20AC"), "???"},
+        {NEWGB23121TOUNICODEENCODINGCONVERTER, "\xA1\xA1\xA1\xA4\xA1\xAA\xB0\xA1\xF7\xFE",
+         U(u"\u3000\u30FB\u2015\u554A\u9F44")},
+        {NEWUNICODETOGB23121ENCODINGCONVERTER, U(u"\u3000\u4E00\u00A4\u00A5\u203E"),
+         "\xA1\xA1\xD2\xBB\xA1\xE8??"},
+        {NEWGBKTOUNICODEENCODINGCONVERTER, "\x81\x40\xA1\xA4\xA1\xAA\xA2\xA1\xA8\xBF\xAA\xA1",
+         U(u"\u4E02\u00B7\u2014\u2170\uE7C8\uE000")},
+        {NEWGBKTOUNICODEENCODINGCONVERTER, "\xFE\x4F\xFE\xA0\x81\x7F\x80\xFF",
+         U(u"\uFA29\uE864\uFFFD\uFFFD\uFFFD")},
+        {NEWKSC5601TOUNICODEENCODINGCONVERTER, "\xA1\xA1\xA1\xAD\xB0\xA1\xC8\xFE\xFD\xFE\xA2\xE6",
+         U(u"\u3000\u223C\uAC00\uD79D\u8A70\uFFFD")},
+        // 0xC9 and 0xFE are not lead bytes: each stands alone and the next byte is read again.
+        {NEWKSC5601TOUNICODEENCODINGCONVERTER, "\xC9\x41\xFE\x42", U(u"\uFFFDA\uFFFDB")},
+        {NEWUNICODETOKSC5601ENCODINGCONVERTER, U(u"\u3000\uAC00\u4E00"),
+         "\xA1\xA1\xB0\xA1\xEC\xE9"},
+        {NEWCP949TOUNICODEENCODINGCONVERTER, "\x5C\x80\x81\x82\x83\x84\x85\xAD\xFF",
+         U(u"\u20A9\u00A2\u00AC\u005C\u203E\u00A6\uFFFD\uFFFD\uFFFD")},
+        {NEWCP949TOUNICODEENCODINGCONVERTER, "\xA1\xA4\xA1\xA9\xA1\xAA\xA1\xAD\xA2\xA6\xA2\xC1",
+         U(u"\u30FB\u2010\u2014\u301C\u02DC\u25C9")},
+        {NEWCP949TOUNICODEENCODINGCONVERTER, "\xC9\xA1\xFE\xA1\xFE\xFE\x8F\xA1\x8F\x41",
+         U(u"\uE000\uE05E\uE0BB\uE0BC\uFFFD")},
+        {NEWUNICODETOCP949ENCODINGCONVERTER, U(u"\u005C\u203E\u20A9"), "\x82\x83\x5C"},
+    };
+    for (const Row& row : rows) {
+        ConverterPtr c(row.factory());
+        Conversion r = ConvertWith(c.get(), row.input);
+        EXPECT_EQ(r.status, 1) << Hex(row.input);
+        EXPECT_EQ(Hex(r.output), Hex(row.output)) << Hex(row.input);
+        EXPECT_EQ(r.used, row.input.size());
+    }
+}
+
+TEST(CckConvertersTest, CutLeadByteWaitsForTheNextCall) {
+    ConverterPtr c(NEWBIG5TOUNICODEENCODINGCONVERTER());
+    Conversion r = ConvertWith(c.get(), "a\xA4");
+    EXPECT_EQ(r.status, NLS_CONVERSION_SOURCE_EXHAUSTED);
+    EXPECT_EQ(r.used, 1u);
+    EXPECT_EQ(r.output, U(u"a"));
+    EXPECT_EQ(InPieces(c.get(), "\xA4\x40\xA4\x40", 1), U(u"\u4E00\u4E00"));
+}
+
+// ---- EUC-TW
+
+TEST(CckConvertersTest, EucTwDecodesThreePlanes) {
+    ConverterPtr c(NEWCNS116431TOUNICODEENCODINGCONVERTER());
+    Conversion r = ConvertWith(c.get(), "a\xA1\xA1\xA4\xA1\x8E\xA2\xA1\xA1");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.output, U(u"a\u3000\uFF10\u4E42"));
+    // An unknown plane gives U+FFFD and takes all four bytes; so does an absent row.
+    r = ConvertWith(c.get(), Bytes("\x8E\xA4\xA1\xA1\x8E\xA1\xA1\xA1\xFE\xA1\x80", 11));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.output, U(u"\uFFFD\uFFFD\uFFFD\uFFFD"));
+    EXPECT_EQ(r.used, 11u);
+}
+
+TEST(CckConvertersTest, EucTwStopsOnCutCharactersAndShortRoom) {
+    ConverterPtr c(NEWCNS116431TOUNICODEENCODINGCONVERTER());
+    for (const Bytes& cut : {Bytes("a\xA1"), Bytes("a\x8E\xA2\xA1"), Bytes("a\x8E")}) {
+        Conversion r = ConvertWith(c.get(), cut);
+        EXPECT_EQ(r.status, NLS_CONVERSION_SOURCE_EXHAUSTED) << Hex(cut);
+        EXPECT_EQ(r.used, 1u) << Hex(cut);
+        EXPECT_EQ(r.output, U(u"a"));
+    }
+    Conversion r = ConvertWith(c.get(), "abc", 5);  // one unit and its terminator need 4
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.used, 1u);
+    EXPECT_EQ(r.written, 2u);
+}
+
+TEST(CckConvertersTest, EucTwEncodesPlaneOneFirst) {
+    ConverterPtr c(NEWUNICODETOCNS116431ENCODINGCONVERTER());
+    Conversion r = ConvertWith(c.get(), U(u"a\u3000\uFF10\u4E00\u4E42\u00A4"));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(Hex(r.output), Hex("a\xA1\xA1\xA4\xA1\xC4\xA1\x8E\xA2\xA1\xA1?"));
+    EXPECT_EQ(r.terminator.substr(0, 1), Bytes(1, '\0'));
+    // A plane-2 character needs 5 bytes of room (its four and the terminator): none is split.
+    r = ConvertWith(c.get(), U(u"a\u4E42"), 5);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.output, "a");
+    EXPECT_EQ(r.used, 2u);
+    r = ConvertWith(c.get(), U(u"a\u4E42"), 6);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.written, 5u);
+}
+
+TEST(CckConvertersTest, BufferSizesAndNullArguments) {
+    struct Size {
+        NLS_ConverterFactory factory;
+        unsigned forTen;
+    };
+    const Size sizes[] = {
+        {NEWBIG5TOUNICODEENCODINGCONVERTER, 22},
+        {NEWUNICODETOBIG5ENCODINGCONVERTER, 22},
+        {NEWCNS116431TOUNICODEENCODINGCONVERTER, 22},
+        {NEWUNICODETOCNS116431ENCODINGCONVERTER, 21},
+        {NEWISO2022CNTOUNICODEENCODINGCONVERTER, 22},
+        {NEWUNICODETOISO2022CNGBENCODINGCONVERTER, 91},
+        {NEWUNICODETOISO2022CNCNSENCODINGCONVERTER, 91},
+        {NEWHZTOUNICODEENCODINGCONVERTER, 22},
+        {NEWUNICODETOHZENCODINGCONVERTER, 21},
+        {NEWISO2022KRTOUNICODEENCODINGCONVERTER, 22},
+        {NEWUNICODETOISO2022KRENCODINGCONVERTER, 25},
+    };
+    for (const Size& s : sizes) {
+        ConverterPtr c(s.factory());
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(c->GetStatus(), 1);
+        unsigned size = 0;
+        c->TargetBufferSize(nullptr, 10, &size);
+        EXPECT_EQ(size, s.forTen) << c->FromName() << " -> " << c->ToName();
+        unsigned char dst[8];
+        unsigned written = 7;
+        unsigned used = 7;
+        const unsigned char src[2] = {'a', 0};
+        EXPECT_EQ(c->Convert(nullptr, &written, 8, src, 2, &used), NLS_PARAM_ERROR);
+        EXPECT_EQ(c->Convert(dst, nullptr, 8, src, 2, &used), NLS_PARAM_ERROR);
+        EXPECT_EQ(c->Convert(dst, &written, 0, src, 2, &used), NLS_PARAM_ERROR);
+        EXPECT_EQ(c->Convert(dst, &written, 8, nullptr, 2, &used), NLS_PARAM_ERROR);
+        EXPECT_EQ(c->Convert(dst, &written, 8, src, 0, &used), NLS_PARAM_ERROR);
+        EXPECT_EQ(c->Convert(dst, &written, 8, src, 2, nullptr), NLS_PARAM_ERROR);
+    }
+}
+
+// ---- ISO-2022-CN
+
+TEST(CckConvertersTest, Iso2022CnDecodesGBAndCns) {
+    ConverterPtr c(NEWISO2022CNTOUNICODEENCODINGCONVERTER());
+    Conversion r = ConvertWith(c.get(), kDesignateGB + kSO + "\x30\x21" + kSI + "a");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.output, U(u"\u554Aa"));
+    // CNS plane 1 through SO, plane 2 through single shift 2, which stays in force until SI.
+    r = ConvertWith(c.get(), kDesignateCns1 + kSO + "\x21\x21\x24\x21" + kDesignateCns2 + kSS2 +
+                                 "\x21\x21\x21\x21" + kSI + "b");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.output, U(u"\u3000\uFF10\u4E42\u4E42b"));
+    // A designation while shifted in switches the set without another SO (glibc writes this).
+    r = ConvertWith(c.get(), kDesignateGB + kSO + "\x30\x21" + kDesignateCns1 + "\x47\x23" +
+                                 kDesignateGB + "\x30\x21" + kSI);
+    EXPECT_EQ(r.output, U(u"\u554A\u4E1F\u554A"));
+}
+
+TEST(CckConvertersTest, Iso2022CnDecoderStatesAndOddInput) {
+    auto* decoder = new TISO2022CNToUnicodeEncodingConverter();
+    ConverterPtr c(decoder);
+    // SO without a designation changes nothing; an unknown ESC $ sequence is skipped whole; a
+    // single shift 2 before any plane-2 designation does nothing.
+    Conversion r = ConvertWith(c.get(), kSO + "a" + "\x1B$)Z" + kSS2 + "b");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.output, U(u"ab"));
+    EXPECT_EQ(decoder->ShiftState(), kCnStateAscii);
+    // The state outlives the call: SO in one call, the pair in the next.
+    ConvertWith(c.get(), kDesignateGB + kSO);
+    EXPECT_EQ(decoder->ShiftState(), kCnStateGB);
+    EXPECT_EQ(decoder->Designation(), kCnDesignationGB);
+    r = ConvertWith(c.get(), "\x30\x21\n");
+    EXPECT_EQ(r.output, U(u"\u554A"));
+    EXPECT_EQ(r.status, NLS_CONVERSION_SOURCE_EXHAUSTED);  // shifted in, a last byte waits
+    EXPECT_EQ(r.used, 2u);
+    c->Reset();
+    EXPECT_EQ(decoder->ShiftState(), kCnStateAscii);
+    EXPECT_EQ(decoder->Designation(), kCnDesignationNone);
+    // Cut escapes, and a stray 8-bit byte in ASCII, which becomes U+FFFD on its own.
+    for (const Bytes& cut : {Bytes("a\x1B"), Bytes("a\x1B$)")}) {
+        r = ConvertWith(c.get(), cut);
+        EXPECT_EQ(r.status, NLS_CONVERSION_SOURCE_EXHAUSTED) << Hex(cut);
+        EXPECT_EQ(r.used, 1u);
+    }
+    r = ConvertWith(c.get(), "\xB0\xA1z");
+    EXPECT_EQ(r.output, U(u"\uFFFD\uFFFDz"));
+    // Short room is reported as -1304 with the counts stored.
+    r = ConvertWith(c.get(), "abc", 5);
+    EXPECT_EQ(r.status, NLS_CONVERSION_SOURCE_EXHAUSTED);
+    EXPECT_EQ(r.used, 1u);
+}
+
+TEST(CckConvertersTest, Iso2022CnGBEncoderEndsEveryCallInAscii) {
+    auto* encoder = new TUnicodeToISO2022CN_GBEncodingConverter();
+    ConverterPtr c(encoder);
+    Conversion r = ConvertWith(c.get(), U(u"\u554Aa"));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(Hex(r.output), Hex(kDesignateGB + kSO + "\x30\x21" + kSI + "a"));
+    r = ConvertWith(c.get(), U(u"\u554A\u554A"));
+    EXPECT_EQ(Hex(r.output), Hex(kDesignateGB + kSO + "\x30\x21\x30\x21" + kSI));
+    EXPECT_EQ(encoder->ShiftState(), kCnStateAscii);
+    // Unmapped units are "?" in ASCII.
+    r = ConvertWith(c.get(), U(u"\u00A5"));
+    EXPECT_EQ(r.output, "?");
+}
+
+TEST(CckConvertersTest, Iso2022CnEncodersReportShortRoomAsPartial) {
+    auto* encoder = new TUnicodeToISO2022CN_GBEncodingConverter();
+    ConverterPtr c(encoder);
+    // Designation and SO need 9 bytes of room: with 8 nothing is written.
+    Conversion r = ConvertWith(c.get(), U(u"\u554A"), 8);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.used, 0u);
+    EXPECT_EQ(r.written, 0u);
+    r = ConvertWith(c.get(), U(u"\u554A"), 9);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(Hex(r.output), Hex(kDesignateGB + kSO + "\x30\x21" + kSI));
+    // A stop inside shifted text writes no SI; the next call goes on shifted in and closes.
+    r = ConvertWith(c.get(), U(u"\u554A\u554A"), 10);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.used, 2u);
+    EXPECT_EQ(Hex(r.output), Hex(kDesignateGB + kSO + "\x30\x21"));
+    EXPECT_EQ(encoder->ShiftState(), kCnStateGB);
+    r = ConvertWith(c.get(), U(u"\u554A"));
+    EXPECT_EQ(Hex(r.output), Hex("\x30\x21" + kSI));
+
+    ConverterPtr cns(NEWUNICODETOISO2022CNCNSENCODINGCONVERTER());
+    r = ConvertWith(cns.get(), U(u"\u4E42"), 9);  // designation and single shift 2 need 10
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.written, 0u);
+}
+
+TEST(CckConvertersTest, Iso2022CnCnsEncoder) {
+    ConverterPtr c(NEWUNICODETOISO2022CNCNSENCODINGCONVERTER());
+    Conversion r = ConvertWith(c.get(), U(u"\u4E42"));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(Hex(r.output), Hex(kDesignateCns2 + kSS2 + "\x21\x21" + kSI));
+    // Plane 1, then plane 2 without a further single shift 2, then plane 1 again, then ASCII.
+    r = ConvertWith(c.get(), U(u"\u3000\u4E42\u4E42\u3000a"));
+    EXPECT_EQ(Hex(r.output),
+              Hex(kDesignateCns1 + kSO + "\x21\x21" + kDesignateCns2 + kSS2 + "\x21\x21\x21\x21" +
+                  kDesignateCns1 + kSO + "\x21\x21" + kSI + "a"));
+    // Our own decoder reads that back.
+    ConverterPtr decoder(NEWISO2022CNTOUNICODEENCODINGCONVERTER());
+    EXPECT_EQ(ConvertWith(decoder.get(), r.output).output, U(u"\u3000\u4E42\u4E42\u3000a"));
+
+    // A plane-3 character cannot be written in ISO-2022-CN: it becomes "?", not nothing.
+    ConverterPtr euctw(NEWUNICODETOCNS116431ENCODINGCONVERTER());
+    char16_t plane3 = 0;
+    for (char16_t u = 0x4E00; u < 0xA000 && plane3 == 0; ++u)
+        if (ConvertWith(euctw.get(), U(std::u16string(1, u))).output.substr(0, 2) == "\x8E\xA3")
+            plane3 = u;
+    ASSERT_NE(plane3, 0);
+    r = ConvertWith(c.get(), U(std::u16string(u"\u4E42") + plane3 + u"b"));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(Hex(r.output), Hex(kDesignateCns2 + kSS2 + "\x21\x21" + kSI + "?b"));
+}
+
+// ---- HZ
+
+TEST(CckConvertersTest, HzDecoder) {
+    struct Case {
+        Bytes input;
+        Bytes output;
+    };
+    const Case cases[] = {
+        {"~{\x30\x21~}", U(u"\u554A")},
+        {"a~~b", U(u"a~b")},
+        {"a~\nb", U(u"ab")},
+        {"a~\r\nb", U(u"ab")},
+        {"a~\rb", U(u"ab")},
+        {"a~xb", U(u"axb")},  // a stray "~" is dropped
+        {"~{\x30\x21\n\x30\x21~}z", U(u"\u554A\n\u554Az")},
+        {"~{\x30\x21\xB0\xA1~}", U(u"\u554A\uFFFD\uFFFD")},  // 8-bit bytes are not HZ
+    };
+    for (const Case& k : cases) {
+        ConverterPtr c(NEWHZTOUNICODEENCODINGCONVERTER());
+        Conversion r = ConvertWith(c.get(), k.input);
+        EXPECT_EQ(r.status, 1) << Hex(k.input);
+        EXPECT_EQ(Hex(r.output), Hex(k.output)) << Hex(k.input);
+    }
+    // "~~" in GB mode takes the first "~" only, so the second starts the next sequence.
+    auto* hz = new THZToUnicodeEncodingConverter();
+    ConverterPtr c(hz);
+    Conversion r = ConvertWith(c.get(), "~{~~}a");
+    EXPECT_EQ(r.output, U(u"a"));
+    EXPECT_EQ(hz->ShiftState(), kHzStateAscii);
+    for (const Bytes& cut : {Bytes("a~"), Bytes("a~\n"), Bytes("~{a")}) {
+        c->Reset();
+        r = ConvertWith(c.get(), cut);
+        EXPECT_EQ(r.status, NLS_CONVERSION_SOURCE_EXHAUSTED) << Hex(cut);
+    }
+    c->Reset();
+    r = ConvertWith(c.get(), "abc", 5);
+    EXPECT_EQ(r.status, NLS_CONVERSION_SOURCE_EXHAUSTED);
+    EXPECT_EQ(r.used, 1u);
+}
+
+TEST(CckConvertersTest, HzEncoderKeepsItsModeBetweenCalls) {
+    auto* hz = new TUnicodeToHZEncodingConverter();
+    ConverterPtr c(hz);
+    EXPECT_EQ(ConvertWith(c.get(), U(u"~")).output, "~~");
+    Conversion r = ConvertWith(c.get(), U(u"\u554A"));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(Hex(r.output), Hex("~{\x30\x21"));
+    EXPECT_EQ(hz->ShiftState(), kHzStateGB);
+    EXPECT_EQ(Hex(ConvertWith(c.get(), U(u"\u554Aa~")).output), Hex("\x30\x21~}a~~"));
+    c->Reset();
+    EXPECT_EQ(hz->ShiftState(), kHzStateAscii);
+    // "~{" needs 5 bytes of room; a stop for room reports 2 with the counts.
+    r = ConvertWith(c.get(), U(u"a\u554A"), 5);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.used, 2u);
+    EXPECT_EQ(r.output, "a");
+}
+
+// ---- ISO-2022-KR
+
+TEST(CckConvertersTest, Iso2022KrEncoderWritesTheHeaderOnce) {
+    auto* kr = new TUnicodeToISO2022KREncodingConverter();
+    ConverterPtr c(kr);
+    Conversion r = ConvertWith(c.get(), U(u"\uAC00"));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(Hex(r.output), Hex(kDesignateKsc + kSO + "\x30\x21"));
+    EXPECT_TRUE(kr->HeaderWritten());
+    r = ConvertWith(c.get(), U(u"a"));
+    EXPECT_EQ(Hex(r.output), Hex(kSI + "a"));
+    c->Reset();
+    EXPECT_FALSE(kr->HeaderWritten());
+    // Less than 6 bytes of room for the header: nothing is done, and the call says so.
+    r = ConvertWith(c.get(), U(u"a"), 5);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.used, 0u);
+    EXPECT_EQ(r.written, 0u);
+    EXPECT_FALSE(kr->HeaderWritten());
+    r = ConvertWith(c.get(), U(u"\uAC00\uAC00"), 9);  // header 4, SO 1, pair 2; the next needs 3
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.used, 2u);
+    EXPECT_EQ(r.written, 7u);
+}
+
+TEST(CckConvertersTest, Iso2022KrDecoder) {
+    auto* kr = new TISO2022KRToUnicodeEncodingConverter();
+    ConverterPtr c(kr);
+    Conversion r = ConvertWith(c.get(), kDesignateKsc + kSO + "\x30\x21" + kSI);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.output, U(u"\uAC00"));
+    // Any four-byte escape is skipped; SO persists into the next call.
+    r = ConvertWith(c.get(), "\x1B$)Xa" + kSO);
+    EXPECT_EQ(r.output, U(u"a"));
+    EXPECT_EQ(kr->ShiftState(), kKrStateKsc);
+    EXPECT_EQ(ConvertWith(c.get(), "\x30\x21 ").output, U(u"\uAC00 "));
+    r = ConvertWith(c.get(), "\x30");
+    EXPECT_EQ(r.status, NLS_CONVERSION_SOURCE_EXHAUSTED);
+    r = ConvertWith(c.get(), kSI + "a\x1B$)");
+    EXPECT_EQ(r.status, NLS_CONVERSION_SOURCE_EXHAUSTED);
+    EXPECT_EQ(r.used, 2u);
+    // The KR decoder reports a short room as 2.
+    r = ConvertWith(c.get(), kSI + "abc", 5);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.used, 2u);
+}
+
+// ---- every stateful decoder, fed a few bytes at a time
+
+TEST(CckConvertersTest, StatefulTextsDecodeTheSameInPieces) {
+    struct Stream {
+        NLS_ConverterFactory decoder;
+        Bytes text;
+    };
+    const Stream streams[] = {
+        {NEWISO2022CNTOUNICODEENCODINGCONVERTER,
+         "ab" + kDesignateGB + kSO + "\x30\x21\x30\x22" + kSI + "c\n" + kDesignateCns1 + kSO +
+             "\x21\x21" + kDesignateCns2 + kSS2 + "\x21\x21" + kSI + "d\n"},
+        {NEWHZTOUNICODEENCODINGCONVERTER, "a~~b~{\x30\x21\x30\x22~}c~\r\nd~{\x30\x21~}\n"},
+        {NEWISO2022KRTOUNICODEENCODINGCONVERTER,
+         kDesignateKsc + "a" + kSO + "\x30\x21\x30\x22" + kSI + "b\n"},
+    };
+    for (const Stream& s : streams) {
+        ConverterPtr whole(s.decoder());
+        Conversion all = ConvertWith(whole.get(), s.text);
+        ASSERT_EQ(all.status, 1) << Hex(s.text);
+        for (size_t piece : {1, 2, 3, 5}) {
+            ConverterPtr c(s.decoder());
+            EXPECT_EQ(Hex(InPieces(c.get(), s.text, piece)), Hex(all.output))
+                << "pieces of " << piece << ": " << Hex(s.text);
+        }
+    }
+}
+
+}  // namespace
