@@ -17,8 +17,8 @@ namespace {
 
 // The suite's own server products, installed before everything else and in this order.
 const char* const product_order[] = {
-    "base",  "nss",     "ldapsdk", "slapd",   "admin",  "console", "certsrv",
-    "proxy", "mailsrv", "msgsrv",  "newssrv", "websrv", "calsrv",  nullptr,
+    "base",     "security", "ldapclient", "directory", "admin",    "console", "certificate",
+    "proxy",    "mail",     "messaging",  "news",      "web",      "calendar", nullptr,
 };
 
 bool sameNick(const Product* product, const char* nickName) {

@@ -279,8 +279,8 @@ TEST(ComponentsSort, Table) {
          {{"tool", ""}, {"admin", ""}, {"extra", ""}, {"base", ""}},
          {"base", "admin", "extra", "tool"}},
         {"server product after its dependency",
-         {{"plugin", ""}, {"slapd", "plugin"}, {"base", ""}},
-         {"base", "plugin", "slapd"}},
+         {{"plugin", ""}, {"directory", "plugin"}, {"base", ""}},
+         {"base", "plugin", "directory"}},
     };
     for (const auto& c : cases) {
         Shelf s;
