@@ -11,7 +11,7 @@
 #include "t_encoding_converter.h"
 
 struct SingleByteIndex {
-    bool ready = false;
+    bool ready;  // static storage: false until built
     uint16_t toUcs2[256];     // the unit of each byte 0x01-0xFF
     uint8_t fromUcs2[65536];  // the byte written for each unit
 };
