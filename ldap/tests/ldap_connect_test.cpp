@@ -40,7 +40,7 @@ std::string local(int port) {
 
 }  // namespace
 
-TEST(Connect, HostListFallsThroughAClosedPortToTheServer) {
+TEST(LdapConnect, HostListFallsThroughAClosedPortToTheServer) {
     const SlapdEnv& env = shared_slapd();
     ASSERT_FALSE(env.empty());
     std::string hosts = local(closed_port()) + " " + local(env.port_a());
@@ -57,7 +57,7 @@ TEST(Connect, HostListFallsThroughAClosedPortToTheServer) {
     ldap_unbind(ld);
 }
 
-TEST(Connect, ClosedPortAloneIsAConnectError) {
+TEST(LdapConnect, ClosedPortAloneIsAConnectError) {
     LDAP* ld = ldap_init("127.0.0.1", closed_port());
     ASSERT_NE(ld, nullptr);
     EXPECT_EQ(ldap_simple_bind_s(ld, "", ""), LDAP_CONNECT_ERROR);
@@ -69,7 +69,7 @@ TEST(Connect, ClosedPortAloneIsAConnectError) {
     EXPECT_EQ(ldap_open("127.0.0.1", closed_port()), nullptr);
 }
 
-TEST(Connect, OpenConnectsAtOnce) {
+TEST(LdapConnect, OpenConnectsAtOnce) {
     const SlapdEnv& env = shared_slapd();
     ASSERT_FALSE(env.empty());
     LDAP* ld = ldap_open("127.0.0.1", env.port_a());
@@ -81,7 +81,7 @@ TEST(Connect, OpenConnectsAtOnce) {
     ldap_unbind(ld);
 }
 
-TEST(Connect, TimeoutBelowOneSecondIsReallyWaitedFor) {
+TEST(LdapConnect, TimeoutBelowOneSecondIsReallyWaitedFor) {
     // A listener that never accepts, its backlog filled, leaves further connects unanswered.
     int listener = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
@@ -138,7 +138,7 @@ hostent* fake_gethostbyname(const char* name, hostent* result, char* buffer, int
 
 }  // namespace
 
-TEST(Connect, NamesResolveThroughTheDnsHookAndAnUnknownNameEndsTheWalk) {
+TEST(LdapConnect, NamesResolveThroughTheDnsHookAndAnUnknownNameEndsTheWalk) {
     const SlapdEnv& env = shared_slapd();
     ASSERT_FALSE(env.empty());
     struct ldap_dns_fns dns = {nullptr, 64, fake_gethostbyname, nullptr};
@@ -158,7 +158,7 @@ TEST(Connect, NamesResolveThroughTheDnsHookAndAnUnknownNameEndsTheWalk) {
     ldap_unbind(ld);
 }
 
-TEST(Connect, PortOutOfRangeFailsOnlyThatHost) {
+TEST(LdapConnect, PortOutOfRangeFailsOnlyThatHost) {
     const SlapdEnv& env = shared_slapd();
     ASSERT_FALSE(env.empty());
     std::string hosts = "127.0.0.1:99999 " + local(env.port_a());
@@ -167,7 +167,7 @@ TEST(Connect, PortOutOfRangeFailsOnlyThatHost) {
     ldap_unbind(ld);
 }
 
-TEST(Connect, SecureConnectionsAreNotSupported) {
+TEST(LdapConnect, SecureConnectionsAreNotSupported) {
     const SlapdEnv& env = shared_slapd();
     ASSERT_FALSE(env.empty());
     LDAP* ld = ldap_init("127.0.0.1", env.port_a());
@@ -217,7 +217,7 @@ int fake_close(int) {
 
 }  // namespace
 
-TEST(ClassicIo, BindAndSearchThroughTheApplicationsFunctions) {
+TEST(LdapClassicIo, BindAndSearchThroughTheApplicationsFunctions) {
     const SlapdEnv& env = shared_slapd();
     ASSERT_FALSE(env.empty());
     struct ldap_io_fns io = {c_read,  c_write,   c_select, c_socket,
@@ -241,7 +241,7 @@ TEST(ClassicIo, BindAndSearchThroughTheApplicationsFunctions) {
     EXPECT_EQ(calls_close, 1);
 }
 
-TEST(ClassicIo, SocketsBeyondTheSelectLimitAreRefused) {
+TEST(LdapClassicIo, SocketsBeyondTheSelectLimitAreRefused) {
     struct ldap_io_fns io = {c_read,  c_write,   c_select,   huge_socket,
                              nullptr, c_connect, fake_close, nullptr};
     LDAP* ld = ldap_init("127.0.0.1", closed_port());

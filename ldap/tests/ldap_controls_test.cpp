@@ -88,7 +88,7 @@ if msg['controls'].isValue:
 
 }  // namespace
 
-TEST(Controls, EncodingReadByPyasn1) {
+TEST(LdapControls, EncodingReadByPyasn1) {
     Handle ld = handle(LDAP_VERSION3);
     LDAPControl plain = {const_cast<char*>("1.2.3"), {0, nullptr}, 0};
     LDAPControl critical = {const_cast<char*>("1.2.4"), {3, const_cast<char*>("abc")}, 1};
@@ -110,7 +110,7 @@ TEST(Controls, EncodingReadByPyasn1) {
         << bytes;
 }
 
-TEST(Controls, HandleControlsAreUsedWhenNoneAreGiven) {
+TEST(LdapControls, HandleControlsAreUsedWhenNoneAreGiven) {
     Handle ld = handle(LDAP_VERSION3);
     LDAPControl c = {const_cast<char*>("1.9"), {1, const_cast<char*>("v")}, 0};
     LDAPControl* list[] = {&c, nullptr};
@@ -125,7 +125,7 @@ TEST(Controls, HandleControlsAreUsedWhenNoneAreGiven) {
     EXPECT_EQ(encode_with_controls(ld.get(), nullptr, &rc), "3003020105");
 }
 
-TEST(Controls, Version2DropsOrRefuses) {
+TEST(LdapControls, Version2DropsOrRefuses) {
     Handle ld = handle(LDAP_VERSION2);
     LDAPControl c = {const_cast<char*>("1.2.3"), {0, nullptr}, 0};
     LDAPControl* list[] = {&c, nullptr};
@@ -138,7 +138,7 @@ TEST(Controls, Version2DropsOrRefuses) {
     EXPECT_EQ(ldap_get_lderrno(ld.get(), nullptr, nullptr), LDAP_NOT_SUPPORTED);
 }
 
-TEST(Controls, DecodingSixControlsAndTheirAbsence) {
+TEST(LdapControls, DecodingSixControlsAndTheirAbsence) {
     BerElement* ber = ber_alloc_t(LBER_USE_DER);
     ber_printf(ber, "t{", (ber_tag_t)LDAP_TAG_CONTROLS);
     for (int i = 0; i < 6; ++i) {
@@ -176,7 +176,7 @@ TEST(Controls, DecodingSixControlsAndTheirAbsence) {
     ber_free(ber, 1);
 }
 
-TEST(Controls, MalformedControlIsADecodingErrorWithoutLeaks) {
+TEST(LdapControls, MalformedControlIsADecodingErrorWithoutLeaks) {
     // The second control's OID claims more bytes than the list holds.
     const unsigned char bytes[] = {0xa0, 0x0c, 0x30, 0x03, 0x04, 0x01, 0x31,
                                    0x30, 0x05, 0x04, 0x09, 0x31, 0x32, 0x33};
@@ -189,7 +189,7 @@ TEST(Controls, MalformedControlIsADecodingErrorWithoutLeaks) {
     ber_free(ber, 1);
 }
 
-TEST(Controls, BuildControlTakesTheElementBytes) {
+TEST(LdapControls, BuildControlTakesTheElementBytes) {
     BerElement* ber = ber_alloc_t(LBER_USE_DER);
     ber_printf(ber, "{i}", 5);
     LDAPControl* c = nullptr;
@@ -203,7 +203,7 @@ TEST(Controls, BuildControlTakesTheElementBytes) {
     ldap_control_free(c);
 }
 
-TEST(Controls, CopiesOwnTheirBytes) {
+TEST(LdapControls, CopiesOwnTheirBytes) {
     LDAPControl src = {const_cast<char*>("1.2"), {2, const_cast<char*>("ab")}, 1};
     LDAPControl* dup = ldap_control_dup(&src);
     ASSERT_NE(dup, nullptr);

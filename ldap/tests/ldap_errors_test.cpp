@@ -53,7 +53,7 @@ std::string perror_text(LDAP* ld, const char* prefix) {
 
 }  // namespace
 
-TEST(ErrorTexts, EveryCodeOfTheTable) {
+TEST(LdapErrorTexts, EveryCodeOfTheTable) {
     const std::pair<int, const char*> table[] = {
         {0, "Success"},
         {1, "Operations error"},
@@ -122,7 +122,7 @@ TEST(ErrorTexts, EveryCodeOfTheTable) {
     for (int code : {15, -1, 22, 98, 200}) EXPECT_STREQ(ldap_err2string(code), "Unknown error");
 }
 
-TEST(Perror, ConnectErrorAddsTheSystemText) {
+TEST(LdapPerror, ConnectErrorAddsTheSystemText) {
     Handle ld(ldap_init("h", 0));
     ldap_set_lderrno(ld.get(), LDAP_CONNECT_ERROR, nullptr, nullptr);
     errno = ECONNREFUSED;
@@ -130,7 +130,7 @@ TEST(Perror, ConnectErrorAddsTheSystemText) {
               "demo: Can't connect to the LDAP server - Connection refused\n");
 }
 
-TEST(Perror, MatchedAndAdditionalInfoLines) {
+TEST(LdapPerror, MatchedAndAdditionalInfoLines) {
     Handle ld(ldap_init("h", 0));
     ldap_set_lderrno(ld.get(), LDAP_NO_SUCH_OBJECT, vqldapi_strdup("dc=a,dc=test"), nullptr);
     EXPECT_EQ(perror_text(ld.get(), nullptr), "No such object\nmatched: dc=a,dc=test\n");
@@ -142,12 +142,12 @@ TEST(Perror, MatchedAndAdditionalInfoLines) {
     EXPECT_EQ(perror_text(ld.get(), "demo"), "demo: Not an LDAP errno 200\n");
 }
 
-TEST(Perror, NullHandlePrintsTheSystemErrorWithoutNewline) {
+TEST(LdapPerror, NullHandlePrintsTheSystemErrorWithoutNewline) {
     errno = ENOENT;
     EXPECT_EQ(perror_text(nullptr, "x"), "x: No such file or directory");
 }
 
-TEST(Perror, ServerTextsOfAnyLengthArePrintedWhole) {
+TEST(LdapPerror, ServerTextsOfAnyLengthArePrintedWhole) {
     Handle ld(ldap_init("h", 0));
     std::string text(5000, 't');
     std::string matched(3000, 'm');
@@ -158,7 +158,7 @@ TEST(Perror, ServerTextsOfAnyLengthArePrintedWhole) {
                            "\nbig: additional info: " + text + "\n");
 }
 
-TEST(ParseResult, CodeMatchedTextAndReferrals) {
+TEST(LdapParseResult, CodeMatchedTextAndReferrals) {
     Handle ld(ldap_init("h", 0));
     const char* refs[] = {"ldap://a/", "ldap://b/dc=x", nullptr};
     LDAPMessage* res = result_message(LDAP_RES_SEARCH_RESULT, LDAP_REFERRAL, "dc=m", "see", refs);
@@ -186,7 +186,7 @@ TEST(ParseResult, CodeMatchedTextAndReferrals) {
     EXPECT_STREQ(m, "dc=m");
 }
 
-TEST(ParseResult, ChainWithoutResultGivesNoResults) {
+TEST(LdapParseResult, ChainWithoutResultGivesNoResults) {
     Handle ld(ldap_init("h", 0));
     LDAPMessage* chain = entry_message();
     chain->lm_chain = entry_message();
@@ -198,7 +198,7 @@ TEST(ParseResult, ChainWithoutResultGivesNoResults) {
               LDAP_PARAM_ERROR);
 }
 
-TEST(ParseResult, TwoResultsInAChainGiveMoreResults) {
+TEST(LdapParseResult, TwoResultsInAChainGiveMoreResults) {
     Handle ld(ldap_init("h", 0));
     LDAPMessage* chain = entry_message();
     chain->lm_chain = result_message(LDAP_RES_SEARCH_RESULT, 0, "", "");
@@ -209,7 +209,7 @@ TEST(ParseResult, TwoResultsInAChainGiveMoreResults) {
     EXPECT_EQ(code, LDAP_SUCCESS);
 }
 
-TEST(ParseResult, BindResponseWithCredentialsAndResult2Error) {
+TEST(LdapParseResult, BindResponseWithCredentialsAndResult2Error) {
     Handle ld(ldap_init("h", 0));
     BerElement* ber = ber_alloc_t(LBER_USE_DER);
     ber_printf(ber, "{it{essto}}", 3, (ber_tag_t)LDAP_RES_BIND, LDAP_INVALID_CREDENTIALS, "", "bad",
@@ -221,7 +221,7 @@ TEST(ParseResult, BindResponseWithCredentialsAndResult2Error) {
     EXPECT_STREQ(text, "bad");
 }
 
-TEST(ParseResult, TruncatedResultIsADecodingError) {
+TEST(LdapParseResult, TruncatedResultIsADecodingError) {
     Handle ld(ldap_init("h", 0));
     // A result that stops after its code.
     BerElement* ber = ber_alloc_t(LBER_USE_DER);

@@ -32,7 +32,7 @@ int elapsed_ms(std::chrono::steady_clock::time_point since) {
 
 }  // namespace
 
-TEST(FakeServer, ZeroTimeoutReturnsAtOnceWithTimedOut) {
+TEST(LdapFakeServer, ZeroTimeoutReturnsAtOnceWithTimedOut) {
     FakeServer fake("silent");
     ASSERT_GT(fake.port(), 0);
     Handle h(fake.port());
@@ -45,7 +45,7 @@ TEST(FakeServer, ZeroTimeoutReturnsAtOnceWithTimedOut) {
     EXPECT_EQ(ldap_get_lderrno(h.ld, nullptr, nullptr), LDAP_TIMEOUT);
 }
 
-TEST(FakeServer, OneSecondTimeoutReallyWaits) {
+TEST(LdapFakeServer, OneSecondTimeoutReallyWaits) {
     FakeServer fake("silent");
     ASSERT_GT(fake.port(), 0);
     Handle h(fake.port());
@@ -59,7 +59,7 @@ TEST(FakeServer, OneSecondTimeoutReallyWaits) {
     EXPECT_EQ(ldap_get_lderrno(h.ld, nullptr, nullptr), LDAP_TIMEOUT);
 }
 
-TEST(FakeServer, UnknownIdIsDroppedAndUnsolicitedNoticeIsQueued) {
+TEST(LdapFakeServer, UnknownIdIsDroppedAndUnsolicitedNoticeIsQueued) {
     FakeServer fake("unknown_id");
     ASSERT_GT(fake.port(), 0);
     Handle h(fake.port());
@@ -77,7 +77,7 @@ TEST(FakeServer, UnknownIdIsDroppedAndUnsolicitedNoticeIsQueued) {
     EXPECT_EQ(ldap_result(h.ld, LDAP_RES_ANY, 1, &zero, &res), 0);
 }
 
-TEST(FakeServer, NeverSentIdIsAParameterError) {
+TEST(LdapFakeServer, NeverSentIdIsAParameterError) {
     FakeServer fake("silent");
     ASSERT_GT(fake.port(), 0);
     Handle h(fake.port());
@@ -98,9 +98,9 @@ void PrintTo(const BrokenReply& r, std::ostream* os) {
     *os << r.scenario;
 }
 
-class FakeServerBroken : public ::testing::TestWithParam<BrokenReply> {};
+class LdapFakeServerBroken : public ::testing::TestWithParam<BrokenReply> {};
 
-TEST_P(FakeServerBroken, FailsWithTheCodeAndNoCrash) {
+TEST_P(LdapFakeServerBroken, FailsWithTheCodeAndNoCrash) {
     FakeServer fake(GetParam().scenario);
     ASSERT_GT(fake.port(), 0);
     Handle h(fake.port());
@@ -113,7 +113,7 @@ TEST_P(FakeServerBroken, FailsWithTheCodeAndNoCrash) {
     EXPECT_EQ(ldap_get_lderrno(h.ld, nullptr, nullptr), GetParam().error);
 }
 
-INSTANTIATE_TEST_SUITE_P(Replies, FakeServerBroken,
+INSTANTIATE_TEST_SUITE_P(Replies, LdapFakeServerBroken,
                          ::testing::Values(BrokenReply{"bad_first_tag", LDAP_LOCAL_ERROR},
                                            BrokenReply{"tag_1f", LDAP_SERVER_DOWN},
                                            BrokenReply{"close_after_request", LDAP_SERVER_DOWN},
@@ -125,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(Replies, FakeServerBroken,
                              return std::string(info.param.scenario);
                          });
 
-TEST(FakeServer, ServerDownAfterLostConnectionLeavesNoRequest) {
+TEST(LdapFakeServer, ServerDownAfterLostConnectionLeavesNoRequest) {
     FakeServer fake("close_after_request");
     ASSERT_GT(fake.port(), 0);
     Handle h(fake.port());
@@ -139,7 +139,7 @@ TEST(FakeServer, ServerDownAfterLostConnectionLeavesNoRequest) {
     EXPECT_EQ(h.ld->ld_requests, nullptr);
 }
 
-TEST(FakeServer, SixResponseControlsAreAllRead) {
+TEST(LdapFakeServer, SixResponseControlsAreAllRead) {
     FakeServer fake("six_controls");
     ASSERT_GT(fake.port(), 0);
     Handle h(fake.port());
@@ -168,7 +168,7 @@ TEST(FakeServer, SixResponseControlsAreAllRead) {
     ldap_controls_free(ctrls);
 }
 
-TEST(FakeServer, ReferralConnectionBindRetriesVersion2AfterProtocolError) {
+TEST(LdapFakeServer, ReferralConnectionBindRetriesVersion2AfterProtocolError) {
     FakeServer fake("v3_protocol_error");
     ASSERT_GT(fake.port(), 0);
     Handle h(fake.port());
@@ -191,7 +191,7 @@ TEST(FakeServer, ReferralConnectionBindRetriesVersion2AfterProtocolError) {
     EXPECT_LT(seen.find("version=3"), seen.find("version=2")) << seen;
 }
 
-TEST(FakeServer, BindAnnouncesTheHandleVersion) {
+TEST(LdapFakeServer, BindAnnouncesTheHandleVersion) {
     // This peer refuses version 3 with a protocol error and accepts version 2.
     FakeServer fake("v3_protocol_error");
     ASSERT_GT(fake.port(), 0);
@@ -202,7 +202,7 @@ TEST(FakeServer, BindAnnouncesTheHandleVersion) {
     EXPECT_EQ(ldap_simple_bind_s(h.ld, "", ""), LDAP_SUCCESS);
 }
 
-TEST(Queue, ResponsesForOtherRequestsWaitAndCanBeDeleted) {
+TEST(LdapQueue, ResponsesForOtherRequestsWaitAndCanBeDeleted) {
     FakeServer fake("search_three_then_result");
     ASSERT_GT(fake.port(), 0);
     Handle h(fake.port());
@@ -229,7 +229,7 @@ TEST(Queue, ResponsesForOtherRequestsWaitAndCanBeDeleted) {
     EXPECT_EQ(ldap_mark_abandoned(h.ld, second), -1);
 }
 
-TEST(Queue, EntriesOneAtATimeThenTheRestOfTheChain) {
+TEST(LdapQueue, EntriesOneAtATimeThenTheRestOfTheChain) {
     FakeServer fake("search_three_then_result");
     ASSERT_GT(fake.port(), 0);
     Handle h(fake.port());
@@ -255,7 +255,7 @@ TEST(Queue, EntriesOneAtATimeThenTheRestOfTheChain) {
     EXPECT_EQ(ldap_result(nullptr, a, 1, nullptr, &res), -1);
 }
 
-TEST(FakeServer, BracketedIpv6HostConnects) {
+TEST(LdapFakeServer, BracketedIpv6HostConnects) {
     FakeServer fake("v3_protocol_error", true);
     if (fake.port() <= 0) GTEST_SKIP() << "no IPv6 loopback on this machine";
     std::string host =

@@ -18,7 +18,7 @@ std::string ldapsearch(const std::string& url, const std::string& dn, const std:
 
 }  // namespace
 
-TEST(SlapdFixture, InstanceAAnswersWithTheGeneratedPassword) {
+TEST(LdapSlapdFixture, InstanceAAnswersWithTheGeneratedPassword) {
     const SlapdEnv& env = shared_slapd();
     ASSERT_FALSE(env.empty());
     EXPECT_NE(env.get("LDAPTEST_ROOTPW").size(), 0u);
@@ -36,7 +36,7 @@ TEST(SlapdFixture, InstanceAAnswersWithTheGeneratedPassword) {
     EXPECT_EQ(status, 49) << out;
 }
 
-TEST(SlapdFixture, InstanceBClosesPeopleToAnonymousReads) {
+TEST(LdapSlapdFixture, InstanceBClosesPeopleToAnonymousReads) {
     const SlapdEnv& env = shared_slapd();
     ASSERT_FALSE(env.empty());
     int status = -1;
@@ -50,7 +50,7 @@ TEST(SlapdFixture, InstanceBClosesPeopleToAnonymousReads) {
     EXPECT_NE(user.find("dn: cn=Dana Brook,ou=people,dc=b,dc=test"), std::string::npos) << user;
 }
 
-TEST(SlapdFixture, ReferralObjectsNameTheOtherInstance) {
+TEST(LdapSlapdFixture, ReferralObjectsNameTheOtherInstance) {
     const SlapdEnv& env = shared_slapd();
     ASSERT_FALSE(env.empty());
     int status = -1;
@@ -65,7 +65,7 @@ TEST(SlapdFixture, ReferralObjectsNameTheOtherInstance) {
         << out;
 }
 
-TEST(SlapdFixture, LibraryBindsWithRootAndRefusesWrongPassword) {
+TEST(LdapSlapdFixture, LibraryBindsWithRootAndRefusesWrongPassword) {
     const SlapdEnv& env = shared_slapd();
     ASSERT_FALSE(env.empty());
     LDAP* ld = ldap_init("127.0.0.1", env.port_a());

@@ -32,7 +32,7 @@ int get_int(LDAP* ld, int option) {
 
 }  // namespace
 
-TEST(Handle, DefaultsOfANewHandle) {
+TEST(LdapHandle, DefaultsOfANewHandle) {
     Handle ld(ldap_init(nullptr, 0));
     ASSERT_NE(ld, nullptr);
     EXPECT_EQ(get_int(ld.get(), LDAP_OPT_PROTOCOL_VERSION), LDAP_VERSION2);
@@ -49,7 +49,7 @@ TEST(Handle, DefaultsOfANewHandle) {
     for (int i = 0; i < LDAP_MAX_LOCK; ++i) EXPECT_NE(ld->ld_mutex[i], nullptr) << i;
 }
 
-TEST(Handle, PortRangeIsChecked) {
+TEST(LdapHandle, PortRangeIsChecked) {
     errno = 0;
     EXPECT_EQ(ldap_init("h", 65536), nullptr);
     EXPECT_EQ(errno, EINVAL);
@@ -62,7 +62,7 @@ TEST(Handle, PortRangeIsChecked) {
     EXPECT_STREQ(ld->ld_defhost, "h");
 }
 
-TEST(Handle, UnbindOfANeverConnectedHandleSendsNothingAndFreesAll) {
+TEST(LdapHandle, UnbindOfANeverConnectedHandleSendsNothingAndFreesAll) {
     LDAP* ld = ldap_init("127.0.0.1", 1);
     ASSERT_NE(ld, nullptr);
     LDAPMessage* res = nullptr;
@@ -74,7 +74,7 @@ TEST(Handle, UnbindOfANeverConnectedHandleSendsNothingAndFreesAll) {
     EXPECT_EQ(ldap_ld_free(nullptr, nullptr, nullptr, 1), LDAP_PARAM_ERROR);
 }
 
-TEST(Handle, VersionRecord) {
+TEST(LdapHandle, VersionRecord) {
     LDAPVersion v;
     memset(&v, 0x55, sizeof(v));
     EXPECT_EQ(ldap_version(&v), 300);
@@ -90,9 +90,9 @@ struct IntOption {
     int value;
 };
 
-class IntOptions : public ::testing::TestWithParam<IntOption> {};
+class LdapIntOptions : public ::testing::TestWithParam<IntOption> {};
 
-TEST_P(IntOptions, SetThenGet) {
+TEST_P(LdapIntOptions, SetThenGet) {
     Handle ld(ldap_init("h", 0));
     int v = GetParam().value;
     ASSERT_EQ(ldap_set_option(ld.get(), GetParam().option, &v), 0);
@@ -100,7 +100,7 @@ TEST_P(IntOptions, SetThenGet) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, IntOptions,
+    Table, LdapIntOptions,
     ::testing::Values(IntOption{LDAP_OPT_DEREF, 3}, IntOption{LDAP_OPT_SIZELIMIT, 50},
                       IntOption{LDAP_OPT_TIMELIMIT, 7}, IntOption{LDAP_OPT_CACHE_STRATEGY, 2},
                       IntOption{LDAP_OPT_CACHE_ENABLE, 1},
@@ -108,9 +108,9 @@ INSTANTIATE_TEST_SUITE_P(
                       IntOption{LDAP_OPT_PROTOCOL_VERSION, 3}, IntOption{LDAP_OPT_ERROR_NUMBER, 32},
                       IntOption{LDAP_X_OPT_CONNECT_TIMEOUT, 500}));
 
-class FlagOptions : public ::testing::TestWithParam<std::pair<int, unsigned long>> {};
+class LdapFlagOptions : public ::testing::TestWithParam<std::pair<int, unsigned long>> {};
 
-TEST_P(FlagOptions, OnAndOffSetTheirBit) {
+TEST_P(LdapFlagOptions, OnAndOffSetTheirBit) {
     Handle ld(ldap_init("h", 0));
     int option = GetParam().first;
     unsigned long bit = GetParam().second;
@@ -122,14 +122,14 @@ TEST_P(FlagOptions, OnAndOffSetTheirBit) {
     EXPECT_EQ(get_int(ld.get(), option), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, FlagOptions,
+INSTANTIATE_TEST_SUITE_P(Table, LdapFlagOptions,
                          ::testing::Values(std::make_pair(LDAP_OPT_REFERRALS, 0x80000000UL),
                                            std::make_pair(LDAP_OPT_RESTART, 0x10000000UL),
                                            std::make_pair(LDAP_OPT_SSL, 0x40000000UL),
                                            std::make_pair(LDAP_OPT_RECONNECT, 0x08000000UL),
                                            std::make_pair(LDAP_OPT_ASYNC_CONNECT, 0x04000000UL)));
 
-TEST(Options, UnknownOptionIsAParameterError) {
+TEST(LdapOptions, UnknownOptionIsAParameterError) {
     Handle ld(ldap_init("h", 0));
     int v = 1;
     for (int option : {0, 1, 12, 21, 47, 52, 100, 0x4f02}) {
@@ -141,7 +141,7 @@ TEST(Options, UnknownOptionIsAParameterError) {
     EXPECT_EQ(ldap_set_option(ld.get(), LDAP_OPT_DEBUG_LEVEL, &v), 0);
 }
 
-TEST(Options, TextsAndFunctionsAreKept) {
+TEST(LdapOptions, TextsAndFunctionsAreKept) {
     Handle ld(ldap_init("h", 0));
     ASSERT_EQ(ldap_set_option(ld.get(), LDAP_OPT_HOST_NAME, "a b:1000"), 0);
     ASSERT_EQ(ldap_set_option(ld.get(), LDAP_OPT_PREFERRED_LANGUAGE, "de"), 0);
@@ -167,7 +167,7 @@ TEST(Options, TextsAndFunctionsAreKept) {
     EXPECT_EQ(back.lddnsfn_extradata, &marker);
 }
 
-TEST(Options, ErrorNumberKeepsTextAndMatched) {
+TEST(LdapOptions, ErrorNumberKeepsTextAndMatched) {
     Handle ld(ldap_init("h", 0));
     ldap_set_lderrno(ld.get(), LDAP_NO_SUCH_OBJECT, vqldapi_strdup("dc=x"),
                      vqldapi_strdup("no entry"));
@@ -188,7 +188,7 @@ TEST(Options, ErrorNumberKeepsTextAndMatched) {
     EXPECT_STREQ(s, "other");
 }
 
-TEST(Options, OlderExtendedIoRecordIsStoredInTheFullForm) {
+TEST(LdapOptions, OlderExtendedIoRecordIsStoredInTheFullForm) {
     Handle ld(ldap_init("h", 0));
     struct ldap_x_ext_io_fns rec {};
     rec.lextiof_size = LDAP_X_EXTIO_FNS_SIZE_REV0;
@@ -208,7 +208,7 @@ TEST(Options, OlderExtendedIoRecordIsStoredInTheFullForm) {
     EXPECT_EQ(back.lextiof_write, rec.lextiof_write);
 }
 
-TEST(Options, DefaultsAreCopiedDeeplyIntoEachHandle) {
+TEST(LdapOptions, DefaultsAreCopiedDeeplyIntoEachHandle) {
     LDAPControl c = {const_cast<char*>("1.2.3.4"), {3, const_cast<char*>("abc")}, 1};
     LDAPControl* list[] = {&c, nullptr};
     ASSERT_EQ(ldap_set_option(nullptr, LDAP_OPT_SERVER_CONTROLS, list), 0);
@@ -246,9 +246,9 @@ void PrintTo(const HostListCase& c, std::ostream* os) {
     *os << '"' << (c.list ? c.list : "(null)") << '"';
 }
 
-class HostList : public ::testing::TestWithParam<HostListCase> {};
+class LdapHostList : public ::testing::TestWithParam<HostListCase> {};
 
-TEST_P(HostList, Walk) {
+TEST_P(LdapHostList, Walk) {
     char* host = nullptr;
     int port = 0;
     ldap_x_hostlist_status* status = nullptr;
@@ -265,7 +265,7 @@ TEST_P(HostList, Walk) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, HostList,
+    Table, LdapHostList,
     ::testing::Values(
         HostListCase{"a b:1000 [::1]:636", {{"a", 389}, {"b", 1000}, {"::1", 636}}},
         HostListCase{nullptr, {{"127.0.0.1", 389}}}, HostListCase{"", {{"127.0.0.1", 389}}},
@@ -274,7 +274,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Ports that are not numbers in range make that host fail rather than wrap around.
         HostListCase{"h:99999 h:65535 h:x1 h:", {{"h", -1}, {"h", 65535}, {"h", -1}, {"h", -1}}}));
 
-TEST(HostList, NullOutPointersAreParameterErrors) {
+TEST(LdapHostList, NullOutPointersAreParameterErrors) {
     ldap_x_hostlist_status* status = nullptr;
     int port;
     char* host;
@@ -316,7 +316,7 @@ int unlock_m(void* m) {
 
 }  // namespace
 
-TEST(Locks, ReplacingThreadFunctionsFreesTheOldLocksWithTheOldFunctions) {
+TEST(LdapLocks, ReplacingThreadFunctionsFreesTheOldLocksWithTheOldFunctions) {
     Handle ld(ldap_init("h", 0));
     struct ldap_thread_fns a = vqldapi_default_thread_fns;
     a.ltf_mutex_alloc = alloc_a;
@@ -340,7 +340,7 @@ TEST(Locks, ReplacingThreadFunctionsFreesTheOldLocksWithTheOldFunctions) {
     EXPECT_EQ(frees_b, LDAP_MAX_LOCK);
 }
 
-TEST(Locks, AreRecursivePerThreadAndOnlyTheOwnerReleases) {
+TEST(LdapLocks, AreRecursivePerThreadAndOnlyTheOwnerReleases) {
     Handle ld(ldap_init("h", 0));
     LDAP* h = ld.get();
     vqldapi_mutex_lock(h, LDAP_CONN_LOCK);
@@ -364,7 +364,7 @@ TEST(Locks, AreRecursivePerThreadAndOnlyTheOwnerReleases) {
     EXPECT_EQ(h->ld_mutex_threadid[LDAP_CONN_LOCK], LDAP_NO_THREAD_OWNER);
 }
 
-TEST(Locks, ExtraThreadFunctionsKeepOnlyTheThreadId) {
+TEST(LdapLocks, ExtraThreadFunctionsKeepOnlyTheThreadId) {
     Handle ld(ldap_init("h", 0));
     struct ldap_extra_thread_fns extra {};
     extra.ltf_mutex_trylock = [](void*) { return 0; };
@@ -394,7 +394,7 @@ void* count_realloc(void* p, size_t n) {
 }
 }  // namespace
 
-TEST(Memory, InstalledFunctionsServeBothHalvesOfTheLibrary) {
+TEST(LdapMemory, InstalledFunctionsServeBothHalvesOfTheLibrary) {
     struct ldap_memalloc_fns fns = {count_malloc, count_calloc, count_realloc, free};
     ASSERT_EQ(ldap_set_option(nullptr, LDAP_OPT_MEMALLOC_FN_PTRS, &fns), 0);
     Handle ld(ldap_init("h", 0));
@@ -412,7 +412,7 @@ TEST(Memory, InstalledFunctionsServeBothHalvesOfTheLibrary) {
 
 // ---- Error state -------------------------------------------------------------------------------
 
-TEST(ErrorState, IsPerThreadAcrossHandles) {
+TEST(LdapErrorState, IsPerThreadAcrossHandles) {
     Handle a(ldap_init("h", 0));
     Handle b(ldap_init("h", 0));
     ldap_set_lderrno(a.get(), LDAP_NO_SUCH_OBJECT, vqldapi_strdup("dc=x"), nullptr);
@@ -432,7 +432,7 @@ TEST(ErrorState, IsPerThreadAcrossHandles) {
     EXPECT_EQ(ldap_set_lderrno(nullptr, 0, nullptr, nullptr), LDAP_PARAM_ERROR);
 }
 
-TEST(ErrorState, KeptOnTheHandleWithoutErrorFunctions) {
+TEST(LdapErrorState, KeptOnTheHandleWithoutErrorFunctions) {
     Handle a(ldap_init("h", 0));
     Handle b(ldap_init("h", 0));
     struct ldap_thread_fns tf = vqldapi_default_thread_fns;
@@ -450,7 +450,7 @@ TEST(ErrorState, KeptOnTheHandleWithoutErrorFunctions) {
     EXPECT_EQ(ldap_get_lderrno(b.get(), nullptr, nullptr), LDAP_SUCCESS);
 }
 
-TEST(Defaults, ClassicIoAndRebindFunctionAreCopiedPerHandle) {
+TEST(LdapDefaults, ClassicIoAndRebindFunctionAreCopiedPerHandle) {
     struct ldap_io_fns io {};
     io.liof_read = [](int, void*, int) { return -1; };
     io.liof_write = [](int, const void*, int) { return -1; };

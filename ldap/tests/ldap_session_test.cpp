@@ -46,7 +46,7 @@ std::set<std::string> peer_dns(const SlapdEnv& env, const std::string& base) {
 
 }  // namespace
 
-TEST(Session, SearchHandsOutEachEntryThenTheResult) {
+TEST(LdapSession, SearchHandsOutEachEntryThenTheResult) {
     const SlapdEnv& env = shared_slapd();
     ASSERT_FALSE(env.empty());
     LDAP* ld = open_handle(env.port_a());
@@ -70,7 +70,7 @@ TEST(Session, SearchHandsOutEachEntryThenTheResult) {
     ldap_unbind(ld);
 }
 
-TEST(Session, SearchWithAllFlagHandsOutOneChain) {
+TEST(LdapSession, SearchWithAllFlagHandsOutOneChain) {
     const SlapdEnv& env = shared_slapd();
     ASSERT_FALSE(env.empty());
     LDAP* ld = open_handle(env.port_a());
@@ -89,7 +89,7 @@ TEST(Session, SearchWithAllFlagHandsOutOneChain) {
     ldap_unbind(ld);
 }
 
-TEST(Session, PipelinedSearchesEachGetTheirOwnResults) {
+TEST(LdapSession, PipelinedSearchesEachGetTheirOwnResults) {
     const SlapdEnv& env = shared_slapd();
     ASSERT_FALSE(env.empty());
     LDAP* ld = open_handle(env.port_a());
@@ -124,7 +124,7 @@ TEST(Session, PipelinedSearchesEachGetTheirOwnResults) {
     ldap_unbind(ld);
 }
 
-TEST(Session, ServerErrorsComeBackWithMatchedDnAndText) {
+TEST(LdapSession, ServerErrorsComeBackWithMatchedDnAndText) {
     const SlapdEnv& env = shared_slapd();
     ASSERT_FALSE(env.empty());
     LDAP* ld = open_handle(env.port_a());
@@ -155,7 +155,7 @@ TEST(Session, ServerErrorsComeBackWithMatchedDnAndText) {
     ldap_unbind(ld);
 }
 
-TEST(Session, BindGivesZeroOrInvalidCredentialsAndRecordsTheBoundDn) {
+TEST(LdapSession, BindGivesZeroOrInvalidCredentialsAndRecordsTheBoundDn) {
     const SlapdEnv& env = shared_slapd();
     ASSERT_FALSE(env.empty());
     LDAP* ld = ldap_init("127.0.0.1", env.port_a());  // the default version 2
@@ -174,7 +174,7 @@ TEST(Session, BindGivesZeroOrInvalidCredentialsAndRecordsTheBoundDn) {
     ldap_unbind(ld);
 }
 
-TEST(Session, OtherAuthenticationMethodsAreRefusedBeforeAnythingIsSent) {
+TEST(LdapSession, OtherAuthenticationMethodsAreRefusedBeforeAnythingIsSent) {
     const SlapdEnv& env = shared_slapd();
     ASSERT_FALSE(env.empty());
     LDAP* ld = ldap_init("127.0.0.1", env.port_a());
@@ -188,7 +188,7 @@ TEST(Session, OtherAuthenticationMethodsAreRefusedBeforeAnythingIsSent) {
     ldap_unbind(ld);
 }
 
-TEST(Session, ControlsReachSlapdOnlyOnVersion3) {
+TEST(LdapSession, ControlsReachSlapdOnlyOnVersion3) {
     const SlapdEnv& env = shared_slapd();
     ASSERT_FALSE(env.empty());
     LDAPControl unknown = {const_cast<char*>("1.3.6.1.4.1.99999.1"), {0, nullptr}, 0};
@@ -215,7 +215,7 @@ TEST(Session, ControlsReachSlapdOnlyOnVersion3) {
     ldap_unbind(v2);
 }
 
-TEST(Session, NullHostMeansTheLocalHost) {
+TEST(LdapSession, NullHostMeansTheLocalHost) {
     const SlapdEnv& env = shared_slapd();
     ASSERT_FALSE(env.empty());
     LDAP* ld = ldap_init(nullptr, env.port_a());
@@ -232,7 +232,7 @@ TEST(Session, NullHostMeansTheLocalHost) {
 
 // ---- Private instances: their operation log is read ---------------------------------------
 
-TEST(SessionLog, TwoRequestsShareOneConnectionAndUnbindIsSent) {
+TEST(LdapSessionLog, TwoRequestsShareOneConnectionAndUnbindIsSent) {
     SlapdInstance slapd;
     ASSERT_TRUE(slapd.ok());
     size_t accepts_before = log_lines(slapd.log_a(), {"ACCEPT from"}).size();
@@ -260,7 +260,7 @@ TEST(SessionLog, TwoRequestsShareOneConnectionAndUnbindIsSent) {
     EXPECT_EQ(log_lines(log, {conn + " ", "UNBIND"}).size(), 1u) << log;
 }
 
-TEST(SessionLog, ReconnectModeBindsOnceAndReopensAfterRestart) {
+TEST(LdapSessionLog, ReconnectModeBindsOnceAndReopensAfterRestart) {
     SlapdInstance slapd;
     ASSERT_TRUE(slapd.ok());
     LDAP* ld = open_handle(slapd.env().port_a());
@@ -294,7 +294,7 @@ TEST(SessionLog, ReconnectModeBindsOnceAndReopensAfterRestart) {
     ldap_unbind(ld);
 }
 
-TEST(SessionLog, WriteAfterTheServerDroppedTheConnectionGivesServerDown) {
+TEST(LdapSessionLog, WriteAfterTheServerDroppedTheConnectionGivesServerDown) {
     SlapdInstance slapd(2);
     ASSERT_TRUE(slapd.ok());
     LDAP* ld = open_handle(slapd.env().port_a());

@@ -60,7 +60,7 @@ int run_rounds(LDAP* ld, const SlapdEnv& env, int thread) {
 
 }  // namespace
 
-TEST(Threads, FourThreadsShareOneHandle) {
+TEST(LdapThreads, FourThreadsShareOneHandle) {
     const SlapdEnv& env = shared_slapd();
     ASSERT_FALSE(env.empty());
     LDAP* ld = ldap_init("127.0.0.1", env.port_a());
@@ -78,7 +78,7 @@ TEST(Threads, FourThreadsShareOneHandle) {
     ldap_unbind(ld);
 }
 
-TEST(Threads, FourThreadsWithAHandleEach) {
+TEST(LdapThreads, FourThreadsWithAHandleEach) {
     const SlapdEnv& env = shared_slapd();
     ASSERT_FALSE(env.empty());
     std::atomic<int> failures{0};
