@@ -154,6 +154,12 @@ void Extractor::say(const char* format, ...) {
 }
 
 int Extractor::openArchive() {
+    // Only a regular file is an archive (a directory or a pipe is "not found", as with unzip).
+    struct stat st;
+    if (::stat(o_.archive.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        say("unzip:  cannot find or open %s.\n", o_.archive.c_str());
+        return UZP_NOZIP;
+    }
     int err = 0;
     za_ = zip_open(o_.archive.c_str(), ZIP_RDONLY, &err);
     if (za_ != nullptr) return UZP_OK;

@@ -79,10 +79,13 @@ struct StatusCase {
 
 // Where the two differ, the extractor's value is the deliberate one: it never prompts, so an
 // encrypted member is "unsupported" (81) where unzip fails to read a password (5); method 99 is
-// the AES marker, and without its extra field libzip rejects the whole archive as inconsistent.
+// the AES marker, and without its extra field libzip rejects the whole archive as inconsistent;
+// a member whose data runs past the end is a premature end of file (51), where unzip, seeing it
+// overlap the central directory, reports a possible zip bomb (12).
 const StatusCase kStatuses[] = {
     {"sound archive", "deflated.zip", "", 0, 0},
     {"missing archive", "missing.zip", "", 9, 9},
+    {"a directory for an archive", "src", "", 9, 9},
     {"not a zip", "notzip.zip", "", 9, 9},
     {"truncated archive", "truncated.zip", "", 9, 9},
     {"CRC error in a member", "crc.zip", "", 2, 2},
@@ -94,6 +97,7 @@ const StatusCase kStatuses[] = {
     {"one of two patterns unmatched", "deflated.zip", "a.txt no-such-member", 11, 11},
     {"matching pattern", "deflated.zip", "'sub/*'", 0, 0},
     {"unsafe names stripped", "slip.zip", "", 1, 1},
+    {"member data cut short", "short.zip", "", 12, 51},
 };
 
 TEST(PeerStatus, MatchesUnzipForEachDamage) {

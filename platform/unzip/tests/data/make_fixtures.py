@@ -104,6 +104,13 @@ shutil.copy('method.zip', 'method99.zip')
 patch_central('method99.zip', 'odd', method=99)
 with zipfile.ZipFile('empty.zip', 'w'):
     pass
+# The last member claims more data than the archive holds (both headers agree on the size).
+data = bytearray(open('stored.zip', 'rb').read())
+central = data.rfind(b'PK\x01\x02')
+local, = struct.unpack_from('<I', data, central + 42)
+for pos in (central + 20, central + 24, local + 18, local + 22):
+    struct.pack_into('<I', data, pos, 100000)
+open('short.zip', 'wb').write(data)
 
 # Unsafe names. OUTSIDE is where nothing may ever appear: the tests extract into a sibling.
 outside = os.path.join(os.path.dirname(out), 'outside')
