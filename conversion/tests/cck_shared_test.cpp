@@ -1,0 +1,76 @@
+// libvqcck31 in its shared form: opened by file name from a data directory through the shared
+// core's loader with the generated registry lines, exporting its factories and sets and no table.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "nls.h"
+#include "nls_test_support.h"
+
+namespace {
+
+using Bytes = std::string;
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::set<std::string> DynamicSymbols(const std::string& library) {
+    std::set<std::string> names;
+    std::string command = "nm -D --defined-only " + library;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char line[512];
+        while (std::fgets(line, sizeof line, p) != nullptr) {
+            std::istringstream fields(line);
+            std::string address, kind, name;
+            if (fields >> address >> kind >> name) names.insert(name);
+        }
+        pclose(p);
+    }
+    return names;
+}
+
+Bytes Convert(const char* from, const char* to, const Bytes& input) {
+    unsigned char out[256];
+    unsigned written = 0;
+    long status = NLS_ConvertBuffer(from, to, reinterpret_cast<const unsigned char*>(input.data()),
+                                    static_cast<unsigned>(input.size()), out, sizeof out, &written);
+    EXPECT_EQ(status, 1) << from << " -> " << to;
+    return Bytes(reinterpret_cast<char*>(out), written);
+}
+
+TEST(CckSharedTest, ConvertsThroughTheLibraryOpenedByFileName) {
+    TempDataDir dir;
+    dir.write("encreg.txt", ReadFile(VQ_CORE_ENCREG));
+    dir.write("aliasreg.txt",
+              ReadFile(std::string(VQ_SOURCE_DIR) + "/conversion/data/conv31/aliasreg.txt"));
+    dir.link("libvqcnv31.so", VQ_CORE_SO);
+    dir.link("libvqcck31.so", VQ_CCK_SO);
+    ASSERT_EQ(NLS_EncInitialize(nullptr, dir.root().c_str()), 1);
+    EXPECT_EQ(Convert("EUC-TW", "UTF-8", "\x8E\xA2\xA1\xA1\xA1\xA1"), "\xE4\xB9\x82\xE3\x80\x80");
+    EXPECT_EQ(Convert("UTF-8", "ISO-2022-CN-CNS", "\xE4\xB9\x82"), "\x1B$*H\x1BN\x21\x21\x0F");
+    EXPECT_EQ(Convert("GBK", "KS_C_5601-1987", "\xA1\xA1"), "\xA1\xA1");  // U+3000
+    EXPECT_EQ(Convert("UTF-8", "hz-gb-2312", "~"), "~~");
+    NLS_EncTerminate();
+}
+
+TEST(CckSharedTest, ExportsFactoriesAndSetsOnly) {
+    const std::set<std::string> symbols = DynamicSymbols(VQ_CCK_SO);
+    size_t factories = 0;
+    for (const std::string& name : symbols) {
+        factories += name.rfind("NEW", 0) == 0;
+        EXPECT_EQ(name.find("Ucs2"), std::string::npos) << name;  // generated tables
+        EXPECT_EQ(name.find("Init_ResModule"), std::string::npos) << name;
+    }
+    EXPECT_EQ(factories, 19u);
+    EXPECT_TRUE(symbols.count("_EXPORT_STATICLINK_VQCCK_"));
+    EXPECT_TRUE(symbols.count("_STATICLINK_VQCCK_"));
+}
+
+}  // namespace
