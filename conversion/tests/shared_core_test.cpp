@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -217,6 +218,43 @@ TEST(SharedCore, LibrariesExportWhatTheLoaderLooksUp) {
     }
     EXPECT_NE(run(std::string("readelf -d ") + VQ_TEST_PLUGIN_SO).find("[libvqcnv31.so]"),
               std::string::npos);
+}
+
+TEST(SharedCore, EveryShippedLineNamesASymbolItsLibraryExports) {
+    const std::pair<const char*, const char*> libraries[] = {
+        {"vqcnv", VQ_CORE_SO}, {"vqcck", VQ_CCK_SO}, {"vqjpn", VQ_JPN_SO}, {"vqsb", VQ_SB_SO}};
+    std::map<std::string, std::set<std::string>> exports;
+    for (const auto& [name, path] : libraries) exports[name] = definedDynamicSymbols(path);
+    std::map<std::string, int> rows;
+    std::istringstream lines(readFile(VQ_CORE_ENCREG));
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream words(line);
+        std::string source, target, library, factory, detector;
+        if (!(words >> source >> target >> library >> factory >> detector) || source[0] == '/')
+            continue;
+        ASSERT_TRUE(exports.count(library)) << line;
+        EXPECT_TRUE(exports[library].count(factory)) << line;
+        ++rows[library];
+    }
+    EXPECT_EQ(rows["vqcnv"], 14);
+    EXPECT_EQ(rows["vqcck"], 19);
+    EXPECT_EQ(rows["vqjpn"], 6);
+    EXPECT_EQ(rows["vqsb"], 46);
+    const struct {
+        const char* library;
+        const char* tag;
+        const char* path;
+    } sets[] = {
+        {"vqcck", "VQCCK", VQ_CCK_SO}, {"vqjpn", "VQJPN", VQ_JPN_SO}, {"vqsb", "VQSB", VQ_SB_SO}};
+    for (const auto& set : sets) {
+        EXPECT_TRUE(exports[set.library].count(std::string("_EXPORT_STATICLINK_") + set.tag + "_"));
+        EXPECT_TRUE(exports[set.library].count(std::string("_STATICLINK_") + set.tag + "_"));
+        EXPECT_NE(run(std::string("readelf -d ") + set.path).find("[libvqcnv31.so]"),
+                  std::string::npos)
+            << set.library << " must name the core as a needed library";
+    }
+    EXPECT_TRUE(exports["vqsb"].count("NLS_GetSingleByteStaticConverterRegistry"));
 }
 
 // The shipped registry lines with the converter libraries as an installation lays them out.
