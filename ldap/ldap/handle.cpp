@@ -9,6 +9,7 @@
 #include <mutex>
 #include <new>
 
+#include "lber_int.h"
 #include "ldap_int.h"
 
 struct ldap vqldapi_ld_defaults;
@@ -122,6 +123,7 @@ LDAP* ldap_init(const char* defhost, int defport) {
         return nullptr;
     }
     bool ok = (ld->ld_sbp = ber_sockbuf_alloc()) != nullptr;
+    if (ok) ld->ld_sbp->sb_sd = -1;  // not connected yet
     if (ok && defhost != nullptr) {
         ldap_memfree(ld->ld_defhost);
         ok = (ld->ld_defhost = vqldapi_strdup(defhost)) != nullptr;
