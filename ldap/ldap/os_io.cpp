@@ -181,6 +181,8 @@ int vqldapi_try_each_host(LDAP* ld, const char* hostlist, int defport, int secur
 
 int vqldapi_connect_to_host(LDAP* ld, Sockbuf* sb, const char* hostlist, int defport, int secure,
                             char** krbinstancep) {
+    // A clean state, so that a text left by this attempt's socket step is told from older ones.
+    vqldapi_set_error(ld, LDAP_SUCCESS, nullptr, nullptr);
     int s;
     if (ld->ld_io.lextiof_connect != nullptr) {
         unsigned long opts = 0;
