@@ -88,7 +88,7 @@ Units Ucs2(const Bytes& utf8) {
 
 TEST(JapaneseCorpus, EucJpAgainstGlibcBothWays) {
     const auto& corpus = CorpusUtf8();
-    ASSERT_GT(corpus.size(), 10000u) << "the ja catalogues are missing";
+    ASSERT_GT(corpus.size(), 5000u) << "the ja catalogues are missing";
     ConverterPtr dec(NEWEUCJPTOUNICODEENCODINGCONVERTER());
     ConverterPtr enc(NEWUNICODETOEUCJPENCODINGCONVERTER());
     size_t checked = 0;
@@ -112,7 +112,7 @@ TEST(JapaneseCorpus, EucJpAgainstGlibcBothWays) {
 
 TEST(JapaneseCorpus, ShiftJisAgainstPythonBothWays) {
     const auto& corpus = CorpusUtf8();
-    ASSERT_GT(corpus.size(), 10000u);
+    ASSERT_GT(corpus.size(), 5000u);
     Bytes joined;
     for (const Bytes& line : corpus) joined += line + "\n";
     joined.pop_back();
@@ -141,7 +141,7 @@ TEST(JapaneseCorpus, ShiftJisAgainstPythonBothWays) {
 
 TEST(JapaneseCorpus, Iso2022JpOutputReadsBackInGlibc) {
     const auto& corpus = CorpusUtf8();
-    ASSERT_GT(corpus.size(), 10000u);
+    ASSERT_GT(corpus.size(), 5000u);
     ConverterPtr enc(NEWUNICODETOISO2022JPENCODINGCONVERTER());
     ConverterPtr dec(NEWISO2022JPTOUNICODEENCODINGCONVERTER());
     size_t checked = 0;

@@ -1,8 +1,12 @@
 // The ISO-2022-JP converters: escape sequences, the shift state kept between calls, half-width
 // katakana and JIS X 0212, the counts reported when the input is cut or the target fills, and
-// stream use (a caller carrying unconsumed input into its next call) checked against glibc.
+// stream use (a caller carrying unconsumed input into its next call) checked against glibc, and
+// text with half-width katakana against the JVM's ISO-2022-JP writer.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -185,6 +189,44 @@ TEST(Iso2022Jp, GlibcReadsOurOutputAndWeReadGlibcs) {
     ConverterPtr d = Decoder();
     EXPECT_EQ(BytesToUnits(ConvertWith(d.get(), glibc).output), text);
     EXPECT_EQ(ours, glibc);
+}
+
+// The JVM's ISO-2022-JP bytes for UTF-16LE text (tests/peers/Iso2022JpEncode.java).
+Bytes JavaIso2022Jp(const Bytes& utf16) {
+    char path[] = "/tmp/vq_java_input_XXXXXX";
+    int fd = mkstemp(path);
+    if (fd < 0) return Bytes();
+    bool ok = write(fd, utf16.data(), utf16.size()) == static_cast<ssize_t>(utf16.size());
+    close(fd);
+    Bytes out;
+    std::string command = std::string("java ") + VQ_SOURCE_DIR +
+                          "/conversion/tests/peers/Iso2022JpEncode.java < " + path;
+    if (FILE* pipe = ok ? popen(command.c_str(), "r") : nullptr) {
+        char buffer[4096];
+        size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+        if (pclose(pipe) != 0) out.clear();
+    }
+    unlink(path);
+    return out;
+}
+
+// With half-width katakana (which glibc's ISO-2022-JP does not have), our output is the JVM's byte
+// for byte, and we read the JVM's output back to the text.
+TEST(Iso2022Jp, KatakanaTextMatchesTheJvm) {
+    std::u16string text =
+        u"\uFF83\uFF7D\uFF84 test \u30C6\u30B9\u30C8\n\uFF8A\uFF9F\uFF7D\uFF9C"
+        u"\uFF70\uFF84\uFF9E: \u65E5\u672C\uFF71A\n";
+    for (char16_t k = 0xFF61; k <= 0xFF9F; ++k) text += k;
+    text += u"\u3042end";
+    Bytes java = JavaIso2022Jp(U(text));
+    ASSERT_FALSE(java.empty()) << "java peer did not run";
+    ConverterPtr e = Encoder();
+    EXPECT_EQ(Hex(ConvertWith(e.get(), U(text)).output), Hex(java));
+    ConverterPtr d = Decoder();
+    Conversion r = ConvertWith(d.get(), java);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(BytesToUnits(r.output), text);
 }
 
 }  // namespace
