@@ -299,9 +299,10 @@ TEST(CckTablesTest, EucTwAgainstGlibc) {
     ASSERT_TRUE(glibc.ok());
     Mapping source;
     for (uint32_t b = 0; b < 0x100; ++b) glibc.Decode(b, &source);
-    for (uint32_t b1 = 0xA1; b1 <= 0xFE; ++b1) {
-        for (uint32_t b2 = 0xA1; b2 <= 0xFE; ++b2) {
-            glibc.Decode((b1 << 8) | b2, &source);
+    // Every plane-1 pair (any second byte) and every four-byte plane 2/3 form.
+    for (uint32_t b1 = 0; b1 <= 0xFF; ++b1) {
+        for (uint32_t b2 = 0; b2 <= 0xFF; ++b2) {
+            if (b1 >= 0xA1 && b1 <= 0xFE) glibc.Decode((b1 << 8) | b2, &source);
             glibc.Decode(0x8EA20000u | (b1 << 8) | b2, &source);
             glibc.Decode(0x8EA30000u | (b1 << 8) | b2, &source);
         }
@@ -325,12 +326,19 @@ TEST(CckTablesTest, EucTwAgainstGlibc) {
     };
     for (uint32_t b = 0; b < 0x100; ++b)
         if (b != 0x8E && (b < 0xA1 || b > 0xFE)) expectDecode(b, 1);
-    for (uint32_t b1 = 0xA1; b1 <= 0xFE; ++b1) {
-        for (uint32_t b2 = 0xA1; b2 <= 0xFE; ++b2) {
-            expectDecode((b1 << 8) | b2, 2);
+    for (uint32_t b1 = 0; b1 <= 0xFF; ++b1) {
+        for (uint32_t b2 = 0; b2 <= 0xFF; ++b2) {
+            if (b1 >= 0xA1 && b1 <= 0xFE) expectDecode((b1 << 8) | b2, 2);
             expectDecode(0x8EA20000u | (b1 << 8) | b2, 4);
             expectDecode(0x8EA30000u | (b1 << 8) | b2, 4);
         }
+    }
+    // The 0x8E forms of other planes are not this set's: U+FFFD, four bytes taken (glibc reads
+    // 0x8E 0xA1 as plane 1 again, and planes 4 to 7).
+    for (uint32_t code : {0x8EA1A4A1u, 0x8EA4A1A1u, 0x8EA7A1A1u, 0x8E41A1A1u}) {
+        long status = 0;
+        EXPECT_EQ(OurDecoding(decoder.get(), code, 4, &status), kFFFD) << std::hex << code;
+        EXPECT_EQ(status, 1);
     }
     // Units that glibc writes in planes 4 to 7 are beyond this set: they are written as "?".
     unsigned beyondPlane3 = 0;
