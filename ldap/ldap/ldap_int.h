@@ -104,6 +104,9 @@ struct ldapmsg {
     ldapmsg* lm_chain;
     ldapmsg* lm_next;
     int lm_fromcache;
+    // On the head of a queued chain: its last message, so that filing a response and asking
+    // whether the result is in do not walk the chain (a search may bring many entries).
+    ldapmsg* lm_tail;
 };
 
 struct LDAPPend {

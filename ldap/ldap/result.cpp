@@ -14,11 +14,10 @@ bool is_entry_or_ref(int type) {
     return type == LDAP_RES_SEARCH_ENTRY || type == LDAP_RES_SEARCH_REFERENCE;
 }
 
+// A result is never followed by an entry or reference in a queued chain, so a chain holds one
+// exactly when its last message is one.
 bool chain_has_result(const LDAPMessage* lm) {
-    for (; lm != nullptr; lm = lm->lm_chain) {
-        if (lm->lm_msgtype == LDAP_RES_SEARCH_RESULT) return true;
-    }
-    return false;
+    return lm->lm_tail != nullptr && lm->lm_tail->lm_msgtype == LDAP_RES_SEARCH_RESULT;
 }
 
 // Takes a chain out of the queue at *link: all of it, or only its first message (the rest
@@ -28,8 +27,10 @@ LDAPMessage* unlink_chain(LDAPMessage** link, int all) {
     if (!all && lm->lm_chain != nullptr) {
         LDAPMessage* rest = lm->lm_chain;
         rest->lm_next = lm->lm_next;
+        rest->lm_tail = lm->lm_tail;
         *link = rest;
         lm->lm_chain = nullptr;
+        lm->lm_tail = lm;
     } else {
         *link = lm->lm_next;
     }
@@ -243,15 +244,21 @@ int read1msg(LDAP* ld, int msgid, int all, Sockbuf* sb, LDAPConn* lc, LDAPMessag
             vqldapi_set_error(ld, LDAP_SUCCESS, nullptr, nullptr);
             return static_cast<int>(tag);
         }
+        msg->lm_tail = msg;
         msg->lm_next = ld->ld_responses;
         ld->ld_responses = msg;
         vqldapi_mutex_unlock(ld, LDAP_RESP_LOCK);
         return -2;
     }
     LDAPMessage* chain = *link;
+    // The last entry or reference: the tail, unless a result already ends the chain.
     LDAPMessage* last = chain;
-    while (last->lm_chain != nullptr && is_entry_or_ref(last->lm_chain->lm_msgtype)) {
-        last = last->lm_chain;
+    if (chain->lm_tail != nullptr && is_entry_or_ref(chain->lm_tail->lm_msgtype)) {
+        last = chain->lm_tail;
+    } else {
+        while (last->lm_chain != nullptr && is_entry_or_ref(last->lm_chain->lm_msgtype)) {
+            last = last->lm_chain;
+        }
     }
     if (built && last->lm_chain != nullptr) {
         ldap_msgfree(last->lm_chain);
@@ -260,6 +267,7 @@ int read1msg(LDAP* ld, int msgid, int all, Sockbuf* sb, LDAPConn* lc, LDAPMessag
         msg->lm_chain = last->lm_chain;
         last->lm_chain = msg;
     }
+    if (msg->lm_chain == nullptr) chain->lm_tail = msg;
     if (!found) {
         vqldapi_mutex_unlock(ld, LDAP_RESP_LOCK);
         return -2;
