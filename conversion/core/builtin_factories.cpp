@@ -13,7 +13,7 @@
 #include "utf8_converters.h"
 #include "utf8_detector.h"
 
-unsigned gCoreModuleReferenced = 0;
+std::atomic<unsigned> gCoreModuleReferenced{0};
 
 namespace {
 
@@ -21,7 +21,7 @@ constexpr const char* kLatin1Name = "ISO_8859-1:1987";
 
 template <typename T, typename... Args>
 T* Make(Args... args) {
-    gCoreModuleReferenced = 1;
+    gCoreModuleReferenced.store(1, std::memory_order_relaxed);
     return new (std::nothrow) T(args...);
 }
 

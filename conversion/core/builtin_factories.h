@@ -4,6 +4,7 @@
 #ifndef VQ_CONVERSION_BUILTIN_FACTORIES_H
 #define VQ_CONVERSION_BUILTIN_FACTORIES_H
 
+#include <atomic>
 #include "t_auto_detector.h"
 #include "t_encoding_converter.h"
 
@@ -27,6 +28,7 @@ TAutoDetector* NEWUTF8ENCODINGDETECTOR();
 
 // Set by every built-in factory before it builds ("the module is referenced"); the x-mac-roman
 // converters receive it as their module reference.
-extern unsigned gCoreModuleReferenced;
+// Factories on several threads set it at once, hence atomic.
+extern std::atomic<unsigned> gCoreModuleReferenced;
 
 #endif

@@ -26,17 +26,17 @@ resourceMapTable gCoreResourceMap[] = {
 extern "C" {
 
 TEncodingConverter* NEWMACROMANTOUNICODEENCODINGCONVERTER() {
-    gCoreModuleReferenced = 1;
+    gCoreModuleReferenced.store(1, std::memory_order_relaxed);
     return new (std::nothrow) TEncodingConverter(
         kMacRomanName, kUCS2, &kMacRomanTableSet, kCoreFromUcs2List, kCoreToUcs2List, kMacRomanId,
-        2, gCoreResourceMap, gCoreModuleReferenced, kIntoUCS2);
+        2, gCoreResourceMap, gCoreModuleReferenced.load(), kIntoUCS2);
 }
 
 TEncodingConverter* NEWUNICODETOMACROMANENCODINGCONVERTER() {
-    gCoreModuleReferenced = 1;
+    gCoreModuleReferenced.store(1, std::memory_order_relaxed);
     return new (std::nothrow) TEncodingConverter(
         kUCS2, kMacRomanName, &kMacRomanTableSet, kCoreFromUcs2List, kCoreToUcs2List, kMacRomanId,
-        1, gCoreResourceMap, gCoreModuleReferenced, kOutOfUCS2);
+        1, gCoreResourceMap, gCoreModuleReferenced.load(), kOutOfUCS2);
 }
 
 }  // extern "C"

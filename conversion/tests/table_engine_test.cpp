@@ -520,7 +520,7 @@ TEST(TableEngine, MacRomanConverterShape) {
     EXPECT_EQ(in->MainId(), 6);
     EXPECT_EQ(in->BufferFactor(), 2);
     EXPECT_EQ(out->BufferFactor(), 1);
-    EXPECT_EQ(gCoreModuleReferenced, 1u);
+    EXPECT_EQ(gCoreModuleReferenced.load(), 1u);
 }
 
 }  // namespace
