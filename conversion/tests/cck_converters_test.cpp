@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "converter_test_support.h"
 #include "hz_converters.h"
@@ -433,6 +435,61 @@ TEST(CckConvertersTest, StatefulTextsDecodeTheSameInPieces) {
             ConverterPtr c(s.decoder());
             EXPECT_EQ(Hex(InPieces(c.get(), s.text, piece)), Hex(all.output))
                 << "pieces of " << piece << ": " << Hex(s.text);
+        }
+    }
+}
+
+// ---- hostile input
+
+// Random bytes (biased toward the escape, shift and lead bytes these forms give meaning to) and
+// random rooms, exactly sized so that the sanitizer sees any write past the room: every call
+// stays within its room and source, stores sane counts and ends its output with a terminator
+// when room is left.
+TEST(CckConvertersTest, RandomInputAndRoomsStayWithinBounds) {
+    const NLS_ConverterFactory factories[] = {
+        NEWBIG5TOUNICODEENCODINGCONVERTER,         NEWUNICODETOBIG5ENCODINGCONVERTER,
+        NEWGB23121TOUNICODEENCODINGCONVERTER,      NEWUNICODETOGB23121ENCODINGCONVERTER,
+        NEWCNS116431TOUNICODEENCODINGCONVERTER,    NEWUNICODETOCNS116431ENCODINGCONVERTER,
+        NEWGBKTOUNICODEENCODINGCONVERTER,          NEWUNICODETOGBKENCODINGCONVERTER,
+        NEWHZTOUNICODEENCODINGCONVERTER,           NEWUNICODETOHZENCODINGCONVERTER,
+        NEWISO2022CNTOUNICODEENCODINGCONVERTER,    NEWUNICODETOISO2022CNGBENCODINGCONVERTER,
+        NEWUNICODETOISO2022CNCNSENCODINGCONVERTER, NEWKSC5601TOUNICODEENCODINGCONVERTER,
+        NEWUNICODETOKSC5601ENCODINGCONVERTER,      NEWCP949TOUNICODEENCODINGCONVERTER,
+        NEWUNICODETOCP949ENCODINGCONVERTER,        NEWISO2022KRTOUNICODEENCODINGCONVERTER,
+        NEWUNICODETOISO2022KRENCODINGCONVERTER,
+    };
+    const unsigned char kTelling[] = {0x1B, '$',  ')',  '*',  'A',  'G',  'H',  'C',  'N',
+                                      0x0E, 0x0F, '~',  '{',  '}',  '\n', '\r', 0x8E, 0xA2,
+                                      0xA3, 0xA1, 0xFE, 0x21, 0x7E, 0x80, 0xFF, 0x00};
+    std::mt19937 random(20261216);
+    for (NLS_ConverterFactory factory : factories) {
+        ConverterPtr c(factory());
+        const bool intoUcs2 = std::string(c->ToName()) == "ISO-10646-UCS-2";
+        for (int round = 0; round < 3000; ++round) {
+            if (round % 50 == 0) c->Reset();
+            Bytes input(1 + random() % 40, '\0');
+            for (char& b : input)
+                b = static_cast<char>(random() % 2 ? kTelling[random() % sizeof kTelling]
+                                                   : random() % 256);
+            const unsigned room = 1 + random() % 48;
+            std::vector<unsigned char> target(room);
+            unsigned written = ~0u;
+            unsigned used = ~0u;
+            long status = c->Convert(target.data(), &written, room,
+                                     reinterpret_cast<const unsigned char*>(input.data()),
+                                     static_cast<unsigned>(input.size()), &used);
+            ASSERT_TRUE(status == 1 || status == 2 || status == NLS_CONVERSION_SOURCE_EXHAUSTED)
+                << status << " " << Hex(input);
+            ASSERT_LE(written, room);
+            ASSERT_LE(used, input.size());
+            EXPECT_EQ(status == 1, used == input.size()) << Hex(input);
+            const unsigned terminator = intoUcs2 ? 2 : 1;
+            if (room - written >= terminator) {
+                for (unsigned k = 0; k < terminator; ++k) EXPECT_EQ(target[written + k], 0);
+            }
+            if (intoUcs2) {
+                EXPECT_EQ(written % 2, 0u);
+            }
         }
     }
 }
