@@ -236,6 +236,8 @@ TEST(LdapSessionLog, TwoRequestsShareOneConnectionAndUnbindIsSent) {
     SlapdInstance slapd;
     ASSERT_TRUE(slapd.ok());
     size_t accepts_before = log_lines(slapd.log_a(), {"ACCEPT from"}).size();
+    // The fixture's own readiness check already left an UNBIND in the log.
+    size_t unbinds_before = log_lines(slapd.log_a(), {"UNBIND"}).size();
     LDAP* ld = open_handle(slapd.env().port_a());
     ASSERT_EQ(bind_root(ld, slapd.env()), LDAP_SUCCESS);
     int msgid = send_search(ld, kPeople, LDAP_SCOPE_ONELEVEL, {"cn", "mail"});
@@ -245,7 +247,7 @@ TEST(LdapSessionLog, TwoRequestsShareOneConnectionAndUnbindIsSent) {
     int port = client_port(ld);
     ldap_unbind(ld);
 
-    auto unbinds = wait_log_lines(slapd, {"UNBIND"}, 1);
+    wait_log_lines(slapd, {"UNBIND"}, unbinds_before + 1);
     std::string log = slapd.log_a();
     EXPECT_EQ(log_lines(log, {"ACCEPT from"}).size(), accepts_before + 1) << log;
     std::string conn = slapd_conn_for_port(log, port);
