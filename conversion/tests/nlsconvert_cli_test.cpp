@@ -392,6 +392,27 @@ TEST(NlsconvertCli, DataDirectoryFromOptionOrEnvironment) {
     EXPECT_EQ(o.out, "\\u00E9\n");
 }
 
+#ifdef VQ_NLSCONVERT_JPN
+// The example that the README shows: the committed Shift_JIS sample, converted to UTF-8.
+TEST(NlsconvertCli, ShiftJisExampleConvertsToUtf8) {
+    Scratch s;
+    const std::string sample =
+        std::string(VQ_SOURCE_DIR) + "/conversion/nlsconvert/examples/japanese.sjis";
+    Outcome o = s.Run({"-s", "Shift_JIS", "-t", "UTF-8", sample});
+    EXPECT_EQ(o.exitStatus, 0) << o.err;
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(o.out,
+              "\u3053\u3093\u306B\u3061\u306F\u3001\u4E16\u754C\u3002\n"
+              "\u3053\u308C\u306F Shift_JIS \u3067\u66F8\u304B\u308C\u305F\u65E5\u672C\u8A9E"
+              "\u306E\u30C6\u30AD\u30B9\u30C8\u3067\u3059\u3002\n"
+              "nlsconvert \u306F\u3053\u306E\u30D5\u30A1\u30A4\u30EB\u3092 UTF-8 \u306B\u5909"
+              "\u63DB\u3057\u307E\u3059\u3002\n"
+              "\u5168\u89D2\u8A18\u53F7\uFF08\u300C\u300D\u30FB\u30FC\uFF09\u3068\u534A\u89D2"
+              "\u30AB\u30CA\uFF08\uFF76\uFF80\uFF76\uFF85\uFF09\u3082\u542B\u307F\u307E\u3059"
+              "\u3002\n");
+}
+#endif
+
 // Lines longer than the 4,999-byte line buffer come out whole: no line feed is added at a cut,
 // characters cut by it are completed, and a CR LF split by it is still one line end.
 TEST(NlsconvertCli, LongLinesAreNotSplit) {
