@@ -51,16 +51,23 @@ class LineLoop {
     bool Convert(const unsigned char* piece, size_t length, LineReader::End end);
     bool ConvertPiece(const unsigned char* bytes, size_t length, bool lineEnds);
     bool FlushReturns();
+    unsigned RoomFor(const unsigned char* text, size_t length);
     long ConvertText(const unsigned char* text, size_t length);
+    void Flush();
 
     EncodingConverter* converter_;
     const char* from_;
     const char* to_;
     FILE* out_;
-    ByteBuffer text_;    // what the last call left unconsumed, then the piece
-    ByteBuffer result_;  // converted bytes
+    ByteBuffer text_;  // what the last call left unconsumed, then the piece
+    // Converted bytes are gathered and written in large pieces: one write per line would cost
+    // more than the conversion.
+    static const size_t kOutputChunk = 1 << 16;
+    ByteBuffer result_;
+    size_t pending_ = 0;  // converted bytes not yet written
+    static const size_t kRoomCacheSize = 2 * LineReader::kLineBufferSize;
+    unsigned roomByLength_[kRoomCacheSize] = {};
     size_t heldReturns_ = 0;
-    size_t sizedFor_ = 0;  // the text length that result_ was last sized for
 };
 
 bool ReportConversion(long status) {
@@ -76,13 +83,18 @@ bool ReportConversion(long status) {
 bool LineLoop::ConvertPiece(const unsigned char* bytes, size_t length, bool lineEnds) {
     unsigned kept = 0;
     if (NLS_GetConversionRemSize(converter_, &kept) != 1) kept = 0;
-    if (!text_.Reserve(kept + length + 1)) return false;
-    unsigned copied = 0;
-    if (kept > 0) NLS_GetConversionRem(converter_, text_.data(), kept, &copied);
-    memcpy(text_.data() + copied, bytes, length);
-    size_t total = copied + length;
+    const unsigned char* text = bytes;
+    size_t total = length;
+    if (kept > 0) {
+        if (!text_.Reserve(kept + length)) return false;
+        unsigned copied = 0;
+        NLS_GetConversionRem(converter_, text_.data(), kept, &copied);
+        memcpy(text_.data() + copied, bytes, length);
+        text = text_.data();
+        total = copied + length;
+    }
     if (total == 0) return true;
-    long status = ConvertText(text_.data(), total);
+    long status = ConvertText(text, total);
     bool cut = status == 2 || status == NLS_CONVERSION_SOURCE_EXHAUSTED;
     if (status == 1 || (cut && !lineEnds)) return true;
     return ReportConversion(status);
@@ -127,41 +139,57 @@ bool LineLoop::Convert(const unsigned char* piece, size_t length, LineReader::En
     return status == 1 || ReportConversion(status);
 }
 
+// The room to give a conversion of `length` bytes: the library's rule for that length, kept per
+// length because asking builds a converter, which costs more than converting a line. The rules
+// look at the length only. Returns 0 when the library knows no converter.
+unsigned LineLoop::RoomFor(const unsigned char* text, size_t length) {
+    bool cached = length < kRoomCacheSize;
+    if (cached && roomByLength_[length] != 0) return roomByLength_[length];
+    unsigned size = NLS_GetResultBufferSize(text, static_cast<unsigned>(length), from_, to_);
+    if (size == 0) return 0;
+    // The rules count characters, not the shift sequences that a stateful target adds when it
+    // switches back and forth (a lone line feed after Chinese text in HZ needs "~}" first).
+    unsigned floor = static_cast<unsigned>(4 * length + 16);
+    if (size < floor) size = floor;
+    if (cached) roomByLength_[length] = size;
+    return size;
+}
+
 long LineLoop::ConvertText(const unsigned char* text, size_t length) {
-    // The sizing rules depend on the length only and grow with it, so the buffer sized for the
-    // longest text so far serves every shorter one; sizing builds a converter, too dear per line.
-    if (length > sizedFor_) {
-        unsigned size = NLS_GetResultBufferSize(text, static_cast<unsigned>(length), from_, to_);
-        if (size == 0) return NLS_ENCODING_NOT_FOUND;
-        // The rules count characters, not the shift sequences that a stateful target adds when it
-        // switches back and forth (a lone line feed after Chinese text in HZ needs "~}" first).
-        unsigned floor = static_cast<unsigned>(4 * length + 16);
-        if (size < floor) size = floor;
-        if (!result_.Reserve(size)) return NLS_MEMORY_ALLOCATION_FAILED;
-        sizedFor_ = length;
+    unsigned room = RoomFor(text, length);
+    if (room == 0) return NLS_ENCODING_NOT_FOUND;
+    if (pending_ + room > result_.capacity()) {
+        Flush();
+        if (!result_.Reserve(kOutputChunk + room)) return NLS_MEMORY_ALLOCATION_FAILED;
     }
     unsigned written = 0;
-    long status = NLS_ConvertStreamBufferContinuous(
-        converter_, text, static_cast<unsigned>(length), result_.data(),
-        static_cast<unsigned>(result_.capacity()), &written);
-    if (written > 0) fwrite(result_.data(), 1, written, out_);
+    long status = NLS_ConvertStreamBufferContinuous(converter_, text, static_cast<unsigned>(length),
+                                                    result_.data() + pending_, room, &written);
+    pending_ += written;
     return status;
+}
+
+void LineLoop::Flush() {
+    if (pending_ > 0) fwrite(result_.data(), 1, pending_, out_);
+    pending_ = 0;
 }
 
 bool LineLoop::Run(FILE* in) {
     LineReader reader(in);
     unsigned char piece[LineReader::kLineBufferSize];
+    bool converted = true;
     for (;;) {
         size_t length = 0;
         LineReader::End end = reader.Next(piece, &length);
-        if (!Convert(piece, length, end)) return false;
-        if (end == LineReader::End::Input) break;
+        converted = Convert(piece, length, end);
+        if (!converted || end == LineReader::End::Input) break;
     }
-    if (reader.Failed()) {
+    Flush();  // what was converted before a failure is written too
+    if (converted && reader.Failed()) {
         fprintf(stderr, "ERROR: Failed to read the input\n");
         return false;
     }
-    return true;
+    return converted;
 }
 
 bool ConvertLines(EncodingConverter* converter, const char* from, const char* to, FILE* in,
