@@ -15,6 +15,16 @@ constexpr ber_tag_t tg(unsigned v) {
     return static_cast<ber_tag_t>(v);
 }
 
+// Flattens and frees an element built by a benchmark, returning how many bytes it came to.
+size_t FlattenedLength(BerElement* ber) {
+    berval* flat = nullptr;
+    ber_flatten(ber, &flat);
+    const size_t length = flat->bv_len;
+    ber_bvfree(flat);
+    ber_free(ber, 1);
+    return length;
+}
+
 void BM_EncodeAddRequest20Attributes(benchmark::State& state) {
     std::vector<std::string> names, values;
     for (int i = 0; i < 20; ++i) {
@@ -32,11 +42,7 @@ void BM_EncodeAddRequest20Attributes(benchmark::State& state) {
             ber_printf(ber, "{s[V]}", names[i].c_str(), vals);
         }
         ber_printf(ber, "}}}");
-        berval* flat = nullptr;
-        ber_flatten(ber, &flat);
-        bytes += flat->bv_len;
-        ber_bvfree(flat);
-        ber_free(ber, 1);
+        bytes += FlattenedLength(ber);
     }
     state.SetBytesProcessed(static_cast<int64_t>(bytes));
 }
@@ -51,11 +57,7 @@ void BM_EncodeFilter5Levels(benchmark::State& state) {
                    tg(0xa4), "cn", tg(0x80), "a");
         ber_printf(ber, "t{ss}}t{ss}}ts}t{ss}}", tg(0xa3), "sn", "b", tg(0xa3), "uid", "c",
                    tg(0x87), "mail", tg(0xa3), "objectClass", "person");
-        berval* flat = nullptr;
-        ber_flatten(ber, &flat);
-        bytes += flat->bv_len;
-        ber_bvfree(flat);
-        ber_free(ber, 1);
+        bytes += FlattenedLength(ber);
     }
     state.SetBytesProcessed(static_cast<int64_t>(bytes));
 }

@@ -1,0 +1,74 @@
+// Shared by the converter benchmarks: real text from the gettext catalogues, one-shot glibc
+// iconv(3), timed loops for our converters and for iconv, and a reporter that prints the ratios.
+// Not for the BER or extraction benchmarks, which measure no converter.
+#ifndef VQ_BENCH_BENCH_SUPPORT_H
+#define VQ_BENCH_BENCH_SUPPORT_H
+
+#include <benchmark/benchmark.h>
+
+#include <cstddef>
+#include <initializer_list>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "t_encoding_converter.h"
+
+namespace vqbench {
+
+// Each corpus is cut at about this many bytes.
+constexpr size_t kCorpusSize = 1 << 20;
+// For a timed loop that does not check the length of what it wrote.
+constexpr size_t kAnyLength = static_cast<size_t>(-1);
+
+std::string ReadFile(const std::string& path);
+
+// The files below `dir` (recursively) whose names end in `suffix`, sorted so every run reads the
+// same text.
+std::vector<std::string> ListFiles(const std::string& dir, const char* suffix);
+
+// The translations of a gettext catalogue's bytes, in file order; entry 0 is the catalogue's
+// header. Empty for anything that is not a catalogue; entries that point outside it are left out.
+std::vector<std::string> MoTranslations(const std::string& file);
+
+// Converts all of `in` with glibc iconv(3); false when iconv refuses it or any of it.
+bool Iconv(const char* from, const char* to, const std::string& in, std::string* out);
+
+// Translated messages of one language's catalogues (one a line) that `encoding` can hold, in that
+// encoding, or in UCS-2LE when `asUcs2`, repeated until kCorpusSize bytes are reached.
+std::string CatalogueCorpus(const char* language, const char* encoding, bool asUcs2 = false);
+
+void SetBytes(benchmark::State& state, size_t bytes);
+
+// Times `converter` (released afterwards) on `in`, each call expected to succeed and, unless
+// kAnyLength, to write `expected` bytes.
+void RunConverter(benchmark::State& state, TEncodingConverter* converter, const std::string& in,
+                  size_t expected = kAnyLength);
+
+// Times the converter the function interface gives for `from` -> `to` (two stages through UCS-2
+// where neither side is UCS-2, as callers get it).
+void RunNlsConverter(benchmark::State& state, const char* from, const char* to,
+                     const std::string& in);
+
+// Times glibc iconv(3) on `in`, the same checks as RunConverter.
+void RunIconv(benchmark::State& state, const char* from, const char* to, const std::string& in,
+              size_t expected = kAnyLength);
+
+// Keeps each run's CPU time per iteration so the ratios can be printed after the table.
+class RatioReporter : public benchmark::ConsoleReporter {
+  public:
+    void ReportRuns(const std::vector<Run>& runs) override;
+
+    // The peer's CPU time over ours (above 1: ours is faster); false when either did not run.
+    bool Ratio(const std::string& ours, const std::string& peer, double* ratio) const;
+
+    // One line a name, for the pairs BM_<name>_Ours and BM_<name>_Iconv.
+    void PrintRatios(std::initializer_list<const char*> names) const;
+
+  private:
+    std::map<std::string, double> times_;
+};
+
+}  // namespace vqbench
+
+#endif
