@@ -2,48 +2,14 @@
 // core's loader with the generated registry lines, exporting its factories and sets and no table.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <set>
-#include <sstream>
 #include <string>
 
+#include "library_test_support.h"
 #include "nls.h"
 #include "nls_test_support.h"
 
 namespace {
-
-using Bytes = std::string;
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::set<std::string> DynamicSymbols(const std::string& library) {
-    std::set<std::string> names;
-    std::string command = "nm -D --defined-only " + library;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char line[512];
-        while (std::fgets(line, sizeof line, p) != nullptr) {
-            std::istringstream fields(line);
-            std::string address, kind, name;
-            if (fields >> address >> kind >> name) names.insert(name);
-        }
-        pclose(p);
-    }
-    return names;
-}
-
-Bytes Convert(const char* from, const char* to, const Bytes& input) {
-    unsigned char out[256];
-    unsigned written = 0;
-    long status = NLS_ConvertBuffer(from, to, reinterpret_cast<const unsigned char*>(input.data()),
-                                    static_cast<unsigned>(input.size()), out, sizeof out, &written);
-    EXPECT_EQ(status, 1) << from << " -> " << to;
-    return Bytes(reinterpret_cast<char*>(out), written);
-}
 
 TEST(CckSharedTest, ConvertsThroughTheLibraryOpenedByFileName) {
     TempDataDir dir;

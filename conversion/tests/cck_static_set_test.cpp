@@ -4,10 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 
+#include "library_test_support.h"
 #include "nls.h"
 #include "nls_test_support.h"
 #include "t_encoding_converter.h"
@@ -87,22 +86,12 @@ class CckRegistered : public ::testing::Test {
         // The shipped aliases, and no converter lines: everything comes from the static sets.
         // (The registry reads its files in order and stops at the first missing one.)
         dir_.write("encreg.txt", "/ no converter libraries\n");
-        std::ifstream aliases(std::string(VQ_SOURCE_DIR) + "/conversion/data/conv31/aliasreg.txt");
-        dir_.write("aliasreg.txt", std::string(std::istreambuf_iterator<char>(aliases), {}));
+        dir_.write("aliasreg.txt",
+                   ReadFile(std::string(VQ_SOURCE_DIR) + "/conversion/data/conv31/aliasreg.txt"));
         ASSERT_EQ(NLS_EncInitialize(nullptr, dir_.root().c_str()), 1);
         ASSERT_EQ(NLS_RegisterStaticLibrary(_STATICLINK_VQCCK_), 1);
     }
     void TearDown() override { NLS_EncTerminate(); }
-
-    static Bytes Convert(const char* from, const char* to, const Bytes& input) {
-        unsigned char out[512];
-        unsigned written = 0;
-        long status =
-            NLS_ConvertBuffer(from, to, reinterpret_cast<const unsigned char*>(input.data()),
-                              static_cast<unsigned>(input.size()), out, sizeof out, &written);
-        EXPECT_EQ(status, 1) << from << " -> " << to;
-        return Bytes(reinterpret_cast<char*>(out), written);
-    }
 
     TempDataDir dir_;
 };

@@ -2,60 +2,17 @@
 // a data directory through the core's loader with generated registry lines, and exporting exactly
 // the factories and sets the loader looks up, with no table or module symbol of their own.
 #include <gtest/gtest.h>
-#include <link.h>
 
-#include <cstdio>
-#include <cstring>
-#include <fstream>
-#include <iterator>
 #include <set>
-#include <sstream>
 #include <string>
 
 #include "encoding_converter.h"
 #include "encoding_registry.h"
+#include "library_test_support.h"
 #include "nls.h"
 #include "nls_test_support.h"
 
 namespace {
-
-using Bytes = std::string;
-const unsigned char* u(const Bytes& b) {
-    return reinterpret_cast<const unsigned char*>(b.data());
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::set<std::string> DynamicSymbols(const std::string& library) {
-    std::set<std::string> names;
-    std::string command = "nm -D --defined-only " + library;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char line[512];
-        while (std::fgets(line, sizeof line, p) != nullptr) {
-            std::istringstream fields(line);
-            std::string address, kind, name;
-            if (fields >> address >> kind >> name) names.insert(name);
-        }
-        pclose(p);
-    }
-    return names;
-}
-
-int CountCopy(dl_phdr_info* info, std::size_t, void* data) {
-    auto* c = static_cast<std::pair<const char*, int>*>(data);
-    if (info->dlpi_name != nullptr && std::strstr(info->dlpi_name, c->first) != nullptr)
-        ++c->second;
-    return 0;
-}
-
-int LoadedCopies(const char* fileName) {
-    std::pair<const char*, int> c{fileName, 0};
-    dl_iterate_phdr(CountCopy, &c);
-    return c.second;
-}
 
 class ConverterLibrariesShared : public ::testing::Test {
   protected:
@@ -67,15 +24,6 @@ class ConverterLibrariesShared : public ::testing::Test {
         ASSERT_EQ(NLS_EncInitialize(nullptr, dir_.root().c_str()), 1);
     }
     void TearDown() override { NLS_EncTerminate(); }
-
-    Bytes Convert(const char* from, const char* to, const Bytes& input) {
-        unsigned char out[256];
-        unsigned written = 0;
-        long status = NLS_ConvertBuffer(from, to, u(input), static_cast<unsigned>(input.size()),
-                                        out, sizeof out, &written);
-        EXPECT_EQ(status, 1) << from << " -> " << to;
-        return Bytes(reinterpret_cast<char*>(out), written);
-    }
 
     TempDataDir dir_;
 };

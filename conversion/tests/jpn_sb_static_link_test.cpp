@@ -4,22 +4,12 @@
 
 #include <string>
 
+#include "library_test_support.h"
 #include "nls.h"
 #include "vqjpn31.h"
 #include "vqsb31.h"
 
 namespace {
-
-using Bytes = std::string;
-
-Bytes Convert(const char* from, const char* to, const Bytes& input) {
-    unsigned char out[256];
-    unsigned written = 0;
-    long status = NLS_ConvertBuffer(from, to, reinterpret_cast<const unsigned char*>(input.data()),
-                                    static_cast<unsigned>(input.size()), out, sizeof out, &written);
-    EXPECT_EQ(status, 1) << from << " -> " << to;
-    return Bytes(reinterpret_cast<char*>(out), written);
-}
 
 TEST(ConverterLibrariesStatic, BothSetsRegisterAndConvert) {
     ASSERT_EQ(NLS_EncInitialize(nullptr, "/nonexistent-vq-data"), 1);

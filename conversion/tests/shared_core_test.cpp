@@ -2,13 +2,10 @@
 // generated registry lines, one load per library, the loader's failure statuses, and the
 // exports each library must offer to the loader.
 #include <gtest/gtest.h>
-#include <link.h>
 
 #include <cctype>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
@@ -16,6 +13,7 @@
 
 #include "encoding_converter.h"
 #include "encoding_registry.h"
+#include "library_test_support.h"
 #include "nls.h"
 #include "nls_test_support.h"
 
@@ -26,55 +24,12 @@ const unsigned char* u(const Bytes& b) {
     return reinterpret_cast<const unsigned char*>(b.data());
 }
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::string run(const std::string& command) {
-    std::string out;
-    if (std::FILE* p = popen(command.c_str(), "r")) {
-        char buf[4096];
-        std::size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-        pclose(p);
-    }
-    return out;
-}
-
-std::set<std::string> definedDynamicSymbols(const std::string& library) {
-    std::istringstream lines(run("nm -D --defined-only " + library));
-    std::set<std::string> names;
-    std::string address, kind, name;
-    while (lines >> address >> kind >> name) names.insert(name);
-    return names;
-}
-
-struct CopyCount {
-    const char* fileName;
-    int count;
-};
-
-int countCopy(dl_phdr_info* info, std::size_t, void* data) {
-    auto* c = static_cast<CopyCount*>(data);
-    if (info->dlpi_name != nullptr && std::strstr(info->dlpi_name, c->fileName) != nullptr)
-        ++c->count;
-    return 0;
-}
-
-// How many objects of this file name the process has mapped.
-int loadedCopies(const char* fileName) {
-    CopyCount c{fileName, 0};
-    dl_iterate_phdr(countCopy, &c);
-    return c.count;
-}
-
 class SharedCoreTest : public ::testing::Test {
   protected:
     void SetUp() override {
         dir_.write(
             "encreg.txt",
-            readFile(VQ_TEST_ENCREG) +
+            ReadFile(VQ_TEST_ENCREG) +
                 "X-MISSING ISO-10646-UCS-2 vqmissing NEWX #\n"
                 "X-NOSYM ISO-10646-UCS-2 vqtest NOSUCHFACTORY #\n"
                 "X-MIXED ISO-10646-UCS-2 vqtest NewVqTestToUnicodeEncodingConverter #\n"
@@ -107,9 +62,9 @@ TEST_F(SharedCoreTest, ConvertsThroughLibrariesOpenedByFileName) {
     NLS_Library* plugin = linker.NLS_FindLibrary("vqtest");
     ASSERT_NE(plugin, nullptr);
     EXPECT_EQ(plugin->refCount, 1);  // the second converter reused the open library
-    EXPECT_EQ(loadedCopies("libvqtest31.so"), 1);
+    EXPECT_EQ(LoadedCopies("libvqtest31.so"), 1);
     // The core's own lines open the very file this program links: no second core.
-    EXPECT_EQ(loadedCopies("libvqcnv31.so"), 1);
+    EXPECT_EQ(LoadedCopies("libvqcnv31.so"), 1);
     NLS_DeleteEncodingConverter(first);
     NLS_DeleteEncodingConverter(second);
 }
@@ -158,13 +113,13 @@ TEST(SharedCore, BuiltInRowsCarryNoFunctions) {
 }
 
 TEST(SharedCore, ShippedEncregIsTheGeneratedOne) {
-    EXPECT_EQ(readFile(std::string(VQ_SOURCE_DIR) + "/conversion/data/conv31/encreg.txt"),
-              readFile(VQ_CORE_ENCREG))
+    EXPECT_EQ(ReadFile(std::string(VQ_SOURCE_DIR) + "/conversion/data/conv31/encreg.txt"),
+              ReadFile(VQ_CORE_ENCREG))
         << "regenerate conversion/data/conv31/encreg.txt from the build's conv31/encreg.txt";
 }
 
 TEST(SharedCore, LibrariesExportWhatTheLoaderLooksUp) {
-    const std::set<std::string> core = definedDynamicSymbols(VQ_CORE_SO);
+    const std::set<std::string> core = DynamicSymbols(VQ_CORE_SO);
     const char* coreExports[] = {
         "NLS_EncInitialize",
         "NLS_EncTerminate",
@@ -210,13 +165,13 @@ TEST(SharedCore, LibrariesExportWhatTheLoaderLooksUp) {
             ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
         EXPECT_TRUE(core.count(symbol)) << symbol;
     }
-    const std::set<std::string> plugin = definedDynamicSymbols(VQ_TEST_PLUGIN_SO);
+    const std::set<std::string> plugin = DynamicSymbols(VQ_TEST_PLUGIN_SO);
     for (const char* name :
          {"NEWVQTESTTOUNICODEENCODINGCONVERTER", "NEWUNICODETOVQTESTENCODINGCONVERTER",
           "_EXPORT_STATICLINK_VQTEST_", "_STATICLINK_VQTEST_"}) {
         EXPECT_TRUE(plugin.count(name)) << name;
     }
-    EXPECT_NE(run(std::string("readelf -d ") + VQ_TEST_PLUGIN_SO).find("[libvqcnv31.so]"),
+    EXPECT_NE(CommandOutput(std::string("readelf -d ") + VQ_TEST_PLUGIN_SO).find("[libvqcnv31.so]"),
               std::string::npos);
 }
 
@@ -224,9 +179,9 @@ TEST(SharedCore, EveryShippedLineNamesASymbolItsLibraryExports) {
     const std::pair<const char*, const char*> libraries[] = {
         {"vqcnv", VQ_CORE_SO}, {"vqcck", VQ_CCK_SO}, {"vqjpn", VQ_JPN_SO}, {"vqsb", VQ_SB_SO}};
     std::map<std::string, std::set<std::string>> exports;
-    for (const auto& [name, path] : libraries) exports[name] = definedDynamicSymbols(path);
+    for (const auto& [name, path] : libraries) exports[name] = DynamicSymbols(path);
     std::map<std::string, int> rows;
-    std::istringstream lines(readFile(VQ_CORE_ENCREG));
+    std::istringstream lines(ReadFile(VQ_CORE_ENCREG));
     std::string line;
     while (std::getline(lines, line)) {
         std::istringstream words(line);
@@ -250,7 +205,7 @@ TEST(SharedCore, EveryShippedLineNamesASymbolItsLibraryExports) {
     for (const auto& set : sets) {
         EXPECT_TRUE(exports[set.library].count(std::string("_EXPORT_STATICLINK_") + set.tag + "_"));
         EXPECT_TRUE(exports[set.library].count(std::string("_STATICLINK_") + set.tag + "_"));
-        EXPECT_NE(run(std::string("readelf -d ") + set.path).find("[libvqcnv31.so]"),
+        EXPECT_NE(CommandOutput(std::string("readelf -d ") + set.path).find("[libvqcnv31.so]"),
                   std::string::npos)
             << set.library << " must name the core as a needed library";
     }
@@ -260,7 +215,7 @@ TEST(SharedCore, EveryShippedLineNamesASymbolItsLibraryExports) {
 // The shipped registry lines with the converter libraries as an installation lays them out.
 TEST(SharedCore, Big5ThroughTheConverterLibraryOpenedByFileName) {
     TempDataDir dir;
-    dir.write("encreg.txt", readFile(VQ_CORE_ENCREG));
+    dir.write("encreg.txt", ReadFile(VQ_CORE_ENCREG));
     dir.link("libvqcnv31.so", VQ_CORE_SO);
     dir.link("libvqcck31.so", VQ_CCK_SO);
     dir.link("libvqjpn31.so", VQ_JPN_SO);
@@ -281,8 +236,8 @@ TEST(SharedCore, Big5ThroughTheConverterLibraryOpenedByFileName) {
     NLS_Library* cck = EncodingConverter::getEncodingRegistry()->Linker().NLS_FindLibrary("vqcck");
     ASSERT_NE(cck, nullptr);
     EXPECT_EQ(cck->refCount, 1);
-    EXPECT_EQ(loadedCopies("libvqcck31.so"), 1);
-    EXPECT_EQ(loadedCopies("libvqcnv31.so"), 1);
+    EXPECT_EQ(LoadedCopies("libvqcck31.so"), 1);
+    EXPECT_EQ(LoadedCopies("libvqcnv31.so"), 1);
 
     // A library the registry names but the directory lacks.
     std::filesystem::remove(dir.conv31() + "libvqsb31.so");
