@@ -4,10 +4,11 @@
 #include <cstdint>
 #include <cstring>
 
+#include "ucs2_units.h"
+
 namespace {
 #include "../tables/euctw.inc"
 
-constexpr const char* kUCS2 = "ISO-10646-UCS-2";
 constexpr const char* kEucTw = "EUC-TW";
 constexpr uint16_t kNoRow = 0xFFFF;
 constexpr uint16_t kReplacement = 0xFFFD;
@@ -31,22 +32,12 @@ uint16_t Lookup(const Plane& plane, unsigned index, unsigned low, uint16_t missi
     return row == kNoRow ? missing : plane.map[row * 256u + low];
 }
 
-void StoreUnit(unsigned char* p, uint16_t unit) {
-    std::memcpy(p, &unit, sizeof unit);
-}
-
-bool BadArguments(unsigned char* dst, unsigned* written, unsigned dstMax, const unsigned char* src,
-                  unsigned srcLen, unsigned* used) {
-    return dst == nullptr || written == nullptr || dstMax == 0 || src == nullptr || srcLen == 0 ||
-           used == nullptr;
-}
-
 }  // namespace
 
 // ---- EUC-TW to UCS-2 ----
 
 TEUCTWToUnicodeEncodingConverter::TEUCTWToUnicodeEncodingConverter()
-    : TEncodingConverter(kEucTw, kUCS2, nullptr, nullptr, nullptr, 0, 2, nullptr, 0, kIntoUCS2) {}
+    : TEncodingConverter(kEucTw, kUCS2Name, nullptr, nullptr, nullptr, 0, 2, nullptr, 0, kIntoUCS2) {}
 
 long TEUCTWToUnicodeEncodingConverter::TargetBufferSize(const unsigned char*, unsigned srcLen,
                                                         unsigned* size) {
@@ -57,7 +48,7 @@ long TEUCTWToUnicodeEncodingConverter::TargetBufferSize(const unsigned char*, un
 long TEUCTWToUnicodeEncodingConverter::Convert(unsigned char* dst, unsigned* written,
                                                unsigned dstMax, const unsigned char* src,
                                                unsigned srcLen, unsigned* used) {
-    if (BadArguments(dst, written, dstMax, src, srcLen, used)) return NLS_PARAM_ERROR;
+    if (MissingArgumentsOrRoom(dst, written, dstMax, src, srcLen, used)) return NLS_PARAM_ERROR;
     long result = kNlsOk;
     unsigned in = 0;
     unsigned out = 0;
@@ -93,16 +84,14 @@ long TEUCTWToUnicodeEncodingConverter::Convert(unsigned char* dst, unsigned* wri
         StoreUnit(dst + out, unit);
         out += 2;
     }
-    if (dstMax - out >= 2) StoreUnit(dst + out, 0);
-    *written = out;
-    *used = in;
+    EndUnits(dst, dstMax, out, written, in, used);
     return result;
 }
 
 // ---- UCS-2 to EUC-TW ----
 
 TUnicodeToEUCTWEncodingConverter::TUnicodeToEUCTWEncodingConverter()
-    : TEncodingConverter(kUCS2, kEucTw, nullptr, nullptr, nullptr, 0, 2, nullptr, 0, kIntoUCS2) {}
+    : TEncodingConverter(kUCS2Name, kEucTw, nullptr, nullptr, nullptr, 0, 2, nullptr, 0, kIntoUCS2) {}
 
 long TUnicodeToEUCTWEncodingConverter::TargetBufferSize(const unsigned char*, unsigned srcLen,
                                                         unsigned* size) {
@@ -113,12 +102,11 @@ long TUnicodeToEUCTWEncodingConverter::TargetBufferSize(const unsigned char*, un
 long TUnicodeToEUCTWEncodingConverter::Convert(unsigned char* dst, unsigned* written,
                                                unsigned dstMax, const unsigned char* src,
                                                unsigned srcLen, unsigned* used) {
-    if (BadArguments(dst, written, dstMax, src, srcLen, used)) return NLS_PARAM_ERROR;
+    if (MissingArgumentsOrRoom(dst, written, dstMax, src, srcLen, used)) return NLS_PARAM_ERROR;
     unsigned in = 0;
     unsigned out = 0;
     while (srcLen - in >= 2) {
-        uint16_t u;
-        std::memcpy(&u, src + in, sizeof u);
+        uint16_t u = LoadUnit(src + in);
         unsigned plane = 0;
         uint16_t code = kQuestionMark;
         for (; plane < 3; ++plane) {
@@ -143,8 +131,6 @@ long TUnicodeToEUCTWEncodingConverter::Convert(unsigned char* dst, unsigned* wri
         out += length;
         in += 2;
     }
-    if (out < dstMax) dst[out] = 0;
-    *written = out;
-    *used = in;
+    EndBytes(dst, dstMax, out, written, in, used);
     return in == srcLen ? kNlsOk : kNlsPartial;
 }

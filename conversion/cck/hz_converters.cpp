@@ -19,34 +19,20 @@ constexpr unsigned char kTilde = '~';
 // ---- HZ to UCS-2 ----
 
 THZToUnicodeEncodingConverter::THZToUnicodeEncodingConverter()
-    : TEncodingConverter(kHz, kUCS2, nullptr, nullptr, nullptr, kStatefulId, 2, nullptr, 0,
-                         kIntoUCS2),
-      fInner(new (std::nothrow) TEUCCNToUnicodeEncodingConverter()) {
-    if (fInner == nullptr) fStatus = NLS_MEMORY_ALLOCATION_FAILED;
+    : TStatefulEncodingConverter(kHz, kUCS2Name,
+                                 new (std::nothrow) TEUCCNToUnicodeEncodingConverter()) {
     THZToUnicodeEncodingConverter::Reset();
-}
-
-THZToUnicodeEncodingConverter::~THZToUnicodeEncodingConverter() {
-    ::ReleaseEncodingConverter(fInner);
 }
 
 void THZToUnicodeEncodingConverter::Reset() {
     fShiftState = kHzStateAscii;
 }
 
-long THZToUnicodeEncodingConverter::TargetBufferSize(const unsigned char*, unsigned srcLen,
-                                                     unsigned* size) {
-    if (size != nullptr) *size = 2 * srcLen + 2;
-    return kNlsOk;
-}
-
 long THZToUnicodeEncodingConverter::Convert(unsigned char* dst, unsigned* written, unsigned dstMax,
                                             const unsigned char* src, unsigned srcLen,
                                             unsigned* used) {
-    if (BadArguments(dst, written, dstMax, src, srcLen, used)) return NLS_PARAM_ERROR;
-    *written = 0;
-    *used = 0;
-    if (fInner == nullptr) return NLS_MEMORY_ALLOCATION_FAILED;
+    const long refused = BeginConvert(dst, written, dstMax, src, srcLen, used, fInner == nullptr);
+    if (refused != kNlsOk) return refused;
     Scratch scratch(kDecoderScratch);
     if (scratch.get() == nullptr) return NLS_MEMORY_ALLOCATION_FAILED;
 
@@ -102,9 +88,7 @@ long THZToUnicodeEncodingConverter::Convert(unsigned char* dst, unsigned* writte
                 result = NLS_CONVERSION_SOURCE_EXHAUSTED;
                 break;
             }
-            const unsigned char pair[] = {static_cast<unsigned char>(b | 0x80),
-                                          static_cast<unsigned char>(src[in + 1] | 0x80)};
-            unit = DecodeOne(fInner, scratch.get(), pair, 2);
+            unit = DecodePair(fInner, scratch.get(), b, src[in + 1]);
             in += 2;
         } else {
             unit = DecodeOne(fInner, scratch.get(), &b, 1);
@@ -114,24 +98,16 @@ long THZToUnicodeEncodingConverter::Convert(unsigned char* dst, unsigned* writte
         StoreUnit(dst + out, unit);
         out += 2;
     }
-    if (dstMax - out >= 2) StoreUnit(dst + out, 0);
-    *written = out;
-    *used = in;
+    EndUnits(dst, dstMax, out, written, in, used);
     return result;
 }
 
 // ---- UCS-2 to HZ ----
 
 TUnicodeToHZEncodingConverter::TUnicodeToHZEncodingConverter()
-    : TEncodingConverter(kUCS2, kHz, nullptr, nullptr, nullptr, kStatefulId, 2, nullptr, 0,
-                         kIntoUCS2),
-      fInner(new (std::nothrow) TUnicodeToEUCCNEncodingConverter()) {
-    if (fInner == nullptr) fStatus = NLS_MEMORY_ALLOCATION_FAILED;
+    : TStatefulEncodingConverter(kUCS2Name, kHz,
+                                 new (std::nothrow) TUnicodeToEUCCNEncodingConverter()) {
     TUnicodeToHZEncodingConverter::Reset();
-}
-
-TUnicodeToHZEncodingConverter::~TUnicodeToHZEncodingConverter() {
-    ::ReleaseEncodingConverter(fInner);
 }
 
 void TUnicodeToHZEncodingConverter::Reset() {
@@ -147,10 +123,8 @@ long TUnicodeToHZEncodingConverter::TargetBufferSize(const unsigned char*, unsig
 long TUnicodeToHZEncodingConverter::Convert(unsigned char* dst, unsigned* written, unsigned dstMax,
                                             const unsigned char* src, unsigned srcLen,
                                             unsigned* used) {
-    if (BadArguments(dst, written, dstMax, src, srcLen, used)) return NLS_PARAM_ERROR;
-    *written = 0;
-    *used = 0;
-    if (fInner == nullptr) return NLS_MEMORY_ALLOCATION_FAILED;
+    const long refused = BeginConvert(dst, written, dstMax, src, srcLen, used, fInner == nullptr);
+    if (refused != kNlsOk) return refused;
     Scratch scratch(kEucEncoderScratch);
     if (scratch.get() == nullptr) return NLS_MEMORY_ALLOCATION_FAILED;
     static const unsigned char kEnterGB[] = {kTilde, '{'};
@@ -168,9 +142,7 @@ long TUnicodeToHZEncodingConverter::Convert(unsigned char* dst, unsigned* writte
                 if (!Put(dst, dstMax, &out, 5, kEnterGB, 2)) break;
                 fShiftState = kHzStateGB;
             }
-            const unsigned char pair[] = {static_cast<unsigned char>(code[0] & 0x7F),
-                                          static_cast<unsigned char>(code[1] & 0x7F)};
-            if (!Put(dst, dstMax, &out, 3, pair, 2)) break;
+            if (!PutPair(dst, dstMax, &out, 3, code)) break;
         } else {
             if (fShiftState == kHzStateGB) {
                 if (!Put(dst, dstMax, &out, 5, kLeaveGB, 2)) break;
@@ -181,8 +153,6 @@ long TUnicodeToHZEncodingConverter::Convert(unsigned char* dst, unsigned* writte
             if (!put) break;
         }
     }
-    if (out < dstMax) dst[out] = 0;
-    *written = out;
-    *used = in;
+    EndBytes(dst, dstMax, out, written, in, used);
     return in == srcLen ? kNlsOk : kNlsPartial;
 }

@@ -6,44 +6,31 @@
 
 #include <cstdint>
 
-#include "t_encoding_converter.h"
+#include "stateful_converter.h"
 
 enum : uint16_t {
     kHzStateAscii = 1,
     kHzStateGB = 2,
 };
 
-class THZToUnicodeEncodingConverter : public TEncodingConverter {
+class THZToUnicodeEncodingConverter : public TStatefulEncodingConverter {
   public:
     THZToUnicodeEncodingConverter();
-    ~THZToUnicodeEncodingConverter() override;
     void Reset() override;  // ASCII mode
-    long TargetBufferSize(const unsigned char* src, unsigned srcLen, unsigned* size) override;
     // -1304 when the source ends inside a character or "~" sequence, and also when the room runs
     // short.
     long Convert(unsigned char* dst, unsigned* written, unsigned dstMax, const unsigned char* src,
                  unsigned srcLen, unsigned* used) override;
-    uint16_t ShiftState() const { return fShiftState; }
-
-  private:
-    TEncodingConverter* fInner;  // EUC-CN decoder
-    uint16_t fShiftState;
 };
 
-class TUnicodeToHZEncodingConverter : public TEncodingConverter {
+class TUnicodeToHZEncodingConverter : public TStatefulEncodingConverter {
   public:
     TUnicodeToHZEncodingConverter();
-    ~TUnicodeToHZEncodingConverter() override;
     void Reset() override;  // ASCII mode
     long TargetBufferSize(const unsigned char* src, unsigned srcLen, unsigned* size) override;
     // A call that ends in GB mode writes no "~}". 2 when the call stopped for lack of room.
     long Convert(unsigned char* dst, unsigned* written, unsigned dstMax, const unsigned char* src,
                  unsigned srcLen, unsigned* used) override;
-    uint16_t ShiftState() const { return fShiftState; }
-
-  private:
-    TEncodingConverter* fInner;  // EUC-CN encoder
-    uint16_t fShiftState;
 };
 
 #endif

@@ -29,16 +29,14 @@ bool IsGraphic(unsigned char b) {
 // ---- ISO-2022-CN to UCS-2 ----
 
 TISO2022CNToUnicodeEncodingConverter::TISO2022CNToUnicodeEncodingConverter()
-    : TEncodingConverter(kIso2022Cn, kUCS2, nullptr, nullptr, nullptr, kStatefulId, 2, nullptr, 0,
-                         kIntoUCS2),
-      fGB(new (std::nothrow) TEUCCNToUnicodeEncodingConverter()),
+    : TStatefulEncodingConverter(kIso2022Cn, kUCS2Name,
+                                 new (std::nothrow) TEUCCNToUnicodeEncodingConverter()),
       fCNS(new (std::nothrow) TEUCTWToUnicodeEncodingConverter()) {
-    if (fGB == nullptr || fCNS == nullptr) fStatus = NLS_MEMORY_ALLOCATION_FAILED;
+    if (fCNS == nullptr) fStatus = NLS_MEMORY_ALLOCATION_FAILED;
     TISO2022CNToUnicodeEncodingConverter::Reset();
 }
 
 TISO2022CNToUnicodeEncodingConverter::~TISO2022CNToUnicodeEncodingConverter() {
-    ::ReleaseEncodingConverter(fGB);
     ::ReleaseEncodingConverter(fCNS);
 }
 
@@ -47,19 +45,12 @@ void TISO2022CNToUnicodeEncodingConverter::Reset() {
     fDesignation = kCnDesignationNone;
 }
 
-long TISO2022CNToUnicodeEncodingConverter::TargetBufferSize(const unsigned char*, unsigned srcLen,
-                                                            unsigned* size) {
-    if (size != nullptr) *size = 2 * srcLen + 2;
-    return kNlsOk;
-}
-
 long TISO2022CNToUnicodeEncodingConverter::Convert(unsigned char* dst, unsigned* written,
                                                    unsigned dstMax, const unsigned char* src,
                                                    unsigned srcLen, unsigned* used) {
-    if (BadArguments(dst, written, dstMax, src, srcLen, used)) return NLS_PARAM_ERROR;
-    *written = 0;
-    *used = 0;
-    if (fGB == nullptr || fCNS == nullptr) return NLS_MEMORY_ALLOCATION_FAILED;
+    const long refused =
+        BeginConvert(dst, written, dstMax, src, srcLen, used, fInner == nullptr || fCNS == nullptr);
+    if (refused != kNlsOk) return refused;
     Scratch scratch(kDecoderScratch);
     if (scratch.get() == nullptr) return NLS_MEMORY_ALLOCATION_FAILED;
 
@@ -120,7 +111,7 @@ long TISO2022CNToUnicodeEncodingConverter::Convert(unsigned char* dst, unsigned*
             break;
         }
         TEncodingConverter* inner =
-            fShiftState == kCnStateGB || fShiftState == kCnStateAscii ? fGB : fCNS;
+            fShiftState == kCnStateGB || fShiftState == kCnStateAscii ? fInner : fCNS;
         uint16_t unit;
         if (fShiftState == kCnStateAscii || !IsGraphic(b)) {
             unit = DecodeOne(inner, scratch.get(), &b, 1);
@@ -131,33 +122,23 @@ long TISO2022CNToUnicodeEncodingConverter::Convert(unsigned char* dst, unsigned*
             unit = DecodeOne(inner, scratch.get(), form, 4);
             in += 2;
         } else {
-            const unsigned char pair[] = {static_cast<unsigned char>(b | 0x80),
-                                          static_cast<unsigned char>(src[in + 1] | 0x80)};
-            unit = DecodeOne(inner, scratch.get(), pair, 2);
+            unit = DecodePair(inner, scratch.get(), b, src[in + 1]);
             in += 2;
         }
         fStatus = inner->GetStatus();
         StoreUnit(dst + out, unit);
         out += 2;
     }
-    if (dstMax - out >= 2) StoreUnit(dst + out, 0);
-    *written = out;
-    *used = in;
+    EndUnits(dst, dstMax, out, written, in, used);
     return result;
 }
 
 // ---- UCS-2 to ISO-2022-CN-GB ----
 
 TUnicodeToISO2022CN_GBEncodingConverter::TUnicodeToISO2022CN_GBEncodingConverter()
-    : TEncodingConverter(kUCS2, "ISO-2022-CN-GB", nullptr, nullptr, nullptr, kStatefulId, 2,
-                         nullptr, 0, kIntoUCS2),
-      fInner(new (std::nothrow) TUnicodeToEUCCNEncodingConverter()) {
-    if (fInner == nullptr) fStatus = NLS_MEMORY_ALLOCATION_FAILED;
+    : TStatefulEncodingConverter(kUCS2Name, "ISO-2022-CN-GB",
+                                 new (std::nothrow) TUnicodeToEUCCNEncodingConverter()) {
     TUnicodeToISO2022CN_GBEncodingConverter::Reset();
-}
-
-TUnicodeToISO2022CN_GBEncodingConverter::~TUnicodeToISO2022CN_GBEncodingConverter() {
-    ::ReleaseEncodingConverter(fInner);
 }
 
 void TUnicodeToISO2022CN_GBEncodingConverter::Reset() {
@@ -173,10 +154,8 @@ long TUnicodeToISO2022CN_GBEncodingConverter::TargetBufferSize(const unsigned ch
 long TUnicodeToISO2022CN_GBEncodingConverter::Convert(unsigned char* dst, unsigned* written,
                                                       unsigned dstMax, const unsigned char* src,
                                                       unsigned srcLen, unsigned* used) {
-    if (BadArguments(dst, written, dstMax, src, srcLen, used)) return NLS_PARAM_ERROR;
-    *written = 0;
-    *used = 0;
-    if (fInner == nullptr) return NLS_MEMORY_ALLOCATION_FAILED;
+    const long refused = BeginConvert(dst, written, dstMax, src, srcLen, used, fInner == nullptr);
+    if (refused != kNlsOk) return refused;
     Scratch scratch(kEucEncoderScratch);
     if (scratch.get() == nullptr) return NLS_MEMORY_ALLOCATION_FAILED;
     static const unsigned char kShiftInByte[] = {kShiftIn};
@@ -197,9 +176,7 @@ long TUnicodeToISO2022CN_GBEncodingConverter::Convert(unsigned char* dst, unsign
                 }
                 fShiftState = kCnStateGB;
             }
-            const unsigned char pair[] = {static_cast<unsigned char>(code[0] & 0x7F),
-                                          static_cast<unsigned char>(code[1] & 0x7F)};
-            if (!Put(dst, dstMax, &out, 4, pair, 2)) {
+            if (!PutPair(dst, dstMax, &out, 4, code)) {
                 full = true;
                 break;
             }
@@ -220,24 +197,16 @@ long TUnicodeToISO2022CN_GBEncodingConverter::Convert(unsigned char* dst, unsign
     // Every call ends in ASCII; the next shift-out designates again.
     if (!full && fShiftState != kCnStateAscii && Put(dst, dstMax, &out, 2, kShiftInByte, 1))
         fShiftState = kCnStateAscii;
-    if (out < dstMax) dst[out] = 0;
-    *written = out;
-    *used = in;
+    EndBytes(dst, dstMax, out, written, in, used);
     return in == srcLen ? kNlsOk : kNlsPartial;
 }
 
 // ---- UCS-2 to ISO-2022-CN-CNS ----
 
 TUnicodeToISO2022CN_CNSEncodingConverter::TUnicodeToISO2022CN_CNSEncodingConverter()
-    : TEncodingConverter(kUCS2, "ISO-2022-CN-CNS", nullptr, nullptr, nullptr, kStatefulId, 2,
-                         nullptr, 0, kIntoUCS2),
-      fInner(new (std::nothrow) TUnicodeToEUCTWEncodingConverter()) {
-    if (fInner == nullptr) fStatus = NLS_MEMORY_ALLOCATION_FAILED;
+    : TStatefulEncodingConverter(kUCS2Name, "ISO-2022-CN-CNS",
+                                 new (std::nothrow) TUnicodeToEUCTWEncodingConverter()) {
     TUnicodeToISO2022CN_CNSEncodingConverter::Reset();
-}
-
-TUnicodeToISO2022CN_CNSEncodingConverter::~TUnicodeToISO2022CN_CNSEncodingConverter() {
-    ::ReleaseEncodingConverter(fInner);
 }
 
 void TUnicodeToISO2022CN_CNSEncodingConverter::Reset() {
@@ -254,10 +223,8 @@ long TUnicodeToISO2022CN_CNSEncodingConverter::TargetBufferSize(const unsigned c
 long TUnicodeToISO2022CN_CNSEncodingConverter::Convert(unsigned char* dst, unsigned* written,
                                                        unsigned dstMax, const unsigned char* src,
                                                        unsigned srcLen, unsigned* used) {
-    if (BadArguments(dst, written, dstMax, src, srcLen, used)) return NLS_PARAM_ERROR;
-    *written = 0;
-    *used = 0;
-    if (fInner == nullptr) return NLS_MEMORY_ALLOCATION_FAILED;
+    const long refused = BeginConvert(dst, written, dstMax, src, srcLen, used, fInner == nullptr);
+    if (refused != kNlsOk) return refused;
     Scratch scratch(kEucTwEncoderScratch);
     if (scratch.get() == nullptr) return NLS_MEMORY_ALLOCATION_FAILED;
     static const unsigned char kShiftInByte[] = {kShiftIn};
@@ -302,18 +269,13 @@ long TUnicodeToISO2022CN_CNSEncodingConverter::Convert(unsigned char* dst, unsig
             fShiftState = state;
         }
         // Plane 2 characters follow one another without a further single shift 2.
-        const unsigned char* bytes = plane2 ? code + 2 : code;
-        const unsigned char pair[] = {static_cast<unsigned char>(bytes[0] & 0x7F),
-                                      static_cast<unsigned char>(bytes[1] & 0x7F)};
-        if (!Put(dst, dstMax, &out, 4, pair, 2)) {
+        if (!PutPair(dst, dstMax, &out, 4, plane2 ? code + 2 : code)) {
             full = true;
             break;
         }
     }
     if (!full && fShiftState != kCnStateAscii && Put(dst, dstMax, &out, 2, kShiftInByte, 1))
         fShiftState = kCnStateAscii;
-    if (out < dstMax) dst[out] = 0;
-    *written = out;
-    *used = in;
+    EndBytes(dst, dstMax, out, written, in, used);
     return in == srcLen ? kNlsOk : kNlsPartial;
 }

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "t_encoding_converter.h"
+#include "stateful_converter.h"
 
 // Shift states of the ISO-2022-CN converters.
 enum : uint16_t {
@@ -25,59 +25,44 @@ enum : uint16_t {
     kCnDesignationCnsPlane2 = 3,
 };
 
-class TISO2022CNToUnicodeEncodingConverter : public TEncodingConverter {
+// Over an inner EUC-CN decoder (the base's) and an EUC-TW decoder of its own.
+class TISO2022CNToUnicodeEncodingConverter : public TStatefulEncodingConverter {
   public:
     TISO2022CNToUnicodeEncodingConverter();
     ~TISO2022CNToUnicodeEncodingConverter() override;
     void Reset() override;  // state ASCII, no designation
-    long TargetBufferSize(const unsigned char* src, unsigned srcLen, unsigned* size) override;
     // -1304 when the source ends inside a character or escape, and also when the room runs short.
     long Convert(unsigned char* dst, unsigned* written, unsigned dstMax, const unsigned char* src,
                  unsigned srcLen, unsigned* used) override;
-    uint16_t ShiftState() const { return fShiftState; }
     uint16_t Designation() const { return fDesignation; }
 
   private:
-    TEncodingConverter* fGB;   // inner EUC-CN decoder
     TEncodingConverter* fCNS;  // inner EUC-TW decoder
-    uint16_t fShiftState;
     uint16_t fDesignation;
 };
 
-class TUnicodeToISO2022CN_GBEncodingConverter : public TEncodingConverter {
+class TUnicodeToISO2022CN_GBEncodingConverter : public TStatefulEncodingConverter {
   public:
     TUnicodeToISO2022CN_GBEncodingConverter();
-    ~TUnicodeToISO2022CN_GBEncodingConverter() override;
     void Reset() override;  // state ASCII
     long TargetBufferSize(const unsigned char* src, unsigned srcLen, unsigned* size) override;
     // 2 when the call stopped for lack of room (no closing SI then).
     long Convert(unsigned char* dst, unsigned* written, unsigned dstMax, const unsigned char* src,
                  unsigned srcLen, unsigned* used) override;
-    uint16_t ShiftState() const { return fShiftState; }
-
-  private:
-    TEncodingConverter* fInner;  // EUC-CN encoder
-    uint16_t fShiftState;
 };
 
-class TUnicodeToISO2022CN_CNSEncodingConverter : public TEncodingConverter {
+class TUnicodeToISO2022CN_CNSEncodingConverter : public TStatefulEncodingConverter {
   public:
     TUnicodeToISO2022CN_CNSEncodingConverter();
-    ~TUnicodeToISO2022CN_CNSEncodingConverter() override;
     void Reset() override;  // state ASCII
     long TargetBufferSize(const unsigned char* src, unsigned srcLen, unsigned* size) override;
     // Plane 3, which ISO-2022-CN cannot carry, is written as "?". 2 when the call stopped for
     // lack of room (no closing SI then).
     long Convert(unsigned char* dst, unsigned* written, unsigned dstMax, const unsigned char* src,
                  unsigned srcLen, unsigned* used) override;
-    uint16_t ShiftState() const { return fShiftState; }
 
   protected:
     uint16_t fPlane3State;  // cleared by Reset; no conversion reads it
-
-  private:
-    TEncodingConverter* fInner;  // EUC-TW encoder
-    uint16_t fShiftState;
 };
 
 #endif

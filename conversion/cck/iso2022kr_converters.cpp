@@ -18,34 +18,20 @@ constexpr const char* kIso2022Kr = "ISO-2022-KR";
 // ---- ISO-2022-KR to UCS-2 ----
 
 TISO2022KRToUnicodeEncodingConverter::TISO2022KRToUnicodeEncodingConverter()
-    : TEncodingConverter(kIso2022Kr, kUCS2, nullptr, nullptr, nullptr, kStatefulId, 2, nullptr, 0,
-                         kIntoUCS2),
-      fInner(new (std::nothrow) TEUCKRToUnicodeEncodingConverter()) {
-    if (fInner == nullptr) fStatus = NLS_MEMORY_ALLOCATION_FAILED;
+    : TStatefulEncodingConverter(kIso2022Kr, kUCS2Name,
+                                 new (std::nothrow) TEUCKRToUnicodeEncodingConverter()) {
     TISO2022KRToUnicodeEncodingConverter::Reset();
-}
-
-TISO2022KRToUnicodeEncodingConverter::~TISO2022KRToUnicodeEncodingConverter() {
-    ::ReleaseEncodingConverter(fInner);
 }
 
 void TISO2022KRToUnicodeEncodingConverter::Reset() {
     fShiftState = kKrStateAscii;
 }
 
-long TISO2022KRToUnicodeEncodingConverter::TargetBufferSize(const unsigned char*, unsigned srcLen,
-                                                            unsigned* size) {
-    if (size != nullptr) *size = 2 * srcLen + 2;
-    return kNlsOk;
-}
-
 long TISO2022KRToUnicodeEncodingConverter::Convert(unsigned char* dst, unsigned* written,
                                                    unsigned dstMax, const unsigned char* src,
                                                    unsigned srcLen, unsigned* used) {
-    if (BadArguments(dst, written, dstMax, src, srcLen, used)) return NLS_PARAM_ERROR;
-    *written = 0;
-    *used = 0;
-    if (fInner == nullptr) return NLS_MEMORY_ALLOCATION_FAILED;
+    const long refused = BeginConvert(dst, written, dstMax, src, srcLen, used, fInner == nullptr);
+    if (refused != kNlsOk) return refused;
     Scratch scratch(kDecoderScratch);
     if (scratch.get() == nullptr) return NLS_MEMORY_ALLOCATION_FAILED;
 
@@ -79,9 +65,7 @@ long TISO2022KRToUnicodeEncodingConverter::Convert(unsigned char* dst, unsigned*
                 result = NLS_CONVERSION_SOURCE_EXHAUSTED;
                 break;
             }
-            const unsigned char pair[] = {static_cast<unsigned char>(b | 0x80),
-                                          static_cast<unsigned char>(src[in + 1] | 0x80)};
-            unit = DecodeOne(fInner, scratch.get(), pair, 2);
+            unit = DecodePair(fInner, scratch.get(), b, src[in + 1]);
             in += 2;
         } else {
             unit = DecodeOne(fInner, scratch.get(), &b, 1);
@@ -91,24 +75,16 @@ long TISO2022KRToUnicodeEncodingConverter::Convert(unsigned char* dst, unsigned*
         StoreUnit(dst + out, unit);
         out += 2;
     }
-    if (dstMax - out >= 2) StoreUnit(dst + out, 0);
-    *written = out;
-    *used = in;
+    EndUnits(dst, dstMax, out, written, in, used);
     return result;
 }
 
 // ---- UCS-2 to ISO-2022-KR ----
 
 TUnicodeToISO2022KREncodingConverter::TUnicodeToISO2022KREncodingConverter()
-    : TEncodingConverter(kUCS2, kIso2022Kr, nullptr, nullptr, nullptr, kStatefulId, 2, nullptr, 0,
-                         kIntoUCS2),
-      fInner(new (std::nothrow) TUnicodeToEUCKREncodingConverter()) {
-    if (fInner == nullptr) fStatus = NLS_MEMORY_ALLOCATION_FAILED;
+    : TStatefulEncodingConverter(kUCS2Name, kIso2022Kr,
+                                 new (std::nothrow) TUnicodeToEUCKREncodingConverter()) {
     TUnicodeToISO2022KREncodingConverter::Reset();
-}
-
-TUnicodeToISO2022KREncodingConverter::~TUnicodeToISO2022KREncodingConverter() {
-    ::ReleaseEncodingConverter(fInner);
 }
 
 void TUnicodeToISO2022KREncodingConverter::Reset() {
@@ -125,10 +101,8 @@ long TUnicodeToISO2022KREncodingConverter::TargetBufferSize(const unsigned char*
 long TUnicodeToISO2022KREncodingConverter::Convert(unsigned char* dst, unsigned* written,
                                                    unsigned dstMax, const unsigned char* src,
                                                    unsigned srcLen, unsigned* used) {
-    if (BadArguments(dst, written, dstMax, src, srcLen, used)) return NLS_PARAM_ERROR;
-    *written = 0;
-    *used = 0;
-    if (fInner == nullptr) return NLS_MEMORY_ALLOCATION_FAILED;
+    const long refused = BeginConvert(dst, written, dstMax, src, srcLen, used, fInner == nullptr);
+    if (refused != kNlsOk) return refused;
     Scratch scratch(kEucEncoderScratch);
     if (scratch.get() == nullptr) return NLS_MEMORY_ALLOCATION_FAILED;
     static const unsigned char kDesignation[] = {kEscape, '$', ')', 'C'};
@@ -153,9 +127,7 @@ long TUnicodeToISO2022KREncodingConverter::Convert(unsigned char* dst, unsigned*
                 if (!Put(dst, dstMax, &out, 4, kShiftOutByte, 1)) break;
                 fShiftState = kKrStateKsc;
             }
-            const unsigned char pair[] = {static_cast<unsigned char>(code[0] & 0x7F),
-                                          static_cast<unsigned char>(code[1] & 0x7F)};
-            if (!Put(dst, dstMax, &out, 3, pair, 2)) break;
+            if (!PutPair(dst, dstMax, &out, 3, code)) break;
         } else {
             if (fShiftState == kKrStateKsc) {
                 if (!Put(dst, dstMax, &out, 3, kShiftInByte, 1)) break;
@@ -164,8 +136,6 @@ long TUnicodeToISO2022KREncodingConverter::Convert(unsigned char* dst, unsigned*
             if (!Put(dst, dstMax, &out, 2, code, 1)) break;
         }
     }
-    if (out < dstMax) dst[out] = 0;
-    *written = out;
-    *used = in;
+    EndBytes(dst, dstMax, out, written, in, used);
     return in == srcLen ? kNlsOk : kNlsPartial;
 }

@@ -6,45 +6,34 @@
 
 #include <cstdint>
 
-#include "t_encoding_converter.h"
+#include "stateful_converter.h"
 
 enum : uint16_t {
     kKrStateAscii = 1,
     kKrStateKsc = 2,  // KS C 5601 shifted in
 };
 
-class TISO2022KRToUnicodeEncodingConverter : public TEncodingConverter {
+class TISO2022KRToUnicodeEncodingConverter : public TStatefulEncodingConverter {
   public:
     TISO2022KRToUnicodeEncodingConverter();
-    ~TISO2022KRToUnicodeEncodingConverter() override;
     void Reset() override;  // ASCII
-    long TargetBufferSize(const unsigned char* src, unsigned srcLen, unsigned* size) override;
     // 2 when the room runs short, -1304 when the source ends inside a character or escape.
     long Convert(unsigned char* dst, unsigned* written, unsigned dstMax, const unsigned char* src,
                  unsigned srcLen, unsigned* used) override;
-    uint16_t ShiftState() const { return fShiftState; }
-
-  private:
-    TEncodingConverter* fInner;  // EUC-KR decoder
-    uint16_t fShiftState;
 };
 
-class TUnicodeToISO2022KREncodingConverter : public TEncodingConverter {
+class TUnicodeToISO2022KREncodingConverter : public TStatefulEncodingConverter {
   public:
     TUnicodeToISO2022KREncodingConverter();
-    ~TUnicodeToISO2022KREncodingConverter() override;
     void Reset() override;  // ASCII, and the designation is due again
     long TargetBufferSize(const unsigned char* src, unsigned srcLen, unsigned* size) override;
     // The designation is written by the first call after Reset; no closing SI. 2 when the call
     // stopped for lack of room.
     long Convert(unsigned char* dst, unsigned* written, unsigned dstMax, const unsigned char* src,
                  unsigned srcLen, unsigned* used) override;
-    uint16_t ShiftState() const { return fShiftState; }
     bool HeaderWritten() const { return fHeaderWritten != 0; }
 
   private:
-    TEncodingConverter* fInner;  // EUC-KR encoder
-    uint16_t fShiftState;
     uint16_t fHeaderWritten;
 };
 

@@ -1,5 +1,6 @@
-// What the stateful converters of libvqcck31 (ISO-2022-CN, HZ, ISO-2022-KR) share: argument
-// checks, the per-call scratch buffer, and one character through the inner EUC converter.
+// What the conversions of the stateful converters of libvqcck31 (ISO-2022-CN, HZ, ISO-2022-KR)
+// share: the opening of a call, the per-call scratch buffer, one character through the inner EUC
+// converter, and output that stops short when the room runs out.
 #ifndef VQ_CONVERSION_CCK_STATEFUL_SUPPORT_H
 #define VQ_CONVERSION_CCK_STATEFUL_SUPPORT_H
 
@@ -8,12 +9,9 @@
 #include <cstring>
 
 #include "t_encoding_converter.h"
+#include "ucs2_units.h"
 
 namespace vqcck {
-
-constexpr const char* kUCS2 = "ISO-10646-UCS-2";
-// Main character-set id of the stateful converters (an escape-sequence encoding).
-constexpr unsigned short kStatefulId = 515;
 
 constexpr unsigned char kShiftOut = 0x0E;
 constexpr unsigned char kShiftIn = 0x0F;
@@ -26,10 +24,15 @@ constexpr unsigned kDecoderScratch = 4;
 constexpr unsigned kEucEncoderScratch = 3;
 constexpr unsigned kEucTwEncoderScratch = 5;
 
-inline bool BadArguments(unsigned char* dst, unsigned* written, unsigned dstMax,
-                         const unsigned char* src, unsigned srcLen, unsigned* used) {
-    return dst == nullptr || written == nullptr || dstMax == 0 || src == nullptr || srcLen == 0 ||
-           used == nullptr;
+// The opening of every Convert: refused arguments (counts untouched), then the counts set to 0,
+// then a missing inner converter. kNlsOk when the call goes on.
+inline long BeginConvert(unsigned char* dst, unsigned* written, unsigned dstMax,
+                         const unsigned char* src, unsigned srcLen, unsigned* used,
+                         bool innerMissing) {
+    if (MissingArgumentsOrRoom(dst, written, dstMax, src, srcLen, used)) return NLS_PARAM_ERROR;
+    *written = 0;
+    *used = 0;
+    return innerMissing ? NLS_MEMORY_ALLOCATION_FAILED : kNlsOk;
 }
 
 // The scratch buffer of one Convert call, freed when the call returns.
@@ -59,6 +62,14 @@ inline uint16_t DecodeOne(TEncodingConverter* inner, unsigned char* scratch,
     return unit;
 }
 
+// Decodes a two-byte character carried with the high bit cleared, as ISO 2022 shifts carry it.
+inline uint16_t DecodePair(TEncodingConverter* inner, unsigned char* scratch, unsigned char first,
+                           unsigned char second) {
+    const unsigned char pair[] = {static_cast<unsigned char>(first | 0x80),
+                                  static_cast<unsigned char>(second | 0x80)};
+    return DecodeOne(inner, scratch, pair, 2);
+}
+
 // Encodes one unit with the inner encoder into scratch; returns the number of bytes written
 // (1: a single byte or "?"; 2: a two-byte code; 4: an EUC-TW plane 2/3 form).
 inline unsigned EncodeOne(TEncodingConverter* inner, unsigned char* scratch, unsigned scratchSize,
@@ -83,8 +94,12 @@ inline bool Put(unsigned char* dst, unsigned dstMax, unsigned* out, unsigned nee
     return true;
 }
 
-inline void StoreUnit(unsigned char* p, uint16_t unit) {
-    std::memcpy(p, &unit, sizeof unit);
+// Appends a two-byte EUC code with the high bit cleared, under the same room rule as Put.
+inline bool PutPair(unsigned char* dst, unsigned dstMax, unsigned* out, unsigned need,
+                    const unsigned char* code) {
+    const unsigned char pair[] = {static_cast<unsigned char>(code[0] & 0x7F),
+                                  static_cast<unsigned char>(code[1] & 0x7F)};
+    return Put(dst, dstMax, out, need, pair, 2);
 }
 
 }  // namespace vqcck

@@ -1,21 +1,11 @@
 // The double-byte base conversions: two array reads per character in each direction.
 #include "double_byte_converter.h"
 
-#include <cstring>
+#include "ucs2_units.h"
 
 namespace {
 
 constexpr uint16_t kNoRow = 0xFFFF;
-
-void StoreUnit(unsigned char* p, uint16_t unit) {
-    std::memcpy(p, &unit, sizeof unit);
-}
-
-uint16_t LoadUnit(const unsigned char* p) {
-    uint16_t unit;
-    std::memcpy(&unit, p, sizeof unit);
-    return unit;
-}
 
 }  // namespace
 
@@ -34,10 +24,8 @@ long TDoubleByteToUnicodeEncodingConverter::TargetBufferSize(const unsigned char
 long TDoubleByteToUnicodeEncodingConverter::Convert(unsigned char* dst, unsigned* written,
                                                     unsigned dstMax, const unsigned char* src,
                                                     unsigned srcLen, unsigned* used) {
-    if (written != nullptr) *written = 0;
-    if (used != nullptr) *used = 0;
-    if (dst == nullptr || written == nullptr || dstMax == 0 || src == nullptr || srcLen == 0 ||
-        used == nullptr || fRowTable == nullptr || fMappingTable == nullptr)
+    if (ClearCountsAndCheck(dst, written, dstMax, src, srcLen, used) || fRowTable == nullptr ||
+        fMappingTable == nullptr)
         return NLS_PARAM_ERROR;
 
     long result = kNlsOk;
@@ -65,9 +53,7 @@ long TDoubleByteToUnicodeEncodingConverter::Convert(unsigned char* dst, unsigned
         StoreUnit(dst + out, unit);
         out += 2;
     }
-    if (dstMax - out >= 2) StoreUnit(dst + out, 0);
-    *written = out;
-    *used = in;
+    EndUnits(dst, dstMax, out, written, in, used);
     fStatus = result;
     return result;
 }
@@ -88,10 +74,8 @@ long TUnicodeToDoubleByteEncodingConverter::TargetBufferSize(const unsigned char
 long TUnicodeToDoubleByteEncodingConverter::Convert(unsigned char* dst, unsigned* written,
                                                     unsigned dstMax, const unsigned char* src,
                                                     unsigned srcLen, unsigned* used) {
-    if (written != nullptr) *written = 0;
-    if (used != nullptr) *used = 0;
-    if (dst == nullptr || written == nullptr || dstMax == 0 || src == nullptr || srcLen == 0 ||
-        used == nullptr || fRowTable == nullptr || fMappingTable == nullptr)
+    if (ClearCountsAndCheck(dst, written, dstMax, src, srcLen, used) || fRowTable == nullptr ||
+        fMappingTable == nullptr)
         return NLS_PARAM_ERROR;
 
     unsigned units = srcLen / 2;
@@ -110,9 +94,7 @@ long TUnicodeToDoubleByteEncodingConverter::Convert(unsigned char* dst, unsigned
             dst[out++] = static_cast<unsigned char>(code);
         }
     }
-    if (out < dstMax) dst[out] = 0;
-    *written = out;
-    *used = 2 * i;
+    EndBytes(dst, dstMax, out, written, 2 * i, used);
     // An odd last byte is never consumed, and then the call did not use all of its input.
     long result = *used == srcLen ? kNlsOk : kNlsPartial;
     fStatus = result;

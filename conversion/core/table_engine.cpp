@@ -4,21 +4,12 @@
 #include <cstring>
 
 #include "t_encoding_converter.h"
+#include "ucs2_units.h"
 #include "utable.h"
 
 namespace {
 
 constexpr uint16_t kReplacement = 0xFFFD;
-
-void StoreUnit(unsigned char* p, uint16_t unit) {
-    std::memcpy(p, &unit, sizeof unit);
-}
-
-uint16_t LoadUnit(const unsigned char* p) {
-    uint16_t unit;
-    std::memcpy(&unit, p, sizeof unit);
-    return unit;
-}
 
 void ClearSet(uTableSet* set) {
     for (int i = 0; i < 4; ++i) {
@@ -64,11 +55,7 @@ void TEncodingConverter::UnloadUCS2TableSet(uTableSet* set, char) {
 long TEncodingConverter::ConvertToUnicode(unsigned char* dst, unsigned* written, unsigned dstMax,
                                           const unsigned char* src, unsigned srcLen,
                                           unsigned* used) {
-    if (written != nullptr) *written = 0;
-    if (used != nullptr) *used = 0;
-    if (dst == nullptr || written == nullptr || dstMax == 0 || src == nullptr || srcLen == 0 ||
-        used == nullptr)
-        return NLS_PARAM_ERROR;
+    if (ClearCountsAndCheck(dst, written, dstMax, src, srcLen, used)) return NLS_PARAM_ERROR;
     if (fStatus != kNlsOk) return fStatus;  // a table was missing at construction
 
     const uTableSet& set = fToUCS2Set;
@@ -104,9 +91,7 @@ long TEncodingConverter::ConvertToUnicode(unsigned char* dst, unsigned* written,
         out += 2;
         in += take;
     }
-    if (dstMax - out >= 2) StoreUnit(dst + out, 0);
-    *written = out;
-    *used = in;
+    EndUnits(dst, dstMax, out, written, in, used);
     return in == srcLen ? kNlsOk : kNlsPartial;
 }
 
@@ -143,8 +128,6 @@ long TEncodingConverter::ConvertFromUnicode(unsigned char* dst, unsigned* writte
             dst[out++] = (!mapped && u < 0x21) ? static_cast<unsigned char>(u) : '?';
         }
     }
-    if (out < dstMax) dst[out] = 0;
-    *written = out;
-    *used = 2 * i;
+    EndBytes(dst, dstMax, out, written, 2 * i, used);
     return *used == srcLen ? kNlsOk : kNlsPartial;
 }

@@ -1,5 +1,5 @@
-// Small helpers shared by the algorithmic converters: UCS-2 units in machine order, and the common
-// ending of a conversion (store the counts, choose 1 or 2).
+// Small helpers shared by the converters: UCS-2 units in machine order, the argument tests, and
+// the common ending of a conversion (terminator, counts, 1 or 2).
 #ifndef VQ_CONVERSION_UCS2_UNITS_H
 #define VQ_CONVERSION_UCS2_UNITS_H
 
@@ -28,6 +28,39 @@ inline bool BadConversionArguments(unsigned char* dst, unsigned* written, const 
     if (written != nullptr) *written = 0;
     if (used != nullptr) *used = 0;
     return true;
+}
+
+// The stricter test of the table-driven converters: besides the buffers and counts, a call needs
+// room and at least one source byte.
+inline bool MissingArgumentsOrRoom(unsigned char* dst, unsigned* written, unsigned dstMax,
+                                   const unsigned char* src, unsigned srcLen, unsigned* used) {
+    return dst == nullptr || written == nullptr || dstMax == 0 || src == nullptr || srcLen == 0 ||
+           used == nullptr;
+}
+
+// The same test after setting to 0 whichever counts can be stored, so that a refused call still
+// describes what it did.
+inline bool ClearCountsAndCheck(unsigned char* dst, unsigned* written, unsigned dstMax,
+                                const unsigned char* src, unsigned srcLen, unsigned* used) {
+    if (written != nullptr) *written = 0;
+    if (used != nullptr) *used = 0;
+    return MissingArgumentsOrRoom(dst, written, dstMax, src, srcLen, used);
+}
+
+// The ends of a call into and out of UCS-2: a zero unit (or byte) after the output when it fits,
+// then the counts.
+inline void EndUnits(unsigned char* dst, unsigned dstMax, unsigned out, unsigned* written,
+                     unsigned in, unsigned* used) {
+    if (dstMax - out >= 2) StoreUnit(dst + out, 0);
+    *written = out;
+    *used = in;
+}
+
+inline void EndBytes(unsigned char* dst, unsigned dstMax, unsigned out, unsigned* written,
+                     unsigned in, unsigned* used) {
+    if (out < dstMax) dst[out] = 0;
+    *written = out;
+    *used = in;
 }
 
 // Stores the counts and returns 1 when the whole source was used, else 2.

@@ -1,26 +1,14 @@
 // EUC-JP to and from UCS-2, byte by byte and unit by unit over the EUC-JP tables.
 #include "eucjp_converters.h"
 
-#include <cstring>
-
 #include "japanese_tables.h"
+#include "ucs2_units.h"
 
 namespace {
 
 constexpr const char* kEucJpName = "Extended_UNIX_Code_Packed_Format_for_Japanese";
-constexpr const char* kUCS2 = "ISO-10646-UCS-2";
 constexpr uint16_t kReplacement = 0xFFFD;
 constexpr uint16_t kQuestionMark = 0x3F;
-
-void StoreUnit(unsigned char* p, uint16_t unit) {
-    std::memcpy(p, &unit, sizeof unit);
-}
-
-uint16_t LoadUnit(const unsigned char* p) {
-    uint16_t unit;
-    std::memcpy(&unit, p, sizeof unit);
-    return unit;
-}
 
 uint16_t Lookup(const uint16_t* rows, const uint16_t* map, unsigned index, unsigned low,
                 uint16_t none) {
@@ -28,18 +16,10 @@ uint16_t Lookup(const uint16_t* rows, const uint16_t* map, unsigned index, unsig
     return row == vqjpn::kNoRow ? none : map[row * 256u + low];
 }
 
-bool BadArguments(unsigned char* dst, unsigned* written, unsigned dstMax, const unsigned char* src,
-                  unsigned srcLen, unsigned* used) {
-    if (written != nullptr) *written = 0;
-    if (used != nullptr) *used = 0;
-    return dst == nullptr || written == nullptr || dstMax == 0 || src == nullptr || srcLen == 0 ||
-           used == nullptr;
-}
-
 }  // namespace
 
 TEUCJPToUnicodeEncodingConverter::TEUCJPToUnicodeEncodingConverter()
-    : TEncodingConverter(kEucJpName, kUCS2, nullptr, nullptr, nullptr, 0, 2, nullptr, 0,
+    : TEncodingConverter(kEucJpName, kUCS2Name, nullptr, nullptr, nullptr, 0, 2, nullptr, 0,
                          kIntoUCS2) {}
 
 long TEUCJPToUnicodeEncodingConverter::TargetBufferSize(const unsigned char*, unsigned srcLen,
@@ -51,7 +31,7 @@ long TEUCJPToUnicodeEncodingConverter::TargetBufferSize(const unsigned char*, un
 long TEUCJPToUnicodeEncodingConverter::Convert(unsigned char* dst, unsigned* written,
                                                unsigned dstMax, const unsigned char* src,
                                                unsigned srcLen, unsigned* used) {
-    if (BadArguments(dst, written, dstMax, src, srcLen, used)) return NLS_PARAM_ERROR;
+    if (ClearCountsAndCheck(dst, written, dstMax, src, srcLen, used)) return NLS_PARAM_ERROR;
     const vqjpn::EucJpTables& t = vqjpn::EucJp();
     long result = kNlsOk;
     unsigned in = 0;
@@ -85,14 +65,12 @@ long TEUCJPToUnicodeEncodingConverter::Convert(unsigned char* dst, unsigned* wri
         StoreUnit(dst + out, unit);
         out += 2;
     }
-    if (dstMax - out >= 2) StoreUnit(dst + out, 0);
-    *written = out;
-    *used = in;
+    EndUnits(dst, dstMax, out, written, in, used);
     return result;
 }
 
 TUnicodeToEUCJPEncodingConverter::TUnicodeToEUCJPEncodingConverter()
-    : TEncodingConverter(kUCS2, kEucJpName, nullptr, nullptr, nullptr, 0, 2, nullptr, 0,
+    : TEncodingConverter(kUCS2Name, kEucJpName, nullptr, nullptr, nullptr, 0, 2, nullptr, 0,
                          kIntoUCS2) {}
 
 long TUnicodeToEUCJPEncodingConverter::TargetBufferSize(const unsigned char*, unsigned srcLen,
@@ -104,7 +82,7 @@ long TUnicodeToEUCJPEncodingConverter::TargetBufferSize(const unsigned char*, un
 long TUnicodeToEUCJPEncodingConverter::Convert(unsigned char* dst, unsigned* written,
                                                unsigned dstMax, const unsigned char* src,
                                                unsigned srcLen, unsigned* used) {
-    if (BadArguments(dst, written, dstMax, src, srcLen, used)) return NLS_PARAM_ERROR;
+    if (ClearCountsAndCheck(dst, written, dstMax, src, srcLen, used)) return NLS_PARAM_ERROR;
     const vqjpn::EucJpTables& t = vqjpn::EucJp();
     unsigned units = srcLen / 2;
     unsigned i = 0;
@@ -134,8 +112,6 @@ long TUnicodeToEUCJPEncodingConverter::Convert(unsigned char* dst, unsigned* wri
             dst[out++] = '?';
         }
     }
-    if (out < dstMax) dst[out] = 0;
-    *written = out;
-    *used = 2 * i;
+    EndBytes(dst, dstMax, out, written, 2 * i, used);
     return *used == srcLen ? kNlsOk : kNlsPartial;
 }

@@ -7,12 +7,12 @@
 #include <cstring>
 
 #include "japanese_tables.h"
+#include "ucs2_units.h"
 #include "vqjpn31.h"
 
 namespace {
 
 constexpr const char* kIso2022JpName = "ISO-2022-JP";
-constexpr const char* kUCS2 = "ISO-10646-UCS-2";
 constexpr unsigned short kIso2022JpId = 515;
 constexpr unsigned char kEsc = 0x1B;
 // A Shift_JIS byte that is neither ASCII nor a lead byte: the inner decoder gives U+FFFD for it
@@ -52,14 +52,6 @@ bool IsJisByte(unsigned char b) {
     return b >= 0x21 && b <= 0x7E;
 }
 
-bool BadArguments(unsigned char* dst, unsigned* written, unsigned dstMax, const unsigned char* src,
-                  unsigned srcLen, unsigned* used) {
-    if (written != nullptr) *written = 0;
-    if (used != nullptr) *used = 0;
-    return dst == nullptr || written == nullptr || dstMax == 0 || src == nullptr || srcLen == 0 ||
-           used == nullptr;
-}
-
 long InnerStatus(TEncodingConverter* inner) {
     return inner != nullptr ? inner->GetStatus() : NLS_NEW_CONVERTER_FAILED;
 }
@@ -69,7 +61,7 @@ long InnerStatus(TEncodingConverter* inner) {
 // ---- ISO-2022-JP to UCS-2 ----
 
 TISO2022JPToUnicodeEncodingConverter::TISO2022JPToUnicodeEncodingConverter()
-    : TEncodingConverter(kIso2022JpName, kUCS2, nullptr, nullptr, nullptr, kIso2022JpId, 2, nullptr,
+    : TEncodingConverter(kIso2022JpName, kUCS2Name, nullptr, nullptr, nullptr, kIso2022JpId, 2, nullptr,
                          0, kIntoUCS2),
       fShiftState(kJisStateAscii),
       fInner(NEWSJISTOUNICODEENCODINGCONVERTER()) {
@@ -100,7 +92,7 @@ void TISO2022JPToUnicodeEncodingConverter::Flush(unsigned char* dst, unsigned ds
 long TISO2022JPToUnicodeEncodingConverter::Convert(unsigned char* dst, unsigned* written,
                                                    unsigned dstMax, const unsigned char* src,
                                                    unsigned srcLen, unsigned* used) {
-    if (BadArguments(dst, written, dstMax, src, srcLen, used)) return NLS_PARAM_ERROR;
+    if (ClearCountsAndCheck(dst, written, dstMax, src, srcLen, used)) return NLS_PARAM_ERROR;
     if (fInner == nullptr) return NLS_NEW_CONVERTER_FAILED;
     // The room counts source bytes still allowed: each gives at most one unit, and stopping while
     // two are left keeps four bytes free for the inner decoder's last character.
@@ -187,8 +179,7 @@ long TISO2022JPToUnicodeEncodingConverter::Convert(unsigned char* dst, unsigned*
             }
             if (fShiftState == kJisStateJis0212) {
                 Flush(dst, dstMax, &out, bytes, &n);
-                uint16_t unit = vqjpn::DecodeJis0212(b, j2);
-                std::memcpy(dst + out, &unit, 2);
+                StoreUnit(dst + out, vqjpn::DecodeJis0212(b, j2));
                 out += 2;
             } else {
                 unsigned char s[2];
@@ -213,16 +204,14 @@ long TISO2022JPToUnicodeEncodingConverter::Convert(unsigned char* dst, unsigned*
     }
     Flush(dst, dstMax, &out, bytes, &n);
     std::free(bytes);
-    if (dstMax - out >= 2) std::memset(dst + out, 0, 2);
-    *written = out;
-    *used = in;
+    EndUnits(dst, dstMax, out, written, in, used);
     return result;
 }
 
 // ---- UCS-2 to ISO-2022-JP ----
 
 TUnicodeToISO2022JPEncodingConverter::TUnicodeToISO2022JPEncodingConverter()
-    : TEncodingConverter(kUCS2, kIso2022JpName, nullptr, nullptr, nullptr, kIso2022JpId, 2, nullptr,
+    : TEncodingConverter(kUCS2Name, kIso2022JpName, nullptr, nullptr, nullptr, kIso2022JpId, 2, nullptr,
                          0, kIntoUCS2),
       fShiftState(kJisStateAscii),
       fInner(NEWUNICODETOSJISENCODINGCONVERTER()) {
@@ -245,7 +234,7 @@ long TUnicodeToISO2022JPEncodingConverter::TargetBufferSize(const unsigned char*
 long TUnicodeToISO2022JPEncodingConverter::Convert(unsigned char* dst, unsigned* written,
                                                    unsigned dstMax, const unsigned char* src,
                                                    unsigned srcLen, unsigned* used) {
-    if (BadArguments(dst, written, dstMax, src, srcLen, used)) return NLS_PARAM_ERROR;
+    if (ClearCountsAndCheck(dst, written, dstMax, src, srcLen, used)) return NLS_PARAM_ERROR;
     if (fInner == nullptr) return NLS_NEW_CONVERTER_FAILED;
     unsigned sjisMax = dstMax / 2;
     auto* sjis = static_cast<unsigned char*>(std::malloc(sjisMax + 1));
@@ -302,9 +291,7 @@ long TUnicodeToISO2022JPEncodingConverter::Convert(unsigned char* dst, unsigned*
     } else if (result == kNlsOk && fShiftState != kJisStateAscii) {
         if (!designate(kJisStateAscii, "\x1B(B")) result = kNlsPartial;  // closes in the next call
     }
-    if (out < dstMax) dst[out] = 0;
-    *written = out;
-    *used = 2 * units;
+    EndBytes(dst, dstMax, out, written, 2 * units, used);
     if (result == kNlsOk && *used != srcLen) result = kNlsPartial;
     return result;
 }
