@@ -5,6 +5,7 @@
 #include <random>
 
 #include "builtin_factories.h"
+#include "converter_cases.h"
 #include "converter_test_support.h"
 #include "escaped_unicode_converters.h"
 
@@ -51,14 +52,6 @@ TEST(EscapedUnicodeEncoder, EdgeCases) {
     EXPECT_EQ(hex.toHex(0x12AB), 'B');
 }
 
-struct DecodeCase {
-    const char* what;
-    Bytes input;
-    long status;
-    Units output;
-    unsigned used;
-};
-
 TEST(EscapedUnicodeDecoder, EdgeCases) {
     const DecodeCase cases[] = {
         {"lower-case escape", "\\u00e9x", kNlsOk, u"\u00E9x", 7},
@@ -74,12 +67,7 @@ TEST(EscapedUnicodeDecoder, EdgeCases) {
         {"eight-bit bytes", "\xE9", kNlsOk, u"\u00E9", 1},
         {"empty", "", kNlsOk, u"", 0},
     };
-    for (const DecodeCase& k : cases) {
-        Conversion c = ConvertWith(Decoder().get(), k.input);
-        EXPECT_EQ(c.status, k.status) << k.what;
-        EXPECT_TRUE(BytesToUnits(c.output) == k.output) << k.what << ": " << Hex(c.output);
-        EXPECT_EQ(c.used, k.used) << k.what;
-    }
+    for (const DecodeCase& k : cases) ExpectDecodes(Decoder().get(), k);
 }
 
 }  // namespace

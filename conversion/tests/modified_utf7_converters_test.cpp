@@ -5,6 +5,7 @@
 #include <random>
 
 #include "builtin_factories.h"
+#include "converter_cases.h"
 #include "converter_test_support.h"
 #include "modified_utf7_converters.h"
 
@@ -68,12 +69,6 @@ TEST(ModifiedUtf7AgainstIconv, RandomBmpStringsMatchByteForByte) {
     }
 }
 
-struct EncodeCase {
-    const char* what;
-    Units input;
-    Bytes output;
-};
-
 TEST(ModifiedUtf7Encoder, EdgeCases) {
     const EncodeCase cases[] = {
         {"ampersand", u"&", "&-"},
@@ -87,9 +82,7 @@ TEST(ModifiedUtf7Encoder, EdgeCases) {
     };
     auto encoder = Encoder();
     for (const EncodeCase& k : cases) {
-        Conversion c = ConvertWith(encoder.get(), UnitsToBytes(k.input));
-        EXPECT_EQ(c.status, kNlsOk) << k.what;
-        EXPECT_EQ(c.output, k.output) << k.what;
+        Conversion c = ExpectEncodes(encoder.get(), k);
         EXPECT_EQ(c.terminator.substr(0, 1), Bytes(1, '\0')) << k.what;
     }
 }
@@ -108,14 +101,6 @@ TEST(ModifiedUtf7Encoder, FullTargetClosesTheRun) {
     }
 }
 
-struct DecodeCase {
-    const char* what;
-    Bytes input;
-    long status;
-    Units output;
-    unsigned used;
-};
-
 TEST(ModifiedUtf7Decoder, EdgeCases) {
     const DecodeCase cases[] = {
         {"ampersand", "&-", kNlsOk, u"&", 2},
@@ -130,12 +115,7 @@ TEST(ModifiedUtf7Decoder, EdgeCases) {
         {"shift alone at the end", "x&", kNlsPartial, u"x", 1},
         {"empty", "", kNlsOk, u"", 0},
     };
-    for (const DecodeCase& k : cases) {
-        Conversion c = ConvertWith(Decoder().get(), k.input);
-        EXPECT_EQ(c.status, k.status) << k.what;
-        EXPECT_TRUE(BytesToUnits(c.output) == k.output) << k.what << ": " << Hex(c.output);
-        EXPECT_EQ(c.used, k.used) << k.what;
-    }
+    for (const DecodeCase& k : cases) ExpectDecodes(Decoder().get(), k);
 }
 
 TEST(ModifiedUtf7Decoder, RunGoesOnInTheNextCall) {

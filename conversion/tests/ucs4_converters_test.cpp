@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "builtin_factories.h"
+#include "converter_cases.h"
 #include "converter_test_support.h"
 
 namespace {
@@ -46,29 +47,15 @@ TEST(Ucs4AgainstIconv, EveryCodePointIntoUcs2) {
     ASSERT_TRUE(ConvertWith(Decoder().get(), bmp).output == Iconv("UCS-4LE", "UCS-2LE", bmp));
 }
 
-struct DecodeCase {
-    const char* what;
-    Bytes input;
-    long room;
-    long status;
-    Units output;
-    unsigned used;
-};
-
 TEST(Ucs4Decoder, EdgeCases) {
     const DecodeCase cases[] = {
-        {"beyond U+10FFFF", Words({0x110000, 0x1003C, 0xFFFFFFFF}), -1, kNlsOk,
+        {"beyond U+10FFFF", Words({0x110000, 0x1003C, 0xFFFFFFFF}), kNlsOk,
          u"\uFFFD\xD800\xDC3C\uFFFD", 12},
-        {"trailing part word", Words({0x41}) + "\x42\0", -1, kNlsPartial, u"A", 4},
-        {"pair needs room for both units", Words({0x41, 0x1F600}), 5, kNlsPartial, u"A", 4},
-        {"empty", "", -1, kNlsOk, u"", 0},
+        {"trailing part word", Words({0x41}) + "\x42\0", kNlsPartial, u"A", 4},
+        {"pair needs room for both units", Words({0x41, 0x1F600}), kNlsPartial, u"A", 4, 5},
+        {"empty", "", kNlsOk, u"", 0},
     };
-    for (const DecodeCase& k : cases) {
-        Conversion c = ConvertWith(Decoder().get(), k.input, k.room);
-        EXPECT_EQ(c.status, k.status) << k.what;
-        EXPECT_TRUE(BytesToUnits(c.output) == k.output) << k.what << ": " << Hex(c.output);
-        EXPECT_EQ(c.used, k.used) << k.what;
-    }
+    for (const DecodeCase& k : cases) ExpectDecodes(Decoder().get(), k);
 }
 
 TEST(Ucs4Encoder, TenByteSourceGivesTwentyBytesAndATerminator) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "builtin_factories.h"
+#include "converter_cases.h"
 #include "converter_test_support.h"
 
 namespace {
@@ -73,12 +74,6 @@ TEST(Utf7AgainstPython, PythonsFormAndOursDecodeToTheText) {
     }
 }
 
-struct EncodeCase {
-    const char* what;
-    Units input;
-    Bytes output;
-};
-
 TEST(Utf7Encoder, EdgeCases) {
     const EncodeCase cases[] = {
         {"mixed", u"A\u2262\u0391.", "A+ImIDkQ."},
@@ -97,10 +92,7 @@ TEST(Utf7Encoder, EdgeCases) {
     };
     auto encoder = Encoder();
     for (const EncodeCase& k : cases) {
-        Conversion c = ConvertWith(encoder.get(), UnitsToBytes(k.input));
-        EXPECT_EQ(c.status, kNlsOk) << k.what;
-        EXPECT_EQ(c.output, k.output) << k.what;
-        EXPECT_EQ(c.used, 2 * k.input.size()) << k.what;
+        Conversion c = ExpectEncodes(encoder.get(), k);
         EXPECT_EQ(c.terminator.substr(0, 1), Bytes(1, '\0')) << k.what;
     }
 }
@@ -124,13 +116,6 @@ TEST(Utf7Encoder, FullTargetClosesTheRunAndKeepsUnwrittenUnits) {
     }
 }
 
-struct DecodeCase {
-    const char* what;
-    Bytes input;
-    long status;
-    Units output;
-};
-
 TEST(Utf7Decoder, EdgeCases) {
     const DecodeCase cases[] = {
         {"mixed", "A+ImIDkQ.", kNlsOk, u"A\u2262\u0391."},
@@ -146,12 +131,8 @@ TEST(Utf7Decoder, EdgeCases) {
         {"empty", "", kNlsOk, u""},
     };
     auto decoder = Decoder();
-    for (const DecodeCase& k : cases) {
-        Conversion c = ConvertWith(decoder.get(), k.input);
-        EXPECT_EQ(c.status, k.status) << k.what;
-        EXPECT_TRUE(BytesToUnits(c.output) == k.output) << k.what << ": " << Hex(c.output);
-        EXPECT_EQ(c.used, k.input.size()) << k.what;
-    }
+    // Each case takes all of its input.
+    for (const DecodeCase& k : cases) ExpectDecodes(decoder.get(), k);
 }
 
 TEST(Utf7Decoder, FullTargetDecodesARunWholeOrNotAtAll) {

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "builtin_factories.h"
+#include "converter_cases.h"
 #include "converter_test_support.h"
 
 namespace {
@@ -136,14 +137,6 @@ TEST(Utf8Converters, RoomyAndTightTargetsAgree) {
     }
 }
 
-struct DecodeCase {
-    const char* what;
-    Bytes input;
-    long status;
-    Units output;
-    unsigned used;
-};
-
 TEST(Utf8Decoder, EdgeCases) {
     const DecodeCase cases[] = {
         {"two-byte", "\xC3\xA9", kNlsOk, u"\u00E9", 2},
@@ -166,10 +159,7 @@ TEST(Utf8Decoder, EdgeCases) {
     };
     auto decoder = Decoder();
     for (const DecodeCase& k : cases) {
-        Conversion c = ConvertWith(decoder.get(), k.input);
-        EXPECT_EQ(c.status, k.status) << k.what;
-        EXPECT_TRUE(BytesToUnits(c.output) == k.output) << k.what << ": " << Hex(c.output);
-        EXPECT_EQ(c.used, k.used) << k.what;
+        Conversion c = ExpectDecodes(decoder.get(), k);
         EXPECT_EQ(c.terminator.substr(0, 2), Bytes(2, '\0')) << k.what;
     }
 }
@@ -211,31 +201,17 @@ TEST(Utf8Decoder, NullArgumentsAreRefused) {
     EXPECT_EQ(used, 0u);
 }
 
-struct EncodeCase {
-    const char* what;
-    Units input;
-    long room;
-    long status;
-    Bytes output;
-    unsigned used;
-};
-
 TEST(Utf8Encoder, EdgeCases) {
     const EncodeCase cases[] = {
-        {"pair", u"\xD83D\xDE00", -1, kNlsOk, "\xF0\x9F\x98\x80", 4},
-        {"lone high surrogate", u"\xD800", -1, kNlsOk, "\xED\xA0\x80", 2},
-        {"reversed pair stays two", u"\xDE00\xD83D", -1, kNlsOk, "\xED\xB8\x80\xED\xA0\xBD", 4},
-        {"euro without room", u"\u20AC", 2, NLS_CONVERSION_SOURCE_EXHAUSTED, "", 0},
-        {"room for all but the terminator", u"ab", 2, kNlsPartial, "ab", 4},
-        {"ascii then no room", u"abc\u00E9", 4, NLS_CONVERSION_SOURCE_EXHAUSTED, "abc", 6},
+        {"pair", u"\xD83D\xDE00", "\xF0\x9F\x98\x80", kNlsOk, 4, -1},
+        {"lone high surrogate", u"\xD800", "\xED\xA0\x80", kNlsOk, 2, -1},
+        {"reversed pair stays two", u"\xDE00\xD83D", "\xED\xB8\x80\xED\xA0\xBD", kNlsOk, 4, -1},
+        {"euro without room", u"\u20AC", "", NLS_CONVERSION_SOURCE_EXHAUSTED, 0, 2},
+        {"room for all but the terminator", u"ab", "ab", kNlsPartial, 4, 2},
+        {"ascii then no room", u"abc\u00E9", "abc", NLS_CONVERSION_SOURCE_EXHAUSTED, 6, 4},
     };
     auto encoder = Encoder();
-    for (const EncodeCase& k : cases) {
-        Conversion c = ConvertWith(encoder.get(), UnitsToBytes(k.input), k.room);
-        EXPECT_EQ(c.status, k.status) << k.what;
-        EXPECT_EQ(c.output, k.output) << k.what << ": " << Hex(c.output);
-        EXPECT_EQ(c.used, k.used) << k.what;
-    }
+    for (const EncodeCase& k : cases) ExpectEncodes(encoder.get(), k);
 }
 
 TEST(Utf8Encoder, OddLengthLeavesTheLastByte) {
