@@ -1,5 +1,5 @@
-// Test helpers shared by the utility tests: run a system command as a peer and read its output,
-// and a scratch directory that is removed again.
+// Test helpers shared by the setup kit's tests: run a system command as a peer and read its output
+// or its exit code, and a scratch directory that is removed again.
 #ifndef VQ_TESTS_PEER_COMMAND_H
 #define VQ_TESTS_PEER_COMMAND_H
 
@@ -11,8 +11,8 @@
 
 namespace peer {
 
-// The command's standard output with trailing line ends removed; *status gets its exit code.
-inline std::string run(const std::string& command, int* status = nullptr) {
+// The command's standard output as written; *status gets its exit code.
+inline std::string capture(const std::string& command, int* status = nullptr) {
     std::string out;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return out;
@@ -21,8 +21,21 @@ inline std::string run(const std::string& command, int* status = nullptr) {
     while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
     int raw = pclose(pipe);
     if (status) *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return out;
+}
+
+// The command's standard output with trailing line ends removed; *status gets its exit code.
+inline std::string run(const std::string& command, int* status = nullptr) {
+    std::string out = capture(command, status);
     while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
     return out;
+}
+
+// The command's exit code (-1 when it did not exit normally); its output goes where the test's
+// does.
+inline int exitCode(const std::string& command) {
+    int raw = system(command.c_str());
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
 }
 
 inline std::string quote(const std::string& text) {

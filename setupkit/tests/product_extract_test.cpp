@@ -18,33 +18,16 @@
 
 #include "extraction_log.h"
 #include "nv_pair.h"
+#include "peer_command.h"
 #include "product.h"
+#include "test_files.h"
 #include "unzip_result_text.h"
 
 namespace {
 
-std::string capture(const std::string& command) {
-    std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    if (p == nullptr) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-    return out;
-}
-
-int run(const std::string& command) {
-    int raw = std::system(command.c_str());
-    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-}
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using peer::capture;
+using peer::exitCode;
+using vqtest::readFile;
 
 // A server root, a product source with two archives, and a product "base" over a small info file.
 class Extraction : public testing::Test {
@@ -54,22 +37,23 @@ class Extraction : public testing::Test {
         dir = mkdtemp(tmpl);
         root = dir + "/root";
         source = dir + "/source";
-        ASSERT_EQ(0, run("mkdir -p " + root + " " + source + "/pkg " + dir + "/tree/bin " + dir +
-                         "/tree/lib/deep"));
-        ASSERT_EQ(0, run("cd " + dir +
-                         "/tree && printf 'hello\\n' > README && seq 1 500 > "
-                         "lib/deep/data && printf '#!/bin/sh\\n' > bin/prog && chmod 755 bin/prog "
-                         "&& : > empty && zip -q -r " +
-                         source + "/pkg/base.zip ."));
-        ASSERT_EQ(0, run("python3 -c \"import zipfile\n"
-                         "with zipfile.ZipFile('" +
-                         source +
-                         "/pkg/small.zip', 'w') as z:\n"
-                         "    z.writestr('k2048', 'a' * 2048)\n"
-                         "with zipfile.ZipFile('" +
-                         source +
-                         "/pkg/tiny.zip', 'w') as z:\n"
-                         "    z.writestr('b100', 'b' * 100)\""));
+        ASSERT_EQ(0, exitCode("mkdir -p " + root + " " + source + "/pkg " + dir + "/tree/bin " +
+                              dir + "/tree/lib/deep"));
+        ASSERT_EQ(
+            0, exitCode("cd " + dir +
+                        "/tree && printf 'hello\\n' > README && seq 1 500 > "
+                        "lib/deep/data && printf '#!/bin/sh\\n' > bin/prog && chmod 755 bin/prog "
+                        "&& : > empty && zip -q -r " +
+                        source + "/pkg/base.zip ."));
+        ASSERT_EQ(0, exitCode("python3 -c \"import zipfile\n"
+                              "with zipfile.ZipFile('" +
+                              source +
+                              "/pkg/small.zip', 'w') as z:\n"
+                              "    z.writestr('k2048', 'a' * 2048)\n"
+                              "with zipfile.ZipFile('" +
+                              source +
+                              "/pkg/tiny.zip', 'w') as z:\n"
+                              "    z.writestr('b100', 'b' * 100)\""));
         info.set("NickName", "base");
         info.set("LogFile", "base/base.log");
         info.set("SourcePath", "pkg");
@@ -78,15 +62,15 @@ class Extraction : public testing::Test {
         logPath = root + "/setup/base/base.log";
         archive = source + "/pkg/base.zip";
     }
-    void TearDown() override { run("rm -rf " + dir); }
+    void TearDown() override { exitCode("rm -rf " + dir); }
 
     // Hard-links every extracted file into a side folder: a file that is written again gets a new
     // inode with one link, while a skipped one keeps its second link.
     void markFiles() {
-        run("rm -rf " + dir + "/marks && mkdir " + dir + "/marks && cd " + root +
-            " && find . -path ./setup -prune -o -type f -print | while read f; do "
-            "ln \"$f\" " +
-            dir + "/marks/$(echo \"$f\" | tr / _); done");
+        exitCode("rm -rf " + dir + "/marks && mkdir " + dir + "/marks && cd " + root +
+                 " && find . -path ./setup -prune -o -type f -print | while read f; do "
+                 "ln \"$f\" " +
+                 dir + "/marks/$(echo \"$f\" | tr / _); done");
     }
     // The extracted files (path below the root) that were written since markFiles.
     std::string rewritten() {
@@ -114,7 +98,7 @@ TEST_F(Extraction, LogListsWhatUnzipNamesWithItsCrcs) {
     EXPECT_EQ(names, capture("awk '{print $1}' " + logPath + " | sort"));
     EXPECT_NE(std::string::npos, log.find(root + "/lib/deep/   0\n"));
     EXPECT_NE(std::string::npos, log.find(root + "/empty   0\n"));
-    EXPECT_EQ(0, run("test -x " + root + "/bin/prog"));
+    EXPECT_EQ(0, exitCode("test -x " + root + "/bin/prog"));
 }
 
 TEST_F(Extraction, ReinstallSkipsUnchangedFilesAndRedoesChangedOnes) {
@@ -127,9 +111,9 @@ TEST_F(Extraction, ReinstallSkipsUnchangedFilesAndRedoesChangedOnes) {
     EXPECT_EQ(firstLog, readFile(logPath));
 
     // A size change is noticed; an edit of the same size is not (the log's CRC is trusted).
-    ASSERT_EQ(0, run("printf 'changed!\\n' > " + root + "/README.new && mv " + root +
-                     "/README.new " + root + "/README && printf 'X' | dd of=" + root +
-                     "/lib/deep/data bs=1 seek=0 conv=notrunc 2>/dev/null"));
+    ASSERT_EQ(0, exitCode("printf 'changed!\\n' > " + root + "/README.new && mv " + root +
+                          "/README.new " + root + "/README && printf 'X' | dd of=" + root +
+                          "/lib/deep/data bs=1 seek=0 conv=notrunc 2>/dev/null"));
     markFiles();
     ASSERT_EQ(VqString(), product.unzip(root.c_str(), archive.c_str(), nullptr));
     EXPECT_EQ("./README\n./empty\n", rewritten());
@@ -174,10 +158,10 @@ TEST_F(Extraction, ErrorTexts) {
 
 TEST_F(Extraction, RenamedFileIsReported) {
     Product::unzipRename = 0;
-    ASSERT_EQ(0, run("mkdir -p " + root + "/README"));
+    ASSERT_EQ(0, exitCode("mkdir -p " + root + "/README"));
     ASSERT_EQ(VqString(), product.unzip(root.c_str(), archive.c_str(), nullptr));
     EXPECT_EQ(1, Product::unzipRename);
-    EXPECT_EQ(0, run("test -d " + root + "/README.deleteme -a -f " + root + "/README"));
+    EXPECT_EQ(0, exitCode("test -d " + root + "/README.deleteme -a -f " + root + "/README"));
 }
 
 TEST_F(Extraction, ListingAddsKilobytesPerArchive) {
@@ -251,11 +235,12 @@ TEST_F(Extraction, SigHandlerTexts) {
 // sends it again and again until the child ends, so one lands while the extractor runs.
 TEST_F(Extraction, InterruptDuringExtractionExits80) {
     std::string big = source + "/pkg/many.zip";
-    ASSERT_EQ(0, run("python3 -c \"import zipfile\n"
-                     "with zipfile.ZipFile('" +
-                     big +
-                     "', 'w') as z:\n"
-                     "    for i in range(5000): z.writestr('d%d/f%d' % (i % 50, i), 'x' * 100)\""));
+    ASSERT_EQ(
+        0, exitCode("python3 -c \"import zipfile\n"
+                    "with zipfile.ZipFile('" +
+                    big +
+                    "', 'w') as z:\n"
+                    "    for i in range(5000): z.writestr('d%d/f%d' % (i % 50, i), 'x' * 100)\""));
     // Ignored from before the fork, so no early signal ends the child before the extractor runs.
     void (*previous)(int) = signal(SIGINT, SIG_IGN);
     auto [status, out] =
@@ -278,23 +263,24 @@ TEST_F(Extraction, InterruptDuringExtractionExits80) {
 }
 
 TEST_F(Extraction, BackupAndRestoreFiles) {
-    ASSERT_EQ(0, run("mkdir -p " + root + "/config " + root + "/setup/base && echo v1 > " + root +
-                     "/config/x.conf && echo keep > " + root + "/config/r.conf"));
+    ASSERT_EQ(0, exitCode("mkdir -p " + root + "/config " + root + "/setup/base && echo v1 > " +
+                          root + "/config/x.conf && echo keep > " + root + "/config/r.conf"));
     info.set("BackupFiles", "config/x.conf, config/missing.conf");
     info.set("RestoreFiles", "config/r.conf config/absent.conf");
     product.backupFiles("BackupFiles", root.c_str(), root.c_str());
     std::string copies = capture("cd " + root + "/config && ls x.conf.*");
-    ASSERT_EQ(0, run("cd " + root + "/config && ls x.conf.* | grep -Eq '^x\\.conf\\.[0-9]{14}$'"))
+    ASSERT_EQ(0,
+              exitCode("cd " + root + "/config && ls x.conf.* | grep -Eq '^x\\.conf\\.[0-9]{14}$'"))
         << copies;
     copies.pop_back();
     EXPECT_EQ("v1\n", readFile(root + "/config/" + copies));
     EXPECT_EQ(root + "/config/" + copies + "\n", readFile(logPath));
-    EXPECT_NE(0, run("ls " + root + "/config/missing.conf* >/dev/null 2>&1"));
+    EXPECT_NE(0, exitCode("ls " + root + "/config/missing.conf* >/dev/null 2>&1"));
 
     product.backupFiles("RestoreFiles", root.c_str(), root.c_str());
     EXPECT_EQ("keep\n", readFile(root + "/config/r.conf.backup"));
     EXPECT_EQ(root + "/config/" + copies + "\n", readFile(logPath));  // not logged
-    ASSERT_EQ(0, run("echo overwritten > " + root + "/config/r.conf"));
+    ASSERT_EQ(0, exitCode("echo overwritten > " + root + "/config/r.conf"));
     product.restoreFiles(root.c_str());
     EXPECT_EQ("keep\n", readFile(root + "/config/r.conf"));
     EXPECT_NE(0, access((root + "/config/r.conf.backup").c_str(), F_OK));
@@ -316,7 +302,7 @@ TEST(ExtractionLogIndex, FirstMatchWithoutRegardToCase) {
     EXPECT_EQ(4, log.size());
     ASSERT_EQ(0, log.write(path.c_str()));
     EXPECT_EQ("/r/README   33\n/r/readme   22\n/r/dir/   0\n/r/new   44\n", readFile(path));
-    run("rm -rf " + dir);
+    exitCode("rm -rf " + dir);
 }
 
 }  // namespace

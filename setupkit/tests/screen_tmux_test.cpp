@@ -11,32 +11,16 @@
 #include <string>
 #include <thread>
 
+#include "peer_command.h"
+#include "test_files.h"
+
 namespace {
 
 const std::string kDriver = SCREEN_DRIVER;
 
-std::string capture(const std::string& command) {
-    std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    if (p == nullptr) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-    return out;
-}
-
-int run(const std::string& command) {
-    int raw = std::system(command.c_str());
-    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-}
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using peer::capture;
+using peer::exitCode;
+using vqtest::readFile;
 
 // One tmux server of our own (its own socket and configuration) for the whole program.
 class Tmux : public testing::Test {
@@ -48,8 +32,8 @@ class Tmux : public testing::Test {
         conf << "set -g remain-on-exit on\nset -g prefix None\nset -g status off\n";
     }
     static void TearDownTestSuite() {
-        run(tmux() + " kill-server >/dev/null 2>&1");
-        run("rm -rf '" + dir_ + "'");
+        exitCode(tmux() + " kill-server >/dev/null 2>&1");
+        exitCode("rm -rf '" + dir_ + "'");
     }
     static std::string tmux() {
         return "tmux -S '" + dir_ + "/socket' -f '" + dir_ + "/tmux.conf'";
@@ -58,7 +42,7 @@ class Tmux : public testing::Test {
     // Starts the driver in a fresh pane and waits for its prompt.
     void start(const std::string& mode, const std::string& extra = "",
                const std::string& env = "") {
-        run(tmux() + " kill-session -t t >/dev/null 2>&1");
+        exitCode(tmux() + " kill-session -t t >/dev/null 2>&1");
         result_ = dir_ + "/result";
         unlink(result_.c_str());
         // The leak check at exit is not what these tests are about, and on a loaded machine it can
@@ -69,11 +53,11 @@ class Tmux : public testing::Test {
         unlink(status_.c_str());
         std::string command = env + " ASAN_OPTIONS=detect_leaks=0 " + kDriver + " '" + result_ +
                               "' " + mode + " " + extra + "; echo \\$? > '" + status_ + "'";
-        ASSERT_EQ(0, run(tmux() + " new-session -d -s t -x 80 -y 24 \"" + command + "\""));
+        ASSERT_EQ(0, exitCode(tmux() + " new-session -d -s t -x 80 -y 24 \"" + command + "\""));
         ASSERT_TRUE(waitFor([&] { return screen().find("Answer:") != std::string::npos; }))
             << screen();
     }
-    void keys(const std::string& k) { ASSERT_EQ(0, run(tmux() + " send-keys -t t " + k)); }
+    void keys(const std::string& k) { ASSERT_EQ(0, exitCode(tmux() + " send-keys -t t " + k)); }
     std::string screen() { return capture(tmux() + " capture-pane -p -t t 2>/dev/null"); }
     std::string exitStatus() {
         std::string s = readFile(status_);
