@@ -3,41 +3,24 @@
 // GB 2312, CNS plane 1, KS C 5601, HZ, ISO-2022-KR and ISO-2022-CN output as we do; and we read
 // Python's hz and iso2022_kr output and glibc's ISO-2022-CN output (GB 2312 and CNS plane 1, the
 // part where writers agree on single shift 2) back to the text.
-#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdint>
-#include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "catalogue_test_support.h"
 #include "converter_test_support.h"
 #include "vqcck31.h"
 
 namespace {
 
-uint32_t Word(const std::string& data, size_t at) {
-    uint32_t w = 0;
-    if (at + 4 <= data.size()) std::memcpy(&w, data.data() + at, 4);
-    return w;
-}
-
 // The translations of one catalogue as UTF-8, one message a line.
 std::string Translations(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (Word(data, 0) != 0x950412DE) return std::string();
-    uint32_t count = Word(data, 8);
-    uint32_t table = Word(data, 16);
+    const std::vector<std::string> messages = CatalogueTranslations(path);
     std::string text;
-    for (uint32_t i = 1; i < count; ++i) {  // entry 0 is the header
-        uint32_t length = Word(data, table + 8 * i);
-        uint32_t offset = Word(data, table + 8 * i + 4);
-        if (uint64_t{offset} + length > data.size()) return std::string();
-        std::string message = data.substr(offset, length);
+    for (size_t i = 1; i < messages.size(); ++i) {  // entry 0 is the header
+        std::string message = messages[i];
         std::replace(message.begin(), message.end(), '\0', '\n');  // plural forms
         text += message + "\n";
     }
@@ -47,19 +30,8 @@ std::string Translations(const std::string& path) {
 // Every catalogue of a language, as UCS-2 (catalogues that are not UTF-8 are left out, and so
 // are characters beyond the BMP and control characters other than line feeds).
 Units Catalogues(const std::string& language) {
-    std::string dir = "/usr/share/locale/" + language + "/LC_MESSAGES";
-    std::vector<std::string> files;
-    if (DIR* d = opendir(dir.c_str())) {
-        while (dirent* e = readdir(d)) {
-            std::string name = e->d_name;
-            if (name.size() > 3 && name.compare(name.size() - 3, 3, ".mo") == 0)
-                files.push_back(dir + "/" + name);
-        }
-        closedir(d);
-    }
-    std::sort(files.begin(), files.end());
     Units text;
-    for (const std::string& file : files) {
+    for (const std::string& file : CatalogueFiles(language)) {
         Units units;
         try {
             units = BytesToUnits(Iconv("UTF-8", "UTF-16LE", Translations(file)));

@@ -15,50 +15,18 @@
 #include <string>
 #include <vector>
 
+#include "catalogue_test_support.h"
 #include "nls.h"
 
 namespace {
 
 using Bytes = std::string;
 
-std::uint32_t word(const Bytes& mo, std::size_t at, bool swap) {
-    if (at + 4 > mo.size()) return 0;
-    std::uint32_t w;
-    std::memcpy(&w, mo.data() + at, 4);
-    return swap ? __builtin_bswap32(w) : w;
-}
-
-// The translated strings of one compiled catalogue.
-std::vector<Bytes> translations(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    const Bytes mo((std::istreambuf_iterator<char>(in)), {});
-    std::vector<Bytes> out;
-    const std::uint32_t magic = word(mo, 0, false);
-    if (magic != 0x950412de && magic != 0xde120495) return out;
-    const bool swap = magic == 0xde120495;
-    const std::uint32_t count = word(mo, 8, swap);
-    const std::uint32_t table = word(mo, 16, swap);
-    for (std::uint32_t i = 0; i < count; ++i) {
-        const std::uint32_t length = word(mo, table + 8 * i, swap);
-        const std::uint32_t offset = word(mo, table + 8 * i + 4, swap);
-        if (offset > mo.size() || length > mo.size() - offset) break;
-        out.emplace_back(mo.data() + offset, length);
-    }
-    return out;
-}
-
 // Non-ASCII lines of the Japanese catalogues, in a fixed order.
 std::vector<Bytes> japaneseLines() {
-    std::vector<std::string> files;
-    const std::filesystem::path dir = "/usr/share/locale/ja/LC_MESSAGES";
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
-        if (entry.path().extension() == ".mo") files.push_back(entry.path());
-    }
-    std::sort(files.begin(), files.end());
     std::vector<Bytes> lines;
-    for (const std::string& file : files) {
-        for (const Bytes& text : translations(file)) {
+    for (const std::string& file : CatalogueFiles("ja")) {
+        for (const Bytes& text : CatalogueTranslations(file)) {
             std::size_t start = 0;
             while (start <= text.size()) {
                 std::size_t end = text.find_first_of(Bytes("\n\0", 2), start);

@@ -4,38 +4,20 @@
 // which glibc's ISO-2022-JP does not have).
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-
-#include <cstdint>
-#include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "catalogue_test_support.h"
 #include "converter_test_support.h"
 #include "vqjpn31.h"
 
 namespace {
 
-const char kCatalogues[] = "/usr/share/locale/ja/LC_MESSAGES";
-
-uint32_t Word(const Bytes& file, size_t at) {
-    uint32_t w = 0;
-    if (at + 4 <= file.size()) std::memcpy(&w, file.data() + at, 4);
-    return w;
-}
-
-// The translations of one .mo file (little-endian catalogues), split into lines.
-void AddTranslations(const Bytes& file, std::vector<Bytes>* lines) {
-    if (Word(file, 0) != 0x950412DE) return;
-    uint32_t count = Word(file, 8);
-    uint32_t table = Word(file, 16);
-    for (uint32_t i = 1; i < count; ++i) {  // entry 0 is the catalogue header
-        uint32_t length = Word(file, table + 8 * i);
-        uint32_t offset = Word(file, table + 8 * i + 4);
-        if (static_cast<size_t>(offset) + length > file.size()) continue;
-        Bytes text = file.substr(offset, length);
+// The translations of one catalogue, split into lines.
+void AddTranslations(const std::string& path, std::vector<Bytes>* lines) {
+    const std::vector<Bytes> messages = CatalogueTranslations(path);
+    for (size_t i = 1; i < messages.size(); ++i) {  // entry 0 is the catalogue header
+        const Bytes& text = messages[i];
         size_t start = 0;
         for (size_t p = 0; p <= text.size(); ++p) {
             if (p == text.size() || text[p] == '\n' || text[p] == '\0') {
@@ -60,15 +42,7 @@ bool TryIconv(const char* from, const char* to, const Bytes& in, Bytes* out) {
 const std::vector<Bytes>& CorpusUtf8() {
     static const std::vector<Bytes> lines = [] {
         std::vector<Bytes> all;
-        if (DIR* dir = opendir(kCatalogues)) {
-            while (dirent* e = readdir(dir)) {
-                std::string name = e->d_name;
-                if (name.size() < 3 || name.substr(name.size() - 3) != ".mo") continue;
-                std::ifstream in(std::string(kCatalogues) + "/" + name, std::ios::binary);
-                AddTranslations(Bytes(std::istreambuf_iterator<char>(in), {}), &all);
-            }
-            closedir(dir);
-        }
+        for (const std::string& path : CatalogueFiles("ja")) AddTranslations(path, &all);
         std::vector<Bytes> kept;
         for (const Bytes& line : all) {
             bool nonAscii = false, bmp = true;
