@@ -39,12 +39,6 @@ uint16_t Lookup(const Plane& plane, unsigned index, unsigned low, uint16_t missi
 TEUCTWToUnicodeEncodingConverter::TEUCTWToUnicodeEncodingConverter()
     : TEncodingConverter(kEucTw, kUCS2Name, nullptr, nullptr, nullptr, 0, 2, nullptr, 0, kIntoUCS2) {}
 
-long TEUCTWToUnicodeEncodingConverter::TargetBufferSize(const unsigned char*, unsigned srcLen,
-                                                        unsigned* size) {
-    if (size != nullptr) *size = 2 * srcLen + 2;
-    return kNlsOk;
-}
-
 long TEUCTWToUnicodeEncodingConverter::Convert(unsigned char* dst, unsigned* written,
                                                unsigned dstMax, const unsigned char* src,
                                                unsigned srcLen, unsigned* used) {

@@ -8,8 +8,7 @@
 class TEUCTWToUnicodeEncodingConverter : public TEncodingConverter {
   public:
     TEUCTWToUnicodeEncodingConverter();
-    // 2 x srcLen + 2.
-    long TargetBufferSize(const unsigned char* src, unsigned srcLen, unsigned* size) override;
+    // The buffer size is the base's: 2 x srcLen + 2.
     // 2 when fewer than 4 bytes of room are left, -1304 when the source ends inside a character.
     long Convert(unsigned char* dst, unsigned* written, unsigned dstMax, const unsigned char* src,
                  unsigned srcLen, unsigned* used) override;

@@ -20,8 +20,27 @@ constexpr unsigned char kDesignateCnsPlane1[] = {kEscape, '$', ')', 'G'};
 constexpr unsigned char kDesignateCnsPlane2[] = {kEscape, '$', '*', 'H'};
 constexpr unsigned char kSingleShift2 = 'N';  // after ESC
 
+constexpr unsigned char kShiftInByte[] = {kShiftIn};
+
 bool IsGraphic(unsigned char b) {
     return b >= 0x21 && b <= 0x7F;
+}
+
+// An encoder's single byte (ASCII, or "?"), after SI when a set is shifted in. False when the
+// room runs short.
+bool PutSingleByte(unsigned char* dst, unsigned dstMax, unsigned* out, uint16_t* state,
+                   const unsigned char* byte) {
+    if (*state != kCnStateAscii) {
+        if (!Put(dst, dstMax, out, 2, kShiftInByte, 1)) return false;
+        *state = kCnStateAscii;
+    }
+    return Put(dst, dstMax, out, 2, byte, 1);
+}
+
+// Every encoder call ends in ASCII when room allows; the next shift-out designates again.
+void ShiftInAtEnd(unsigned char* dst, unsigned dstMax, unsigned* out, uint16_t* state) {
+    if (*state != kCnStateAscii && Put(dst, dstMax, out, 2, kShiftInByte, 1))
+        *state = kCnStateAscii;
 }
 
 }  // namespace
@@ -158,7 +177,6 @@ long TUnicodeToISO2022CN_GBEncodingConverter::Convert(unsigned char* dst, unsign
     if (refused != kNlsOk) return refused;
     Scratch scratch(kEucEncoderScratch);
     if (scratch.get() == nullptr) return NLS_MEMORY_ALLOCATION_FAILED;
-    static const unsigned char kShiftInByte[] = {kShiftIn};
     static const unsigned char kEnter[] = {kEscape, '$', ')', 'A', kShiftOut};
 
     unsigned char* code = scratch.get();
@@ -180,23 +198,12 @@ long TUnicodeToISO2022CN_GBEncodingConverter::Convert(unsigned char* dst, unsign
                 full = true;
                 break;
             }
-        } else {
-            if (fShiftState != kCnStateAscii) {
-                if (!Put(dst, dstMax, &out, 2, kShiftInByte, 1)) {
-                    full = true;
-                    break;
-                }
-                fShiftState = kCnStateAscii;
-            }
-            if (!Put(dst, dstMax, &out, 2, code, 1)) {
-                full = true;
-                break;
-            }
+        } else if (!PutSingleByte(dst, dstMax, &out, &fShiftState, code)) {
+            full = true;
+            break;
         }
     }
-    // Every call ends in ASCII; the next shift-out designates again.
-    if (!full && fShiftState != kCnStateAscii && Put(dst, dstMax, &out, 2, kShiftInByte, 1))
-        fShiftState = kCnStateAscii;
+    if (!full) ShiftInAtEnd(dst, dstMax, &out, &fShiftState);
     EndBytes(dst, dstMax, out, written, in, used);
     return in == srcLen ? kNlsOk : kNlsPartial;
 }
@@ -227,7 +234,6 @@ long TUnicodeToISO2022CN_CNSEncodingConverter::Convert(unsigned char* dst, unsig
     if (refused != kNlsOk) return refused;
     Scratch scratch(kEucTwEncoderScratch);
     if (scratch.get() == nullptr) return NLS_MEMORY_ALLOCATION_FAILED;
-    static const unsigned char kShiftInByte[] = {kShiftIn};
     static const unsigned char kEnterPlane1[] = {kEscape, '$', ')', 'G', kShiftOut};
     static const unsigned char kEnterPlane2[] = {kEscape, '$', '*', 'H', kEscape, kSingleShift2};
 
@@ -244,14 +250,7 @@ long TUnicodeToISO2022CN_CNSEncodingConverter::Convert(unsigned char* dst, unsig
             length = 1;
         }
         if (length == 1) {
-            if (fShiftState != kCnStateAscii) {
-                if (!Put(dst, dstMax, &out, 2, kShiftInByte, 1)) {
-                    full = true;
-                    break;
-                }
-                fShiftState = kCnStateAscii;
-            }
-            if (!Put(dst, dstMax, &out, 2, code, 1)) {
+            if (!PutSingleByte(dst, dstMax, &out, &fShiftState, code)) {
                 full = true;
                 break;
             }
@@ -274,8 +273,7 @@ long TUnicodeToISO2022CN_CNSEncodingConverter::Convert(unsigned char* dst, unsig
             break;
         }
     }
-    if (!full && fShiftState != kCnStateAscii && Put(dst, dstMax, &out, 2, kShiftInByte, 1))
-        fShiftState = kCnStateAscii;
+    if (!full) ShiftInAtEnd(dst, dstMax, &out, &fShiftState);
     EndBytes(dst, dstMax, out, written, in, used);
     return in == srcLen ? kNlsOk : kNlsPartial;
 }

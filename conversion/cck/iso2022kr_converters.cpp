@@ -59,21 +59,12 @@ long TISO2022KRToUnicodeEncodingConverter::Convert(unsigned char* dst, unsigned*
             result = kNlsPartial;
             break;
         }
-        uint16_t unit;
-        if (fShiftState == kKrStateKsc && b >= 0x21 && b <= 0x7F) {
-            if (left < 2) {
-                result = NLS_CONVERSION_SOURCE_EXHAUSTED;
-                break;
-            }
-            unit = DecodePair(fInner, scratch.get(), b, src[in + 1]);
-            in += 2;
-        } else {
-            unit = DecodeOne(fInner, scratch.get(), &b, 1);
-            in += 1;
+        const bool pair = fShiftState == kKrStateKsc && b >= 0x21 && b <= 0x7F;
+        if (!DecodeNext(fInner, scratch.get(), pair, src, srcLen, &in, dst, &out)) {
+            result = NLS_CONVERSION_SOURCE_EXHAUSTED;
+            break;
         }
         fStatus = fInner->GetStatus();
-        StoreUnit(dst + out, unit);
-        out += 2;
     }
     EndUnits(dst, dstMax, out, written, in, used);
     return result;

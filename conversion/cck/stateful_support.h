@@ -70,6 +70,26 @@ inline uint16_t DecodePair(TEncodingConverter* inner, unsigned char* scratch, un
     return DecodeOne(inner, scratch, pair, 2);
 }
 
+// Decodes the character at src[*in] into dst + *out and moves both on: a pair carried with the
+// high bit cleared when `shiftedPair`, else the byte alone. False, with nothing done, when the
+// source ends inside the pair.
+inline bool DecodeNext(TEncodingConverter* inner, unsigned char* scratch, bool shiftedPair,
+                       const unsigned char* src, unsigned srcLen, unsigned* in, unsigned char* dst,
+                       unsigned* out) {
+    uint16_t unit;
+    if (shiftedPair) {
+        if (srcLen - *in < 2) return false;
+        unit = DecodePair(inner, scratch, src[*in], src[*in + 1]);
+        *in += 2;
+    } else {
+        unit = DecodeOne(inner, scratch, src + *in, 1);
+        *in += 1;
+    }
+    StoreUnit(dst + *out, unit);
+    *out += 2;
+    return true;
+}
+
 // Encodes one unit with the inner encoder into scratch; returns the number of bytes written
 // (1: a single byte or "?"; 2: a two-byte code; 4: an EUC-TW plane 2/3 form).
 inline unsigned EncodeOne(TEncodingConverter* inner, unsigned char* scratch, unsigned scratchSize,

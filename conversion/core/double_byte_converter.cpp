@@ -15,12 +15,6 @@ TDoubleByteToUnicodeEncodingConverter::TDoubleByteToUnicodeEncodingConverter(
       fRowTable(rowTable),
       fMappingTable(mappingTable) {}
 
-long TDoubleByteToUnicodeEncodingConverter::TargetBufferSize(const unsigned char*, unsigned srcLen,
-                                                             unsigned* size) {
-    if (size != nullptr) *size = 2 * srcLen + 2;
-    return kNlsOk;
-}
-
 long TDoubleByteToUnicodeEncodingConverter::Convert(unsigned char* dst, unsigned* written,
                                                     unsigned dstMax, const unsigned char* src,
                                                     unsigned srcLen, unsigned* used) {
@@ -64,12 +58,6 @@ TUnicodeToDoubleByteEncodingConverter::TUnicodeToDoubleByteEncodingConverter(
     : TEncodingConverter(fromName, toName, nullptr, nullptr, nullptr, 0, 2, nullptr, 0, kIntoUCS2),
       fRowTable(rowTable),
       fMappingTable(mappingTable) {}
-
-long TUnicodeToDoubleByteEncodingConverter::TargetBufferSize(const unsigned char*, unsigned srcLen,
-                                                             unsigned* size) {
-    if (size != nullptr) *size = 2 * srcLen + 2;
-    return kNlsOk;
-}
 
 long TUnicodeToDoubleByteEncodingConverter::Convert(unsigned char* dst, unsigned* written,
                                                     unsigned dstMax, const unsigned char* src,

@@ -12,13 +12,12 @@
 // names the block of fMappingTable that its trail bytes index; block 0 holds the single bytes.
 class TDoubleByteToUnicodeEncodingConverter : public TEncodingConverter {
   public:
-    // No table set, main id 0, buffer factor 2, direction 0 (into UCS-2).
+    // No table set, main id 0, buffer factor 2 (so the base's 2 x srcLen + 2 sizes the buffer),
+    // direction 0 (into UCS-2).
     TDoubleByteToUnicodeEncodingConverter(const char* fromName, const char* toName,
                                           const int16_t* rowTable = nullptr,
                                           const uint16_t* mappingTable = nullptr);
 
-    // 2 x srcLen + 2.
-    long TargetBufferSize(const unsigned char* src, unsigned srcLen, unsigned* size) override;
     // Needs 4 bytes of room per character (status 2 when less is left); a lead byte that ends the
     // source gives -1304 with everything before it consumed. The result is also the status.
     long Convert(unsigned char* dst, unsigned* written, unsigned dstMax, const unsigned char* src,
@@ -34,11 +33,11 @@ class TDoubleByteToUnicodeEncodingConverter : public TEncodingConverter {
 // bytes, high first, when above 255 and as one byte otherwise.
 class TUnicodeToDoubleByteEncodingConverter : public TEncodingConverter {
   public:
+    // As above: at most two bytes a unit, so the base's 2 x srcLen + 2 is enough.
     TUnicodeToDoubleByteEncodingConverter(const char* fromName, const char* toName,
                                           const uint16_t* rowTable = nullptr,
                                           const uint16_t* mappingTable = nullptr);
 
-    long TargetBufferSize(const unsigned char* src, unsigned srcLen, unsigned* size) override;
     // A two-byte code needs 3 bytes of room, a one-byte code 2 (the terminator included); when
     // the room is short the call stops with status 2 without writing half a character.
     long Convert(unsigned char* dst, unsigned* written, unsigned dstMax, const unsigned char* src,

@@ -22,12 +22,6 @@ TEUCJPToUnicodeEncodingConverter::TEUCJPToUnicodeEncodingConverter()
     : TEncodingConverter(kEucJpName, kUCS2Name, nullptr, nullptr, nullptr, 0, 2, nullptr, 0,
                          kIntoUCS2) {}
 
-long TEUCJPToUnicodeEncodingConverter::TargetBufferSize(const unsigned char*, unsigned srcLen,
-                                                        unsigned* size) {
-    if (size != nullptr) *size = 2 * srcLen + 2;
-    return kNlsOk;
-}
-
 long TEUCJPToUnicodeEncodingConverter::Convert(unsigned char* dst, unsigned* written,
                                                unsigned dstMax, const unsigned char* src,
                                                unsigned srcLen, unsigned* used) {

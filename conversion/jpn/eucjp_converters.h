@@ -8,8 +8,7 @@
 class TEUCJPToUnicodeEncodingConverter : public TEncodingConverter {
   public:
     TEUCJPToUnicodeEncodingConverter();
-    // 2 x srcLen + 2.
-    long TargetBufferSize(const unsigned char* src, unsigned srcLen, unsigned* size) override;
+    // The buffer size is the base's: 2 x srcLen + 2.
     // Needs 4 bytes of room per character; a character cut off by the end of the source is left
     // for the next call (-1304).
     long Convert(unsigned char* dst, unsigned* written, unsigned dstMax, const unsigned char* src,
