@@ -68,6 +68,8 @@ class LineLoop {
     static const size_t kRoomCacheSize = 2 * LineReader::kLineBufferSize;
     unsigned roomByLength_[kRoomCacheSize] = {};
     size_t heldReturns_ = 0;
+    // Longer than any character or escape sequence of the registered encodings.
+    static const unsigned kMaxCarry = 64;
 };
 
 bool ReportConversion(long status) {
@@ -95,8 +97,13 @@ bool LineLoop::ConvertPiece(const unsigned char* bytes, size_t length, bool line
     }
     if (total == 0) return true;
     long status = ConvertText(text, total);
+    if (status == 1) return true;
     bool cut = status == 2 || status == NLS_CONVERSION_SOURCE_EXHAUSTED;
-    if (status == 1 || (cut && !lineEnds)) return true;
+    // What a cut leaves over is part of one character or escape; more means the converter took
+    // nothing, and carrying it on would grow with every piece of a hostile line.
+    unsigned left = 0;
+    NLS_GetConversionRemSize(converter_, &left);
+    if (cut && !lineEnds && left <= kMaxCarry) return true;
     return ReportConversion(status);
 }
 
