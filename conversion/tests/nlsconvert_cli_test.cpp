@@ -360,6 +360,11 @@ TEST(NlsconvertCli, FileFailuresAreReportedAndExitTwo) {
     EXPECT_EQ(o.exitStatus, 2);
     EXPECT_EQ(o.err, "ERROR: Failed to create file \"" + noDir + "\"\n");
 
+    // A directory opens but cannot be read: a read error is not the end of the input.
+    o = s.Run({"-s", "latin1", "-t", "UTF-8", s.Path("")});
+    EXPECT_EQ(o.exitStatus, 2);
+    EXPECT_EQ(o.err, "ERROR: Failed to read the input\n");
+
     // A full device is a failure too, not a silent loss of the text.
     o = s.Run({"-s", "latin1", "-t", "UTF-8", "-r", in, "-o", "/dev/full"});
     EXPECT_EQ(o.exitStatus, 2);
