@@ -10,21 +10,39 @@ if(VQ_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
-# vq_add_test(<name> SOURCES <files...> [LIBS <targets...>] [WORKDIR <dir>])
-# Builds one GoogleTest executable and registers each of its tests with CTest.
+# vq_add_test(<name> SOURCES <files...> [LIBS <targets...>] [WORKDIR <dir>]
+#             [FIXTURES <ctest fixtures...>] [LABELS <labels...>] [ENVIRONMENT <VAR=value...>]
+#             [TIMEOUT <seconds>] [NO_MAIN])
+# Builds one GoogleTest executable, linked with the shared test helpers (vqtesting), and registers
+# each of its tests with CTest. FIXTURES names the CTest fixtures (live services such as slapd) the
+# tests require; NO_MAIN leaves main() to the test's own sources.
 function(vq_add_test name)
   if(NOT VQ_TESTS)
     return()
   endif()
-  cmake_parse_arguments(T "" "WORKDIR" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "NO_MAIN" "WORKDIR;TIMEOUT" "SOURCES;LIBS;FIXTURES;LABELS;ENVIRONMENT" ${ARGN})
   add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  set(main GTest::gtest_main)
+  if(T_NO_MAIN)
+    set(main "")
+  endif()
+  target_link_libraries(${name} PRIVATE ${T_LIBS} vqtesting GTest::gtest GTest::gmock ${main})
   target_compile_definitions(${name} PRIVATE
     VQ_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     VQ_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
   if(NOT T_WORKDIR)
     set(T_WORKDIR ${CMAKE_CURRENT_BINARY_DIR})
   endif()
+  set(props ENVIRONMENT "TZ=UTC;${T_ENVIRONMENT}")
+  if(T_FIXTURES)
+    list(APPEND props FIXTURES_REQUIRED "${T_FIXTURES}")
+  endif()
+  if(T_LABELS)
+    list(APPEND props LABELS "${T_LABELS}")
+  endif()
+  if(T_TIMEOUT)
+    list(APPEND props TIMEOUT ${T_TIMEOUT})
+  endif()
   gtest_discover_tests(${name} WORKING_DIRECTORY ${T_WORKDIR} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "TZ=UTC")
+    PROPERTIES ${props})
 endfunction()

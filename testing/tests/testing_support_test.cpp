@@ -1,0 +1,73 @@
+// The shared test helpers: folders are removed with odd names and planted links inside, commands
+// report output and status, captures see what was printed.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "vqtest/c_handle.h"
+#include "vqtest/command.h"
+#include "vqtest/files.h"
+#include "vqtest/stdout_capture.h"
+#include "vqtest/temp_dir.h"
+
+namespace {
+
+TEST(TestingSupport, TempDirRemovesItsTreeButNotWhatLinksPointAt) {
+    vqtest::TempDir outside;
+    ASSERT_TRUE(vqtest::writeFile(outside / "keep", "kept"));
+    std::string path;
+    {
+        vqtest::TempDir dir("odd name's");
+        path = dir.path();
+        ASSERT_FALSE(path.empty());
+        ASSERT_EQ(0, vqtest::exitCode("mkdir -p " + vqtest::quote(dir / "a b/c")));
+        ASSERT_TRUE(vqtest::writeFile(dir / "a b/c/f", "x"));
+        ASSERT_EQ(0, symlink(outside.path().c_str(), (dir / "link").c_str()));
+    }
+    EXPECT_FALSE(vqtest::fileExists(path));
+    EXPECT_EQ("kept", vqtest::readFile(outside / "keep"));
+}
+
+TEST(TestingSupport, FilesRoundTripBytes) {
+    vqtest::TempDir dir;
+    std::string bytes("a\0b\xff\n", 5);
+    ASSERT_TRUE(vqtest::writeFile(dir / "f", bytes, 0600));
+    EXPECT_EQ(bytes, vqtest::readFile(dir / "f"));
+    EXPECT_FALSE(vqtest::writeFile(dir / "missing/f", "x"));
+    EXPECT_FALSE(vqtest::fileExists(dir / "nothing"));
+}
+
+TEST(TestingSupport, CommandsGiveOutputAndStatus) {
+    vqtest::CommandResult r = vqtest::runCommand("printf 'one\\ntwo\\n'; exit 3");
+    EXPECT_EQ(3, r.status);
+    EXPECT_EQ("one\ntwo\n", r.out);
+    int status = 0;
+    EXPECT_EQ("it's", vqtest::captureLine("printf '%s\\n' " + vqtest::quote("it's"), &status));
+    EXPECT_EQ(0, status);
+    EXPECT_EQ(-1, vqtest::exitCode("kill -9 $$"));
+}
+
+TEST(TestingSupport, OutputCaptureSeesBothStdioAndDescriptorWrites) {
+    vqtest::OutputCapture capture;
+    std::printf("stdio ");
+    std::fflush(stdout);
+    ASSERT_EQ(5, write(1, "raw\n\n", 5));
+    capture.restore();
+    EXPECT_EQ("stdio raw\n\n", capture.text());
+}
+
+int freed = 0;
+void countingFree(int* p) {
+    ++freed;
+    delete p;
+}
+
+TEST(TestingSupport, CHandleCallsItsFreeFunctionOnce) {
+    { vqtest::CHandle<int, countingFree> h(new int(1)); }
+    { vqtest::CHandle<int, countingFree> none; }
+    EXPECT_EQ(1, freed);
+}
+
+}  // namespace
