@@ -6,11 +6,11 @@
 #include <cstdint>
 
 namespace {
-#include "../tables/big5.inc"
-#include "../tables/cp949.inc"
-#include "../tables/gb2312.inc"
-#include "../tables/gbk.inc"
-#include "../tables/ksc5601.inc"
+#include "tables/big5.inc"
+#include "tables/cp949.inc"
+#include "tables/gb2312.inc"
+#include "tables/gbk.inc"
+#include "tables/ksc5601.inc"
 
 constexpr const char* kUCS2 = "ISO-10646-UCS-2";
 }  // namespace

@@ -7,7 +7,7 @@
 #include "ucs2_units.h"
 
 namespace {
-#include "../tables/euctw.inc"
+#include "tables/euctw.inc"
 
 constexpr const char* kEucTw = "EUC-TW";
 constexpr uint16_t kNoRow = 0xFFFF;

@@ -15,7 +15,7 @@
 
 namespace {
 
-#include "../tables/singlebyte_utables.inc"
+#include "tables/singlebyte_utables.inc"
 
 constexpr const char* kUCS2 = "ISO-10646-UCS-2";
 

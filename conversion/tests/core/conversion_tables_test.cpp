@@ -17,15 +17,15 @@
 
 namespace {
 
-#include "../tables/big5.inc"
-#include "../tables/cp949.inc"
-#include "../tables/eucjp.inc"
-#include "../tables/euctw.inc"
-#include "../tables/gb2312.inc"
-#include "../tables/gbk.inc"
-#include "../tables/ksc5601.inc"
-#include "../tables/singlebyte_utables.inc"
-#include "../tables/sjis.inc"
+#include "tables/big5.inc"
+#include "tables/cp949.inc"
+#include "tables/eucjp.inc"
+#include "tables/euctw.inc"
+#include "tables/gb2312.inc"
+#include "tables/gbk.inc"
+#include "tables/ksc5601.inc"
+#include "tables/singlebyte_utables.inc"
+#include "tables/sjis.inc"
 
 using Bytes = std::string;
 

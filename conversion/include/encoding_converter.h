@@ -1,14 +1,15 @@
 // EncodingConverter: the object through which every caller converts between two named encodings,
 // directly or in two stages through UCS-2, keeping the unconsumed tail of the last conversion.
-// Its statics own the process-wide registry and the converter directory.
+// Its statics own the process-wide registry and the converter directory. Published C++ header
+// (nls.h gives it to C++ callers too); the converter and registry classes stay internal.
 #ifndef VQ_CONVERSION_ENCODING_CONVERTER_H
 #define VQ_CONVERSION_ENCODING_CONVERTER_H
 
 #include <atomic>
 
 #include "nls.h"
-#include "t_encoding_converter.h"
 
+class TEncodingConverter;
 class TEncodingRegistry;
 
 class EncodingConverter {

@@ -1,5 +1,6 @@
 // The process-wide lock: a scoped lock over the application's lock functions, shared with the
 // Unicode text and locale library. Without an installed implementation it does nothing.
+// Published C++ header (nls.h gives it to C++ callers too).
 #ifndef VQ_CONVERSION_NLS_MUTEX_H
 #define VQ_CONVERSION_NLS_MUTEX_H
 

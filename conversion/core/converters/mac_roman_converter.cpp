@@ -8,7 +8,7 @@
 
 namespace {
 
-#include "../tables/core_utables.inc"
+#include "tables/core_utables.inc"
 
 constexpr unsigned short kMacRomanId = 6;
 constexpr const char* kMacRomanName = "x-mac-roman";
