@@ -8,14 +8,15 @@
 #include "library_test_support.h"
 #include "nls.h"
 #include "nls_test_support.h"
+#include "vqtest/files.h"
 
 namespace {
 
 TEST(CckSharedTest, ConvertsThroughTheLibraryOpenedByFileName) {
     TempDataDir dir;
-    dir.write("encreg.txt", ReadFile(VQ_CORE_ENCREG));
-    dir.write("aliasreg.txt",
-              ReadFile(std::string(VQ_SOURCE_DIR) + "/conversion/data/conv31/aliasreg.txt"));
+    dir.write("encreg.txt", vqtest::readFile(VQ_CORE_ENCREG));
+    dir.write("aliasreg.txt", vqtest::readFile(std::string(VQ_SOURCE_DIR) +
+                                               "/conversion/data/conv31/aliasreg.txt"));
     dir.link("libvqcnv31.so", VQ_CORE_SO);
     dir.link("libvqcck31.so", VQ_CCK_SO);
     ASSERT_EQ(NLS_EncInitialize(nullptr, dir.root().c_str()), 1);

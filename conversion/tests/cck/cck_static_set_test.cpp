@@ -11,6 +11,7 @@
 #include "nls_test_support.h"
 #include "t_encoding_converter.h"
 #include "vqcck31.h"
+#include "vqtest/files.h"
 
 namespace {
 
@@ -86,8 +87,8 @@ class CckRegistered : public ::testing::Test {
         // The shipped aliases, and no converter lines: everything comes from the static sets.
         // (The registry reads its files in order and stops at the first missing one.)
         dir_.write("encreg.txt", "/ no converter libraries\n");
-        dir_.write("aliasreg.txt",
-                   ReadFile(std::string(VQ_SOURCE_DIR) + "/conversion/data/conv31/aliasreg.txt"));
+        dir_.write("aliasreg.txt", vqtest::readFile(std::string(VQ_SOURCE_DIR) +
+                                                    "/conversion/data/conv31/aliasreg.txt"));
         ASSERT_EQ(NLS_EncInitialize(nullptr, dir_.root().c_str()), 1);
         ASSERT_EQ(NLS_RegisterStaticLibrary(_STATICLINK_VQCCK_), 1);
     }

@@ -7,8 +7,6 @@
 #include <iconv.h>
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -19,15 +17,13 @@
 #include "vqcck31.h"
 #include "vqjpn31.h"
 #include "vqsb31.h"
+#include "vqtest/files.h"
 
 namespace {
 
-using Bytes = std::string;
+using vqtest::readFile;
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using Bytes = std::string;
 
 std::vector<std::pair<std::string, std::string>> shippedAliases() {
     std::istringstream lines(

@@ -3,12 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "encoding_converter.h"
 #include "nls.h"
+#include "vqtest/files.h"
 
 namespace {
 
@@ -19,8 +18,7 @@ const unsigned char* u(const Bytes& b) {
 }
 
 Bytes readFixture(const char* name) {
-    std::ifstream in(std::string(VQ_TEST_DATA_DIR) + "/" + name, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
+    return vqtest::readFile(vqtest::dataFile(name));
 }
 
 class EncodingConverterTest : public ::testing::Test {

@@ -9,14 +9,15 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "catalogue_test_support.h"
 #include "nls.h"
+#include "vqtest/command.h"
+#include "vqtest/files.h"
+#include "vqtest/temp_dir.h"
 
 namespace {
 
@@ -61,23 +62,19 @@ std::vector<std::string> nkfGuesses(const std::vector<Bytes>& samples, const std
     std::string command = "nkf --guess";
     for (std::size_t i = 0; i < samples.size(); ++i) {
         const std::string file = dir + "/" + std::to_string(i);
-        std::ofstream(file, std::ios::binary) << samples[i];
+        vqtest::writeFile(file, samples[i]);
         command += " " + file;
     }
     std::vector<std::string> guesses(samples.size());
-    if (std::FILE* p = popen(command.c_str(), "r")) {
-        char buf[512];
-        while (std::fgets(buf, sizeof buf, p) != nullptr) {
-            // "<dir>/<index>: <name> (<line ends>)"
-            const std::string line = buf;
-            const std::size_t colon = line.find(": ");
-            if (colon == std::string::npos || colon <= dir.size()) continue;
-            const std::size_t index =
-                std::stoul(line.substr(dir.size() + 1, colon - dir.size() - 1));
-            const std::string rest = line.substr(colon + 2);
-            if (index < guesses.size()) guesses[index] = rest.substr(0, rest.find_first_of(" \n"));
-        }
-        pclose(p);
+    std::istringstream lines(vqtest::capture(command));
+    std::string line;
+    while (std::getline(lines, line)) {
+        // "<dir>/<index>: <name> (<line ends>)"
+        const std::size_t colon = line.find(": ");
+        if (colon == std::string::npos || colon <= dir.size()) continue;
+        const std::size_t index = std::stoul(line.substr(dir.size() + 1, colon - dir.size() - 1));
+        const std::string rest = line.substr(colon + 2);
+        if (index < guesses.size()) guesses[index] = rest.substr(0, rest.find_first_of(' '));
     }
     return guesses;
 }
@@ -104,8 +101,9 @@ TEST(JapaneseDetectPeer, AgreesWithNkfOnRealText) {
     const std::size_t step = std::max<std::size_t>(1, all.size() / 2000);
     for (std::size_t i = 0; i < all.size(); i += step) lines.push_back(all[i]);
 
-    char scratch[] = "/tmp/vqnkf-XXXXXX";
-    ASSERT_NE(mkdtemp(scratch), nullptr);
+    vqtest::TempDir scratchDir("vqnkf");
+    ASSERT_FALSE(scratchDir.path().empty());
+    const std::string& scratch = scratchDir.path();
     for (const char* encoding : {"SHIFT_JIS", "EUC-JP", "ISO-2022-JP"}) {
         std::vector<Bytes> samples;
         for (const Bytes& line : lines) {
@@ -124,5 +122,4 @@ TEST(JapaneseDetectPeer, AgreesWithNkfOnRealText) {
         RecordProperty(encoding, std::to_string(share));
         EXPECT_GE(share, 95.0) << encoding;
     }
-    std::filesystem::remove_all(scratch);
 }

@@ -9,10 +9,12 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "builtin_factories.h"
+#include "vqtest/command.h"
 
 namespace {
 
@@ -23,17 +25,14 @@ using ConverterPtr = std::unique_ptr<TEncodingConverter, Deleter>;
 
 // The peer's 256 + 65,536 lines.
 std::vector<std::string> PeerLines() {
-    std::string command = "python3 " VQ_SOURCE_DIR "/conversion/tests/peers/mac_roman.py";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return {};
+    std::istringstream out(
+        vqtest::capture("python3 " VQ_SOURCE_DIR "/conversion/tests/peers/mac_roman.py"));
     std::vector<std::string> lines;
-    char buffer[64];
-    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
-        std::string line(buffer);
-        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    std::string line;
+    while (std::getline(out, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
         lines.push_back(line);
     }
-    pclose(pipe);
     return lines;
 }
 

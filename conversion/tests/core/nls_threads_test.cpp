@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <fstream>
-#include <iterator>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -13,6 +11,7 @@
 
 #include "nls.h"
 #include "nls_test_support.h"
+#include "vqtest/files.h"
 
 namespace {
 
@@ -38,8 +37,7 @@ void appUnlock(void* context) {
 
 TEST(NlsThreads, EightThreadsCreateAndConvert) {
     TempDataDir dir;
-    std::ifstream in(VQ_TEST_ENCREG, std::ios::binary);
-    dir.write("encreg.txt", std::string(std::istreambuf_iterator<char>(in), {}));
+    dir.write("encreg.txt", vqtest::readFile(VQ_TEST_ENCREG));
     dir.link("libvqcnv31.so", VQ_CORE_SO);
     dir.link("libvqtest31.so", VQ_TEST_PLUGIN_SO);
     AppLock lock;

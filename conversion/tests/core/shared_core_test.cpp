@@ -3,6 +3,8 @@
 // exports each library must offer to the loader.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +18,8 @@
 #include "library_test_support.h"
 #include "nls.h"
 #include "nls_test_support.h"
+#include "vqtest/command.h"
+#include "vqtest/files.h"
 
 namespace {
 
@@ -29,7 +33,7 @@ class SharedCoreTest : public ::testing::Test {
     void SetUp() override {
         dir_.write(
             "encreg.txt",
-            ReadFile(VQ_TEST_ENCREG) +
+            vqtest::readFile(VQ_TEST_ENCREG) +
                 "X-MISSING ISO-10646-UCS-2 vqmissing NEWX #\n"
                 "X-NOSYM ISO-10646-UCS-2 vqtest NOSUCHFACTORY #\n"
                 "X-MIXED ISO-10646-UCS-2 vqtest NewVqTestToUnicodeEncodingConverter #\n"
@@ -113,8 +117,8 @@ TEST(SharedCore, BuiltInRowsCarryNoFunctions) {
 }
 
 TEST(SharedCore, ShippedEncregIsTheGeneratedOne) {
-    EXPECT_EQ(ReadFile(std::string(VQ_SOURCE_DIR) + "/conversion/data/conv31/encreg.txt"),
-              ReadFile(VQ_CORE_ENCREG))
+    EXPECT_EQ(vqtest::readFile(std::string(VQ_SOURCE_DIR) + "/conversion/data/conv31/encreg.txt"),
+              vqtest::readFile(VQ_CORE_ENCREG))
         << "regenerate conversion/data/conv31/encreg.txt from the build's conv31/encreg.txt";
 }
 
@@ -171,8 +175,9 @@ TEST(SharedCore, LibrariesExportWhatTheLoaderLooksUp) {
           "_EXPORT_STATICLINK_VQTEST_", "_STATICLINK_VQTEST_"}) {
         EXPECT_TRUE(plugin.count(name)) << name;
     }
-    EXPECT_NE(CommandOutput(std::string("readelf -d ") + VQ_TEST_PLUGIN_SO).find("[libvqcnv31.so."),
-              std::string::npos);
+    EXPECT_NE(
+        vqtest::capture(std::string("readelf -d ") + VQ_TEST_PLUGIN_SO).find("[libvqcnv31.so."),
+        std::string::npos);
 }
 
 TEST(SharedCore, EveryShippedLineNamesASymbolItsLibraryExports) {
@@ -181,7 +186,7 @@ TEST(SharedCore, EveryShippedLineNamesASymbolItsLibraryExports) {
     std::map<std::string, std::set<std::string>> exports;
     for (const auto& [name, path] : libraries) exports[name] = DynamicSymbols(path);
     std::map<std::string, int> rows;
-    std::istringstream lines(ReadFile(VQ_CORE_ENCREG));
+    std::istringstream lines(vqtest::readFile(VQ_CORE_ENCREG));
     std::string line;
     while (std::getline(lines, line)) {
         std::istringstream words(line);
@@ -205,7 +210,7 @@ TEST(SharedCore, EveryShippedLineNamesASymbolItsLibraryExports) {
     for (const auto& set : sets) {
         EXPECT_TRUE(exports[set.library].count(std::string("_EXPORT_STATICLINK_") + set.tag + "_"));
         EXPECT_TRUE(exports[set.library].count(std::string("_STATICLINK_") + set.tag + "_"));
-        EXPECT_NE(CommandOutput(std::string("readelf -d ") + set.path).find("[libvqcnv31.so."),
+        EXPECT_NE(vqtest::capture(std::string("readelf -d ") + set.path).find("[libvqcnv31.so."),
                   std::string::npos)
             << set.library << " must name the core as a needed library";
     }
@@ -215,7 +220,7 @@ TEST(SharedCore, EveryShippedLineNamesASymbolItsLibraryExports) {
 // The shipped registry lines with the converter libraries as an installation lays them out.
 TEST(SharedCore, Big5ThroughTheConverterLibraryOpenedByFileName) {
     TempDataDir dir;
-    dir.write("encreg.txt", ReadFile(VQ_CORE_ENCREG));
+    dir.write("encreg.txt", vqtest::readFile(VQ_CORE_ENCREG));
     dir.link("libvqcnv31.so", VQ_CORE_SO);
     dir.link("libvqcck31.so", VQ_CCK_SO);
     dir.link("libvqjpn31.so", VQ_JPN_SO);
@@ -240,7 +245,7 @@ TEST(SharedCore, Big5ThroughTheConverterLibraryOpenedByFileName) {
     EXPECT_EQ(LoadedCopies("libvqcnv31.so"), 1);
 
     // A library the registry names but the directory lacks.
-    std::filesystem::remove(dir.conv31() + "libvqsb31.so");
+    unlink((dir.conv31() + "libvqsb31.so").c_str());
     EncodingConverter* missing = reinterpret_cast<EncodingConverter*>(1);
     EXPECT_EQ(NLS_NewEncodingConverter("KOI8-R", "ISO-10646-UCS-2", &missing),
               NLS_ENCODING_NOT_FOUND);

@@ -2,13 +2,12 @@
 // gives the one-shot output, directly into UCS-2 and in two stages into UTF-8.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "nls.h"
 #include "vqjpn31.h"
+#include "vqtest/files.h"
 
 namespace {
 
@@ -42,8 +41,7 @@ Bytes convertAll(const char* to, const std::vector<Bytes>& chunks) {
 TEST(EucJpStreaming, SplitAtEveryOffsetGivesTheOneShotOutput) {
     NLS_EncInitialize(nullptr, "/nonexistent-vq-data");
     ASSERT_EQ(NLS_RegisterStaticLibrary(_STATICLINK_VQJPN_), 1);
-    std::ifstream in(std::string(VQ_TEST_DATA_DIR) + "/eucjp_sample.txt", std::ios::binary);
-    const Bytes text((std::istreambuf_iterator<char>(in)), {});
+    const Bytes text = vqtest::readFile(vqtest::dataFile("eucjp_sample.txt"));
     ASSERT_NE(text.find('\x8F'), Bytes::npos);  // a three-byte character
     ASSERT_NE(text.find('\x8E'), Bytes::npos);  // a half-width katakana
     for (const char* to : {"ISO-10646-UCS-2", "UTF-8"}) {

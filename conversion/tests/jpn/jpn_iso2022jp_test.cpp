@@ -13,6 +13,7 @@
 #include "converter_test_support.h"
 #include "iso2022jp_converters.h"
 #include "vqjpn31.h"
+#include "vqtest/command.h"
 
 namespace {
 
@@ -193,22 +194,10 @@ TEST(Iso2022Jp, GlibcReadsOurOutputAndWeReadGlibcs) {
 
 // The JVM's ISO-2022-JP bytes for UTF-16LE text (tests/peers/Iso2022JpEncode.java).
 Bytes JavaIso2022Jp(const Bytes& utf16) {
-    char path[] = "/tmp/vq_java_input_XXXXXX";
-    int fd = mkstemp(path);
-    if (fd < 0) return Bytes();
-    bool ok = write(fd, utf16.data(), utf16.size()) == static_cast<ssize_t>(utf16.size());
-    close(fd);
-    Bytes out;
-    std::string command = std::string("java ") + VQ_SOURCE_DIR +
-                          "/conversion/tests/peers/Iso2022JpEncode.java < " + path;
-    if (FILE* pipe = ok ? popen(command.c_str(), "r") : nullptr) {
-        char buffer[4096];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-        if (pclose(pipe) != 0) out.clear();
-    }
-    unlink(path);
-    return out;
+    vqtest::CommandResult r = vqtest::runCommand(
+        std::string("java ") + VQ_SOURCE_DIR + "/conversion/tests/peers/Iso2022JpEncode.java",
+        utf16);
+    return r.status == 0 ? r.out : Bytes();
 }
 
 // With half-width katakana (which glibc's ISO-2022-JP does not have), our output is the JVM's byte

@@ -11,13 +11,14 @@
 #include "library_test_support.h"
 #include "nls.h"
 #include "nls_test_support.h"
+#include "vqtest/files.h"
 
 namespace {
 
 class ConverterLibrariesShared : public ::testing::Test {
   protected:
     void SetUp() override {
-        dir_.write("encreg.txt", ReadFile(VQ_LIBS_ENCREG));
+        dir_.write("encreg.txt", vqtest::readFile(VQ_LIBS_ENCREG));
         dir_.link("libvqcnv31.so", VQ_CORE_SO);
         dir_.link("libvqjpn31.so", VQ_JPN_SO);
         dir_.link("libvqsb31.so", VQ_SB_SO);

@@ -2,31 +2,20 @@
 // the line loop (long lines, line ends, wide and stateful targets) checked on its exact output.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
-namespace {
+#include "vqtest/command.h"
+#include "vqtest/files.h"
+#include "vqtest/program.h"
+#include "vqtest/temp_dir.h"
 
-namespace fs = std::filesystem;
+namespace {
 
 const std::string kProgram = NLSCONVERT_PATH;
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteFile(const std::string& path, const std::string& data) {
-    std::ofstream(path, std::ios::binary) << data;
-}
+using vqtest::readFile;
+using vqtest::writeFile;
 
 struct Outcome {
     int exitStatus = -1;
@@ -38,55 +27,24 @@ struct Outcome {
 // of the caller's is read.
 class Scratch {
   public:
-    Scratch() {
-        char pattern[] = "/tmp/nlsconvert-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        dir_ = made != nullptr ? made : "/tmp/nlsconvert-failed";
-    }
-    ~Scratch() {
-        std::error_code ignored;
-        fs::remove_all(dir_, ignored);
-    }
-    std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+    std::string Path(const std::string& name) const { return dir_ / name; }
 
     // Runs nlsconvert with `args`, `input` on standard input, and optionally a data directory in
     // the environment.
     Outcome Run(const std::vector<std::string>& args, const std::string& input = "",
                 const char* envDataDirectory = nullptr) const {
-        WriteFile(Path(".stdin"), input);
-        pid_t pid = fork();
-        if (pid == 0) {
-            int in = open(Path(".stdin").c_str(), O_RDONLY);
-            int out = open(Path(".stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            int err = open(Path(".stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            if (in < 0 || out < 0 || err < 0 || chdir(dir_.c_str()) != 0) _exit(127);
-            dup2(in, 0);
-            dup2(out, 1);
-            dup2(err, 2);
-            if (envDataDirectory != nullptr) {
-                setenv("VQ_NLS_DATADIRECTORY", envDataDirectory, 1);
-            } else {
-                unsetenv("VQ_NLS_DATADIRECTORY");
-            }
-            std::vector<char*> argv;
-            argv.push_back(const_cast<char*>(kProgram.c_str()));
-            for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            execv(kProgram.c_str(), argv.data());
-            _exit(127);
-        }
-        Outcome outcome;
-        int status = 0;
-        if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
-            outcome.exitStatus = WEXITSTATUS(status);
-        }
-        outcome.out = ReadFile(Path(".stdout"));
-        outcome.err = ReadFile(Path(".stderr"));
-        return outcome;
+        std::vector<std::string> argv{kProgram};
+        argv.insert(argv.end(), args.begin(), args.end());
+        vqtest::ProgramOptions options;
+        options.input = input;
+        options.workdir = dir_.path();
+        options.environment = {{"VQ_NLS_DATADIRECTORY", envDataDirectory}};
+        vqtest::ProgramResult r = vqtest::runProgram(argv, options);
+        return Outcome{r.status, r.out, r.err};
     }
 
   private:
-    std::string dir_;
+    vqtest::TempDir dir_{"nlsconvert"};
 };
 
 std::string UsageText() {
@@ -318,8 +276,8 @@ TEST(NlsconvertCli, FilesExistingOutputAndReplace) {
     Scratch s;
     const std::string in = s.Path("in.txt");
     const std::string out = s.Path("out.txt");
-    WriteFile(in, "caf\xE9\n");
-    WriteFile(out, "keep me");
+    writeFile(in, "caf\xE9\n");
+    writeFile(out, "keep me");
     const std::string exists = "File \"" + out + "\" exists, use -r to replace it\n";
 
     // Refused without -r, from a named file and from standard input alike.
@@ -329,13 +287,13 @@ TEST(NlsconvertCli, FilesExistingOutputAndReplace) {
     o = s.Run({"-s", "latin1", "-t", "UTF-8", "-o", out}, "stdin\n");
     EXPECT_EQ(o.exitStatus, 2);
     EXPECT_EQ(o.err, exists);
-    EXPECT_EQ(ReadFile(out), "keep me");
+    EXPECT_EQ(readFile(out), "keep me");
 
     o = s.Run({"-s", "latin1", "-t", "UTF-8", "-r", in, "-o", out});
     EXPECT_EQ(o.exitStatus, 0) << o.err;
     EXPECT_EQ(o.err, "");
     EXPECT_EQ(o.out, "");
-    EXPECT_EQ(ReadFile(out), "caf\xC3\xA9\n");
+    EXPECT_EQ(readFile(out), "caf\xC3\xA9\n");
 
     // Several input names: the last one counts.
     o = s.Run({"-s", "latin1", "-t", "UTF-8", s.Path("missing"), in});
@@ -346,14 +304,14 @@ TEST(NlsconvertCli, FilesExistingOutputAndReplace) {
 TEST(NlsconvertCli, FileFailuresAreReportedAndExitTwo) {
     Scratch s;
     const std::string in = s.Path("in.txt");
-    WriteFile(in, "a\n");
+    writeFile(in, "a\n");
     const std::string missing = s.Path("missing.txt");
     const std::string out = s.Path("out.txt");
 
     Outcome o = s.Run({"-s", "latin1", "-t", "UTF-8", missing, "-o", out});
     EXPECT_EQ(o.exitStatus, 2);
     EXPECT_EQ(o.err, "File to open\"" + missing + "\"\n");
-    EXPECT_FALSE(fs::exists(out)) << "nothing is created when the input cannot be read";
+    EXPECT_FALSE(vqtest::fileExists(out)) << "nothing is created when the input cannot be read";
 
     const std::string noDir = s.Path("no/such/dir/out.txt");
     o = s.Run({"-s", "latin1", "-t", "UTF-8", in, "-o", noDir});
@@ -375,9 +333,9 @@ TEST(NlsconvertCli, FileFailuresAreReportedAndExitTwo) {
 // given, by -d or by the environment (aliasreg.txt is read only after an encreg.txt).
 TEST(NlsconvertCli, DataDirectoryFromOptionOrEnvironment) {
     Scratch s;
-    fs::create_directories(s.Path("data/conv31"));
-    WriteFile(s.Path("data/conv31/encreg.txt"), "/ nothing beyond the built-in pairs\n");
-    WriteFile(s.Path("data/conv31/aliasreg.txt"), "our-latin ISO_8859-1:1987\n");
+    ASSERT_EQ(vqtest::exitCode("mkdir -p " + vqtest::quote(s.Path("data/conv31"))), 0);
+    writeFile(s.Path("data/conv31/encreg.txt"), "/ nothing beyond the built-in pairs\n");
+    writeFile(s.Path("data/conv31/aliasreg.txt"), "our-latin ISO_8859-1:1987\n");
     const std::vector<std::string> args = {"-s", "our-latin", "-t", "ESCAPED_UNICODE"};
 
     Outcome o = s.Run(args, "\xE9\n");

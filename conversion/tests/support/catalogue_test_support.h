@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
+
+#include "vqtest/files.h"
 
 // The compiled catalogues of one language, sorted so every run reads the same text.
 inline std::vector<std::string> CatalogueFiles(const std::string& language) {
@@ -28,8 +28,7 @@ inline std::vector<std::string> CatalogueFiles(const std::string& language) {
 // is the catalogue's header. Nothing for a file that is not a catalogue; entries that point
 // outside the file are left out.
 inline std::vector<std::string> CatalogueTranslations(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    const std::string mo((std::istreambuf_iterator<char>(in)), {});
+    const std::string mo = vqtest::readFile(path);
     auto word = [&mo](size_t at, bool swap) -> uint32_t {
         uint32_t w = 0;
         if (at + 4 <= mo.size()) std::memcpy(&w, mo.data() + at, 4);

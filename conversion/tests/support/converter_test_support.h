@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "t_encoding_converter.h"
+#include "vqtest/command.h"
 
 using Bytes = std::string;
 using Units = std::u16string;
@@ -78,26 +79,11 @@ inline Bytes Hex(const Bytes& bytes) {
 // and returns its standard output.
 inline Bytes RunPython(const std::string& script, const Bytes& input = Bytes(),
                        const std::string& args = std::string()) {
-    char path[] = "/tmp/vq_peer_input_XXXXXX";
-    int fd = mkstemp(path);
-    if (fd < 0) throw std::runtime_error("mkstemp failed");
-    if (!input.empty() && write(fd, input.data(), input.size()) != (ssize_t)input.size()) {
-        close(fd);
-        throw std::runtime_error("cannot write peer input");
-    }
-    close(fd);
-    std::string command = std::string("/usr/bin/python3 ") + VQ_SOURCE_DIR +
-                          "/conversion/tests/peers/" + script + " " + args + " < " + path;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) throw std::runtime_error("cannot start " + command);
-    Bytes output;
-    char buffer[65536];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-    int rc = pclose(pipe);
-    unlink(path);
-    if (rc != 0) throw std::runtime_error(command + " failed");
-    return output;
+    const std::string command = std::string("/usr/bin/python3 ") + VQ_SOURCE_DIR +
+                                "/conversion/tests/peers/" + script + " " + args;
+    vqtest::CommandResult r = vqtest::runCommand(command, input);
+    if (r.status != 0) throw std::runtime_error(command + " failed");
+    return r.out;
 }
 
 // glibc iconv(3) on a whole string; throws when iconv refuses the input.

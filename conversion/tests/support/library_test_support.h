@@ -1,42 +1,23 @@
-// Helpers for the tests of the converter libraries as programs load them: a file's bytes for a
-// data directory, what a shared library exports, how many copies of one are mapped, the output of
-// a command, and a conversion by encoding names through the facade.
+// Helpers for the tests of the converter libraries as programs load them: what a shared library
+// exports, how many copies of one are mapped, and a conversion by encoding names through the
+// facade.
 #ifndef VQ_CONVERSION_TESTS_LIBRARY_TEST_SUPPORT_H
 #define VQ_CONVERSION_TESTS_LIBRARY_TEST_SUPPORT_H
 
 #include <gtest/gtest.h>
 #include <link.h>
 
-#include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
 
 #include "nls.h"
-
-inline std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// Everything the command writes to its standard output (empty when it cannot start).
-inline std::string CommandOutput(const std::string& command) {
-    std::string out;
-    if (std::FILE* p = popen(command.c_str(), "r")) {
-        char buf[4096];
-        std::size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-        pclose(p);
-    }
-    return out;
-}
+#include "vqtest/command.h"
 
 // The names the library defines in its dynamic symbol table, as nm lists them.
 inline std::set<std::string> DynamicSymbols(const std::string& library) {
-    std::istringstream lines(CommandOutput("nm -D --defined-only " + library));
+    std::istringstream lines(vqtest::capture("nm -D --defined-only " + library));
     std::set<std::string> names;
     std::string address, kind, name;
     while (lines >> address >> kind >> name) names.insert(name);

@@ -1,41 +1,32 @@
-// Helpers shared by the conversion tests: a temporary data directory with a conv31/ folder.
+// A temporary data directory for the conversion tests: a private folder with a conv31/ folder in
+// which a test writes registry files and links converter libraries.
 #ifndef VQ_CONVERSION_TESTS_NLS_TEST_SUPPORT_H
 #define VQ_CONVERSION_TESTS_NLS_TEST_SUPPORT_H
 
-#include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
 #include <string>
+
+#include "vqtest/files.h"
+#include "vqtest/temp_dir.h"
 
 class TempDataDir {
   public:
-    TempDataDir() {
-        char pattern[] = "/tmp/vqnls-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        root_ = made != nullptr ? made : "/tmp/vqnls-failed";
-        std::filesystem::create_directories(conv31());
-    }
-    ~TempDataDir() {
-        std::error_code ignored;
-        std::filesystem::remove_all(root_, ignored);
-    }
-    TempDataDir(const TempDataDir&) = delete;
-    TempDataDir& operator=(const TempDataDir&) = delete;
+    TempDataDir() { mkdir(conv31().c_str(), 0755); }
 
-    const std::string& root() const { return root_; }
-    std::string conv31() const { return root_ + "/conv31/"; }
+    const std::string& root() const { return dir_.path(); }
+    std::string conv31() const { return dir_ / "conv31/"; }
 
     void write(const std::string& file, const std::string& text) const {
-        std::ofstream(conv31() + file, std::ios::binary) << text;
+        vqtest::writeFile(conv31() + file, text);
     }
     void link(const std::string& file, const std::string& target) const {
-        std::filesystem::create_symlink(target, conv31() + file);
+        symlink(target.c_str(), (conv31() + file).c_str());
     }
 
   private:
-    std::string root_;
+    vqtest::TempDir dir_{"vqnls"};
 };
 
 #endif
