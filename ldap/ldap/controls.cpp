@@ -27,10 +27,8 @@ int put_one_control(BerElement* ber, const LDAPControl* c) {
 
 int vqldapi_put_controls(LDAP* ld, LDAPControl** ctrls, int closeseq, BerElement* ber) {
     // The version first: the connections lock is never taken inside the controls lock.
-    vqldapi_mutex_lock(ld, LDAP_CONN_LOCK);
-    int version = ld->ld_defconn != nullptr ? ld->ld_defconn->lconn_version : ld->ld_version;
-    vqldapi_mutex_unlock(ld, LDAP_CONN_LOCK);
-    vqldapi_mutex_lock(ld, LDAP_CTRL_LOCK);
+    int version = vqldapi_connection_version(ld);
+    VqldapLock controls(ld, LDAP_CTRL_LOCK);
     if (ctrls == nullptr) ctrls = ld->ld_servercontrols;
     int rc = LDAP_SUCCESS;
     if (control_count(ctrls) > 0) {
@@ -50,7 +48,7 @@ int vqldapi_put_controls(LDAP* ld, LDAPControl** ctrls, int closeseq, BerElement
             if (rc == LDAP_SUCCESS && ber_printf(ber, "}") == -1) rc = LDAP_ENCODING_ERROR;
         }
     }
-    vqldapi_mutex_unlock(ld, LDAP_CTRL_LOCK);
+    controls.unlock();
     if (rc == LDAP_SUCCESS && closeseq && ber_printf(ber, "}") == -1) rc = LDAP_ENCODING_ERROR;
     if (rc != LDAP_SUCCESS) vqldapi_set_error(ld, rc, nullptr, nullptr);
     return rc;

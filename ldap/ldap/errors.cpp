@@ -110,12 +110,10 @@ int ldap_get_lderrno(LDAP* ld, char** m, char** s) {
     if (ld->ld_thread.ltf_get_lderrno != nullptr) {
         return ld->ld_thread.ltf_get_lderrno(m, s, ld->ld_thread.ltf_lderrno_arg);
     }
-    vqldapi_mutex_lock(ld, LDAP_ERR_LOCK);
+    VqldapLock errors(ld, LDAP_ERR_LOCK);
     if (m != nullptr) *m = ld->ld_matched;
     if (s != nullptr) *s = ld->ld_error;
-    int e = ld->ld_errno;
-    vqldapi_mutex_unlock(ld, LDAP_ERR_LOCK);
-    return e;
+    return ld->ld_errno;
 }
 
 int ldap_set_lderrno(LDAP* ld, int e, char* m, char* s) {
@@ -124,13 +122,12 @@ int ldap_set_lderrno(LDAP* ld, int e, char* m, char* s) {
         ld->ld_thread.ltf_set_lderrno(e, m, s, ld->ld_thread.ltf_lderrno_arg);
         return LDAP_SUCCESS;
     }
-    vqldapi_mutex_lock(ld, LDAP_ERR_LOCK);
+    VqldapLock errors(ld, LDAP_ERR_LOCK);
     ld->ld_errno = e;
     if (ld->ld_matched != m) ldap_memfree(ld->ld_matched);
     ld->ld_matched = m;
     if (ld->ld_error != s) ldap_memfree(ld->ld_error);
     ld->ld_error = s;
-    vqldapi_mutex_unlock(ld, LDAP_ERR_LOCK);
     return LDAP_SUCCESS;
 }
 
@@ -191,14 +188,13 @@ void ldap_perror(LDAP* ld, const char* s) {
         ber_err_print((prefix + sep + vqldapi_safe_strerror(saved_errno)).c_str());
         return;
     }
-    vqldapi_mutex_lock(ld, LDAP_ERR_LOCK);
+    VqldapLock errors(ld, LDAP_ERR_LOCK);
     char* matched = nullptr;
     char* text = nullptr;
     int err = ldap_get_lderrno(ld, &matched, &text);
     const char* reason = find_text(err);
     if (reason == nullptr) {
         ber_err_print((prefix + sep + "Not an LDAP errno " + std::to_string(err) + "\n").c_str());
-        vqldapi_mutex_unlock(ld, LDAP_ERR_LOCK);
         return;
     }
     std::string line = prefix + sep + reason;
@@ -216,7 +212,6 @@ void ldap_perror(LDAP* ld, const char* s) {
     if (text != nullptr && *text != '\0') {
         ber_err_print((prefix + sep + "additional info: " + text + "\n").c_str());
     }
-    vqldapi_mutex_unlock(ld, LDAP_ERR_LOCK);
 }
 
 }  // extern "C"
@@ -232,9 +227,7 @@ int vqldapi_parse_result(LDAP* ld, int msgtype, BerElement* rber, int* errcodep,
     // A copy of the element, so that the message can be read again.
     BerElement* ber = ber_dup(rber);
     if (ber == nullptr) return LDAP_NO_MEMORY;
-    vqldapi_mutex_lock(ld, LDAP_CONN_LOCK);
-    int version = ld->ld_defconn != nullptr ? ld->ld_defconn->lconn_version : ld->ld_version;
-    vqldapi_mutex_unlock(ld, LDAP_CONN_LOCK);
+    int version = vqldapi_connection_version(ld);
 
     ber_int_t code = 0;
     char* matched = nullptr;

@@ -67,10 +67,10 @@ short revents_of(LDAPIOStatus* ios, int i) {
 }
 
 int add_interest(LDAP* ld, Sockbuf* sb, short bit) {
-    vqldapi_mutex_lock(ld, LDAP_IOSTATUS_LOCK);
+    VqldapLock iostatus(ld, LDAP_IOSTATUS_LOCK);
     LDAPIOStatus* ios = iostatus_get(ld);
     if (ios == nullptr) {
-        vqldapi_mutex_unlock(ld, LDAP_IOSTATUS_LOCK);
+        iostatus.unlock();
         vqldapi_set_error(ld, LDAP_NO_MEMORY, nullptr, nullptr);
         return -1;
     }
@@ -90,7 +90,7 @@ int add_interest(LDAP* ld, Sockbuf* sb, short bit) {
         if (i < 0) {
             i = ios->ios_table_size;
             if (grow(ios) != 0) {
-                vqldapi_mutex_unlock(ld, LDAP_IOSTATUS_LOCK);
+                iostatus.unlock();
                 vqldapi_set_error(ld, LDAP_NO_MEMORY, nullptr, nullptr);
                 return -1;
             }
@@ -110,7 +110,6 @@ int add_interest(LDAP* ld, Sockbuf* sb, short bit) {
             ++ios->ios_write_count;
         }
     }
-    vqldapi_mutex_unlock(ld, LDAP_IOSTATUS_LOCK);
     return 0;
 }
 
@@ -124,10 +123,10 @@ int vqldapi_iostatus_interest_read(LDAP* ld, Sockbuf* sb) {
 }
 
 int vqldapi_iostatus_interest_clear(LDAP* ld, Sockbuf* sb) {
-    vqldapi_mutex_lock(ld, LDAP_IOSTATUS_LOCK);
+    VqldapLock iostatus(ld, LDAP_IOSTATUS_LOCK);
     LDAPIOStatus* ios = iostatus_get(ld);
     if (ios == nullptr) {
-        vqldapi_mutex_unlock(ld, LDAP_IOSTATUS_LOCK);
+        iostatus.unlock();
         vqldapi_set_error(ld, LDAP_NO_MEMORY, nullptr, nullptr);
         return -1;
     }
@@ -143,21 +142,16 @@ int vqldapi_iostatus_interest_clear(LDAP* ld, Sockbuf* sb) {
             ios->ios_cbinfo[i] = LDAP_X_PollFD{-1, nullptr, 0, 0};
         }
     }
-    vqldapi_mutex_unlock(ld, LDAP_IOSTATUS_LOCK);
     return 0;
 }
 
 static int is_ready(LDAP* ld, Sockbuf* sb, short ignored) {
-    vqldapi_mutex_lock(ld, LDAP_IOSTATUS_LOCK);
-    int ready = 0;
+    VqldapLock iostatus(ld, LDAP_IOSTATUS_LOCK);
     LDAPIOStatus* ios = ld->ld_iostatus;
-    if (ios != nullptr) {
-        int i = find_entry(ios, vqldapi_sb_fd(sb), vqldapi_sb_socketarg(sb));
-        // Error and hang-up count as ready both ways, so the read or write sees the failure.
-        if (i >= 0) ready = (revents_of(ios, i) & ~ignored) != 0;
-    }
-    vqldapi_mutex_unlock(ld, LDAP_IOSTATUS_LOCK);
-    return ready;
+    if (ios == nullptr) return 0;
+    int i = find_entry(ios, vqldapi_sb_fd(sb), vqldapi_sb_socketarg(sb));
+    // Error and hang-up count as ready both ways, so the read or write sees the failure.
+    return i >= 0 && (revents_of(ios, i) & ~ignored) != 0;
 }
 
 int vqldapi_iostatus_is_write_ready(LDAP* ld, Sockbuf* sb) {
@@ -174,12 +168,9 @@ int vqldapi_iostatus_poll(LDAP* ld, struct timeval* timeout) {
         msec = ms < 0 ? 0 : ms > INT_MAX ? INT_MAX : static_cast<int>(ms);
     }
     // Wait on a copy of the table, so that other threads can register sockets meanwhile.
-    vqldapi_mutex_lock(ld, LDAP_IOSTATUS_LOCK);
+    VqldapLock copying(ld, LDAP_IOSTATUS_LOCK);
     LDAPIOStatus* ios = ld->ld_iostatus;
-    if (ios == nullptr || (ios->ios_read_count <= 0 && ios->ios_write_count <= 0)) {
-        vqldapi_mutex_unlock(ld, LDAP_IOSTATUS_LOCK);
-        return 0;
-    }
+    if (ios == nullptr || (ios->ios_read_count <= 0 && ios->ios_write_count <= 0)) return 0;
     int type = ios->ios_type;
     std::vector<pollfd> os;
     std::vector<LDAP_X_PollFD> cb;
@@ -190,7 +181,7 @@ int vqldapi_iostatus_poll(LDAP* ld, struct timeval* timeout) {
     }
     LDAP_X_EXTIOF_POLL_CALLBACK pollfn = ld->ld_io.lextiof_poll;
     void* session = ld->ld_io.lextiof_session_arg;
-    vqldapi_mutex_unlock(ld, LDAP_IOSTATUS_LOCK);
+    copying.unlock();
 
     int rc;
     if (type == LDAP_X_IOSTATUS_KIND_OS) {
@@ -200,7 +191,7 @@ int vqldapi_iostatus_poll(LDAP* ld, struct timeval* timeout) {
     }
     int e = errno;
 
-    vqldapi_mutex_lock(ld, LDAP_IOSTATUS_LOCK);
+    VqldapLock noting(ld, LDAP_IOSTATUS_LOCK);
     ios = ld->ld_iostatus;
     for (int i = 0; ios != nullptr && i < ios->ios_table_size; ++i) {
         if (type == LDAP_X_IOSTATUS_KIND_OS) {
@@ -219,7 +210,7 @@ int vqldapi_iostatus_poll(LDAP* ld, struct timeval* timeout) {
             }
         }
     }
-    vqldapi_mutex_unlock(ld, LDAP_IOSTATUS_LOCK);
+    noting.unlock();
     errno = e;
     return rc;
 }
