@@ -7,6 +7,7 @@
 
 #include "encoding_converter.h"
 #include "encoding_registry.h"
+#include "ucs2_units.h"
 
 EncondingConverterList::EncondingConverterList(const char* from, const char* to)
     : fStatus(kNlsOk),
@@ -30,8 +31,8 @@ EncondingConverterList::EncondingConverterList(const char* from, const char* to)
     }
     fRegistry->ListEncodingConverters(fFrom, fTo, fFromNames, fToNames, capacity, &fCount);
     if (fCount != 0 || fFrom[0] == '*' || fTo[0] == '*') return;
-    const TEncodingEntry* into = fRegistry->FindEncodingEntry(fFrom, kNlsUCS2Name);
-    const TEncodingEntry* outOf = fRegistry->FindEncodingEntry(kNlsUCS2Name, fTo);
+    const TEncodingEntry* into = fRegistry->FindEncodingEntry(fFrom, kUCS2Name);
+    const TEncodingEntry* outOf = fRegistry->FindEncodingEntry(kUCS2Name, fTo);
     if (into != nullptr && outOf != nullptr) {
         fFromNames[0] = into->source();
         fToNames[0] = outOf->target();

@@ -9,6 +9,7 @@
 
 #include "encoding_registry.h"
 #include "two_stage_converter.h"
+#include "ucs2_units.h"
 
 EncodingConverter::EncodingConverter(const char* from, const char* to)
     : fStatus(kNlsOk),
@@ -38,8 +39,8 @@ EncodingConverter::EncodingConverter(const char* from, const char* to)
         fConverter = registry->CreateEncodingConverter(direct);
     }
     if (fConverter == nullptr) {
-        const TEncodingEntry* into = registry->FindEncodingEntry(fSourceName, kNlsUCS2Name);
-        const TEncodingEntry* outOf = registry->FindEncodingEntry(kNlsUCS2Name, fTargetName);
+        const TEncodingEntry* into = registry->FindEncodingEntry(fSourceName, kUCS2Name);
+        const TEncodingEntry* outOf = registry->FindEncodingEntry(kUCS2Name, fTargetName);
         if (into != nullptr && outOf != nullptr) {
             TEncodingConverter* first = registry->CreateEncodingConverter(into);
             if (first == nullptr) {

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "builtin_factories.h"
+#include "ucs2_units.h"
 #include "utable.h"
 
 namespace {
@@ -12,7 +13,6 @@ namespace {
 
 constexpr unsigned short kMacRomanId = 6;
 constexpr const char* kMacRomanName = "x-mac-roman";
-constexpr const char* kUCS2 = "ISO-10646-UCS-2";
 
 const UnicodeTableSet kMacRomanTableSet = {
     kMacRomanId, {{kMacRomanId, 0x00, 0xFF}, {0, 0xFF, 0x00}, {0, 0xFF, 0x00}, {0, 0xFF, 0x00}}};
@@ -28,15 +28,15 @@ extern "C" {
 TEncodingConverter* NEWMACROMANTOUNICODEENCODINGCONVERTER() {
     gCoreModuleReferenced.store(1, std::memory_order_relaxed);
     return new (std::nothrow) TEncodingConverter(
-        kMacRomanName, kUCS2, &kMacRomanTableSet, kCoreFromUcs2List, kCoreToUcs2List, kMacRomanId,
-        2, gCoreResourceMap, gCoreModuleReferenced.load(), kIntoUCS2);
+        kMacRomanName, kUCS2Name, &kMacRomanTableSet, kCoreFromUcs2List, kCoreToUcs2List,
+        kMacRomanId, 2, gCoreResourceMap, gCoreModuleReferenced.load(), kIntoUCS2);
 }
 
 TEncodingConverter* NEWUNICODETOMACROMANENCODINGCONVERTER() {
     gCoreModuleReferenced.store(1, std::memory_order_relaxed);
     return new (std::nothrow) TEncodingConverter(
-        kUCS2, kMacRomanName, &kMacRomanTableSet, kCoreFromUcs2List, kCoreToUcs2List, kMacRomanId,
-        1, gCoreResourceMap, gCoreModuleReferenced.load(), kOutOfUCS2);
+        kUCS2Name, kMacRomanName, &kMacRomanTableSet, kCoreFromUcs2List, kCoreToUcs2List,
+        kMacRomanId, 1, gCoreResourceMap, gCoreModuleReferenced.load(), kOutOfUCS2);
 }
 
 }  // extern "C"

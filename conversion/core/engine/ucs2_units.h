@@ -7,7 +7,7 @@
 
 #include "status.h"
 
-// The pivot name every built-in converter pairs with.
+// The pivot encoding: every converter of a set converts into or out of it. The one name for it.
 constexpr const char* kUCS2Name = "ISO-10646-UCS-2";
 
 inline unsigned short LoadUnit(const unsigned char* p) {

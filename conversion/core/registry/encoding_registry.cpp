@@ -13,8 +13,7 @@
 #include "nls_mutex.h"
 #include "registry_file_reader.h"
 #include "status.h"
-
-const char kNlsUCS2Name[] = "ISO-10646-UCS-2";
+#include "ucs2_units.h"
 
 namespace {
 
@@ -250,8 +249,8 @@ unsigned TEncodingRegistry::ApplyCompare(const char* from, const char* to, const
 unsigned TEncodingRegistry::EnumerateEncodingConverters(const char* from, const char* to) {
     unsigned count = ApplyCompare(from, to, nullptr, nullptr, 0, nullptr);
     if (count != 0 || isWildcard(from) || isWildcard(to)) return count;
-    bool twoStages = FindEncodingEntry(from, kNlsUCS2Name) != nullptr &&
-                     FindEncodingEntry(kNlsUCS2Name, to) != nullptr;
+    bool twoStages = FindEncodingEntry(from, kUCS2Name) != nullptr &&
+                     FindEncodingEntry(kUCS2Name, to) != nullptr;
     return twoStages ? 1 : 0;
 }
 

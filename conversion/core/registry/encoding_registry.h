@@ -11,7 +11,6 @@
 #include "t_encoding_converter.h"
 
 // The pivot of every conversion.
-extern const char kNlsUCS2Name[];  // "ISO-10646-UCS-2"
 
 struct NLS_StaticAlias {
     const char* alias;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "converter_cases.h"
 #include "converter_test_support.h"
 #include "hz_converters.h"
 #include "iso2022cn_converters.h"
@@ -192,108 +193,107 @@ TEST(CckConvertersTest, BufferSizesAndNullArguments) {
 // ---- ISO-2022-CN
 
 TEST(CckConvertersTest, Iso2022CnDecodesGBAndCns) {
-    ConverterPtr c(NEWISO2022CNTOUNICODEENCODINGCONVERTER());
-    Conversion r = ConvertWith(c.get(), kDesignateGB + kSO + "\x30\x21" + kSI + "a");
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.output, U(u"\u554Aa"));
-    // CNS plane 1 through SO, plane 2 through single shift 2, which stays in force until SI.
-    r = ConvertWith(c.get(), kDesignateCns1 + kSO + "\x21\x21\x24\x21" + kDesignateCns2 + kSS2 +
-                                 "\x21\x21\x21\x21" + kSI + "b");
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.output, U(u"\u3000\uFF10\u4E42\u4E42b"));
-    // A designation while shifted in switches the set without another SO (glibc writes this).
-    r = ConvertWith(c.get(), kDesignateGB + kSO + "\x30\x21" + kDesignateCns1 + "\x47\x23" +
-                                 kDesignateGB + "\x30\x21" + kSI);
-    EXPECT_EQ(r.output, U(u"\u554A\u4E1F\u554A"));
+    TISO2022CNToUnicodeEncodingConverter decoder;
+    ExpectDecodeSteps(&decoder, {
+                                    {{"GB 2312 between SO and SI",
+                                      kDesignateGB + kSO + "\x30\x21" + kSI + "a", 1, u"\u554Aa"}},
+                                    // CNS plane 1 through SO, plane 2 through single shift 2, which
+                                    // stays in force until SI.
+                                    {{"CNS planes 1 and 2",
+                                      kDesignateCns1 + kSO + "\x21\x21\x24\x21" + kDesignateCns2 +
+                                          kSS2 + "\x21\x21\x21\x21" + kSI + "b",
+                                      1, u"\u3000\uFF10\u4E42\u4E42b"}},
+                                    // A designation while shifted in switches the set without
+                                    // another SO (glibc writes this).
+                                    {{"designations while shifted in",
+                                      kDesignateGB + kSO + "\x30\x21" + kDesignateCns1 +
+                                          "\x47\x23" + kDesignateGB + "\x30\x21" + kSI,
+                                      1, u"\u554A\u4E1F\u554A"},
+                                     kCnStateAscii},
+                                });
 }
 
 TEST(CckConvertersTest, Iso2022CnDecoderStatesAndOddInput) {
-    auto* decoder = new TISO2022CNToUnicodeEncodingConverter();
-    ConverterPtr c(decoder);
-    // SO without a designation changes nothing; an unknown ESC $ sequence is skipped whole; a
-    // single shift 2 before any plane-2 designation does nothing.
-    Conversion r = ConvertWith(c.get(), kSO + "a" + "\x1B$)Z" + kSS2 + "b");
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.output, U(u"ab"));
-    EXPECT_EQ(decoder->ShiftState(), kCnStateAscii);
-    // The state outlives the call: SO in one call, the pair in the next.
-    ConvertWith(c.get(), kDesignateGB + kSO);
-    EXPECT_EQ(decoder->ShiftState(), kCnStateGB);
-    EXPECT_EQ(decoder->Designation(), kCnDesignationGB);
-    r = ConvertWith(c.get(), "\x30\x21\n");
-    EXPECT_EQ(r.output, U(u"\u554A"));
-    EXPECT_EQ(r.status, NLS_CONVERSION_SOURCE_EXHAUSTED);  // shifted in, a last byte waits
-    EXPECT_EQ(r.used, 2u);
-    c->Reset();
-    EXPECT_EQ(decoder->ShiftState(), kCnStateAscii);
-    EXPECT_EQ(decoder->Designation(), kCnDesignationNone);
-    // Cut escapes, and a stray 8-bit byte in ASCII, which becomes U+FFFD on its own.
-    for (const Bytes& cut : {Bytes("a\x1B"), Bytes("a\x1B$)")}) {
-        r = ConvertWith(c.get(), cut);
-        EXPECT_EQ(r.status, NLS_CONVERSION_SOURCE_EXHAUSTED) << Hex(cut);
-        EXPECT_EQ(r.used, 1u);
-    }
-    r = ConvertWith(c.get(), "\xB0\xA1z");
-    EXPECT_EQ(r.output, U(u"\uFFFD\uFFFDz"));
-    // Short room is reported as -1304 with the counts stored.
-    r = ConvertWith(c.get(), "abc", 5);
-    EXPECT_EQ(r.status, NLS_CONVERSION_SOURCE_EXHAUSTED);
-    EXPECT_EQ(r.used, 1u);
+    TISO2022CNToUnicodeEncodingConverter decoder;
+    ExpectDecodeSteps(
+        &decoder,
+        {
+            // SO without a designation changes nothing; an unknown ESC $ sequence is skipped whole;
+            // a single shift 2 before any plane-2 designation does nothing.
+            {{"odd sequences", kSO + "a" + "\x1B$)Z" + kSS2 + "b", 1, u"ab"}, kCnStateAscii},
+            // The state outlives the call: SO in one call, the pair in the next.
+            {{"designation and SO alone", kDesignateGB + kSO, 1, u""}, kCnStateGB},
+            // Shifted in, a last byte waits.
+            {{"the pair in the next call", "\x30\x21\n", NLS_CONVERSION_SOURCE_EXHAUSTED, u"\u554A",
+              2},
+             kCnStateGB},
+            // Cut escapes, and a stray 8-bit byte in ASCII, which becomes U+FFFD on its own.
+            {{"cut ESC", "a\x1B", NLS_CONVERSION_SOURCE_EXHAUSTED, u"a", 1}, kCnStateAscii, true},
+            {{"cut designation", "a\x1B$)", NLS_CONVERSION_SOURCE_EXHAUSTED, u"a", 1}},
+            {{"8-bit bytes in ASCII", "\xB0\xA1z", 1, u"\uFFFD\uFFFDz"}},
+            // Short room is reported as -1304 with the counts stored.
+            {{"short room", "abc", NLS_CONVERSION_SOURCE_EXHAUSTED, u"a", 1, 5}},
+        });
+    EXPECT_EQ(decoder.Designation(), kCnDesignationNone);
+    ExpectDecodeSteps(&decoder, {{{"designate", kDesignateGB, 1, u""}}});
+    EXPECT_EQ(decoder.Designation(), kCnDesignationGB);
+    decoder.Reset();
+    EXPECT_EQ(decoder.ShiftState(), kCnStateAscii);
+    EXPECT_EQ(decoder.Designation(), kCnDesignationNone);
 }
 
 TEST(CckConvertersTest, Iso2022CnGBEncoderEndsEveryCallInAscii) {
-    auto* encoder = new TUnicodeToISO2022CN_GBEncodingConverter();
-    ConverterPtr c(encoder);
-    Conversion r = ConvertWith(c.get(), U(u"\u554Aa"));
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(Hex(r.output), Hex(kDesignateGB + kSO + "\x30\x21" + kSI + "a"));
-    r = ConvertWith(c.get(), U(u"\u554A\u554A"));
-    EXPECT_EQ(Hex(r.output), Hex(kDesignateGB + kSO + "\x30\x21\x30\x21" + kSI));
-    EXPECT_EQ(encoder->ShiftState(), kCnStateAscii);
-    // Unmapped units are "?" in ASCII.
-    r = ConvertWith(c.get(), U(u"\u00A5"));
-    EXPECT_EQ(r.output, "?");
+    TUnicodeToISO2022CN_GBEncodingConverter encoder;
+    ExpectEncodeSteps(
+        &encoder,
+        {
+            {{"a character and ASCII", u"\u554Aa", kDesignateGB + kSO + "\x30\x21" + kSI + "a"},
+             kCnStateAscii},
+            {{"two characters", u"\u554A\u554A", kDesignateGB + kSO + "\x30\x21\x30\x21" + kSI},
+             kCnStateAscii},
+            // Unmapped units are "?" in ASCII.
+            {{"unmapped", u"\u00A5", "?"}},
+        });
 }
 
 TEST(CckConvertersTest, Iso2022CnEncodersReportShortRoomAsPartial) {
-    auto* encoder = new TUnicodeToISO2022CN_GBEncodingConverter();
-    ConverterPtr c(encoder);
-    // Designation and SO need 9 bytes of room: with 8 nothing is written.
-    Conversion r = ConvertWith(c.get(), U(u"\u554A"), 8);
-    EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.used, 0u);
-    EXPECT_EQ(r.written, 0u);
-    r = ConvertWith(c.get(), U(u"\u554A"), 9);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(Hex(r.output), Hex(kDesignateGB + kSO + "\x30\x21" + kSI));
-    // A stop inside shifted text writes no SI; the next call goes on shifted in and closes.
-    r = ConvertWith(c.get(), U(u"\u554A\u554A"), 10);
-    EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.used, 2u);
-    EXPECT_EQ(Hex(r.output), Hex(kDesignateGB + kSO + "\x30\x21"));
-    EXPECT_EQ(encoder->ShiftState(), kCnStateGB);
-    r = ConvertWith(c.get(), U(u"\u554A"));
-    EXPECT_EQ(Hex(r.output), Hex("\x30\x21" + kSI));
-
-    ConverterPtr cns(NEWUNICODETOISO2022CNCNSENCODINGCONVERTER());
-    r = ConvertWith(cns.get(), U(u"\u4E42"), 9);  // designation and single shift 2 need 10
-    EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.written, 0u);
+    TUnicodeToISO2022CN_GBEncodingConverter encoder;
+    ExpectEncodeSteps(
+        &encoder,
+        {
+            // Designation and SO need 9 bytes of room: with 8 nothing is written.
+            {{"8 bytes of room", u"\u554A", "", kNlsPartial, 0, 8}},
+            {{"9 bytes of room", u"\u554A", kDesignateGB + kSO + "\x30\x21" + kSI, kNlsOk,
+              kAllInput, 9}},
+            // A stop inside shifted text writes no SI; the next call goes on shifted in and closes.
+            {{"a stop inside shifted text", u"\u554A\u554A", kDesignateGB + kSO + "\x30\x21",
+              kNlsPartial, 2, 10},
+             kCnStateGB},
+            {{"goes on shifted in", u"\u554A", "\x30\x21" + kSI}, kCnStateAscii},
+        });
+    TUnicodeToISO2022CN_CNSEncodingConverter cns;
+    ExpectEncodeSteps(&cns, {
+                                // The designation and single shift 2 need 10 bytes.
+                                {{"9 bytes of room for plane 2", u"\u4E42", "", kNlsPartial, 0, 9}},
+                            });
 }
 
 TEST(CckConvertersTest, Iso2022CnCnsEncoder) {
-    ConverterPtr c(NEWUNICODETOISO2022CNCNSENCODINGCONVERTER());
-    Conversion r = ConvertWith(c.get(), U(u"\u4E42"));
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(Hex(r.output), Hex(kDesignateCns2 + kSS2 + "\x21\x21" + kSI));
-    // Plane 1, then plane 2 without a further single shift 2, then plane 1 again, then ASCII.
-    r = ConvertWith(c.get(), U(u"\u3000\u4E42\u4E42\u3000a"));
-    EXPECT_EQ(Hex(r.output),
-              Hex(kDesignateCns1 + kSO + "\x21\x21" + kDesignateCns2 + kSS2 + "\x21\x21\x21\x21" +
-                  kDesignateCns1 + kSO + "\x21\x21" + kSI + "a"));
+    TUnicodeToISO2022CN_CNSEncodingConverter encoder;
+    const Bytes planes = kDesignateCns1 + kSO + "\x21\x21" + kDesignateCns2 + kSS2 +
+                         "\x21\x21\x21\x21" + kDesignateCns1 + kSO + "\x21\x21" + kSI + "a";
+    ExpectEncodeSteps(
+        &encoder,
+        {
+            {{"plane 2", u"\u4E42", kDesignateCns2 + kSS2 + "\x21\x21" + kSI}, kCnStateAscii},
+            // Plane 1, then plane 2 without a further single shift 2, then plane 1 again, then
+            // ASCII.
+            {{"plane 1, plane 2, plane 1, ASCII", u"\u3000\u4E42\u4E42\u3000a", planes},
+             kCnStateAscii},
+        });
     // Our own decoder reads that back.
     ConverterPtr decoder(NEWISO2022CNTOUNICODEENCODINGCONVERTER());
-    EXPECT_EQ(ConvertWith(decoder.get(), r.output).output, U(u"\u3000\u4E42\u4E42\u3000a"));
+    EXPECT_EQ(ConvertWith(decoder.get(), planes).output, U(u"\u3000\u4E42\u4E42\u3000a"));
 
     // A plane-3 character cannot be written in ISO-2022-CN: it becomes "?", not nothing.
     ConverterPtr euctw(NEWUNICODETOCNS116431ENCODINGCONVERTER());
@@ -302,114 +302,92 @@ TEST(CckConvertersTest, Iso2022CnCnsEncoder) {
         if (ConvertWith(euctw.get(), U(std::u16string(1, u))).output.substr(0, 2) == "\x8E\xA3")
             plane3 = u;
     ASSERT_NE(plane3, 0);
-    r = ConvertWith(c.get(), U(std::u16string(u"\u4E42") + plane3 + u"b"));
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(Hex(r.output), Hex(kDesignateCns2 + kSS2 + "\x21\x21" + kSI + "?b"));
+    ExpectEncodeSteps(&encoder, {
+                                    {{"plane 3", std::u16string(u"\u4E42") + plane3 + u"b",
+                                      kDesignateCns2 + kSS2 + "\x21\x21" + kSI + "?b"}},
+                                });
 }
 
 // ---- HZ
 
 TEST(CckConvertersTest, HzDecoder) {
-    struct Case {
-        Bytes input;
-        Bytes output;
+    const DecodeCase cases[] = {
+        {"GB mode", "~{\x30\x21~}", 1, u"\u554A"},
+        {"a doubled tilde", "a~~b", 1, u"a~b"},
+        {"line continuation LF", "a~\nb", 1, u"ab"},
+        {"line continuation CR LF", "a~\r\nb", 1, u"ab"},
+        {"line continuation CR", "a~\rb", 1, u"ab"},
+        {"a stray tilde is dropped", "a~xb", 1, u"axb"},
+        {"line end in GB mode", "~{\x30\x21\n\x30\x21~}z", 1, u"\u554A\n\u554Az"},
+        {"8-bit bytes are not HZ", "~{\x30\x21\xB0\xA1~}", 1, u"\u554A\uFFFD\uFFFD"},
     };
-    const Case cases[] = {
-        {"~{\x30\x21~}", U(u"\u554A")},
-        {"a~~b", U(u"a~b")},
-        {"a~\nb", U(u"ab")},
-        {"a~\r\nb", U(u"ab")},
-        {"a~\rb", U(u"ab")},
-        {"a~xb", U(u"axb")},  // a stray "~" is dropped
-        {"~{\x30\x21\n\x30\x21~}z", U(u"\u554A\n\u554Az")},
-        {"~{\x30\x21\xB0\xA1~}", U(u"\u554A\uFFFD\uFFFD")},  // 8-bit bytes are not HZ
-    };
-    for (const Case& k : cases) {
+    for (const DecodeCase& k : cases) {
         ConverterPtr c(NEWHZTOUNICODEENCODINGCONVERTER());
-        Conversion r = ConvertWith(c.get(), k.input);
-        EXPECT_EQ(r.status, 1) << Hex(k.input);
-        EXPECT_EQ(Hex(r.output), Hex(k.output)) << Hex(k.input);
+        ExpectDecodes(c.get(), k);
     }
-    // "~~" in GB mode takes the first "~" only, so the second starts the next sequence.
-    auto* hz = new THZToUnicodeEncodingConverter();
-    ConverterPtr c(hz);
-    Conversion r = ConvertWith(c.get(), "~{~~}a");
-    EXPECT_EQ(r.output, U(u"a"));
-    EXPECT_EQ(hz->ShiftState(), kHzStateAscii);
-    for (const Bytes& cut : {Bytes("a~"), Bytes("a~\n"), Bytes("~{a")}) {
-        c->Reset();
-        r = ConvertWith(c.get(), cut);
-        EXPECT_EQ(r.status, NLS_CONVERSION_SOURCE_EXHAUSTED) << Hex(cut);
-    }
-    c->Reset();
-    r = ConvertWith(c.get(), "abc", 5);
-    EXPECT_EQ(r.status, NLS_CONVERSION_SOURCE_EXHAUSTED);
-    EXPECT_EQ(r.used, 1u);
+    THZToUnicodeEncodingConverter hz;
+    ExpectDecodeSteps(
+        &hz,
+        {
+            // "~~" in GB mode takes the first "~" only, so the second starts the next sequence.
+            {{"a doubled tilde in GB mode", "~{~~}a", 1, u"a"}, kHzStateAscii},
+            {{"cut tilde", "a~", NLS_CONVERSION_SOURCE_EXHAUSTED, u"a", 1}, kHzStateAscii, true},
+            {{"cut line continuation", "a~\n", NLS_CONVERSION_SOURCE_EXHAUSTED, u"a", 1},
+             kAnyState,
+             true},
+            {{"cut pair", "~{a", NLS_CONVERSION_SOURCE_EXHAUSTED, u"", 2}, kHzStateGB, true},
+            {{"short room", "abc", NLS_CONVERSION_SOURCE_EXHAUSTED, u"a", 1, 5}, kAnyState, true},
+        });
 }
 
 TEST(CckConvertersTest, HzEncoderKeepsItsModeBetweenCalls) {
-    auto* hz = new TUnicodeToHZEncodingConverter();
-    ConverterPtr c(hz);
-    EXPECT_EQ(ConvertWith(c.get(), U(u"~")).output, "~~");
-    Conversion r = ConvertWith(c.get(), U(u"\u554A"));
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(Hex(r.output), Hex("~{\x30\x21"));
-    EXPECT_EQ(hz->ShiftState(), kHzStateGB);
-    EXPECT_EQ(Hex(ConvertWith(c.get(), U(u"\u554Aa~")).output), Hex("\x30\x21~}a~~"));
-    c->Reset();
-    EXPECT_EQ(hz->ShiftState(), kHzStateAscii);
-    // "~{" needs 5 bytes of room; a stop for room reports 2 with the counts.
-    r = ConvertWith(c.get(), U(u"a\u554A"), 5);
-    EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.used, 2u);
-    EXPECT_EQ(r.output, "a");
+    TUnicodeToHZEncodingConverter hz;
+    ExpectEncodeSteps(
+        &hz, {
+                 {{"a tilde", u"~", "~~"}, kHzStateAscii},
+                 {{"into GB mode", u"\u554A", "~{\x30\x21"}, kHzStateGB},
+                 {{"out of GB mode", u"\u554Aa~", "\x30\x21~}a~~"}, kHzStateAscii},
+                 // "~{" needs 5 bytes of room; a stop for room reports 2 with the counts.
+                 {{"no room for ~{", u"a\u554A", "a", kNlsPartial, 2, 5}, kHzStateAscii, true},
+             });
 }
 
 // ---- ISO-2022-KR
 
 TEST(CckConvertersTest, Iso2022KrEncoderWritesTheHeaderOnce) {
-    auto* kr = new TUnicodeToISO2022KREncodingConverter();
-    ConverterPtr c(kr);
-    Conversion r = ConvertWith(c.get(), U(u"\uAC00"));
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(Hex(r.output), Hex(kDesignateKsc + kSO + "\x30\x21"));
-    EXPECT_TRUE(kr->HeaderWritten());
-    r = ConvertWith(c.get(), U(u"a"));
-    EXPECT_EQ(Hex(r.output), Hex(kSI + "a"));
-    c->Reset();
-    EXPECT_FALSE(kr->HeaderWritten());
+    TUnicodeToISO2022KREncodingConverter kr;
+    ExpectEncodeSteps(&kr, {{{"header, SO and a pair", u"\uAC00", kDesignateKsc + kSO + "\x30\x21"},
+                             kKrStateKsc}});
+    EXPECT_TRUE(kr.HeaderWritten());
+    ExpectEncodeSteps(&kr, {{{"no second header", u"a", kSI + "a"}, kKrStateAscii}});
+    kr.Reset();
+    EXPECT_FALSE(kr.HeaderWritten());
     // Less than 6 bytes of room for the header: nothing is done, and the call says so.
-    r = ConvertWith(c.get(), U(u"a"), 5);
-    EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.used, 0u);
-    EXPECT_EQ(r.written, 0u);
-    EXPECT_FALSE(kr->HeaderWritten());
-    r = ConvertWith(c.get(), U(u"\uAC00\uAC00"), 9);  // header 4, SO 1, pair 2; the next needs 3
-    EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.used, 2u);
-    EXPECT_EQ(r.written, 7u);
+    ExpectEncodeSteps(&kr, {{{"no room for the header", u"a", "", kNlsPartial, 0, 5}}});
+    EXPECT_FALSE(kr.HeaderWritten());
+    ExpectEncodeSteps(&kr, {
+                               // Header 4, SO 1, pair 2; the next pair needs 3.
+                               {{"room for one pair", u"\uAC00\uAC00",
+                                 kDesignateKsc + kSO + "\x30\x21", kNlsPartial, 2, 9}},
+                           });
 }
 
 TEST(CckConvertersTest, Iso2022KrDecoder) {
-    auto* kr = new TISO2022KRToUnicodeEncodingConverter();
-    ConverterPtr c(kr);
-    Conversion r = ConvertWith(c.get(), kDesignateKsc + kSO + "\x30\x21" + kSI);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.output, U(u"\uAC00"));
-    // Any four-byte escape is skipped; SO persists into the next call.
-    r = ConvertWith(c.get(), "\x1B$)Xa" + kSO);
-    EXPECT_EQ(r.output, U(u"a"));
-    EXPECT_EQ(kr->ShiftState(), kKrStateKsc);
-    EXPECT_EQ(ConvertWith(c.get(), "\x30\x21 ").output, U(u"\uAC00 "));
-    r = ConvertWith(c.get(), "\x30");
-    EXPECT_EQ(r.status, NLS_CONVERSION_SOURCE_EXHAUSTED);
-    r = ConvertWith(c.get(), kSI + "a\x1B$)");
-    EXPECT_EQ(r.status, NLS_CONVERSION_SOURCE_EXHAUSTED);
-    EXPECT_EQ(r.used, 2u);
-    // The KR decoder reports a short room as 2.
-    r = ConvertWith(c.get(), kSI + "abc", 5);
-    EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.used, 2u);
+    TISO2022KRToUnicodeEncodingConverter kr;
+    ExpectDecodeSteps(
+        &kr,
+        {
+            {{"a pair between SO and SI", kDesignateKsc + kSO + "\x30\x21" + kSI, 1, u"\uAC00"},
+             kKrStateAscii},
+            // Any four-byte escape is skipped; SO persists into the next call.
+            {{"any escape, then SO", "\x1B$)Xa" + kSO, 1, u"a"}, kKrStateKsc},
+            {{"shifted in from the last call", "\x30\x21 ", 1, u"\uAC00 "}, kKrStateKsc},
+            {{"cut pair", "\x30", NLS_CONVERSION_SOURCE_EXHAUSTED, u"", 0}},
+            {{"cut escape", kSI + "a\x1B$)", NLS_CONVERSION_SOURCE_EXHAUSTED, u"a", 2},
+             kKrStateAscii},
+            // The KR decoder reports a short room as 2.
+            {{"short room", kSI + "abc", kNlsPartial, u"a", 2, 5}},
+        });
 }
 
 // ---- every stateful decoder, fed a few bytes at a time

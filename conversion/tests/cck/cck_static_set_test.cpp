@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "library_test_support.h"
 #include "nls.h"
@@ -17,67 +20,50 @@ namespace {
 
 using Bytes = std::string;
 
-struct ExpectedRow {
-    const char* source;
-    const char* target;
-    const char* factoryName;
-    NLS_ConverterFactory factory;
-};
-
 constexpr const char* kUCS2 = "ISO-10646-UCS-2";
 
-const ExpectedRow kRows[] = {
-    {"Big5", kUCS2, "NewBIG5ToUnicodeEncodingConverter", NEWBIG5TOUNICODEENCODINGCONVERTER},
-    {"GB2312", kUCS2, "NewGB2312ToUnicodeEncodingConverter", NEWGB23121TOUNICODEENCODINGCONVERTER},
-    {"cns11643_1", kUCS2, "NewCNS116431ToUnicodeEncodingConverter",
-     NEWCNS116431TOUNICODEENCODINGCONVERTER},
-    {kUCS2, "Big5", "NewUnicodeToBIG5EncodingConverter", NEWUNICODETOBIG5ENCODINGCONVERTER},
-    {kUCS2, "GB2312", "NewUnicodeToGB2312EncodingConverter", NEWUNICODETOGB23121ENCODINGCONVERTER},
-    {kUCS2, "cns11643_1", "NewUnicodeToCNS116431EncodingConverter",
-     NEWUNICODETOCNS116431ENCODINGCONVERTER},
-    {"GBK", kUCS2, "NewGBKToUnicodeEncodingConverter", NEWGBKTOUNICODEENCODINGCONVERTER},
-    {kUCS2, "GBK", "NewUnicodeToGBKEncodingConverter", NEWUNICODETOGBKENCODINGCONVERTER},
-    {"hz-gb-2312", kUCS2, "NewHZToUnicodeEncodingConverter", NEWHZTOUNICODEENCODINGCONVERTER},
-    {kUCS2, "hz-gb-2312", "NewUnicodeToHZEncodingConverter", NEWUNICODETOHZENCODINGCONVERTER},
-    {"ISO-2022-CN", kUCS2, "NewISO2022CNToUnicodeEncodingConverter",
-     NEWISO2022CNTOUNICODEENCODINGCONVERTER},
-    {kUCS2, "ISO-2022-CN-GB", "NewUnicodeISO2022CNGBHZEncodingConverter",
-     NEWUNICODETOISO2022CNGBENCODINGCONVERTER},
-    {kUCS2, "ISO-2022-CN-CNS", "NewUnicodeToISO2022CNCNSEncodingConverter",
-     NEWUNICODETOISO2022CNCNSENCODINGCONVERTER},
-    {"KS_C_5601-1987", kUCS2, "NewKSC5601ToUnicodeEncodingConverter",
-     NEWKSC5601TOUNICODEENCODINGCONVERTER},
-    {kUCS2, "KS_C_5601-1987", "NewUnicodeToKSC5601EncodingConverter",
-     NEWUNICODETOKSC5601ENCODINGCONVERTER},
-    {"Cp949", kUCS2, "NewCP949ToUnicodeEncodingConverter", NEWCP949TOUNICODEENCODINGCONVERTER},
-    {kUCS2, "Cp949", "NewUnicodeToCP949EncodingConverter", NEWUNICODETOCP949ENCODINGCONVERTER},
-    {"ISO-2022-KR", kUCS2, "NewISO2022KRToUnicodeEncodingConverter",
-     NEWISO2022KRTOUNICODEENCODINGCONVERTER},
-    {kUCS2, "ISO-2022-KR", "NewUnicodeToISO2022KREncodingConverter",
-     NEWUNICODETOISO2022KRENCODINGCONVERTER},
-};
+// The (source, target) pairs of the set's lines in the shipped registry file, which the generator
+// writes from the library's exports and a test keeps equal to its output.
+std::vector<std::pair<std::string, std::string>> ShippedPairs() {
+    std::istringstream lines(
+        vqtest::readFile(std::string(VQ_SOURCE_DIR) + "/conversion/data/conv31/encreg.txt"));
+    std::vector<std::pair<std::string, std::string>> pairs;
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream words(line);
+        std::string source, target, library;
+        if (words >> source >> target >> library && library == "vqcck")
+            pairs.emplace_back(source, target);
+    }
+    return pairs;
+}
 
-TEST(CckStaticSetTest, NineteenRowsInOrderThenTheNullRow) {
+// Checks that do not restate the table: its rows are the set's lines of the shipped registry
+// file, in order, with a null row after them, and each row's factory makes a working converter
+// of its row's direction.
+TEST(CckStaticSetTest, RowsAreTheShippedLinesAndMakeTheirConverters) {
     EXPECT_EQ(_STATICLINK_VQCCK_, _EXPORT_STATICLINK_VQCCK_);
+    const auto shipped = ShippedPairs();
+    ASSERT_EQ(shipped.size(), 19u);
     size_t i = 0;
-    for (const ExpectedRow& want : kRows) {
-        const NLS_StaticConverterEntry& row = _EXPORT_STATICLINK_VQCCK_[i++];
-        ASSERT_NE(row.factoryName, nullptr) << "row " << i - 1;
-        EXPECT_STREQ(row.source, want.source) << "row " << i - 1;
-        EXPECT_STREQ(row.target, want.target) << "row " << i - 1;
-        EXPECT_STREQ(row.factoryName, want.factoryName) << "row " << i - 1;
-        EXPECT_EQ(row.factory, want.factory) << "row " << i - 1;
-        // Each factory makes a working converter of its row's direction.
+    for (; _EXPORT_STATICLINK_VQCCK_[i].factoryName != nullptr; ++i) {
+        const NLS_StaticConverterEntry& row = _EXPORT_STATICLINK_VQCCK_[i];
+        ASSERT_LT(i, shipped.size());
+        EXPECT_EQ(row.source, shipped[i].first) << "row " << i;
+        EXPECT_EQ(row.target, shipped[i].second) << "row " << i;
+        ASSERT_NE(row.factory, nullptr) << "row " << i;
         TEncodingConverter* c = row.factory();
         ASSERT_NE(c, nullptr);
         EXPECT_EQ(c->GetStatus(), 1);
-        EXPECT_EQ(std::strcmp(c->FromName(), kUCS2) == 0, std::strcmp(row.source, kUCS2) == 0);
+        // Of the row's direction (the converters may call their set by another of its names).
+        EXPECT_EQ(std::strcmp(c->FromName(), kUCS2) == 0, std::strcmp(row.source, kUCS2) == 0)
+            << "row " << i;
         ReleaseEncodingConverter(c);
     }
+    EXPECT_EQ(i, shipped.size());
     const NLS_StaticConverterEntry& end = _EXPORT_STATICLINK_VQCCK_[i];
     EXPECT_EQ(end.source, nullptr);
     EXPECT_EQ(end.target, nullptr);
-    EXPECT_EQ(end.factoryName, nullptr);
     EXPECT_EQ(end.factory, nullptr);
 }
 
@@ -96,6 +82,17 @@ class CckRegistered : public ::testing::Test {
 
     TempDataDir dir_;
 };
+
+// The registry finds each row's function through the row's factory name: every pair converts.
+TEST_F(CckRegistered, EveryRowIsFoundByItsFactoryName) {
+    for (size_t i = 0; _EXPORT_STATICLINK_VQCCK_[i].factoryName != nullptr; ++i) {
+        const NLS_StaticConverterEntry& row = _EXPORT_STATICLINK_VQCCK_[i];
+        EncodingConverter* c = nullptr;
+        EXPECT_EQ(NLS_NewEncodingConverter(row.source, row.target, &c), 1)
+            << row.source << " -> " << row.target;
+        NLS_DeleteEncodingConverter(c);
+    }
+}
 
 TEST_F(CckRegistered, ConvertsByNamesAndAliases) {
     const char* const kUtf8Hello = "\xE4\xBD\xA0\xE5\xA5\xBD";  // U+4F60 U+597D

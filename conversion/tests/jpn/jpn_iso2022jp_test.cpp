@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "converter_cases.h"
 #include "converter_test_support.h"
 #include "iso2022jp_converters.h"
 #include "vqjpn31.h"
@@ -28,60 +29,48 @@ ConverterPtr Encoder() {
     return ConverterPtr(NEWUNICODETOISO2022JPENCODINGCONVERTER());
 }
 
-uint16_t StateOf(TEncodingConverter* c) {
-    if (auto* d = dynamic_cast<TISO2022JPToUnicodeEncodingConverter*>(c)) return d->ShiftState();
-    return dynamic_cast<TUnicodeToISO2022JPEncodingConverter*>(c)->ShiftState();
-}
-
-struct DecodeCase {
-    Bytes input;
-    long status;
-    unsigned used;
-    std::u16string output;
-    uint16_t state;  // afterwards
-};
-
+// Each case on a fresh decoder, with the state it leaves and the terminator after the output.
 TEST(Iso2022JpDecoder, Cases) {
-    const DecodeCase cases[] = {
-        {"\x1B$B$\"\x1B(BA", 1, 9, u"\u3042A", 1},
-        {"\x1B$@$\"", 1, 5, u"\u3042", 2},
-        {"\x1B(JA~\\", 1, 6, u"A~\\", 1},
+    const DecodeStep cases[] = {
+        {{"JIS X 0208 and back", "\x1B$B$\"\x1B(BA", 1, u"\u3042A"}, 1},
+        {{"the 1978 designation", "\x1B$@$\"", 1, u"\u3042"}, 2},
+        {{"JIS X 0201 Roman", "\x1B(JA~\\", 1, u"A~\\"}, 1},
         // Escape-only input is consumed, so a caller looping on the remainder ends.
-        {"\x1B$B", 1, 3, u"", 2},
-        {"\x1B$B\x1B(I", 1, 6, u"", 3},
+        {{"an escape alone", "\x1B$B", 1, u""}, 2},
+        {{"two escapes alone", "\x1B$B\x1B(I", 1, u""}, 3},
         // Half-width katakana: the byte is the Shift_JIS byte without its top bit.
-        {"\x1B(I1_!\x1B(B", 1, 9, u"\uFF71\uFF9F\uFF61", 1},
+        {{"half-width katakana", "\x1B(I1_!\x1B(B", 1, u"\uFF71\uFF9F\uFF61"}, 1},
         // JIS X 0212 through its own table (0x8FB0A1 and 0x8FA2C3 in EUC-JP).
-        {"\x1B$(D0!\"C\x1B(B", 1, 11, u"\u4E02\u00A6", 1},
-        {"\x1B$(D\x21\x21", 1, 6, u"\uFFFD", 4},  // an empty JIS X 0212 row
+        {{"JIS X 0212", "\x1B$(D0!\"C\x1B(B", 1, u"\u4E02\u00A6"}, 1},
+        {{"an empty JIS X 0212 row", "\x1B$(D\x21\x21", 1, u"\uFFFD"}, 4},
         // A line end returns to ASCII.
-        {"\x1B$B$\"\n$\"", 1, 8, u"\u3042\n$\"", 1},
+        {{"a line end returns to ASCII", "\x1B$B$\"\n$\"", 1, u"\u3042\n$\""}, 1},
         // Cut escapes and characters wait for the next call.
-        {"a\x1B$", -1304, 1, u"a", 1},
-        {"\x1B$(", -1304, 0, u"", 1},
-        {"\x1B$B$", -1304, 3, u"", 2},
+        {{"cut escape", "a\x1B$", NLS_CONVERSION_SOURCE_EXHAUSTED, u"a", 1}, 1},
+        {{"cut four-byte escape", "\x1B$(", NLS_CONVERSION_SOURCE_EXHAUSTED, u"", 0}, 1},
+        {{"cut character", "\x1B$B$", NLS_CONVERSION_SOURCE_EXHAUSTED, u"", 3}, 2},
         // A designation not listed: the ESC is consumed and the call stops.
-        {"a\x1B(Zb", -1304, 2, u"a", 1},
-        {"\x1B$(Xb", -1304, 1, u"", 1},
+        {{"unlisted designation", "a\x1B(Zb", NLS_CONVERSION_SOURCE_EXHAUSTED, u"a", 2}, 1},
+        {{"unlisted four-byte designation", "\x1B$(Xb", NLS_CONVERSION_SOURCE_EXHAUSTED, u"", 1},
+         1},
         // An ESC that designates nothing: what follows is text.
-        {"\x1B$Ab", 1, 4, u"$Ab", 1},
+        {{"an escape designating nothing", "\x1B$Ab", 1, u"$Ab"}, 1},
         // 8-bit bytes are not ISO-2022-JP: a would-be Shift_JIS lead byte never swallows the next
         // character, and a JIS pair with a bad byte gives one U+FFFD for its first byte only.
-        {"\x82"
-         "A",
-         1, 2, u"\uFFFDA", 1},
-        {"\x1B$B$\x1B(BA", 1, 8, u"\uFFFDA", 1},
-        {"\x1B$Bu!", 1, 5, u"\uFFFD", 2},  // JIS row 85: beyond the Shift_JIS table
-        {"\x1B$B \r", 1, 5, u" \r", 2},    // controls stand for themselves
+        {{"an 8-bit byte",
+          "\x82"
+          "A",
+          1, u"\uFFFDA"},
+         1},
+        {{"a JIS pair with a bad byte", "\x1B$B$\x1B(BA", 1, u"\uFFFDA"}, 1},
+        {{"JIS row 85, beyond the Shift_JIS table", "\x1B$Bu!", 1, u"\uFFFD"}, 2},
+        {{"controls stand for themselves", "\x1B$B \r", 1, u" \r"}, 2},
     };
-    for (const DecodeCase& c : cases) {
-        ConverterPtr d = Decoder();
-        Conversion r = ConvertWith(d.get(), c.input);
-        EXPECT_EQ(r.status, c.status) << Hex(c.input);
-        EXPECT_EQ(r.used, c.used) << Hex(c.input);
-        EXPECT_EQ(BytesToUnits(r.output), c.output) << Hex(c.input);
-        EXPECT_EQ(StateOf(d.get()), c.state) << Hex(c.input);
-        EXPECT_EQ(r.terminator.substr(0, 2), Bytes("\0\0", 2)) << Hex(c.input);
+    for (const DecodeStep& k : cases) {
+        TISO2022JPToUnicodeEncodingConverter decoder;
+        Conversion r = ExpectDecodes(&decoder, k.call);
+        EXPECT_EQ(decoder.ShiftState(), k.state) << k.call.what;
+        EXPECT_EQ(r.terminator.substr(0, 2), Bytes("\0\0", 2)) << k.call.what;
     }
 }
 
@@ -103,27 +92,18 @@ TEST(Iso2022JpDecoder, FullTargetStopsWithStatusTwo) {
     EXPECT_EQ(BytesToUnits(r.output), u"abcd");
 }
 
-struct EncodeCase {
-    std::u16string input;
-    Bytes output;
-    uint16_t state;
-};
-
 TEST(Iso2022JpEncoder, Cases) {
-    const EncodeCase cases[] = {
-        {u"\u3042A", "\x1B$B$\"\x1B(BA", 1},
-        {u"\uFF71", "\x1B(I1\x1B(B", 1},
-        {u"A\u3042\uFF71\u3044", "A\x1B$B$\"\x1B(I1\x1B$B$$\x1B(B", 1},
-        {u"\u00A5\u203E", "\\~", 1},
-        {u"\u00A6\u4E02", "??", 1},  // JIS X 0212 is not written
+    const EncodeStep cases[] = {
+        {{"JIS X 0208 and back", u"\u3042A", "\x1B$B$\"\x1B(BA"}, 1},
+        {{"half-width katakana", u"\uFF71", "\x1B(I1\x1B(B"}, 1},
+        {{"every set in turn", u"A\u3042\uFF71\u3044", "A\x1B$B$\"\x1B(I1\x1B$B$$\x1B(B"}, 1},
+        {{"yen and overline", u"\u00A5\u203E", "\\~"}, 1},
+        {{"JIS X 0212 is not written", u"\u00A6\u4E02", "??"}, 1},
     };
-    for (const EncodeCase& c : cases) {
-        ConverterPtr e = Encoder();
-        Conversion r = ConvertWith(e.get(), U(c.input));
-        EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.used, 2 * c.input.size());
-        EXPECT_EQ(Hex(r.output), Hex(c.output));
-        EXPECT_EQ(StateOf(e.get()), c.state);
+    for (const EncodeStep& k : cases) {
+        TUnicodeToISO2022JPEncodingConverter encoder;
+        ExpectEncodes(&encoder, k.call);
+        EXPECT_EQ(encoder.ShiftState(), k.state) << k.call.what;
     }
 }
 

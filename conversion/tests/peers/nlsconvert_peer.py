@@ -55,6 +55,9 @@ EUCJP_GLIBC_ONLY = ((0xFF5E, 0xFF5E),)
 # ISO_8859-7:1987 is the 1987 edition: 0xA1 and 0xA2 are U+02BD and U+02BC, and 0xA4, 0xA5, 0xAA
 # are unassigned; glibc has the 2003 edition (U+2018, U+2019, U+20AC, U+20AF, U+037A).
 GREEK_2003_ONLY = ((0x2018, 0x2019), (0x20AC, 0x20AC), (0x20AF, 0x20AF), (0x037A, 0x037A))
+# KS C 5601-1987 is the 1987 table: the 1998 additions at 0xA2E6-0xA2E8 (euro sign, registered
+# sign, U+327E) that glibc's EUC-KR and Python's euc_kr and iso2022_kr have are not in it.
+KSC_1998_ONLY = ((0x20AC, 0x20AC), (0x00AE, 0x00AE), (0x327E, 0x327E))
 
 PAIRS = [
     Pair("jpn", "EUC-JP", "ja", "glibc:EUC-JP", exclude=EUCJP_GLIBC_ONLY),
@@ -67,8 +70,8 @@ PAIRS = [
     Pair("cck", "hz-gb-2312", "zh_CN", "python:hz", stateful=True),
     Pair("cck", "ISO-2022-CN-GB", "zh_CN", "glibc:ISO-2022-CN", stateful=True,
          also="glibc:EUC-CN", decoder="ISO-2022-CN"),
-    Pair("cck", "KS_C_5601-1987", "ko", "glibc:EUC-KR"),
-    Pair("cck", "ISO-2022-KR", "ko", "python:iso2022_kr", stateful=True),
+    Pair("cck", "KS_C_5601-1987", "ko", "glibc:EUC-KR", exclude=KSC_1998_ONLY),
+    Pair("cck", "ISO-2022-KR", "ko", "python:iso2022_kr", stateful=True, exclude=KSC_1998_ONLY),
     Pair("sb", "windows-1251", "ru", "glibc:CP1251", also="python:cp1251"),
     Pair("sb", "windows-1250", "pl", "glibc:CP1250", also="python:cp1250"),
     Pair("sb", "windows-1253", "el", "glibc:CP1253", also="python:cp1253"),

@@ -1,10 +1,14 @@
 // Case tables for the UCS-2 converters: bytes that decode to units and units that encode to
 // bytes, each case run with the converter's own sizing or a given room and checked for its
-// status, its output and how much input it took. Checks of the terminator stay with each test.
+// status, its output and how much input it took. For the stateful converters, lists of steps run
+// on one converter so that the shift state carries from call to call, each step checking the state
+// it leaves. Checks of the terminator stay with each test.
 #ifndef VQ_CONVERSION_TESTS_CONVERTER_CASES_H
 #define VQ_CONVERSION_TESTS_CONVERTER_CASES_H
 
 #include <gtest/gtest.h>
+
+#include <initializer_list>
 
 #include "converter_test_support.h"
 #include "status.h"
@@ -46,6 +50,45 @@ inline Conversion ExpectEncodes(TEncodingConverter* encoder, const EncodeCase& k
     EXPECT_EQ(c.output, k.output) << k.what << ": " << Hex(c.output);
     EXPECT_EQ(c.used, used) << k.what;
     return c;
+}
+
+// One call in a list of steps on one stateful converter: the case, the shift state the converter
+// must be in afterwards (kAnyState: not checked), and whether Reset() comes first.
+constexpr int kAnyState = -1;
+
+struct DecodeStep {
+    DecodeCase call;
+    int state = kAnyState;
+    bool reset = false;
+};
+
+struct EncodeStep {
+    EncodeCase call;
+    int state = kAnyState;
+    bool reset = false;
+};
+
+// Converter is a class with Reset() and ShiftState().
+template <typename Converter>
+void ExpectDecodeSteps(Converter* decoder, std::initializer_list<DecodeStep> steps) {
+    for (const DecodeStep& step : steps) {
+        if (step.reset) decoder->Reset();
+        ExpectDecodes(decoder, step.call);
+        if (step.state != kAnyState) {
+            EXPECT_EQ(decoder->ShiftState(), step.state) << step.call.what;
+        }
+    }
+}
+
+template <typename Converter>
+void ExpectEncodeSteps(Converter* encoder, std::initializer_list<EncodeStep> steps) {
+    for (const EncodeStep& step : steps) {
+        if (step.reset) encoder->Reset();
+        ExpectEncodes(encoder, step.call);
+        if (step.state != kAnyState) {
+            EXPECT_EQ(encoder->ShiftState(), step.state) << step.call.what;
+        }
+    }
 }
 
 #endif
