@@ -1,8 +1,19 @@
 // Controls: appended to requests (and closing the request message), read from responses,
 // copied and freed.
+#include <stddef.h>
 #include <string.h>
 
+#include <type_traits>
+
 #include "ldap_int.h"
+
+// C callers build controls field by field and in initialisers, and free them with
+// ldap_control_free: the published order holds.
+static_assert(std::is_standard_layout<LDAPControl>::value &&
+                  offsetof(LDAPControl, ldctl_oid) == 0 &&
+                  offsetof(LDAPControl, ldctl_value) > offsetof(LDAPControl, ldctl_oid) &&
+                  offsetof(LDAPControl, ldctl_iscritical) > offsetof(LDAPControl, ldctl_value),
+              "LDAPControl is {oid, value, criticality}");
 
 namespace {
 

@@ -399,6 +399,11 @@ int wait4msg(LDAP* ld, int msgid, int all, int, struct timeval* timeout, LDAPMes
                 return 0;
             }
             if (prc < 0) {
+                if (vqldapi_get_errno(ld) == ENOMEM) {
+                    // No memory to wait with: the connections are not at fault.
+                    vqldapi_set_error(ld, LDAP_NO_MEMORY, nullptr, nullptr);
+                    return -1;
+                }
                 if (!((ld->ld_options & LDAP_BITOPT_RESTART) && vqldapi_get_errno(ld) == EINTR)) {
                     vqldapi_set_error(ld, LDAP_SERVER_DOWN, nullptr, nullptr);
                     VqldapLock requests(ld, LDAP_REQ_LOCK);

@@ -239,28 +239,28 @@ int InstUtil::guessPort() {
 
 int InstUtil::availUser(const char* user) {
     UserIds ids;
-    if (!lookUpUser(user, &ids)) return -1;
-    if (geteuid() == 0) return chownWorks(ids.uid, ids.gid) ? 0 : -2;
-    return geteuid() == ids.uid ? 0 : -2;
+    if (!lookUpUser(user, &ids)) return kUserUnknown;
+    const bool owns = geteuid() == 0 ? chownWorks(ids.uid, ids.gid) : geteuid() == ids.uid;
+    return owns ? kUserUsable : kUserCannotOwnFiles;
 }
 
 int InstUtil::availGroup(const char* user, const char* group) {
     UserIds ids;
-    if (!lookUpUser(user, &ids)) return -1;
-    if (!group || !*group) return -2;
+    if (!lookUpUser(user, &ids)) return kGroupUserUnknown;
+    if (!group || !*group) return kGroupUnknown;
     const struct group* gr = nullptr;
     unsigned long number;
     if (allDigits(group)) {
-        if (!parseId(group, &number)) return -2;
+        if (!parseId(group, &number)) return kGroupUnknown;
         gr = getgrgid(static_cast<gid_t>(number));
     } else {
         gr = getgrnam(group);
     }
-    if (!gr) return -2;
+    if (!gr) return kGroupUnknown;
     gid_t gid = gr->gr_gid;
-    if (ids.gid != gid && !groupHasMember(gr, user, ids.uid)) return -3;
-    if (geteuid() == 0) return chownWorks(ids.uid, gid) ? 0 : -4;
-    return geteuid() == ids.uid ? 0 : -4;
+    if (ids.gid != gid && !groupHasMember(gr, user, ids.uid)) return kGroupUserNotMember;
+    const bool owns = geteuid() == 0 ? chownWorks(ids.uid, gid) : geteuid() == ids.uid;
+    return owns ? kGroupUsable : kGroupCannotOwnFiles;
 }
 
 Bool InstUtil::isSelfRootUser() {
@@ -364,19 +364,19 @@ VqString InstUtil::fileName(const char* path) {
 }
 
 int InstUtil::createDirectory(const char* path, int mode) {
-    if (!path || !*path) return -1;
+    if (!path || !*path) return kDirectoryNotMade;
     std::string text = path;
     for (size_t i = 1; i <= text.size(); ++i) {
         if (i < text.size() && text[i] != '/') continue;
         std::string prefix = text.substr(0, i);
         struct stat st;
         if (stat(prefix.c_str(), &st) != 0) {
-            if (mkdir(prefix.c_str(), static_cast<mode_t>(mode)) != 0) return -1;
+            if (mkdir(prefix.c_str(), static_cast<mode_t>(mode)) != 0) return kDirectoryNotMade;
         } else if (!S_ISDIR(st.st_mode)) {
-            return -2;
+            return kPrefixNotDirectory;
         }
     }
-    return access(path, W_OK) == 0 ? 0 : -3;
+    return access(path, W_OK) == 0 ? kDirectoryReady : kDirectoryNotWritable;
 }
 
 Bool InstUtil::isServerRoot(const char* path) {

@@ -7,6 +7,7 @@
 
 #include "setupkit/ascii_text.h"
 #include "setupkit/info_tree.h"
+#include "setupkit/kit_memory.h"
 
 using vq::asciiSpace;
 
@@ -113,8 +114,7 @@ void readFile(ADM_piTree* top, FILE* in) {
 }  // namespace
 
 extern "C" ADM_piTree* ADM_pi_init(const char* path, int format) {
-    ADM_piTree* tree = static_cast<ADM_piTree*>(calloc(1, sizeof(ADM_piTree)));
-    if (tree == nullptr) abort();
+    auto* tree = static_cast<ADM_piTree*>(vq::allocate(sizeof(ADM_piTree), true));
     tree->format = format;
     if (path == nullptr) return tree;
     FILE* in = fopen(path, "r");

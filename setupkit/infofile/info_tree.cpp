@@ -2,21 +2,33 @@
 // store-wide character-set conversion. The file reader and writer live beside it.
 #include "setupkit/info_tree.h"
 
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 #include "info_tree_internal.h"
 #include "setupkit/ascii_text.h"
 #include "setupkit/charset_seam.h"
+#include "setupkit/kit_memory.h"
+#include "setupkit/setup_bool.h"
+
+// C callers walk the trees' arrays and lists by field, and pass Bool where C has int.
+static_assert(std::is_standard_layout<ADM_piTree>::value &&
+                  std::is_standard_layout<ADM_piList>::value &&
+                  std::is_standard_layout<ADM_piSection>::value,
+              "the info tree records are plain C records");
+static_assert(offsetof(ADM_piList, name) == 0 &&
+                  offsetof(ADM_piList, count) < offsetof(ADM_piList, items),
+              "ADM_piList keeps its published field order");
+static_assert(sizeof(Bool) == sizeof(int), "Bool is int, as in C");
 
 using vq::asciiCaseEqual;
 
 namespace {
 
 char* copyOf(const char* s) {
-    char* c = strdup(s);
-    if (c == nullptr) abort();
-    return c;
+    return vq::duplicate(s);
 }
 
 int findValue(const ADM_piTree* tree, const char* name) {
@@ -63,10 +75,8 @@ void freeList(ADM_piList* list) {
 
 void appendItem(ADM_piList* list, const char* item) {
     // Lists have no capacity field: they stay short (components, archives), so grow by one.
-    char** items = static_cast<char**>(
-        realloc(list->items, sizeof(char*) * static_cast<size_t>(list->count + 1)));
-    if (items == nullptr) abort();
-    list->items = items;
+    list->items = static_cast<char**>(
+        vq::reallocate(list->items, sizeof(char*) * static_cast<size_t>(list->count + 1)));
     list->items[list->count++] = copyOf(item);
 }
 

@@ -2,7 +2,9 @@
 #ifndef VQ_INFO_TREE_INTERNAL_H
 #define VQ_INFO_TREE_INTERNAL_H
 
-#include <cstdlib>
+#include <cstddef>
+
+#include "setupkit/kit_memory.h"
 
 namespace vq {
 
@@ -11,8 +13,7 @@ template <class T>
 void reserveOneMore(T*& array, int count, int& capacity) {
     if (count < capacity) return;
     int grown = capacity > 0 ? capacity * 2 : 8;
-    array = static_cast<T*>(realloc(array, sizeof(T) * static_cast<size_t>(grown)));
-    if (array == nullptr) abort();  // the kit does not report allocation failure
+    array = static_cast<T*>(reallocate(array, sizeof(T) * static_cast<size_t>(grown)));
     capacity = grown;
 }
 

@@ -1,6 +1,7 @@
 // The install log: time-stamped lines appended to one file per process, each written with a
 // single append so that lines of separate writers do not mix inside a line.
 #include "setupkit/install_log.h"
+#include "setupkit/kit_memory.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -68,7 +69,7 @@ InstallLog::InstallLog(const char* path) : valid(0) {
     if (out == nullptr) return;
     fputc('\n', out);
     fclose(out);
-    _logFile = strdup(path);
+    _logFile = vq::duplicate(path);
     valid = 1;
 }
 

@@ -1,6 +1,7 @@
 // NVPair: sectioned name/value store over an info tree, with list and boolean values.
 // List operations turn a plain value into a list on first use, so one file line serves as both.
 #include "setupkit/nv_pair.h"
+#include "setupkit/kit_memory.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -10,7 +11,7 @@
 namespace {
 
 char* copyOrNull(const char* s) {
-    return s != nullptr ? strdup(s) : nullptr;
+    return vq::duplicate(s);
 }
 
 }  // namespace
@@ -182,9 +183,8 @@ char** NVPair::getListItems(const char* name) const {
     char** items = nullptr;
     int count = ADM_pi_list(tree, name, &items);
     if (count <= 0) return nullptr;
-    char** copy = static_cast<char**>(malloc(sizeof(char*) * static_cast<size_t>(count + 1)));
-    if (copy == nullptr) abort();
-    for (int i = 0; i < count; ++i) copy[i] = strdup(items[i]);
+    auto** copy = static_cast<char**>(vq::allocate(sizeof(char*) * static_cast<size_t>(count + 1)));
+    for (int i = 0; i < count; ++i) copy[i] = vq::duplicate(items[i]);
     copy[count] = nullptr;
     return copy;
 }

@@ -10,8 +10,11 @@
 #include <string>
 #include <utility>
 
+#include "product_keys.h"
 #include "setupkit/product.h"
 #include "setupkit/setup_version.h"
+
+namespace keys = vq::keys;
 
 namespace {
 
@@ -22,12 +25,8 @@ const char* const product_order[] = {
 };
 
 bool sameNick(const Product* product, const char* nickName) {
-    const char* nick = product->get("NickName");
+    const char* nick = product->get(keys::kNickName);
     return nick && nickName && strcasecmp(nick, nickName) == 0;
-}
-
-bool isTrue(const char* value) {
-    return value && strcasecmp(value, "True") == 0;
 }
 
 bool isSelected(const Product* product) {
@@ -36,13 +35,13 @@ bool isSelected(const Product* product) {
 
 // Version of `product` is not older than `version`.
 bool recentEnough(const Product* product, const char* version) {
-    return setupVersionCompare(product->get("Version"), version) != -1;
+    return setupVersionCompare(product->get(keys::kVersion), version) != -1;
 }
 
 // A product's dependencies in list order, as (nick name, version) pairs.
 std::vector<std::pair<std::string, std::string>> dependencyList(const Product* product) {
     std::vector<std::pair<std::string, std::string>> deps;
-    std::unique_ptr<NVPair> store(product->dependencies("Dependencies"));
+    std::unique_ptr<NVPair> store(product->dependencies(keys::kDependencies));
     if (!store) return deps;
     for (int i = 0; i < store->numName(); ++i) {
         const char* nick = store->name(i);
@@ -98,13 +97,13 @@ int Components::numSelectedComponents() const {
 
 Bool Components::useLdap() const {
     for (int i = 0; i < count; ++i)
-        if (isSelected(getComponent(i)) && isTrue(getComponent(i)->get("UseLDAP"))) return 1;
+        if (isSelected(getComponent(i)) && keys::isTrue(getComponent(i)->get("UseLDAP"))) return 1;
     return 0;
 }
 
 Bool Components::userDirAuth() const {
     for (int i = 0; i < count; ++i)
-        if (isSelected(getComponent(i)) && isTrue(getComponent(i)->get("UserDirectoryAuth")))
+        if (isSelected(getComponent(i)) && keys::isTrue(getComponent(i)->get("UserDirectoryAuth")))
             return 1;
     return 0;
 }

@@ -2,6 +2,7 @@
 // info-file functions, so the file format is theirs); the index maps each lowercased path to its
 // first entry, which keeps the first-match rule of the tree's own lookups.
 #include "setupkit/extraction_log.h"
+#include "setupkit/kit_memory.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -33,8 +34,7 @@ void ExtractionLog::record(const char* path, const char* value) {
     std::string k = key(path);
     auto found = firstEntry.find(k);
     if (found != firstEntry.end()) {
-        char* copy = strdup(value);
-        if (copy == nullptr) return;
+        char* copy = vq::duplicate(value);
         std::free(tree->values[found->second]);
         tree->values[found->second] = copy;
         return;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "product_keys.h"
 #include "setupkit/components.h"
 #include "setupkit/extraction_log.h"
 #include "setupkit/inet.h"
@@ -16,13 +17,11 @@
 #include "setupkit/setup_log.h"
 #include "setupkit/setup_version.h"
 
+namespace keys = vq::keys;
+
 int Product::_needSecurity = 1;
 
 namespace {
-
-bool isTrue(const char* value) {
-    return value && strcasecmp(value, "True") == 0;
-}
 
 std::string joinPath(const VqString& dir, const char* file) {
     std::string path = dir.data() ? dir.data() : "";
@@ -38,7 +37,7 @@ std::vector<std::string> listItems(NVPair* store, const char* name) {
     return items;
 }
 
-const char* const kInheritedFlags[] = {"Visible", "Mandatory", "Checked"};
+const char* const kInheritedFlags[] = {keys::kVisible, keys::kMandatory, keys::kChecked};
 
 }  // namespace
 
@@ -87,7 +86,7 @@ int Product::retrieveFarrowend(const VqString& dir, const char* file) {
     init();
     adoptInfo(new NVPair(joinPath(dir, file).c_str()));
     if (info->isEmpty() || info->numSections() == 0) return -1;
-    std::vector<std::string> names = listItems(info, "Components");
+    std::vector<std::string> names = listItems(info, keys::kComponents);
     for (const std::string& name : names) {
         std::unique_ptr<NVPair> section(info->getSection(name.c_str()));
         if (!section) continue;
@@ -108,23 +107,23 @@ int Product::retrieveProduct(const VqString& dir, const char* file, const char* 
     init();
     adoptInfo(new NVPair(joinPath(dir, file).c_str()));
     if (info->isEmpty()) return -1;
-    if (!info->get("NickName") && nickName) info->set("NickName", nickName);
-    const std::string nick = info->get("NickName") ? info->get("NickName") : "";
+    if (!info->get(keys::kNickName) && nickName) info->set(keys::kNickName, nickName);
+    const std::string nick = info->get(keys::kNickName) ? info->get(keys::kNickName) : "";
     const std::string record = nick + "/" + nick + ".inf";
-    info->set("SetupDir", nick.c_str());
-    info->set("InfFile", record.c_str());
+    info->set(keys::kSetupDir, nick.c_str());
+    info->set(keys::kInfFile, record.c_str());
 
     if (info->numSections() == 0) {
         // The product is its own single component.
-        if (!info->get("Archive")) {
+        if (!info->get(keys::kArchive)) {
             const char* name = info->get("Name");
             setupLogMessage(WARN, "Setup", "Archive is not defined in %s", name ? name : "");
         }
-        info->set("LogFile", (nick + "/" + nick + ".log").c_str());
+        info->set(keys::kLogFile, (nick + "/" + nick + ".log").c_str());
         return 0;
     }
 
-    std::vector<std::string> names = listItems(info, "Components");
+    std::vector<std::string> names = listItems(info, keys::kComponents);
     if (names.empty()) return -1;
     for (const std::string& name : names) {
         NVPair* section = info->getSection(name.c_str());
@@ -133,11 +132,11 @@ int Product::retrieveProduct(const VqString& dir, const char* file, const char* 
             const char* own = info->get(flag);
             if (own && !section->get(flag)) section->set(flag, own);
         }
-        const char* componentNick = section->get("NickName");
+        const char* componentNick = section->get(keys::kNickName);
         const std::string logNick = componentNick ? componentNick : name;
-        section->set("SetupDir", nick.c_str());
-        section->set("LogFile", (nick + "/" + logNick + ".log").c_str());
-        section->set("InfFile", record.c_str());
+        section->set(keys::kSetupDir, nick.c_str());
+        section->set(keys::kLogFile, (nick + "/" + logNick + ".log").c_str());
+        section->set(keys::kInfFile, record.c_str());
         addChildOver(section);
     }
     return 0;
@@ -154,7 +153,7 @@ int Product::retrieveDownloadProduct(NVPair* description) {
         if (NVPair* section = info->getSection(name.c_str())) addChildOver(section);
     for (int i = 0; i < children->count; ++i) {
         Product* package = children->getComponent(i);
-        for (const std::string& name : listItems(package->info, "Components"))
+        for (const std::string& name : listItems(package->info, keys::kComponents))
             if (NVPair* section = info->getSection(name.c_str())) package->addChildOver(section);
     }
     children->topLevel = 1;
@@ -199,7 +198,7 @@ void Product::set(const char* key, const char* value) {
 }
 
 const char* Product::getInfo(NVPair* answers, const char* key) {
-    const char* nick = get("NickName");
+    const char* nick = get(keys::kNickName);
     if (answers && nick) {
         std::unique_ptr<NVPair> section(answers->getSection(nick));
         if (section) {
@@ -210,16 +209,16 @@ const char* Product::getInfo(NVPair* answers, const char* key) {
 }
 
 Bool Product::isChecked() const {
-    return isTrue(get("Checked"));
+    return keys::isTrue(get(keys::kChecked));
 }
 
 Bool Product::isMandatory() const {
-    return isTrue(get("Mandatory"));
+    return keys::isTrue(get(keys::kMandatory));
 }
 
 Bool Product::isVisible() const {
-    const char* visible = get("Visible");
-    if (visible && !isTrue(visible)) return 0;
+    const char* visible = get(keys::kVisible);
+    if (visible && !keys::isTrue(visible)) return 0;
     if (children->count == 0) return 1;
     return numVisibleComponents() > 0 ? 1 : 0;
 }
@@ -295,22 +294,29 @@ void Product::deSelectAll() {
 }
 
 int Product::checkCompatibility(const Product* other, Bool compareBuilds) const {
-    int v = setupVersionCompare(get("Version"), other->get("Version"));
-    if (v > 0) return setupVersionCompare(get("Compatible"), other->get("Version")) > 0 ? -1 : 1;
-    if (v < 0) return -2;
-    return compareBuilds ? setupBuildCompare(get("BuildNumber"), other->get("BuildNumber")) : 0;
+    int v = setupVersionCompare(get(keys::kVersion), other->get(keys::kVersion));
+    if (v > 0) {
+        // Newer: the installed version must not be older than the oldest this one upgrades.
+        const bool tooOld =
+            setupVersionCompare(get(keys::kCompatible), other->get(keys::kVersion)) > 0;
+        return tooOld ? kInstalledTooOld : kUpgradeAllowed;
+    }
+    if (v < 0) return kThisIsOlder;
+    if (!compareBuilds) return kSameVersion;
+    return setupBuildCompare(get(keys::kBuildNumber), other->get(keys::kBuildNumber));
 }
 
 int Product::checkSecurity(const Product* other) const {
     if (_needSecurity == 0) return 1;
-    return setupSecurityCompare(get("Security"), other->get("Security"));
+    return setupSecurityCompare(get(keys::kSecurity), other->get(keys::kSecurity));
 }
 
 Bool Product::isIdentical(const Product* other) const {
-    return setupVersionCompare(get("Version"), other->get("Version")) == 0 &&
+    return setupVersionCompare(get(keys::kVersion), other->get(keys::kVersion)) == 0 &&
                    checkSecurity(other) == 0 &&
-                   setupBuildCompare(get("BuildNumber"), other->get("BuildNumber")) == 0 &&
-                   setupRevisionCompare(get("Revision"), other->get("Revision")) == 0
+                   setupBuildCompare(get(keys::kBuildNumber), other->get(keys::kBuildNumber)) ==
+                       0 &&
+                   setupRevisionCompare(get(keys::kRevision), other->get(keys::kRevision)) == 0
                ? 1
                : 0;
 }

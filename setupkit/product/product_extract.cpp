@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "product_keys.h"
 #include "setupkit/extraction_log.h"
 #include "setupkit/inst_util.h"
 #include "setupkit/product.h"
@@ -19,6 +20,8 @@
 #include "setupkit/uninstall_info.h"
 #include "unzip_result_text.h"
 #include "uzp_alt_main.h"
+
+namespace keys = vq::keys;
 
 int Product::unzipRename = 0;
 
@@ -131,7 +134,7 @@ VqString Product::unzip(const char* destination, const char* archive, const char
     std::string archivePath = archive ? archive : "", dest = destination ? destination : "";
     char* argv[] = {program, overwrite, quiet, &archivePath[0], into, &dest[0], nullptr};
 
-    const char* logFile = get("LogFile");
+    const char* logFile = get(keys::kLogFile);
     std::string logPath = text(setupDir) + "/" + (logFile ? logFile : "");
     if (logFile != nullptr &&
         InstUtil::createDirectory(text(InstUtil::dirName(logPath.c_str())).c_str(), 0755) == 0) {
@@ -165,7 +168,7 @@ void Product::unzipInfo(const char* archive) {
 }
 
 long Product::requiredDiskSpace(const VqString& source, NVPair* answers) {
-    const char* archives = getInfo(answers, "Archive");
+    const char* archives = getInfo(answers, keys::kArchive);
     if (archives == nullptr) return 0;
     const char* sourcePath = get("SourcePath");
     std::string base = text(source) + "/";
@@ -238,7 +241,7 @@ void Product::backupFiles(const char* key, const VqString& destination,
         std::strftime(suffix, sizeof suffix, "%Y%m%d%H%M%S", &utc);
     }
     std::string logDir, logName;
-    if (const char* logFile = get("LogFile")) {
+    if (const char* logFile = get(keys::kLogFile)) {
         std::string value = logFile;
         size_t slash = value.find('/');
         if (slash == std::string::npos) {

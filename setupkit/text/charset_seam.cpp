@@ -1,6 +1,7 @@
 // Pass-through seam for conversions between the local character set and UTF-8.
 // The character-set layer installs real converters with vqSetCharsetConverters.
 #include "setupkit/charset_seam.h"
+#include "setupkit/kit_memory.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -11,7 +12,7 @@ VqCharsetConverter toUtf8Converter = nullptr;
 VqCharsetConverter toLocalConverter = nullptr;
 
 char* copyText(const char* text) {
-    return text != nullptr ? strdup(text) : nullptr;
+    return vq::duplicate(text);
 }
 
 }  // namespace

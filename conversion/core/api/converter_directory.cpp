@@ -8,8 +8,6 @@
 #include <cstring>
 #include <mutex>
 #include <new>
-#include <string>
-#include <vector>
 
 #include "encoding_converter.h"
 #include "encoding_registry.h"
@@ -21,35 +19,53 @@ const char EncodingConverter::kDefaultConverterPath[] = "conv31/";
 
 namespace {
 
-// Retired registries; a leaf lock, nothing is called while it is held.
+// Retired registries, chained through their fNextRetired; a leaf lock, nothing is called while it
+// is held.
 std::mutex gRetiredMutex;
-std::vector<TEncodingRegistry*> gRetired;
+TEncodingRegistry* gRetired = nullptr;
 
-// An absolute form of `dir`: resolved when it exists, else joined to the working directory.
-std::string absoluteDirectory(const char* dir) {
+// The converter path of data directory `dir` (null: the current directory): the directory made
+// absolute (resolved when it exists, else joined to the working directory), with "conv31/"
+// appended. A malloc'd string, null when memory runs out.
+char* converterPathOf(const char* dir) {
     char resolved[PATH_MAX];
-    if (realpath(dir, resolved) != nullptr) return resolved;
-    if (dir[0] == '/') return dir;
     char cwd[PATH_MAX];
-    if (getcwd(cwd, sizeof cwd) == nullptr) return dir;
-    std::string path = cwd;
-    path += '/';
-    path += dir;
+    const char* head = "";
+    const char* tail = ".";
+    if (dir != nullptr && dir[0] != '\0') {
+        tail = dir;
+        if (realpath(dir, resolved) != nullptr) {
+            tail = resolved;
+        } else if (dir[0] != '/' && getcwd(cwd, sizeof cwd) != nullptr) {
+            head = cwd;
+        }
+    }
+    const std::size_t headLength = std::strlen(head);
+    const std::size_t tailLength = std::strlen(tail);
+    const std::size_t size =
+        headLength + 1 + tailLength + 1 + std::strlen(EncodingConverter::kDefaultConverterPath) + 1;
+    char* path = static_cast<char*>(std::malloc(size));
+    if (path == nullptr) return nullptr;
+    path[0] = '\0';
+    if (headLength > 0) {
+        std::strcat(path, head);
+        std::strcat(path, "/");
+    }
+    std::strcat(path, tail);
+    const std::size_t length = std::strlen(path);
+    if (length == 0 || path[length - 1] != '/') std::strcat(path, "/");
+    std::strcat(path, EncodingConverter::kDefaultConverterPath);
     return path;
 }
 
 }  // namespace
 
 void EncodingConverter::setDataDirectory(const char* dir) {
-    const bool named = dir != nullptr && dir[0] != '\0';
-    std::string path = named ? absoluteDirectory(dir) : std::string(".");
-    if (path.empty() || path.back() != '/') path += '/';
-    path += kDefaultConverterPath;
-    char* copy = strdup(path.c_str());
-    if (copy == nullptr) return;
+    char* path = converterPathOf(dir);
+    if (path == nullptr) return;
     std::free(fgConverterPath);
-    fgConverterPath = copy;
-    fgConverterPathExplicit = named;
+    fgConverterPath = path;
+    fgConverterPathExplicit = dir != nullptr && dir[0] != '\0';
 }
 
 const char* EncodingConverter::getDataDirectory() {
@@ -58,18 +74,16 @@ const char* EncodingConverter::getDataDirectory() {
 }
 
 long EncodingConverter::initializeEncodingRegistry() {
-    TEncodingRegistry* registry = nullptr;
-    try {
-        registry = new TEncodingRegistry(getDataDirectory(), fgConverterPathExplicit);
-    } catch (const std::bad_alloc&) {
-        return NLS_MEMORY_ALLOCATION_FAILED;
-    }
+    TEncodingRegistry* registry =
+        new (std::nothrow) TEncodingRegistry(getDataDirectory(), fgConverterPathExplicit);
+    if (registry == nullptr) return NLS_MEMORY_ALLOCATION_FAILED;
     long status = registry->Initialize(getDataDirectory());
     // Published only when filled, so a concurrent lookup never sees a half-read registry.
     TEncodingRegistry* previous = fgRegistry.exchange(registry, std::memory_order_acq_rel);
     if (previous != nullptr) {
         std::lock_guard<std::mutex> guard(gRetiredMutex);
-        gRetired.push_back(previous);
+        previous->fNextRetired = gRetired;
+        gRetired = previous;
     }
     return status;
 }
@@ -80,12 +94,17 @@ TEncodingRegistry* EncodingConverter::getEncodingRegistry() {
 
 void EncodingConverter::deleteEncodingRegistry() {
     delete fgRegistry.exchange(nullptr, std::memory_order_acq_rel);
-    std::vector<TEncodingRegistry*> retired;
+    TEncodingRegistry* retired;
     {
         std::lock_guard<std::mutex> guard(gRetiredMutex);
-        retired.swap(gRetired);
+        retired = gRetired;
+        gRetired = nullptr;
     }
-    for (TEncodingRegistry* registry : retired) delete registry;
+    while (retired != nullptr) {
+        TEncodingRegistry* next = retired->fNextRetired;
+        delete retired;
+        retired = next;
+    }
 }
 
 const char* EncodingConverter::normalizedEncodingName(const char* name) {

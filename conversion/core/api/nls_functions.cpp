@@ -1,9 +1,11 @@
 // The exported NLS_* functions: argument checks and thin calls into the registry, the facade and
 // the converter list. Handles given to C callers are the facade and list objects themselves.
 #include <climits>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 #include "converter_list.h"
 #include "encoding_converter.h"
@@ -11,7 +13,32 @@
 #include "nls.h"
 #include "nls_detect.h"
 #include "nls_mutex.h"
+#include "registry_entry.h"
 #include "status.h"
+
+// What C callers of this interface rely on: they write converter sets and lock records as
+// positional initialisers, read detection results by field, and give 64-byte name buffers to
+// NLS_GetEncodingConverterListItem.
+static_assert(std::is_standard_layout<NLS_StaticConverterEntry>::value &&
+                  offsetof(NLS_StaticConverterEntry, source) == 0 &&
+                  offsetof(NLS_StaticConverterEntry, target) >
+                      offsetof(NLS_StaticConverterEntry, source) &&
+                  offsetof(NLS_StaticConverterEntry, factoryName) >
+                      offsetof(NLS_StaticConverterEntry, target) &&
+                  offsetof(NLS_StaticConverterEntry, factory) >
+                      offsetof(NLS_StaticConverterEntry, factoryName),
+              "NLS_StaticConverterEntry keeps its published field order");
+static_assert(std::is_standard_layout<MutexImplementation>::value &&
+                  offsetof(MutexImplementation, context) == 0 &&
+                  offsetof(MutexImplementation, lock) < offsetof(MutexImplementation, unlock),
+              "MutexImplementation keeps its published field order");
+static_assert(offsetof(_NLS_AUTO_DETECT_RESULT, name) == 0 &&
+                  offsetof(_NLS_AUTO_DETECT_RESULT, count) <
+                      offsetof(_NLS_AUTO_DETECT_RESULT, reserved) &&
+                  offsetof(_NLS_AUTO_DETECT_RESULT, reserved) <
+                      offsetof(_NLS_AUTO_DETECT_RESULT, error),
+              "_NLS_AUTO_DETECT_RESULT keeps its published field order");
+static_assert(kNlsNameSize == 64, "list items are copied into the callers' 64-byte buffers");
 
 extern "C" long NLS_EncInitialize(const MutexImplementation* lock, const char* dataDirectory) {
     if (lock != nullptr) NLSMutex::SetImplementation(lock);

@@ -4,10 +4,11 @@
 
 #include <dlfcn.h>
 
+#include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <string>
 
 #include "status.h"
 
@@ -15,25 +16,27 @@ const char kNlsStaticLibraryName[] = "@@staticconvertersINTERNAL@@";
 
 void* Platform_LoadDynamicLibrary(const char* path, const char* name) {
     if (!nlsNameFits(name) || name[0] == '\0' || std::strchr(name, '/') != nullptr) return nullptr;
-    std::string file = path != nullptr ? path : "";
-    file += "lib";
-    file += name;
-    file += "31.so";
-    void* handle = dlopen(file.c_str(), RTLD_LAZY);
+    char file[PATH_MAX];
+    const int n =
+        std::snprintf(file, sizeof file, "%slib%s31.so", path != nullptr ? path : "", name);
+    if (n < 0 || static_cast<std::size_t>(n) >= sizeof file) return nullptr;  // cannot exist
+    void* handle = dlopen(file, RTLD_LAZY);
     (void)dlerror();
     return handle;
 }
 
 namespace {
 
+// Null when the record or its cache cannot be allocated.
 NLS_Library* newRecord(const char* name) {
-    NLS_Library* lib = new NLS_Library{};
+    NLS_Library* lib = new (std::nothrow) NLS_Library{};
+    if (lib == nullptr) return nullptr;
     std::strncpy(lib->name, name, kNlsNameSize - 1);
-    try {
-        lib->cache = new TRegistry(TDLLLinker::kCacheBuckets);
-    } catch (const std::bad_alloc&) {
+    lib->cache = new (std::nothrow) TRegistry(TDLLLinker::kCacheBuckets);
+    if (lib->cache == nullptr || !lib->cache->usable()) {
+        delete lib->cache;
         delete lib;
-        throw;
+        return nullptr;
     }
     return lib;
 }
@@ -50,17 +53,20 @@ void freeRecord(NLS_Library* lib) {
 TDLLLinker::TDLLLinker(const NLS_StaticConverterEntry* rows, unsigned count,
                        const char* libraryPath, bool mayLoadCode)
     : fStatus(NLS_FUNCTION_FAILED), fPath(nullptr), fHead(nullptr), fMayLoadCode(mayLoadCode) {
-    try {
-        fHead = newRecord(kNlsStaticLibraryName);
-        fHead->refCount = 1;
-        fHead->staticTable = new NLS_StaticSymbol[count > 0 ? count : 1];
-        fHead->staticCount = count;
-        for (unsigned i = 0; i < count; ++i) {
-            fHead->staticTable[i] = NLS_StaticSymbol{rows[i].factoryName, rows[i].factory};
-        }
-    } catch (const std::bad_alloc&) {
+    fHead = newRecord(kNlsStaticLibraryName);
+    if (fHead == nullptr) {
         fStatus = NLS_MEMORY_ALLOCATION_FAILED;
         return;
+    }
+    fHead->refCount = 1;
+    fHead->staticTable = new (std::nothrow) NLS_StaticSymbol[count > 0 ? count : 1];
+    if (fHead->staticTable == nullptr) {
+        fStatus = NLS_MEMORY_ALLOCATION_FAILED;
+        return;
+    }
+    fHead->staticCount = count;
+    for (unsigned i = 0; i < count; ++i) {
+        fHead->staticTable[i] = NLS_StaticSymbol{rows[i].factoryName, rows[i].factory};
     }
     // Not yet shared: set without the mutex, so that building the registry under the
     // application's lock never takes the loader's lock inside it.
@@ -108,10 +114,8 @@ long TDLLLinker::loadLocked(const char* name) {
     if (!fMayLoadCode || fHead == nullptr) return NLS_LIB_NOT_FOUND;
     void* handle = Platform_LoadDynamicLibrary(fPath, name);
     if (handle == nullptr) return NLS_LIB_NOT_FOUND;
-    NLS_Library* lib = nullptr;
-    try {
-        lib = newRecord(name);
-    } catch (const std::bad_alloc&) {
+    NLS_Library* lib = newRecord(name);
+    if (lib == nullptr) {
         dlclose(handle);
         return NLS_MEMORY_ALLOCATION_FAILED;
     }
@@ -181,9 +185,7 @@ void* TDLLLinker::findSymbolLocked(const char* libraryName, const char* symbolNa
         fStatus = NLS_LIBRARY_SYMBOL_NOT_FOUND;
         return nullptr;
     }
-    try {
-        lib->cache->addEntry(new TEntryPoint(function, symbolName));
-    } catch (const std::bad_alloc&) {
+    if (!lib->cache->addEntry(TEntryPoint::Create(function, symbolName))) {
         fStatus = NLS_MEMORY_ALLOCATION_FAILED;
         return nullptr;
     }
@@ -208,14 +210,12 @@ long TDLLLinker::RegisterStaticConverters(const NLS_StaticConverterEntry* rows) 
     if (rows == nullptr) return kNlsOk;
     std::lock_guard<std::mutex> guard(fMutex);
     if (fHead == nullptr) return NLS_MEMORY_ALLOCATION_FAILED;
-    try {
-        for (const NLS_StaticConverterEntry* row = rows; row->factoryName != nullptr; ++row) {
-            fHead->cache->addEntry(
-                new TEntryPoint(reinterpret_cast<void*>(row->factory), row->factoryName));
+    for (const NLS_StaticConverterEntry* row = rows; row->factoryName != nullptr; ++row) {
+        if (!fHead->cache->addEntry(
+                TEntryPoint::Create(reinterpret_cast<void*>(row->factory), row->factoryName))) {
+            fStatus = NLS_MEMORY_ALLOCATION_FAILED;
+            return NLS_MEMORY_ALLOCATION_FAILED;
         }
-    } catch (const std::bad_alloc&) {
-        fStatus = NLS_MEMORY_ALLOCATION_FAILED;
-        return NLS_MEMORY_ALLOCATION_FAILED;
     }
     fStatus = kNlsOk;
     return kNlsOk;

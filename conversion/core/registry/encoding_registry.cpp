@@ -4,11 +4,11 @@
 
 #include <strings.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <string>
 
 #include "nls_mutex.h"
 #include "registry_file_reader.h"
@@ -78,25 +78,17 @@ TEncodingRegistry::TEncodingRegistry(const char* converterDir, bool mayLoadCode)
       fPath(nullptr),
       fStatus(NLS_FUNCTION_FAILED) {
     NLSMutex lock;
-    if (fLinker.GetStatus() != kNlsOk) {
-        fStatus = NLS_MEMORY_ALLOCATION_FAILED;
-        return;
+    fStatus = NLS_MEMORY_ALLOCATION_FAILED;
+    if (fLinker.GetStatus() != kNlsOk) return;
+    for (unsigned i = 0; i < fStaticEntryListLength; ++i) {
+        const NLS_StaticConverterEntry& row = fStaticEntryList[i];
+        if (!addConverterEntry(row.source, row.target, kNlsStaticLibraryName, row.factoryName,
+                               kNoDetector) ||
+            !addSelfAlias(row.source) || !addSelfAlias(row.target))
+            return;
     }
-    try {
-        for (unsigned i = 0; i < fStaticEntryListLength; ++i) {
-            const NLS_StaticConverterEntry& row = fStaticEntryList[i];
-            addConverterEntry(row.source, row.target, kNlsStaticLibraryName, row.factoryName,
-                              kNoDetector);
-            addSelfAlias(row.source);
-            addSelfAlias(row.target);
-        }
-        for (unsigned i = 0; i < fStaticAliasListLength; ++i) {
-            fAliases.addEntry(
-                new TAliasEntry(fStaticAliasList[i].alias, fStaticAliasList[i].canonical));
-        }
-    } catch (const std::bad_alloc&) {
-        fStatus = NLS_MEMORY_ALLOCATION_FAILED;
-        return;
+    for (unsigned i = 0; i < fStaticAliasListLength; ++i) {
+        if (!addAlias(fAliases, fStaticAliasList[i].alias, fStaticAliasList[i].canonical)) return;
     }
     fStatus = kNlsOk;
 }
@@ -105,41 +97,45 @@ TEncodingRegistry::~TEncodingRegistry() {
     std::free(fPath);
 }
 
-void TEncodingRegistry::addConverterEntry(const char* source, const char* target,
+bool TEncodingRegistry::addConverterEntry(const char* source, const char* target,
                                           const char* library, const char* factory,
                                           const char* detector) {
-    fConverters.addEntry(new TEncodingEntry(source, target, library, factory, detector));
+    return fConverters.addEntry(new (std::nothrow)
+                                    TEncodingEntry(source, target, library, factory, detector));
 }
 
-void TEncodingRegistry::addSelfAlias(const char* name) {
-    fAliases.addEntry(new TAliasEntry(name, name));
+bool TEncodingRegistry::addAlias(TRegistry& registry, const char* alias, const char* canonical) {
+    return registry.addEntry(new (std::nothrow) TAliasEntry(alias, canonical));
+}
+
+bool TEncodingRegistry::addSelfAlias(const char* name) {
+    return addAlias(fAliases, name, name);
 }
 
 long TEncodingRegistry::readFile(const char* dir, const char* file, RegistryFile kind) {
     const int tokens = kind == RegistryFile::kConverters ? 5 : 2;
-    std::string path = dir != nullptr ? dir : "";
-    path += file;
-    std::FILE* f = std::fopen(path.c_str(), "r");
+    char path[PATH_MAX];
+    const int n = std::snprintf(path, sizeof path, "%s%s", dir != nullptr ? dir : "", file);
+    if (n < 0 || static_cast<std::size_t>(n) >= sizeof path) return NLS_FILE_ACCESS_ERROR;
+    std::FILE* f = std::fopen(path, "r");
     if (f == nullptr) return NLS_FILE_ACCESS_ERROR;
     TRegistryFileReader reader(f);
     long status = kNlsOk;
-    try {
-        TRegistryFileReader::Result r;
-        while ((r = reader.next(tokens)) != TRegistryFileReader::kEnd) {
-            if (r != TRegistryFileReader::kEntry) continue;
-            if (kind == RegistryFile::kConverters) {
-                addConverterEntry(reader.token(0), reader.token(1), reader.token(2),
-                                  reader.token(3), reader.token(4));
-                addSelfAlias(reader.token(0));
-            } else if (kind == RegistryFile::kAliases) {
-                fAliases.addEntry(new TAliasEntry(reader.token(0), reader.token(1)));
-            } else {
-                fJavaToCanonical.addEntry(new TAliasEntry(reader.token(0), reader.token(1)));
-                fCanonicalToJava.addEntry(new TAliasEntry(reader.token(1), reader.token(0)));
-            }
+    TRegistryFileReader::Result r;
+    while (status == kNlsOk && (r = reader.next(tokens)) != TRegistryFileReader::kEnd) {
+        if (r != TRegistryFileReader::kEntry) continue;
+        bool added;
+        if (kind == RegistryFile::kConverters) {
+            added = addConverterEntry(reader.token(0), reader.token(1), reader.token(2),
+                                      reader.token(3), reader.token(4)) &&
+                    addSelfAlias(reader.token(0));
+        } else if (kind == RegistryFile::kAliases) {
+            added = addAlias(fAliases, reader.token(0), reader.token(1));
+        } else {
+            added = addAlias(fJavaToCanonical, reader.token(0), reader.token(1)) &&
+                    addAlias(fCanonicalToJava, reader.token(1), reader.token(0));
         }
-    } catch (const std::bad_alloc&) {
-        status = NLS_MEMORY_ALLOCATION_FAILED;
+        if (!added) status = NLS_MEMORY_ALLOCATION_FAILED;
     }
     std::fclose(f);
     return status;
@@ -178,12 +174,7 @@ const char* TEncodingRegistry::NormalizeEncodingName(const char* name) {
         return alias->canonical();
     }
     TAliasEntry* learnt = new (std::nothrow) TAliasEntry(name, name);
-    if (learnt == nullptr) return "";
-    try {
-        fAliases.addEntry(learnt);
-    } catch (const std::bad_alloc&) {
-        return "";
-    }
+    if (!fAliases.addEntry(learnt)) return "";
     return learnt->canonical();
 }
 
@@ -267,19 +258,15 @@ long TEncodingRegistry::RegisterStaticConverters(const NLS_StaticConverterEntry*
     if (rows == nullptr) return kNlsOk;
     long status = fLinker.RegisterStaticConverters(rows);
     if (status != kNlsOk) return status;
-    try {
-        for (const NLS_StaticConverterEntry* row = rows; row->factoryName != nullptr; ++row) {
-            if (!nlsNameFits(row->source) || !nlsNameFits(row->target) ||
-                !nlsNameFits(row->factoryName)) {
-                continue;  // never truncated into another name
-            }
-            addConverterEntry(row->source, row->target, kNlsStaticLibraryName, row->factoryName,
-                              kNoDetector);
-            addSelfAlias(row->source);
-            addSelfAlias(row->target);
+    for (const NLS_StaticConverterEntry* row = rows; row->factoryName != nullptr; ++row) {
+        if (!nlsNameFits(row->source) || !nlsNameFits(row->target) ||
+            !nlsNameFits(row->factoryName)) {
+            continue;  // never truncated into another name
         }
-    } catch (const std::bad_alloc&) {
-        return NLS_MEMORY_ALLOCATION_FAILED;
+        if (!addConverterEntry(row->source, row->target, kNlsStaticLibraryName, row->factoryName,
+                               kNoDetector) ||
+            !addSelfAlias(row->source) || !addSelfAlias(row->target))
+            return NLS_MEMORY_ALLOCATION_FAILED;
     }
     return kNlsOk;
 }

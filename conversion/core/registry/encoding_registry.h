@@ -55,6 +55,10 @@ class TEncodingRegistry {
     int AliasCount() const { return fAliases.count(); }
     long GetStatus() const { return fStatus.load(std::memory_order_relaxed); }
     TDLLLinker& Linker() { return fLinker; }
+
+    // The next of the registries replaced by later initialisations, which are kept until
+    // termination (see EncodingConverter).
+    TEncodingRegistry* fNextRetired = nullptr;
     const TRegistry& Converters() const { return fConverters; }
 
     // The built-in set: with functions in the static library, names only in the shared one.
@@ -66,9 +70,11 @@ class TEncodingRegistry {
   private:
     unsigned ApplyCompare(const char* from, const char* to, const char** fromNames,
                           const char** toNames, unsigned capacity, unsigned* stored);
-    void addConverterEntry(const char* source, const char* target, const char* library,
+    // False when memory ran out.
+    bool addConverterEntry(const char* source, const char* target, const char* library,
                            const char* factory, const char* detector);
-    void addSelfAlias(const char* name);
+    bool addSelfAlias(const char* name);
+    bool addAlias(TRegistry& registry, const char* alias, const char* canonical);
     enum class RegistryFile { kConverters, kAliases, kJavaNames };
     long readFile(const char* dir, const char* file, RegistryFile kind);
 

@@ -8,7 +8,11 @@
 
 TRegistry::TRegistry(int buckets)
     : fCount(0), fBucketCount(buckets > 0 ? buckets : kDefaultBuckets), fBuckets(nullptr) {
-    fBuckets = new std::atomic<NLS_RegistryEntryNode*>[fBucketCount];
+    fBuckets = new (std::nothrow) std::atomic<NLS_RegistryEntryNode*>[fBucketCount];
+    if (fBuckets == nullptr) {
+        fBucketCount = 0;
+        return;
+    }
     for (int i = 0; i < fBucketCount; ++i) fBuckets[i].store(nullptr, std::memory_order_relaxed);
 }
 
@@ -40,11 +44,13 @@ unsigned TRegistry::bucketOf(const char* primary, const char* secondary) const {
     return (hash(primary) + 3u * hash(secondary)) % static_cast<unsigned>(fBucketCount);
 }
 
-void TRegistry::addEntry(TRegistryEntry* entry) {
-    NLS_RegistryEntryNode* node = new (std::nothrow) NLS_RegistryEntryNode{nullptr, entry};
+bool TRegistry::addEntry(TRegistryEntry* entry) {
+    if (entry == nullptr) return false;
+    NLS_RegistryEntryNode* node =
+        usable() ? new (std::nothrow) NLS_RegistryEntryNode{nullptr, entry} : nullptr;
     if (node == nullptr) {
         delete entry;
-        throw std::bad_alloc();
+        return false;
     }
     std::atomic<NLS_RegistryEntryNode*>& bucket =
         fBuckets[bucketOf(entry->getPrimaryKey(), entry->getSecondaryKey())];
@@ -55,10 +61,11 @@ void TRegistry::addEntry(TRegistryEntry* entry) {
                                          std::memory_order_acquire)) {
     }
     fCount.fetch_add(1, std::memory_order_acq_rel);
+    return true;
 }
 
 TRegistryEntry* TRegistry::lookup(const char* primary, const char* secondary) const {
-    if (primary == nullptr) return nullptr;
+    if (primary == nullptr || !usable()) return nullptr;
     for (NLS_RegistryEntryNode* node = head(bucketOf(primary, secondary)); node != nullptr;
          node = node->next) {
         const char* key = node->entry->getPrimaryKey();

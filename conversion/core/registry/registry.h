@@ -18,13 +18,15 @@ class TRegistry {
   public:
     static constexpr int kDefaultBuckets = 91;
 
+    // A registry whose buckets could not be allocated is empty and refuses every entry.
     explicit TRegistry(int buckets = kDefaultBuckets);
     ~TRegistry();
     TRegistry(const TRegistry&) = delete;
     TRegistry& operator=(const TRegistry&) = delete;
 
-    // Takes ownership of `entry`, also when it throws std::bad_alloc.
-    void addEntry(TRegistryEntry* entry);
+    // Takes ownership of `entry`; false, with the entry freed, when it is null (its allocation
+    // failed) or its node cannot be allocated.
+    bool addEntry(TRegistryEntry* entry);
 
     // The newest entry with this primary key and, when `secondary` is not null, this secondary key.
     TRegistryEntry* lookup(const char* primary, const char* secondary) const;
@@ -32,6 +34,7 @@ class TRegistry {
     // Byte sum with a-z counted as capitals; 0 for null.
     static unsigned hash(const char* name);
 
+    bool usable() const { return fBuckets != nullptr; }
     int count() const { return fCount.load(std::memory_order_acquire); }
     int bucketCount() const { return fBucketCount; }
     NLS_RegistryEntryNode* head(int bucket) const {

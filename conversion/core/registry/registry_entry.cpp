@@ -38,10 +38,12 @@ TEncodingEntry::TEncodingEntry(const char* source, const char* target, const cha
     copyName(fDetector, detector);
 }
 
-TEntryPoint::TEntryPoint(void* function, const char* symbol)
-    : fFunction(function), fSymbol(nullptr) {
-    fSymbol = strdup(symbol != nullptr ? symbol : "");
-    if (fSymbol == nullptr) throw std::bad_alloc();
+TEntryPoint* TEntryPoint::Create(void* function, const char* symbol) {
+    char* copy = strdup(symbol != nullptr ? symbol : "");
+    if (copy == nullptr) return nullptr;
+    TEntryPoint* entry = new (std::nothrow) TEntryPoint(function, copy);
+    if (entry == nullptr) std::free(copy);
+    return entry;
 }
 
 TEntryPoint::~TEntryPoint() {

@@ -50,10 +50,11 @@ class TEncodingEntry : public TRegistryEntry {
     char fDetector[kNlsNameSize];
 };
 
-// A factory found once and cached by name. Throws std::bad_alloc when the name cannot be copied.
+// A factory found once and cached by name.
 class TEntryPoint : public TRegistryEntry {
   public:
-    TEntryPoint(void* function, const char* symbol);
+    // Null when the entry or the copy of its name cannot be allocated.
+    static TEntryPoint* Create(void* function, const char* symbol);
     ~TEntryPoint() override;
     TEntryPoint(const TEntryPoint&) = delete;
     TEntryPoint& operator=(const TEntryPoint&) = delete;
@@ -62,6 +63,7 @@ class TEntryPoint : public TRegistryEntry {
     void* function() const { return fFunction; }
 
   private:
+    TEntryPoint(void* function, char* symbol) : fFunction(function), fSymbol(symbol) {}
     void* fFunction;
     char* fSymbol;
 };

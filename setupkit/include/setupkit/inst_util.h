@@ -30,10 +30,16 @@ class InstUtil {
     static int guessPort();
 
     // Users and groups: a name made only of digits is a number, anything else a name.
-    // availUser: 0 usable, -1 unknown user, -2 the user cannot own files made here.
+    // availUser gives one of UserCheck, availGroup one of GroupCheck.
+    enum UserCheck : int { kUserUsable = 0, kUserUnknown = -1, kUserCannotOwnFiles = -2 };
+    enum GroupCheck : int {
+        kGroupUsable = 0,
+        kGroupUserUnknown = -1,
+        kGroupUnknown = -2,
+        kGroupUserNotMember = -3,
+        kGroupCannotOwnFiles = -4,  // the user and group cannot own files made here
+    };
     static int availUser(const char* user);
-    // availGroup: 0 usable, -1 unknown user, -2 unknown group, -3 user not in the group,
-    // -4 the user and group cannot own files made here.
     static int availGroup(const char* user, const char* group);
     static Bool isSelfRootUser();      // real user id is 0
     static VqString getSelfUserID();   // name of the effective user
@@ -49,7 +55,13 @@ class InstUtil {
     static int copyFile(const char* to, const char* from);
     static VqString dirName(const char* path);
     static VqString fileName(const char* path);
-    // 0; -1 a directory could not be made; -2 a prefix is not a directory; -3 not writable.
+    // createDirectory gives one of these.
+    enum CreateDirectoryResult : int {
+        kDirectoryReady = 0,
+        kDirectoryNotMade = -1,
+        kPrefixNotDirectory = -2,
+        kDirectoryNotWritable = -3,
+    };
     static int createDirectory(const char* path, int mode);
     static Bool isServerRoot(const char* path);        // holds ".farrowend"
     static Bool isLegacyServerRoot(const char* path);  // admin-serv, admserv, setup or userdb

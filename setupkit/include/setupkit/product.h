@@ -69,8 +69,14 @@ class Product {
     void selectAll();
     void deSelectAll();
 
-    // This (new) product against an installed one: 1 upgrade allowed, 0 same version (or the
-    // build comparison), -1 the installed version is too old to upgrade, -2 this one is older.
+    // This (new) product against an installed one: one of Compatibility, or with compareBuilds
+    // and the same version, the comparison of the build numbers (negative, 0 or positive).
+    enum Compatibility : int {
+        kUpgradeAllowed = 1,
+        kSameVersion = 0,
+        kInstalledTooOld = -1,  // the installed version is too old to upgrade
+        kThisIsOlder = -2,
+    };
     int checkCompatibility(const Product* installed, Bool compareBuilds) const;
     int checkSecurity(const Product* installed) const;
     Bool isIdentical(const Product* installed) const;
