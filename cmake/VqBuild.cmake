@@ -33,7 +33,7 @@ function(vq_add_test name)
   if(NOT T_WORKDIR)
     set(T_WORKDIR ${CMAKE_CURRENT_BINARY_DIR})
   endif()
-  set(props ENVIRONMENT "TZ=UTC;${T_ENVIRONMENT}")
+  set(props "")
   if(T_FIXTURES)
     list(APPEND props FIXTURES_REQUIRED "${T_FIXTURES}")
   endif()
@@ -45,4 +45,23 @@ function(vq_add_test name)
   endif()
   gtest_discover_tests(${name} WORKING_DIRECTORY ${T_WORKDIR} DISCOVERY_TIMEOUT 60
     PROPERTIES ${props})
+  # The environment is set by a file CTest reads after the discovered tests: a list of variables
+  # would be split apart on its way through gtest_discover_tests' PROPERTIES.
+  list(PREPEND T_ENVIRONMENT "TZ=UTC")
+  set(environment_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cmake")
+  file(WRITE "${environment_file}"
+    "if(DEFINED ${name}_TESTS)\n"
+    "  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT [==[${T_ENVIRONMENT}]==])\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${environment_file}")
+endfunction()
+
+# vq_without_sanitizers(<target>...)
+# Builds the targets without the sanitizers of a VQ_SANITIZE tree: for code that programs built
+# without them (Debian's own iconv command) load, which cannot load a sanitized object.
+function(vq_without_sanitizers)
+  foreach(t IN LISTS ARGN)
+    target_compile_options(${t} PRIVATE -fno-sanitize=all)
+    target_link_options(${t} PRIVATE -fno-sanitize=all)
+  endforeach()
 endfunction()
