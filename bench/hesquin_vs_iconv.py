@@ -18,48 +18,15 @@ Usage: bench/hesquin_vs_iconv.py [--build DIR] [--megabytes N] [--runs N]
 """
 
 import argparse
-import gettext
-import glob
 import os
 import subprocess
 import sys
 import tempfile
 import time
 
+from nlsconvert_vs_iconv import catalogue_lines, write_input
+
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-
-
-def catalogue_lines(langs):
-    lines = []
-    for lang in langs:
-        for path in sorted(glob.glob("/usr/share/locale/%s/LC_MESSAGES/*.mo" % lang)):
-            try:
-                with open(path, "rb") as f:
-                    catalog = gettext.GNUTranslations(f)._catalog
-            except Exception:  # a catalogue Python cannot parse is no text for us
-                continue
-            for key, value in catalog.items():
-                if key == "" or not isinstance(value, str):
-                    continue
-                for line in value.split("\n"):
-                    try:
-                        line.encode("big5hkscs")
-                    except UnicodeError:
-                        continue
-                    if line:
-                        lines.append(line)
-    return lines
-
-
-def write_text(path, lines, size):
-    block = ("\n".join(lines) + "\n").encode("utf-8")
-    with open(path, "wb") as f:
-        written = 0
-        while written + len(block) <= size:
-            f.write(block)
-            written += len(block)
-        rest = block[:size - written]
-        f.write(rest[:rest.rfind(b"\n") + 1])
 
 
 def wall(argv, env, out_path):
@@ -84,12 +51,10 @@ def main():
     env = dict(os.environ,
                VQ_ICV_MODULE_DIR=os.path.join(args.build, "iconv/modules"),
                GCONV_PATH=os.path.join(args.build, "gconv"))
-    lines = catalogue_lines(["zh_TW", "zh_HK"])
-    if not lines:
-        sys.exit("no zh_TW or zh_HK catalogue text on this machine")
+    lines = catalogue_lines(["zh_TW", "zh_HK"], "big5hkscs")
     with tempfile.TemporaryDirectory(prefix="hesquin-bench-") as work:
         text = os.path.join(work, "text")
-        write_text(text, lines, args.megabytes * 1000 * 1000)
+        write_input(text, lines, args.megabytes * 1000 * 1000, "utf-8")
         print("text: %d bytes of UTF-8 from %d catalogue lines" % (os.path.getsize(text), len(lines)))
         print("%-34s %10s %10s %8s" % ("", "module", "glibc", "ratio"))
         sys.stdout.flush()
