@@ -1,59 +1,23 @@
-// The module as a user meets it under glibc: Debian's iconv command and iconv(3) with GCONV_PATH
-// naming the staged gconv directory, beside glibc's own BIG5-HKSCS on the same input. Real text
-// comes from the installed zh_TW and zh_HK gettext catalogues.
+// The module as a user meets it under glibc: Debian's iconv command with GCONV_PATH naming the
+// staged gconv directory, beside glibc's own BIG5-HKSCS on the same input; real text from the
+// installed zh_TW and zh_HK gettext catalogues. Run in the tree without sanitizers, which is all
+// the iconv command can load.
 #include <gtest/gtest.h>
-#include <iconv.h>
 
-#include <cerrno>
-#include <cstdlib>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "catalogue_test_support.h"
+#include "hesquin_gconv_support.h"
 #include "vqtest/command.h"
 #include "vqtest/files.h"
 #include "vqtest/temp_dir.h"
 
 namespace {
 
+using HesquinGconv = hesquintest::GconvTest;
+using hesquintest::Ran;
 using vqtest::quote;
-
-struct Ran {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-class HesquinGconv : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        ASSERT_NE(std::getenv("GCONV_PATH"), nullptr);
-        ASSERT_FALSE(dir_.path().empty());
-    }
-
-    // `command` with `input` on standard input.
-    Ran Shell(const std::string& command, const std::string& input) {
-        const std::string in = dir_.file("input"), err = dir_.file("stderr");
-        EXPECT_TRUE(vqtest::writeFile(in, input));
-        Ran r;
-        const auto result = vqtest::runCommand(command + " < " + quote(in) + " 2> " + quote(err));
-        r.status = result.status;
-        r.out = result.out;
-        r.err = vqtest::readFile(err);
-        return r;
-    }
-
-    Ran Iconv(const std::string& options, const std::string& input) {
-        return Shell("iconv " + options, input);
-    }
-
-    Ran Client(const std::string& how, const std::string& tocode, const std::string& input) {
-        return Shell(std::string(HESQUIN_ICONV_CLIENT) + " " + how + " " + quote(tocode), input);
-    }
-
-    vqtest::TempDir dir_{"hesquin_gconv"};
-};
 
 // The lines of the zh_TW and zh_HK catalogues that Python's big5hkscs encodes.
 std::string CatalogueText() {
@@ -104,23 +68,6 @@ TEST_F(HesquinGconv, CatalogueTextGivesGlibcsBytes) {
     EXPECT_TRUE(loader.out == glibc.out) << "through the loader the outputs differ";
 }
 
-TEST_F(HesquinGconv, SubstitutesAreCountedAsIrreversible) {
-    const std::string euro = "\xE2\x82\xAC";
-    const Ran command = Iconv("-f UTF-8 -t HESQUIN", euro + "\n");
-    EXPECT_EQ(command.status, 0);
-    EXPECT_EQ(command.out, "??\n");
-    EXPECT_EQ(command.err, "");
-
-    const std::string input = euro + "x" + euro + "\xE4\xB8\xAD\xF0\xA0\x80\x80";
-    const Ran c = Client("iconv", "HESQUIN", input);
-    EXPECT_EQ(c.status, 0);
-    EXPECT_EQ(c.err, "result 3\n");
-    EXPECT_EQ(c.out, "??x??\xA4\xA4??");
-    // glibc's own conversion refuses the Euro sign.
-    const Ran glibc = Client("iconv", "BIG5-HKSCS", input);
-    EXPECT_EQ(glibc.err, "errno " + std::to_string(EILSEQ) + " at 0\n");
-}
-
 // Ill-formed and cut input: glibc's messages, positions, statuses and output bytes, with and
 // without -c. Prefixes longer than the iconv command's output buffer put the error in a later
 // call of the bridge.
@@ -163,58 +110,11 @@ TEST_F(HesquinGconv, BadInputIsReportedAsGlibcReportsIt) {
     }
 }
 
-// iconv(3) with //IGNORE: skipped input is reported as glibc's own conversion reports it.
-TEST_F(HesquinGconv, IgnoreSuffixSkipsAsGlibcDoes) {
-    for (const std::string input : {"A\x80"
-                                    "B",
-                                    "A\xE3\x80"
-                                    "B\xF0\x90\x80"
-                                    "C",
-                                    "AB"}) {
-        const Ran glibc = Client("iconv", "BIG5-HKSCS//IGNORE", input);
-        const Ran ours = Client("iconv", "HESQUIN//IGNORE", input);
-        EXPECT_EQ(ours.out, glibc.out) << testing::PrintToString(input);
-        EXPECT_EQ(ours.err, glibc.err) << testing::PrintToString(input);
-        EXPECT_EQ(ours.status, glibc.status) << testing::PrintToString(input);
-    }
-}
-
-// glibc shares one step between descriptors and threads: conversions in parallel must not see
-// each other.
-TEST_F(HesquinGconv, ThreadsConvertIndependently) {
-    std::string text;
-    for (int i = 0; i < 2000; ++i) text += "\xE4\xB8\xAD\xE6\x96\x87 \xE2\x82\xAC abc ";
-    auto convert = [&text](std::string* out, size_t* result) {
-        iconv_t cd = iconv_open("HESQUIN", "UTF-8");
-        if (cd == reinterpret_cast<iconv_t>(-1)) return;
-        for (int round = 0; round < 20; ++round) {
-            std::string buf(text.size(), '\0');
-            char* in = const_cast<char*>(text.data());
-            size_t inleft = text.size();
-            char* op = &buf[0];
-            size_t outleft = buf.size();
-            *result = iconv(cd, &in, &inleft, &op, &outleft);
-            buf.resize(buf.size() - outleft);
-            *out = buf;
-        }
-        iconv_close(cd);
-    };
-    std::string expected;
-    size_t oneResult = 0;
-    convert(&expected, &oneResult);
-    ASSERT_EQ(oneResult, 2000u);
-    std::string oneLine = "\xA4\xA4\xA4\xE5 ?? abc ", lines;
-    for (int i = 0; i < 2000; ++i) lines += oneLine;
-    ASSERT_TRUE(expected == lines);
-    std::vector<std::string> outs(8);
-    std::vector<size_t> results(8);
-    std::vector<std::thread> threads;
-    for (size_t i = 0; i < outs.size(); ++i) threads.emplace_back(convert, &outs[i], &results[i]);
-    for (auto& t : threads) t.join();
-    for (size_t i = 0; i < outs.size(); ++i) {
-        EXPECT_EQ(results[i], 2000u);
-        EXPECT_TRUE(outs[i] == expected) << "thread " << i;
-    }
+TEST_F(HesquinGconv, EuroSignGivesTheSubstituteAndStatus0) {
+    const Ran r = Iconv("-f UTF-8 -t HESQUIN", "\xE2\x82\xAC\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "??\n");
+    EXPECT_EQ(r.err, "");
 }
 
 }  // namespace
