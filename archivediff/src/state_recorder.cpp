@@ -1,0 +1,106 @@
+// State lines: mode, owner and group of every name, then "d", "l" and the link target, the time
+// with an empty size (devices), or the time and the size.
+#include "state_recorder.h"
+
+#include <errno.h>
+#include <stdio.h>
+
+#include "file_info.h"
+#include "output.h"
+#include "state_number.h"
+
+namespace {
+
+std::string_view writtenName(std::string_view name) {
+    return !name.empty() && name[0] == '.' ? name.substr(1) : name;
+}
+
+void writeField(std::string_view text) {
+    putchar('\t');
+    writeText(text);
+}
+
+}  // namespace
+
+void writeStateLine(std::string_view name, std::string_view tag, const std::string& path,
+                    const struct stat& st) {
+    writeText(writtenName(name));
+    if (!tag.empty()) writeField(tag);
+    writeField(encodeNumber(st.st_mode));
+    writeField(encodeNumber(st.st_uid));
+    writeField(encodeNumber(st.st_gid));
+    switch (kindOf(st.st_mode)) {
+        case FileKind::Directory:
+            writeField("d");
+            break;
+        case FileKind::Link:
+            writeField("l");
+            writeField(readLinkTarget(path));
+            break;
+        case FileKind::Device:
+            writeField(encodeNumber(low32(st.st_mtime)));
+            writeField("");
+            break;
+        case FileKind::Other:
+            writeField(encodeNumber(low32(st.st_mtime)));
+            writeField(encodeNumber(low32(st.st_size)));
+            break;
+    }
+    putchar('\n');
+}
+
+bool StateRecorder::listedAway(std::string_view name) const {
+    char type = table_.typeOf(name);
+    return type == '.' || type == '-';
+}
+
+bool StateRecorder::differsFromOld(const struct stat& now, const struct stat& old,
+                                   const std::string& path, const std::string& oldPath) const {
+    if (now.st_mode != old.st_mode || now.st_uid != old.st_uid || now.st_gid != old.st_gid) {
+        return true;
+    }
+    switch (kindOf(now.st_mode)) {
+        case FileKind::Directory:
+            return false;
+        case FileKind::Link:
+            return readLinkTarget(path) != readLinkTarget(oldPath);
+        case FileKind::Device:
+            return now.st_mtime != old.st_mtime;
+        case FileKind::Other:
+            return now.st_mtime != old.st_mtime || now.st_size != old.st_size;
+    }
+    return false;
+}
+
+void StateRecorder::file_state_save(std::string_view name, bool walkRoot) {
+    std::string path = root_ + "/" + std::string(name);
+    struct stat st;
+    if (!lookUp(path, st)) return;
+    if (S_ISDIR(st.st_mode) && !walkRoot && listedAway(name)) return;
+    if (oldRoot_) {
+        std::string oldPath = *oldRoot_ + "/" + std::string(name);
+        struct stat old;
+        bool changed;
+        if (lookUp(oldPath, old)) {
+            changed = differsFromOld(st, old, path, oldPath);
+        } else {
+            // An old name that exists but cannot be examined gives no line at all.
+            if (!isMissing(errno)) return;
+            changed = true;
+        }
+        if (changed) {
+            writeText(writtenName(name));
+            writeText("\tN\n");
+            return;
+        }
+    }
+    writeStateLine(name, "", path, st);
+}
+
+void StateRecorder::file_state_save_old(std::string_view name) {
+    std::string path = *oldRoot_ + "/" + std::string(name);
+    struct stat st;
+    if (!lookUp(path, st)) return;
+    if (S_ISDIR(st.st_mode) && listedAway(name)) return;
+    writeStateLine(name, "O", path, st);
+}
