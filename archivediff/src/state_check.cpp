@@ -35,8 +35,8 @@ void StateChecker::checkLine(std::string_view line) {
         return;
     }
     file_state_check(line);
-    std::vector<std::string_view> fields = splitTabs(line, 1);
-    if (!fields[0].empty()) seen_.insert(fields[0], '+');
+    std::string_view name = line.substr(0, line.find('\t'));
+    if (!name.empty()) seen_.insert(name, '+');
 }
 
 void StateChecker::reportNewNames(std::string_view dir) {
