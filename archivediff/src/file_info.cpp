@@ -52,3 +52,19 @@ std::string childName(std::string_view dir, std::string_view entry) {
     child += entry;
     return child;
 }
+
+bool metadataDiffers(const struct stat& a, const struct stat& b, const std::string& pathA,
+                     const std::string& pathB) {
+    if (a.st_mode != b.st_mode || a.st_uid != b.st_uid || a.st_gid != b.st_gid) return true;
+    switch (kindOf(a.st_mode)) {
+        case FileKind::Directory:
+            return false;
+        case FileKind::Link:
+            return readLinkTarget(pathA) != readLinkTarget(pathB);
+        case FileKind::Device:
+            return a.st_mtime != b.st_mtime;
+        case FileKind::Other:
+            return a.st_mtime != b.st_mtime || a.st_size != b.st_size;
+    }
+    return false;
+}

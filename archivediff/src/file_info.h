@@ -30,6 +30,12 @@ std::string readLinkTarget(const std::string& path);
 // walk holds no directory open while it descends.
 std::optional<std::vector<std::string>> listDirectory(const std::string& path);
 
+// Whether two names differ by what murvane compares of them: mode, owner and group; then the
+// link target of links, the time of devices, and the time and size of every other non-directory.
+// `a` and `b` are the lstat results of `pathA` and `pathB`.
+bool metadataDiffers(const struct stat& a, const struct stat& b, const std::string& pathA,
+                     const std::string& pathB);
+
 // The name of `entry` inside the directory named `dir` ("/" joins without a second slash).
 std::string childName(std::string_view dir, std::string_view entry);
 

@@ -54,24 +54,6 @@ bool StateRecorder::listedAway(std::string_view name) const {
     return type == '.' || type == '-';
 }
 
-bool StateRecorder::differsFromOld(const struct stat& now, const struct stat& old,
-                                   const std::string& path, const std::string& oldPath) const {
-    if (now.st_mode != old.st_mode || now.st_uid != old.st_uid || now.st_gid != old.st_gid) {
-        return true;
-    }
-    switch (kindOf(now.st_mode)) {
-        case FileKind::Directory:
-            return false;
-        case FileKind::Link:
-            return readLinkTarget(path) != readLinkTarget(oldPath);
-        case FileKind::Device:
-            return now.st_mtime != old.st_mtime;
-        case FileKind::Other:
-            return now.st_mtime != old.st_mtime || now.st_size != old.st_size;
-    }
-    return false;
-}
-
 void StateRecorder::file_state_save(std::string_view name, bool walkRoot) {
     std::string path = root_ + "/" + std::string(name);
     struct stat st;
@@ -82,7 +64,7 @@ void StateRecorder::file_state_save(std::string_view name, bool walkRoot) {
         struct stat old;
         bool changed;
         if (lookUp(oldPath, old)) {
-            changed = differsFromOld(st, old, path, oldPath);
+            changed = metadataDiffers(st, old, path, oldPath);
         } else {
             // An old name that exists but cannot be examined gives no line at all.
             if (!isMissing(errno)) return;

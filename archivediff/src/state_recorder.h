@@ -24,8 +24,6 @@ class StateRecorder {
 
   private:
     bool listedAway(std::string_view name) const;
-    bool differsFromOld(const struct stat& now, const struct stat& old, const std::string& path,
-                        const std::string& oldPath) const;
 
     const FilterTable& table_;
     std::string root_;

@@ -69,19 +69,8 @@ bool check_file(const std::string& rootA, const std::string& rootB, std::string_
     }
     struct stat a;
     if (!lookUp(pathA, a)) error_exit(tr(msg::kComparison));
-    if (a.st_mode != b.st_mode || a.st_uid != b.st_uid || a.st_gid != b.st_gid) return true;
-    switch (kindOf(a.st_mode)) {
-        case FileKind::Directory:
-            return false;
-        case FileKind::Link:
-            return readLinkTarget(pathA) != readLinkTarget(pathB);
-        case FileKind::Device:
-            return a.st_mtime != b.st_mtime;
-        case FileKind::Other:
-            if (a.st_mtime != b.st_mtime || a.st_size != b.st_size) return true;
-            return full && S_ISREG(a.st_mode) && !file_compare(pathA, pathB);
-    }
-    return false;
+    if (metadataDiffers(a, b, pathA, pathB)) return true;
+    return full && S_ISREG(a.st_mode) && !file_compare(pathA, pathB);
 }
 
 int compareTrees(const Args& args, bool full) {
