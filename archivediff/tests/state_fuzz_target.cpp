@@ -1,7 +1,7 @@
 // libFuzzer target: arbitrary bytes read as a state list (filter part up to "checklist", then
 // state lines) and checked against an empty temporary root, with every line also looked up in
-// the filter table as a name. Built with clang -fsanitize=fuzzer by state_fuzz_run.sh, never by
-// the project's own build.
+// the filter table as a name. Built by clang in the fuzz tree (vq_add_fuzz_test); the main
+// build does not compile it.
 #include <stddef.h>
 #include <stdint.h>
 #include <stdio.h>
