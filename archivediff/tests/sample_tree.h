@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "murvane_run.h"
 #include "vqtest/command.h"
 
 namespace archivediff_test {
@@ -26,16 +27,8 @@ inline std::string sampleTreeScript(const std::string& root) {
 
 // Names below the root as find prints them with -printf '/%P\n' (the root itself excluded).
 inline std::vector<std::string> findNames(const std::string& root) {
-    std::string out = vqtest::capture("cd " + vqtest::quote(root) +
-                                      " && find . -mindepth 1 -printf '/%P\\n' | LC_ALL=C sort");
-    std::vector<std::string> names;
-    size_t pos = 0;
-    while (pos < out.size()) {
-        size_t end = out.find('\n', pos);
-        names.push_back(out.substr(pos, end - pos));
-        pos = end + 1;
-    }
-    return names;
+    return lines(vqtest::capture("cd " + vqtest::quote(root) +
+                                 " && find . -mindepth 1 -printf '/%P\\n' | LC_ALL=C sort"));
 }
 
 }  // namespace archivediff_test
