@@ -1,0 +1,92 @@
+// First use of the property tables from eight threads at once, shared strings read from several
+// threads, and conversions under an error-checking process-wide lock (a second lock by the same
+// thread would fail). Run again under ThreadSanitizer.
+#include <gtest/gtest.h>
+#include <pthread.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+#include "nls.h"
+#include "vquni/unicode.h"
+#include "vquni/unicode_string.h"
+
+namespace {
+
+pthread_mutex_t gMutex;
+std::atomic<int> gLockErrors{0};
+
+void lockChecked(void*) {
+    if (pthread_mutex_lock(&gMutex) != 0) ++gLockErrors;
+}
+void unlockChecked(void*) {
+    if (pthread_mutex_unlock(&gMutex) != 0) ++gLockErrors;
+}
+
+template <typename F>
+void onEightThreads(F f) {
+    std::atomic<bool> go{false};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&, t] {
+            while (!go.load()) std::this_thread::yield();
+            f(t);
+        });
+    go.store(true);
+    for (std::thread& th : threads) th.join();
+}
+
+TEST(UnicodeThreads, FirstUseOfTheTablesFromEightThreads) {
+    std::vector<long> sums(8, 0);
+    onEightThreads([&](int t) {
+        long sum = 0;
+        for (unsigned c = 0; c < 65536; c += 7) {
+            const unsigned short u = static_cast<unsigned short>(c);
+            sum += Unicode::getType(u) + Unicode::characterDirection(u) + Unicode::toUpperCase(u) +
+                   Unicode::toLowerCase(u);
+        }
+        sums[t] = sum;
+    });
+    for (long s : sums) EXPECT_EQ(s, sums[0]);
+    EXPECT_EQ(Unicode::getType(0x0041), 1);
+}
+
+TEST(UnicodeThreads, SharedStringsAreReadFromSeveralThreads) {
+    const UnicodeString shared("a shared string, as handed out of a cache");
+    const UnicodeString copy(shared);
+    std::vector<int32_t> hashes(8);
+    onEightThreads([&](int t) {
+        const unsigned short* units = shared.getUniChars();
+        const unsigned short* again = copy;
+        hashes[t] = shared.hashCode() + (units[0] == again[0] ? 0 : 1);
+    });
+    for (int32_t h : hashes) EXPECT_EQ(h, shared.hashCode());
+}
+
+TEST(UnicodeThreads, ConversionsUnderAnErrorCheckingLock) {
+    pthread_mutexattr_t attr;
+    pthread_mutexattr_init(&attr);
+    pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_ERRORCHECK);
+    pthread_mutex_init(&gMutex, &attr);
+    const MutexImplementation lock = {nullptr, lockChecked, unlockChecked};
+    ASSERT_EQ(NLS_EncInitialize(&lock, "/nonexistent-vq-data"), 1);
+    std::atomic<int> wrong{0};
+    onEightThreads([&](int) {
+        for (int i = 0; i < 50; ++i) {
+            const UnicodeString s("caf\xC3\xA9 \xE2\x82\xAC", "UTF-8");
+            if (s.isBogus() || s.length() != 6 || s[3] != 0x00E9 || s[5] != 0x20AC) ++wrong;
+            char* back = s.toCString("ISO_8859-1:1987");
+            if (back == nullptr || back[3] != '\xE9') ++wrong;
+            delete[] back;
+        }
+    });
+    NLS_EncTerminate();
+    pthread_mutex_destroy(&gMutex);
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_EQ(gLockErrors.load(), 0);
+}
+
+}  // namespace
