@@ -113,6 +113,13 @@ class Unicode {
     static unsigned short* strrchr(const unsigned short* s, unsigned count, unsigned short ch);
     static unsigned short* appendString(const unsigned short* a, unsigned aLength,
                                         const unsigned short* b, unsigned bLength);
+    // Whole-text match of a shell expression (RegExp::search): 1 or 0. The second form takes
+    // the pattern as Latin-1 bytes.
+    static signed char regularExpressionSearch(const unsigned short* text, unsigned length,
+                                               const unsigned short* pattern,
+                                               unsigned patternLength);
+    static signed char regularExpressionSearch(const unsigned short* text, unsigned length,
+                                               const char* pattern);
 
     // ---- built-in data (generated into unicode_tables.cpp, except the last two rows) ----
     static const unsigned short indicies[512];
