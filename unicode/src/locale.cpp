@@ -25,8 +25,6 @@ UnicodeString uppered(const UnicodeString& text) {
 
 }  // namespace
 
-Locale::Locale() {}
-
 Locale::Locale(const UnicodeString& language) : fullName(lowered(language)) {}
 
 Locale::Locale(const UnicodeString& language, const UnicodeString& country) {

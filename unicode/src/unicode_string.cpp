@@ -38,14 +38,6 @@ bool languageIs(const UnicodeString& language, const char* code) {
 
 // ---- construction, assignment, destruction ----
 
-UnicodeString::UnicodeString()
-    : fChars(nullptr),
-      fLength(0),
-      fCapacity(0),
-      fHashCode(kEmptyHashCode),
-      fNotOwned(false),
-      fBogus(false) {}
-
 UnicodeString::UnicodeString(const UnicodeString& other)
     : fChars(nullptr),
       fLength(0),
@@ -496,6 +488,14 @@ UnicodeString& UnicodeString::reverse(int32_t start, int32_t limit) {
 }
 
 // ---- case mapping ----
+
+UnicodeString& UnicodeString::toLower() {
+    return toLower(Locale::getDefault());
+}
+
+UnicodeString& UnicodeString::toUpper() {
+    return toUpper(Locale::getDefault());
+}
 
 UnicodeString& UnicodeString::toLower(const Locale& locale) {
     caseMap(locale, false);

@@ -16,7 +16,13 @@ class UnicodeString {
     static constexpr int32_t kInvalidHashCode = 0;
     static constexpr int32_t kEmptyHashCode = 1;
 
-    UnicodeString();
+    constexpr UnicodeString()
+        : fChars(nullptr),
+          fLength(0),
+          fCapacity(0),
+          fHashCode(kEmptyHashCode),
+          fNotOwned(false),
+          fBogus(false) {}
     UnicodeString(const UnicodeString& other);
     // NUL-terminated UTF-16 text; null gives an empty string.
     UnicodeString(const unsigned short* text);
@@ -108,7 +114,10 @@ class UnicodeString {
     // Sets the length, growing the buffer to length * 3 / 2 + 64 units when length reaches the
     // capacity; units beyond the old length are undefined. Ignored on a bogus string.
     UnicodeString& resize(int32_t length);
-    // Case mapping with the language rules of "tr", "el" and "de".
+    // Case mapping with the language rules of "tr", "el" and "de"; without an argument, those
+    // of the default locale.
+    UnicodeString& toLower();
+    UnicodeString& toUpper();
     UnicodeString& toLower(const Locale& locale);
     UnicodeString& toUpper(const Locale& locale);
     void setToBogus();
@@ -138,6 +147,17 @@ class UnicodeString {
     static void copy(const unsigned short* src, char* dst, int32_t count);
 
   private:
+    friend class Locale;
+    // Read-only text in static storage, NUL-terminated after `length` units: usable during
+    // constant initialisation (the predefined locales), never written or freed.
+    constexpr UnicodeString(const unsigned short* staticText, int32_t length, bool)
+        : fChars(const_cast<unsigned short*>(staticText)),
+          fLength(length),
+          fCapacity(length + 1),
+          fHashCode(kInvalidHashCode),
+          fNotOwned(true),
+          fBogus(false) {}
+
     void caseMap(const Locale& locale, bool upper);
     UnicodeString& replaceUnits(int32_t start, int32_t length, const unsigned short* units,
                                 int32_t count);
