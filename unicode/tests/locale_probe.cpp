@@ -3,11 +3,26 @@
 //   locale_probe id         TPlatformUtilities::getDefaultLocaleID()
 //   locale_probe ctype-id   the same after setlocale(LC_CTYPE, "")
 //   locale_probe datadir    TPlatformUtilities::getDefaultDataDirectory()
+//   locale_probe default    Locale::getDefault() and its country, asked twice
+//   locale_probe identifiers  Locale::ITALY and the locale built from "it", "it"
 #include <clocale>
 #include <cstdio>
 #include <cstring>
 
+#include <string>
+
+#include "vquni/locale.h"
 #include "vquni/platform_utilities.h"
+
+namespace {
+
+std::string ascii(const UnicodeString& s) {
+    std::string out;
+    for (int32_t i = 0; i < s.length(); ++i) out += s[i] < 0x80 ? static_cast<char>(s[i]) : '?';
+    return out;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 2) return 2;
@@ -20,6 +35,19 @@ int main(int argc, char** argv) {
         answer = TPlatformUtilities::getDefaultLocaleID();
     } else if (std::strcmp(what, "datadir") == 0) {
         answer = TPlatformUtilities::getDefaultDataDirectory();
+    } else if (std::strcmp(what, "default") == 0) {
+        UnicodeString name, country;
+        for (int i = 0; i < 2; ++i)
+            std::printf("[%s|%s]", ascii(Locale::getDefault().getName(name)).c_str(),
+                        ascii(Locale::getDefault().getCountry(country)).c_str());
+        std::printf("\n");
+        return 0;
+    } else if (std::strcmp(what, "identifiers") == 0) {
+        UnicodeString a, b;
+        Locale::getDefault();
+        std::printf("[%s|%s]\n", ascii(Locale::ITALY.getName(a)).c_str(),
+                    ascii(Locale(UnicodeString("it"), UnicodeString("it")).getName(b)).c_str());
+        return 0;
     } else {
         return 2;
     }
