@@ -103,8 +103,9 @@ TEST(UnicodeLcidMap, AgreesWithPythonsWindowsLocaleTable) {
         } else {
             EXPECT_EQ(ours, python) << id;
             // Both Korean identifiers name ko_KR; the search answers the first probe, 2066.
-            if (id != 0x0412)
+            if (id != 0x0412) {
                 EXPECT_EQ(IGlobalLocales::convertToLCID(python.c_str()), id) << python;
+            }
             ++compared;
         }
     }
