@@ -7,10 +7,13 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "nls.h"
+#include "vquni/locale.h"
+#include "vquni/resource_bundle.h"
 #include "vquni/unicode.h"
 #include "vquni/unicode_string.h"
 
@@ -86,6 +89,45 @@ TEST(UnicodeThreads, ConversionsUnderAnErrorCheckingLock) {
     NLS_EncTerminate();
     pthread_mutex_destroy(&gMutex);
     EXPECT_EQ(wrong.load(), 0);
+    EXPECT_EQ(gLockErrors.load(), 0);
+}
+
+// Eight threads open bundles of different locales of the shipped data at once, so that files
+// are parsed, cached and found concurrently, and ask for display names through the default
+// locale and the language-id map.
+TEST(UnicodeThreads, BundlesOpenedFromEightThreads) {
+    pthread_mutexattr_t attr;
+    pthread_mutexattr_init(&attr);
+    pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_ERRORCHECK);
+    pthread_mutex_init(&gMutex, &attr);
+    gLockErrors = 0;
+    const MutexImplementation lock = {nullptr, lockChecked, unlockChecked};
+    ASSERT_EQ(NLS_EncInitialize(&lock, "/nonexistent-vq-data"), 1);
+    Locale::setDataDirectory(VQ_SOURCE_DIR "/unicode/data");
+    const char* locales[] = {"de_DE", "fr_CA", "ja_JP", "zh_TW", "en_GB", "it_IT", "fr", "zh_CN"};
+    std::vector<std::string> results(8);
+    onEightThreads([&](int t) {
+        for (int round = 0; round < 3; ++round) {
+            short status = 0;
+            const UnicodeString path(Locale::getDataDirectory());
+            const ResourceBundle bundle(path, Locale(locales[t]), status);
+            UnicodeString name;
+            bundle.getString(UnicodeString("LocaleString"), name, status);
+            UnicodeString display;
+            Locale(locales[t]).getDisplayName(Locale("en"), display);
+            std::string text;
+            for (int32_t i = 0; i < name.length(); ++i) text += static_cast<char>(name[i]);
+            text += status <= 0 ? "" : "!";
+            text += display.length() > 0 ? "" : "?";
+            if (round == 0)
+                results[t] = text;
+            else if (results[t] != text)
+                results[t] = "changed";
+        }
+    });
+    for (int t = 0; t < 8; ++t) EXPECT_EQ(results[t], locales[t]);
+    NLS_EncTerminate();
+    pthread_mutex_destroy(&gMutex);
     EXPECT_EQ(gLockErrors.load(), 0);
 }
 
