@@ -1,6 +1,6 @@
 // Locale identifiers: construction from parts or from an identifier text, and taking the parts
 // apart again.
-#include "vquni/locale.h"
+#include "vquni/unicode_locale.h"
 
 #include <cctype>
 #include <cstring>

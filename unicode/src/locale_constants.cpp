@@ -1,6 +1,6 @@
 // The default locale's storage and the 21 predefined locales, constant-initialised from static
 // text so that they exist before any dynamic initialisation.
-#include "vquni/locale.h"
+#include "vquni/unicode_locale.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "nls_mutex.h"
 #include "vquni/lcid_map.h"
-#include "vquni/locale.h"
+#include "vquni/unicode_locale.h"
 #include "vquni/platform_utilities.h"
 #include "vquni/resource_bundle.h"
 

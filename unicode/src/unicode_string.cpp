@@ -6,7 +6,7 @@
 #include <new>
 #include <ostream>
 
-#include "vquni/locale.h"
+#include "vquni/unicode_locale.h"
 #include "vquni/unicode.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include "vqtest/command.h"
 #include "vquni/lcid_map.h"
-#include "vquni/locale.h"
+#include "vquni/unicode_locale.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "vqtest/command.h"
-#include "vquni/locale.h"
+#include "vquni/unicode_locale.h"
 #include "vquni/resource_bundle.h"
 #include "vquni/unicode.h"
 

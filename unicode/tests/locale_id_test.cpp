@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "vquni/locale.h"
+#include "vquni/unicode_locale.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "vquni/locale.h"
+#include "vquni/unicode_locale.h"
 #include "vquni/platform_utilities.h"
 
 namespace {

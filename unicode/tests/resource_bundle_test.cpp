@@ -10,7 +10,7 @@
 #include "vqtest/files.h"
 #include "vqtest/temp_dir.h"
 #include "vquni/lcid_map.h"
-#include "vquni/locale.h"
+#include "vquni/unicode_locale.h"
 #include "vquni/resource_bundle.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "vquni/locale.h"
+#include "vquni/unicode_locale.h"
 #include "vquni/unicode_string.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "nls.h"
-#include "vquni/locale.h"
+#include "vquni/unicode_locale.h"
 #include "vquni/resource_bundle.h"
 #include "vquni/unicode.h"
 #include "vquni/unicode_string.h"

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "vquni/unicode_string.h"
+#include "unicode_string.h"
 
 class Hashkey {
   public:

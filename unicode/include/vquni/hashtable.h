@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "vquni/hashkey.h"
+#include "hashkey.h"
 
 class Hashtable {
   public:

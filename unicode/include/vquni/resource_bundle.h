@@ -8,10 +8,10 @@
 #ifndef VQUNI_RESOURCE_BUNDLE_H
 #define VQUNI_RESOURCE_BUNDLE_H
 
-#include "vquni/hashtable.h"
-#include "vquni/locale.h"
-#include "vquni/resource_data.h"
-#include "vquni/unicode_string.h"
+#include "hashtable.h"
+#include "unicode_locale.h"
+#include "resource_data.h"
+#include "unicode_string.h"
 
 class ResourceBundle {
   public:

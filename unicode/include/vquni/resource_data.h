@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "vquni/hashtable.h"
-#include "vquni/unicode_string.h"
+#include "hashtable.h"
+#include "unicode_string.h"
 
 class ResourceBundleData {
   public:

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "vquni/compact_array.h"
+#include "compact_array.h"
 
 class Unicode {
   public:

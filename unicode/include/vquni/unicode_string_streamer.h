@@ -4,8 +4,8 @@
 #ifndef VQUNI_UNICODE_STRING_STREAMER_H
 #define VQUNI_UNICODE_STRING_STREAMER_H
 
-#include "vquni/file_stream.h"
-#include "vquni/unicode_string.h"
+#include "file_stream.h"
+#include "unicode_string.h"
 
 class UnicodeStringStreamer {
   public:

@@ -2,12 +2,12 @@
 // text such as "en", "fr_CA" or "de_DE_PREEURO". The empty identifier is the root locale. The
 // class also keeps the process default locale, the locale data directory and the list of
 // installed locales; queries that need locale data read the bundles of that directory.
-#ifndef VQUNI_LOCALE_H
-#define VQUNI_LOCALE_H
+#ifndef VQUNI_UNICODE_LOCALE_H
+#define VQUNI_UNICODE_LOCALE_H
 
 #include <cstdint>
 
-#include "vquni/unicode_string.h"
+#include "unicode_string.h"
 
 class Locale {
   public:
