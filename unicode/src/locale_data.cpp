@@ -9,9 +9,9 @@
 
 #include "nls_mutex.h"
 #include "vquni/lcid_map.h"
-#include "vquni/unicode_locale.h"
 #include "vquni/platform_utilities.h"
 #include "vquni/resource_bundle.h"
+#include "vquni/unicode_locale.h"
 
 const char Locale::kDefaultLocaleOfLastResort[] = "en";
 const char Locale::kLanguages[] = "Languages";

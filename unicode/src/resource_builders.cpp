@@ -2,8 +2,20 @@
 #include "resource_builders.h"
 
 namespace {
+
 const int32_t kStartRoom = 32;
+
+// Doubles the room of an array holding `count` elements.
+template <typename T>
+void doubleRoom(T*& array, int32_t count, int32_t& room) {
+    T* bigger = new T[room * 2];
+    for (int32_t i = 0; i < count; ++i) bigger[i] = array[i];
+    delete[] array;
+    array = bigger;
+    room *= 2;
 }
+
+}  // namespace
 
 StringListBuilder::StringListBuilder()
     : fCount(0), fSize(kStartRoom), fStrings(new UnicodeString[kStartRoom]) {}
@@ -13,11 +25,7 @@ StringListBuilder::~StringListBuilder() {
 }
 
 void StringListBuilder::grow() {
-    UnicodeString* bigger = new UnicodeString[fSize * 2];
-    for (int32_t i = 0; i < fCount; ++i) bigger[i] = fStrings[i];
-    delete[] fStrings;
-    fStrings = bigger;
-    fSize *= 2;
+    doubleRoom(fStrings, fCount, fSize);
 }
 
 void StringListBuilder::add(const UnicodeString& string) {
@@ -43,11 +51,7 @@ String2dListBuilder::~String2dListBuilder() {
 }
 
 void String2dListBuilder::growRowStart() {
-    int32_t* bigger = new int32_t[fRowSize * 2];
-    for (int32_t i = 0; i < fRowCount; ++i) bigger[i] = fRowEnds[i];
-    delete[] fRowEnds;
-    fRowEnds = bigger;
-    fRowSize *= 2;
+    doubleRoom(fRowEnds, fRowCount, fRowSize);
 }
 
 void String2dListBuilder::newRow() {

@@ -6,8 +6,8 @@
 #include <new>
 #include <ostream>
 
-#include "vquni/unicode_locale.h"
 #include "vquni/unicode.h"
+#include "vquni/unicode_locale.h"
 
 namespace {
 

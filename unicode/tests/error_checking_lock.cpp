@@ -1,6 +1,7 @@
-// Linked into the tests of the locale and bundle code: installs an error-checking mutex as the
-// process-wide lock for the whole run, so that taking it twice on one thread (or releasing it
-// unheld) is counted instead of deadlocking, and fails the run.
+// The error-checking process-wide lock of the locale and bundle tests, installed for the whole
+// run by a global test environment.
+#include "error_checking_lock.h"
+
 #include <gtest/gtest.h>
 #include <pthread.h>
 
@@ -21,6 +22,8 @@ void unlockChecked(void*) {
     if (pthread_mutex_unlock(&gMutex) != 0) ++gErrors;
 }
 
+const MutexImplementation kLock = {nullptr, lockChecked, unlockChecked};
+
 class ErrorCheckingLock : public ::testing::Environment {
   public:
     void SetUp() override {
@@ -29,8 +32,7 @@ class ErrorCheckingLock : public ::testing::Environment {
         pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_ERRORCHECK);
         pthread_mutex_init(&gMutex, &attr);
         pthread_mutexattr_destroy(&attr);
-        const MutexImplementation lock = {nullptr, lockChecked, unlockChecked};
-        NLSMutex::SetImplementation(&lock);
+        NLSMutex::SetImplementation(&kLock);
     }
     void TearDown() override {
         NLSMutex::ReleaseImplementation();
@@ -38,7 +40,19 @@ class ErrorCheckingLock : public ::testing::Environment {
     }
 };
 
-const ::testing::Environment* const gLock =
+const ::testing::Environment* const gEnvironment =
     ::testing::AddGlobalTestEnvironment(new ErrorCheckingLock);
 
 }  // namespace
+
+namespace vquni_test {
+
+const MutexImplementation& errorCheckingLock() {
+    return kLock;
+}
+
+int lockErrors() {
+    return gErrors.load();
+}
+
+}  // namespace vquni_test

@@ -4,20 +4,16 @@
 
 #include <string>
 
+#include "unicode_test_support.h"
 #include "vqtest/command.h"
-#include "vquni/unicode_locale.h"
 #include "vquni/resource_bundle.h"
 #include "vquni/unicode.h"
+#include "vquni/unicode_locale.h"
 
 namespace {
 
-std::string nameOf(const Locale& l) {
-    UnicodeString name;
-    l.getName(name);
-    std::string out;
-    for (int32_t i = 0; i < name.length(); ++i) out += static_cast<char>(name[i]);
-    return out;
-}
+using vquni_test::nameOf;
+using vquni_test::probe;
 
 // Made while this file's statics are initialised, whatever the order of the files.
 const std::string gItalyAtStartUp = nameOf(Locale::ITALY);
@@ -26,10 +22,6 @@ const bool gCacheAtStartUp =
     ResourceBundle::getFromCache(UnicodeString("/nonexistent/"), UnicodeString("en"),
                                  UnicodeString(".txt")) == nullptr;
 const int gTypeAtStartUp = Unicode::getType(0x0041);
-
-std::string probe(const std::string& environment, const std::string& what) {
-    return vqtest::captureLine("env -i " + environment + " " + VQ_LOCALE_PROBE + " " + what);
-}
 
 TEST(UnicodeDefaultLocale, ResolvedFromTheEnvironment) {
     EXPECT_EQ(probe("LANG=en_US.UTF-8", "default"), "[en_US.UTF-8|US.UTF-8][en_US.UTF-8|US.UTF-8]");

@@ -4,20 +4,13 @@
 
 #include <string>
 
+#include "unicode_test_support.h"
 #include "vquni/unicode_locale.h"
 
 namespace {
 
-std::string ascii(const UnicodeString& s) {
-    std::string out;
-    for (int32_t i = 0; i < s.length(); ++i) out += s[i] < 0x80 ? static_cast<char>(s[i]) : '?';
-    return out;
-}
-
-std::string nameOf(const Locale& l) {
-    UnicodeString name;
-    return ascii(l.getName(name));
-}
+using vquni_test::ascii;
+using vquni_test::nameOf;
 
 TEST(UnicodeLocaleId, ParsingIdentifierTexts) {
     struct Case {

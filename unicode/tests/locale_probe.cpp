@@ -11,18 +11,11 @@
 
 #include <string>
 
-#include "vquni/unicode_locale.h"
+#include "unicode_test_support.h"
 #include "vquni/platform_utilities.h"
+#include "vquni/unicode_locale.h"
 
-namespace {
-
-std::string ascii(const UnicodeString& s) {
-    std::string out;
-    for (int32_t i = 0; i < s.length(); ++i) out += s[i] < 0x80 ? static_cast<char>(s[i]) : '?';
-    return out;
-}
-
-}  // namespace
+using vquni_test::ascii;
 
 int main(int argc, char** argv) {
     if (argc != 2) return 2;

@@ -12,10 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "unicode_test_support.h"
 #include "vqtest/command.h"
 #include "vquni/platform_utilities.h"
 
 namespace {
+
+using vquni_test::probe;
 
 using P = TPlatformUtilities;
 
@@ -152,10 +155,6 @@ TEST(UnicodePlatformUtilities, TimeZoneAgreesWithPython) {
     EXPECT_EQ(P::t_tzname(2), nullptr);
     setenv("TZ", "UTC", 1);
     P::t_tzset();
-}
-
-std::string probe(const std::string& environment, const std::string& what) {
-    return vqtest::captureLine("env -i " + environment + " " + VQ_LOCALE_PROBE + " " + what);
 }
 
 TEST(UnicodePlatformUtilities, DefaultLocaleIdInChildProcesses) {

@@ -7,19 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "unicode_test_support.h"
 #include "vqtest/files.h"
 #include "vqtest/temp_dir.h"
 #include "vquni/lcid_map.h"
-#include "vquni/unicode_locale.h"
 #include "vquni/resource_bundle.h"
+#include "vquni/unicode_locale.h"
 
 namespace {
 
-std::string ascii(const UnicodeString& s) {
-    std::string out;
-    for (int32_t i = 0; i < s.length(); ++i) out += s[i] < 0x80 ? static_cast<char>(s[i]) : '?';
-    return out;
-}
+using vquni_test::ascii;
 
 UnicodeString u(const char* s) {
     return UnicodeString(s);

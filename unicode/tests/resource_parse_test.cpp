@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "resource_format_reader.h"
+#include "unicode_test_support.h"
 #include "vqtest/command.h"
 #include "vqtest/files.h"
 #include "vqtest/temp_dir.h"
@@ -17,24 +18,14 @@
 
 namespace {
 
-using Units = std::vector<unsigned short>;
-
-Units unitsOf(const UnicodeString& s) {
-    Units u;
-    for (int32_t i = 0; i < s.length(); ++i) u.push_back(s[i]);
-    return u;
-}
+using vquni_test::ascii;
+using vquni_test::Units;
+using vquni_test::unitsOf;
 
 // The bytes of a literal, NULs included.
 template <size_t N>
 std::string bytes(const char (&literal)[N]) {
     return std::string(literal, N - 1);
-}
-
-std::string ascii(const UnicodeString& s) {
-    std::string out;
-    for (int32_t i = 0; i < s.length(); ++i) out += s[i] < 0x80 ? static_cast<char>(s[i]) : '?';
-    return out;
 }
 
 struct Delivered {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "unicode_test_support.h"
 #include "vqtest/command.h"
 #include "vqtest/files.h"
 #include "vqtest/temp_dir.h"
@@ -15,11 +16,8 @@
 
 namespace {
 
-using Units = std::vector<unsigned short>;
-
-UnicodeString u16(const Units& units) {
-    return UnicodeString(units.data(), static_cast<int32_t>(units.size()));
-}
+using vquni_test::u16;
+using vquni_test::Units;
 
 std::string pythonPacked(const Units& units) {
     std::ostringstream args;

@@ -12,6 +12,7 @@
 #include "vqcck31.h"
 #include "vqjpn31.h"
 
+#include "unicode_test_support.h"
 #include "vqtest/command.h"
 #include "vqtest/files.h"
 #include "vqtest/temp_dir.h"
@@ -19,13 +20,8 @@
 
 namespace {
 
-using Units = std::vector<unsigned short>;
-
-Units unitsOf(const UnicodeString& s) {
-    Units u;
-    for (int32_t i = 0; i < s.length(); ++i) u.push_back(s[i]);
-    return u;
-}
+using vquni_test::Units;
+using vquni_test::unitsOf;
 
 class UnicodeConversion : public ::testing::Test {
   protected:

@@ -6,28 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "unicode_test_support.h"
 #include "vquni/unicode_locale.h"
 #include "vquni/unicode_string.h"
 
 namespace {
 
-using Units = std::vector<unsigned short>;
-
-Units unitsOf(const UnicodeString& s) {
-    Units u;
-    for (int32_t i = 0; i < s.length(); ++i) u.push_back(s[i]);
-    return u;
-}
-
-std::string ascii(const UnicodeString& s) {
-    std::string out;
-    for (int32_t i = 0; i < s.length(); ++i) out += static_cast<char>(s[i]);
-    return out;
-}
-
-UnicodeString u16(const Units& units) {
-    return UnicodeString(units.data(), static_cast<int32_t>(units.size()));
-}
+using vquni_test::ascii;
+using vquni_test::u16;
+using vquni_test::Units;
+using vquni_test::unitsOf;
 
 TEST(UnicodeStringBasics, ConstructionAndHash) {
     const UnicodeString empty;

@@ -1,6 +1,6 @@
 // First use of the property tables from eight threads at once, shared strings read from several
-// threads, and conversions under an error-checking process-wide lock (a second lock by the same
-// thread would fail). Run again under ThreadSanitizer.
+// threads, and conversions and bundles under an error-checking process-wide lock (a second lock by
+// the same thread would fail). Run again under ThreadSanitizer.
 #include <gtest/gtest.h>
 #include <pthread.h>
 
@@ -11,23 +11,14 @@
 #include <thread>
 #include <vector>
 
+#include "error_checking_lock.h"
 #include "nls.h"
-#include "vquni/unicode_locale.h"
 #include "vquni/resource_bundle.h"
 #include "vquni/unicode.h"
+#include "vquni/unicode_locale.h"
 #include "vquni/unicode_string.h"
 
 namespace {
-
-pthread_mutex_t gMutex;
-std::atomic<int> gLockErrors{0};
-
-void lockChecked(void*) {
-    if (pthread_mutex_lock(&gMutex) != 0) ++gLockErrors;
-}
-void unlockChecked(void*) {
-    if (pthread_mutex_unlock(&gMutex) != 0) ++gLockErrors;
-}
 
 template <typename F>
 void onEightThreads(F f) {
@@ -70,12 +61,7 @@ TEST(UnicodeThreads, SharedStringsAreReadFromSeveralThreads) {
 }
 
 TEST(UnicodeThreads, ConversionsUnderAnErrorCheckingLock) {
-    pthread_mutexattr_t attr;
-    pthread_mutexattr_init(&attr);
-    pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_ERRORCHECK);
-    pthread_mutex_init(&gMutex, &attr);
-    const MutexImplementation lock = {nullptr, lockChecked, unlockChecked};
-    ASSERT_EQ(NLS_EncInitialize(&lock, "/nonexistent-vq-data"), 1);
+    ASSERT_EQ(NLS_EncInitialize(&vquni_test::errorCheckingLock(), "/nonexistent-vq-data"), 1);
     std::atomic<int> wrong{0};
     onEightThreads([&](int) {
         for (int i = 0; i < 50; ++i) {
@@ -87,22 +73,15 @@ TEST(UnicodeThreads, ConversionsUnderAnErrorCheckingLock) {
         }
     });
     NLS_EncTerminate();
-    pthread_mutex_destroy(&gMutex);
     EXPECT_EQ(wrong.load(), 0);
-    EXPECT_EQ(gLockErrors.load(), 0);
+    EXPECT_EQ(vquni_test::lockErrors(), 0);
 }
 
 // Eight threads open bundles of different locales of the shipped data at once, so that files
 // are parsed, cached and found concurrently, and ask for display names through the default
 // locale and the language-id map.
 TEST(UnicodeThreads, BundlesOpenedFromEightThreads) {
-    pthread_mutexattr_t attr;
-    pthread_mutexattr_init(&attr);
-    pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_ERRORCHECK);
-    pthread_mutex_init(&gMutex, &attr);
-    gLockErrors = 0;
-    const MutexImplementation lock = {nullptr, lockChecked, unlockChecked};
-    ASSERT_EQ(NLS_EncInitialize(&lock, "/nonexistent-vq-data"), 1);
+    ASSERT_EQ(NLS_EncInitialize(&vquni_test::errorCheckingLock(), "/nonexistent-vq-data"), 1);
     Locale::setDataDirectory(VQ_SOURCE_DIR "/unicode/data");
     const char* locales[] = {"de_DE", "fr_CA", "ja_JP", "zh_TW", "en_GB", "it_IT", "fr", "zh_CN"};
     std::vector<std::string> results(8);
@@ -127,8 +106,7 @@ TEST(UnicodeThreads, BundlesOpenedFromEightThreads) {
     });
     for (int t = 0; t < 8; ++t) EXPECT_EQ(results[t], locales[t]);
     NLS_EncTerminate();
-    pthread_mutex_destroy(&gMutex);
-    EXPECT_EQ(gLockErrors.load(), 0);
+    EXPECT_EQ(vquni_test::lockErrors(), 0);
 }
 
 }  // namespace
