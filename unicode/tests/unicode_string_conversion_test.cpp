@@ -127,6 +127,13 @@ TEST_F(UnicodeConversion, FailuresKeepTheBytesWidened) {
     EXPECT_STREQ(low, "Ax");
     delete[] low;
 
+    const UnicodeString noName("ab", nullptr);
+    EXPECT_TRUE(noName.isBogus());
+    EXPECT_EQ(unitsOf(noName), (Units{'a', 'b'}));
+    char* noTarget = noName.toCString(nullptr);
+    EXPECT_STREQ(noTarget, "ab");
+    delete[] noTarget;
+
     const UnicodeString empty("", "UTF-8");
     EXPECT_FALSE(empty.isBogus());
     EXPECT_EQ(empty.length(), 0);
