@@ -32,18 +32,25 @@ function(vq_add_test name)
   if(NOT T_WORKDIR)
     set(T_WORKDIR ${CMAKE_CURRENT_BINARY_DIR})
   endif()
-  set(props ENVIRONMENT "TZ=UTC;${T_ENVIRONMENT}")
+  # The properties are set by a file CTest reads after the discovered tests: a value holding a
+  # list (several variables, fixtures or labels) would be split apart on its way through
+  # gtest_discover_tests' PROPERTIES.
+  list(PREPEND T_ENVIRONMENT "TZ=UTC")
+  set(props "ENVIRONMENT [==[${T_ENVIRONMENT}]==]")
   if(T_FIXTURES)
-    list(APPEND props FIXTURES_REQUIRED "${T_FIXTURES}")
+    string(APPEND props " FIXTURES_REQUIRED [==[${T_FIXTURES}]==]")
   endif()
   if(T_LABELS)
-    list(APPEND props LABELS "${T_LABELS}")
+    string(APPEND props " LABELS [==[${T_LABELS}]==]")
   endif()
   if(T_TIMEOUT)
-    list(APPEND props TIMEOUT ${T_TIMEOUT})
+    string(APPEND props " TIMEOUT ${T_TIMEOUT}")
   endif()
-  gtest_discover_tests(${name} WORKING_DIRECTORY ${T_WORKDIR} DISCOVERY_TIMEOUT 60
-    PROPERTIES ${props})
+  gtest_discover_tests(${name} WORKING_DIRECTORY ${T_WORKDIR} DISCOVERY_TIMEOUT 60)
+  set(properties_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake")
+  file(WRITE "${properties_file}"
+    "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES ${props})\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${properties_file}")
 endfunction()
 
 # vq_add_layering_check(<name> SOURCE <file> LIBS <targets...> FORBIDDEN <header>)

@@ -55,8 +55,9 @@ EUCJP_GLIBC_ONLY = ((0xFF5E, 0xFF5E),)
 # ISO_8859-7:1987 is the 1987 edition: 0xA1 and 0xA2 are U+02BD and U+02BC, and 0xA4, 0xA5, 0xAA
 # are unassigned; glibc has the 2003 edition (U+2018, U+2019, U+20AC, U+20AF, U+037A).
 GREEK_2003_ONLY = ((0x2018, 0x2019), (0x20AC, 0x20AC), (0x20AF, 0x20AF), (0x037A, 0x037A))
-# KS C 5601-1987 is the 1987 table: the 1998 additions at 0xA2E6-0xA2E8 (euro sign, registered
-# sign, U+327E) that glibc's EUC-KR and Python's euc_kr and iso2022_kr have are not in it.
+# KS C 5601-1987 as the converter has it lacks the three codes that KS X 1001 added in 1998 and
+# 2002 and glibc's EUC-KR has: 0xA2E6 EURO SIGN, 0xA2E7 REGISTERED SIGN, 0xA2E8 CIRCLED HANGUL IEUNG U.
+# The catalogues installed on a machine vary with its packages, so lines with them are left out.
 KSC_1998_ONLY = ((0x20AC, 0x20AC), (0x00AE, 0x00AE), (0x327E, 0x327E))
 
 PAIRS = [
