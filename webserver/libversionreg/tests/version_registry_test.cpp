@@ -62,7 +62,9 @@ TEST(WebVersionRegistryTest, The1025thRegistrationIsDropped) {
 }
 
 TEST(WebVersionRegistryTest, ConcurrentRegistrationsGetDistinctPositions) {
-    auto out = lines(run("threads", false));
+    int status = -1;
+    auto out = lines(run("threads", false, &status));
+    EXPECT_EQ(status, 0);  // under ThreadSanitizer a report makes the probe fail
     ASSERT_EQ(out.size(), 1025u);
     EXPECT_EQ(out[0], "component registry for this process (1024 entries):");
     std::set<std::string> seen(out.begin() + 1, out.end());
