@@ -76,8 +76,8 @@ void INTpool_free(VqPool* pool, void* ptr);
 /* ---- sessions and requests ---- */
 typedef struct VqSocket VqSocket;
 
-/* The request body as the server read it. INTnetbuf_grab makes up to size bytes available in
- * inbuf[pos..cursize); INTnetbuf_getbytes copies bytes, taking what inbuf still holds first. */
+/* The request body as the server read it. INTnetbuf_grab hands over the next bytes in inbuf;
+ * INTnetbuf_getbytes copies bytes out. */
 typedef struct VqNetbuf {
     unsigned char* inbuf;
     int pos;
@@ -149,7 +149,8 @@ typedef int (*VqFunc)(VqPblock* pb, VqSession* sn, VqRequest* rq);
 
 /* Bytes of the request body: a count, VQ_IO_ERROR or VQ_IO_EOF. */
 int INTnetbuf_getbytes(VqNetbuf* buf, char* buffer, int size);
-/* Makes up to size bytes available in buf->inbuf (pos 0, cursize the count); same results. */
+/* Hands the caller up to size further bytes in buf->inbuf[0..count); they count as read
+ * (pos = cursize = count). Same results. */
 int INTnetbuf_grab(VqNetbuf* buf, int size);
 /* Writes response body bytes; len, or VQ_IO_ERROR when the client is gone. A write before
  * INThttp_start_response starts the response with the request's current status. */

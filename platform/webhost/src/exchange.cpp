@@ -246,7 +246,7 @@ extern "C" int INTnetbuf_grab(VqNetbuf* buf, int size) {
     SessionState* st = static_cast<SessionState*>(buf->source);
     if (st == nullptr) return VQ_IO_ERROR;
     std::vector<unsigned char> next;
-    // Bytes still unread in the buffer come first, so nothing is skipped.
+    // Bytes a short INTnetbuf_getbytes left in the buffer come first, so nothing is skipped.
     if (buf->inbuf != nullptr && buf->pos < buf->cursize) next.assign(buf->inbuf + buf->pos, buf->inbuf + buf->cursize);
     if (next.size() < size_t(size) && st->bodyPos < st->body.size()) {
         size_t n = std::min(size_t(size) - next.size(), st->body.size() - st->bodyPos);
@@ -254,9 +254,10 @@ extern "C" int INTnetbuf_grab(VqNetbuf* buf, int size) {
         st->bodyPos += n;
     }
     st->grabbed.swap(next);
+    // The grabbed bytes are the caller's now: they count as read.
     buf->inbuf = st->grabbed.data();
-    buf->pos = 0;
     buf->cursize = int(st->grabbed.size());
+    buf->pos = buf->cursize;
     buf->maxsize = buf->cursize;
     return st->grabbed.empty() ? VQ_IO_EOF : buf->cursize;
 }

@@ -23,9 +23,12 @@ void printVersionLine(const PRVersionDescription& d) {
 
 VersionRegistry* VersionRegistry::getVersionRegistry() {
     // Made once even when two components register at the same moment; destroyed at exit.
-    static VersionRegistry registry(1024);
-    _theRegistry = &registry;
-    return _theRegistry;
+    static VersionRegistry* const made = [] {
+        static VersionRegistry registry(1024);
+        _theRegistry = &registry;
+        return &registry;
+    }();
+    return made;
 }
 
 VersionRegistry::VersionRegistry(int capacity)
