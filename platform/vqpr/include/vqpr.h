@@ -37,7 +37,11 @@ typedef enum PRThreadPriority {
     PR_PRIORITY_HIGH,
     PR_PRIORITY_URGENT
 } PRThreadPriority;
-typedef enum PRThreadScope { PR_LOCAL_THREAD, PR_GLOBAL_THREAD, PR_GLOBAL_BOUND_THREAD } PRThreadScope;
+typedef enum PRThreadScope {
+    PR_LOCAL_THREAD,
+    PR_GLOBAL_THREAD,
+    PR_GLOBAL_BOUND_THREAD
+} PRThreadScope;
 typedef enum PRThreadState { PR_JOINABLE_THREAD, PR_UNJOINABLE_THREAD } PRThreadState;
 
 /* Starts start(arg) on a new thread. A stack size of 0 takes the system default; a size below the
@@ -54,7 +58,11 @@ PRInt32 PR_AtomicIncrement(PRInt32* value);
 PRInt32 PR_AtomicDecrement(PRInt32* value);
 
 /* ---- files ---- */
-typedef enum PRAccessHow { PR_ACCESS_EXISTS = 1, PR_ACCESS_WRITE_OK = 2, PR_ACCESS_READ_OK = 3 } PRAccessHow;
+typedef enum PRAccessHow {
+    PR_ACCESS_EXISTS = 1,
+    PR_ACCESS_WRITE_OK = 2,
+    PR_ACCESS_READ_OK = 3
+} PRAccessHow;
 typedef enum PRFileType { PR_FILE_FILE = 1, PR_FILE_DIRECTORY = 2, PR_FILE_OTHER = 3 } PRFileType;
 
 typedef struct PRFileInfo {
@@ -113,8 +121,8 @@ PRUint32 PR_FormatTimeUSEnglish(char* buf, PRUint32 bufSize, const char* format,
 #define PR_VERSION_DESCRIPTION_VERSION 1
 
 typedef struct PRVersionDescription {
-    PRInt32 version;       /* layout version of this record; 1 is the one described here */
-    PRInt64 buildTime;     /* microseconds since the epoch */
+    PRInt32 version;   /* layout version of this record; 1 is the one described here */
+    PRInt64 buildTime; /* microseconds since the epoch */
     const char* buildTimeString;
     PRUint8 vMajor;
     PRUint8 vMinor;
@@ -122,7 +130,7 @@ typedef struct PRVersionDescription {
     PRBool beta;
     PRBool debug;
     PRBool special;
-    const char* filename;  /* may be null */
+    const char* filename; /* may be null */
     const char* description;
     const char* security;
     const char* copyright;

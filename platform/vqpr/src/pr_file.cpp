@@ -14,7 +14,9 @@ PRTime toPRTime(const struct timespec& ts) {
 bool statInfo(const char* name, PRFileInfo64* info) {
     struct stat st;
     if (name == nullptr || info == nullptr || stat(name, &st) != 0) return false;
-    info->type = S_ISREG(st.st_mode) ? PR_FILE_FILE : S_ISDIR(st.st_mode) ? PR_FILE_DIRECTORY : PR_FILE_OTHER;
+    info->type = S_ISREG(st.st_mode)   ? PR_FILE_FILE
+                 : S_ISDIR(st.st_mode) ? PR_FILE_DIRECTORY
+                                       : PR_FILE_OTHER;
     info->size = st.st_size;
     info->modifyTime = toPRTime(st.st_mtim);
     // The file system keeps no creation time here; the last status change is the closest.

@@ -31,10 +31,12 @@ void* threadMain(void* raw) {
 
 }  // namespace
 
-extern "C" PRThread* PR_CreateThread(PRThreadType, void (*start)(void*), void* arg, PRThreadPriority,
-                                     PRThreadScope, PRThreadState state, PRUint32 stackSize) {
+extern "C" PRThread* PR_CreateThread(PRThreadType, void (*start)(void*), void* arg,
+                                     PRThreadPriority, PRThreadScope, PRThreadState state,
+                                     PRUint32 stackSize) {
     if (start == nullptr) return nullptr;
-    PRThread* thread = new (std::nothrow) PRThread{pthread_t(), start, arg, state == PR_JOINABLE_THREAD};
+    PRThread* thread =
+        new (std::nothrow) PRThread{pthread_t(), start, arg, state == PR_JOINABLE_THREAD};
     if (thread == nullptr) return nullptr;
     pthread_attr_t attr;
     if (pthread_attr_init(&attr) != 0) {
@@ -46,7 +48,8 @@ extern "C" PRThread* PR_CreateThread(PRThreadType, void (*start)(void*), void* a
         size_t size = stackSize < PTHREAD_STACK_MIN ? size_t(PTHREAD_STACK_MIN) : size_t(stackSize);
         pthread_attr_setstacksize(&attr, size);
     }
-    pthread_attr_setdetachstate(&attr, thread->joinable ? PTHREAD_CREATE_JOINABLE : PTHREAD_CREATE_DETACHED);
+    pthread_attr_setdetachstate(
+        &attr, thread->joinable ? PTHREAD_CREATE_JOINABLE : PTHREAD_CREATE_DETACHED);
     const bool joinable = thread->joinable;
     pthread_t id;
     int rc = pthread_create(&id, &attr, threadMain, thread);

@@ -9,7 +9,9 @@ namespace {
 
 // Floor division, so that times before the epoch split into a negative second and a
 // non-negative microsecond.
-PRInt64 floorDiv(PRInt64 a, PRInt64 b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+PRInt64 floorDiv(PRInt64 a, PRInt64 b) {
+    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
+}
 
 struct tm toTm(const PRExplodedTime& t) {
     struct tm tm = {};
@@ -27,7 +29,9 @@ struct tm toTm(const PRExplodedTime& t) {
 
 }  // namespace
 
-extern "C" PRTimeParameters PR_GMTParameters(const PRExplodedTime*) { return PRTimeParameters{0, 0}; }
+extern "C" PRTimeParameters PR_GMTParameters(const PRExplodedTime*) {
+    return PRTimeParameters{0, 0};
+}
 
 extern "C" void PR_ExplodeTime(PRTime usecs, PRTimeParamFn params, PRExplodedTime* exploded) {
     if (exploded == nullptr) return;

@@ -17,13 +17,15 @@
 
 namespace {
 
-void setFlag(void* arg) { static_cast<std::atomic<int>*>(arg)->store(7); }
+void setFlag(void* arg) {
+    static_cast<std::atomic<int>*>(arg)->store(7);
+}
 
 TEST(VqprThreadTest, JoinableThreadRunsAndJoinFreesIt) {
     std::atomic<int> flag{0};
     // A stack far below the system minimum is raised, not refused.
-    PRThread* t = PR_CreateThread(PR_USER_THREAD, setFlag, &flag, PR_PRIORITY_NORMAL, PR_GLOBAL_THREAD,
-                                  PR_JOINABLE_THREAD, 100);
+    PRThread* t = PR_CreateThread(PR_USER_THREAD, setFlag, &flag, PR_PRIORITY_NORMAL,
+                                  PR_GLOBAL_THREAD, PR_JOINABLE_THREAD, 100);
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(PR_JoinThread(t), PR_SUCCESS);
     EXPECT_EQ(flag.load(), 7);
@@ -32,8 +34,8 @@ TEST(VqprThreadTest, JoinableThreadRunsAndJoinFreesIt) {
 
 TEST(VqprThreadTest, UnjoinableThreadRunsDetached) {
     std::atomic<int> flag{0};
-    PRThread* t = PR_CreateThread(PR_SYSTEM_THREAD, setFlag, &flag, PR_PRIORITY_NORMAL, PR_GLOBAL_THREAD,
-                                  PR_UNJOINABLE_THREAD, 0);
+    PRThread* t = PR_CreateThread(PR_SYSTEM_THREAD, setFlag, &flag, PR_PRIORITY_NORMAL,
+                                  PR_GLOBAL_THREAD, PR_UNJOINABLE_THREAD, 0);
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(PR_JoinThread(t), PR_FAILURE);
     while (flag.load() != 7) std::this_thread::yield();
@@ -87,7 +89,8 @@ TEST(VqprFileTest, AccessMkDirAndInfo) {
 // Exploded fields and formatting against date(1), in a locale with other day names when present.
 TEST(VqprTimeTest, ExplodeAndFormatMatchDate) {
     setlocale(LC_ALL, "de_DE.UTF-8");
-    const PRInt64 seconds[] = {0, 951782400 /* 2000-02-29 */, 1700000000, 2147483647, 4102444799, -86401};
+    const PRInt64 seconds[] = {
+        0, 951782400 /* 2000-02-29 */, 1700000000, 2147483647, 4102444799, -86401};
     for (PRInt64 s : seconds) {
         PRExplodedTime t;
         PR_ExplodeTime(s * PR_USEC_PER_SEC + 123456, PR_GMTParameters, &t);
@@ -95,8 +98,8 @@ TEST(VqprTimeTest, ExplodeAndFormatMatchDate) {
         char buf[128];
         const char* format = "%a %b %d %H:%M:%S %Y GMT %j %w";
         ASSERT_GT(PR_FormatTimeUSEnglish(buf, sizeof buf, format, &t), 0u);
-        std::string want = vqtest::captureLine("LC_ALL=C date -u -d @" + std::to_string(s) + " '+" +
-                                               format + "'");
+        std::string want =
+            vqtest::captureLine("LC_ALL=C date -u -d @" + std::to_string(s) + " '+" + format + "'");
         EXPECT_EQ(buf, want) << s;
     }
     setlocale(LC_ALL, "C");

@@ -88,22 +88,23 @@ typedef struct VqNetbuf {
 } VqNetbuf;
 
 typedef struct VqSession {
-    VqPblock* client;     /* "ip", "dns" when known; "keysize", "secret-keysize" on a secure listener */
+    VqPblock* client; /* "ip", "dns" when known; "keysize", "secret-keysize" on a secure listener */
     VqNetbuf* inbuf;
-    VqSocket* csd;        /* the response connection, for INTnet_write */
-    VqPool* pool;         /* per-request heap */
-    void* clientCert;     /* the peer's certificate; null without one */
+    VqSocket* csd;    /* the response connection, for INTnet_write */
+    VqPool* pool;     /* per-request heap */
+    void* clientCert; /* the peer's certificate; null without one */
     unsigned short localPort;
-    uint32_t localAddr;   /* IPv4 address the request came in on, network byte order */
-    void* host;           /* the server's */
+    uint32_t localAddr; /* IPv4 address the request came in on, network byte order */
+    void* host;         /* the server's */
 } VqSession;
 
 /* Attribute bits of a request. */
-#define VQ_RQ_ATTR_INTERNAL (1u << 4)  /* made by internalRedirect or INTservact_translate_uri */
-#define VQ_RQ_ATTR_ENGINE (1u << 8)    /* the servlet engine's own mark; the server carries it
-                                          into child requests and otherwise ignores it */
-#define VQ_RQ_ATTR_REQLOCK (1u << 10)  /* the plug-in's request lock is held */
-#define VQ_RQ_ATTR_WEBAPP (1u << 12)   /* served through a web application */
+#define VQ_RQ_ATTR_INTERNAL (1u << 4) /* made by internalRedirect or INTservact_translate_uri */
+#define VQ_RQ_ATTR_ENGINE                                                                     \
+    (1u << 8)                         /* the servlet engine's own mark; the server carries it \
+                                         into child requests and otherwise ignores it */
+#define VQ_RQ_ATTR_REQLOCK (1u << 10) /* the plug-in's request lock is held */
+#define VQ_RQ_ATTR_WEBAPP (1u << 12)  /* served through a web application */
 
 /* Translation marks: 0 at the start of every request; document-root sets VQ_MARK_DOCROOT.
  * Values from VQ_MARK_PLUGIN up belong to the plug-in that claimed the request. */
@@ -124,22 +125,22 @@ enum {
 };
 
 typedef struct VqRequest {
-    VqPblock* vars;    /* "ppath", "name", ... */
-    VqPblock* reqpb;   /* "method", "uri" (decoded path), "protocol", "query" (raw), "clf-request" */
-    VqPblock* headers; /* request headers, names in lower case */
-    VqPblock* srvhdrs; /* response headers; "content-type", "content-length", ... */
+    VqPblock* vars;  /* "ppath", "name", ... */
+    VqPblock* reqpb; /* "method", "uri" (decoded path), "protocol", "query" (raw), "clf-request" */
+    VqPblock* headers;         /* request headers, names in lower case */
+    VqPblock* srvhdrs;         /* response headers; "content-type", "content-length", ... */
     struct VqRequest* orig_rq; /* the outermost request; itself for a request off the wire */
     int16_t status;
     int method_num;
     unsigned int attributes; /* VQ_RQ_ATTR_* */
     int mark;                /* VQ_MARK_* */
     /* Words kept for the servlet engine; the server only clears them. */
-    void* entity;        /* a servlet's entity or a web application */
+    void* entity; /* a servlet's entity or a web application */
     void* patternEntity;
     void* javaSession;
-    void* ssiBlock;      /* server-side include block, and the block it was started with */
+    void* ssiBlock; /* server-side include block, and the block it was started with */
     void* ssiInitBlock;
-    void* paramList;     /* VqParamList of the request's parameters, once parsed */
+    void* paramList; /* VqParamList of the request's parameters, once parsed */
     VqPblock* extraParams;
     int64_t generation;
     void* host; /* the server's */
@@ -215,7 +216,8 @@ int INTutil_uri_is_evil(const char* path);
 
 /* Parameters of an "application/x-www-form-urlencoded" text, in order. */
 typedef struct VqParamItem {
-    char* name; /* decoded and NUL-terminated; the length excludes the NUL (the text may hold NULs) */
+    char*
+        name; /* decoded and NUL-terminated; the length excludes the NUL (the text may hold NULs) */
     size_t nameLength;
     char* value;
     size_t valueLength;
@@ -252,7 +254,7 @@ const char* INTconf_server_name(void);
 int INTconf_server_port(void);
 int INTconf_security_active(void); /* 1 on a secure listener */
 const char* INTconf_server_version(void);
-int INTconf_single_process(void);  /* 1: this server is one process */
+int INTconf_single_process(void); /* 1: this server is one process */
 /* The client's DNS name; null, since the server does not look names up. */
 const char* INTsession_dns(VqSession* sn);
 /* The text of the calling thread's last system error (errno). */
@@ -271,7 +273,8 @@ enum {
     VQ_LOG_INFORM = 5,
     VQ_LOG_VERBOSE = 6
 };
-/* Writes one line to the error log: "[time] <degree> (<pid>): <text>". 0, or -1 for a bad degree. */
+/* Writes one line to the error log: "[time] <degree> (<pid>): <text>". 0, or -1 for a bad degree.
+ */
 int INTereport_v(int degree, const char* format, va_list args);
 int INTlog_ereport(int degree, const char* format, ...)
 #ifdef __GNUC__

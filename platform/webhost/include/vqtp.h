@@ -45,7 +45,8 @@ VQTP_PoolStats* VQTP_GetPoolStats(VQTP_Pool* pool);
 int VQTP_CreatePool(const char* name, int threads);
 /* Queues job(arg) on the pool; 0 queued, -1 the pool is stopping. */
 int VQTP_Submit(VQTP_Pool* pool, void (*job)(void* arg), void* arg);
-/* Lets queued jobs finish and stops the workers of every pool; the table and the statistics stay. */
+/* Lets queued jobs finish and stops the workers of every pool; the table and the statistics stay.
+ */
 void VQTP_ShutdownAll(void);
 
 #ifdef __cplusplus

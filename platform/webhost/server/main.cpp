@@ -58,7 +58,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     char resolved[PATH_MAX];
-    if (realpath(argv[2], resolved) == nullptr) return failStart(std::string("cannot find ") + argv[2]);
+    if (realpath(argv[2], resolved) == nullptr)
+        return failStart(std::string("cannot find ") + argv[2]);
     const std::string configPath = resolved;
     const std::string folder = configPath.substr(0, configPath.rfind('/'));
     std::string text;
@@ -78,7 +79,8 @@ int main(int argc, char** argv) {
     host.port = listener.port();
     if (!config.portFile.empty() && !writePortFile(config.portFile, host.port))
         return failStart("cannot write " + config.portFile);
-    INTlog_ereport(VQ_LOG_INFORM, "vq-httpd ready on %s:%d", config.listenAddress.c_str(), host.port.load());
+    INTlog_ereport(VQ_LOG_INFORM, "vq-httpd ready on %s:%d", config.listenAddress.c_str(),
+                   host.port.load());
 
     for (;;) {
         int sig = 0;

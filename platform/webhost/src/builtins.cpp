@@ -21,15 +21,24 @@ struct MimeRow {
 };
 
 const MimeRow mimeTable[] = {
-    {"html", {"text/html", nullptr, nullptr}},          {"htm", {"text/html", nullptr, nullptr}},
-    {"txt", {"text/plain", nullptr, nullptr}},          {"css", {"text/css", nullptr, nullptr}},
-    {"js", {"application/javascript", nullptr, nullptr}}, {"json", {"application/json", nullptr, nullptr}},
-    {"xml", {"text/xml", nullptr, nullptr}},            {"png", {"image/png", nullptr, nullptr}},
-    {"jpg", {"image/jpeg", nullptr, nullptr}},          {"jpeg", {"image/jpeg", nullptr, nullptr}},
-    {"gif", {"image/gif", nullptr, nullptr}},           {"svg", {"image/svg+xml", nullptr, nullptr}},
-    {"ico", {"image/x-icon", nullptr, nullptr}},        {"pdf", {"application/pdf", nullptr, nullptr}},
-    {"zip", {"application/zip", nullptr, nullptr}},     {"jar", {"application/java-archive", nullptr, nullptr}},
-    {"class", {"application/octet-stream", nullptr, nullptr}}, {"bin", {"application/octet-stream", nullptr, nullptr}},
+    {"html", {"text/html", nullptr, nullptr}},
+    {"htm", {"text/html", nullptr, nullptr}},
+    {"txt", {"text/plain", nullptr, nullptr}},
+    {"css", {"text/css", nullptr, nullptr}},
+    {"js", {"application/javascript", nullptr, nullptr}},
+    {"json", {"application/json", nullptr, nullptr}},
+    {"xml", {"text/xml", nullptr, nullptr}},
+    {"png", {"image/png", nullptr, nullptr}},
+    {"jpg", {"image/jpeg", nullptr, nullptr}},
+    {"jpeg", {"image/jpeg", nullptr, nullptr}},
+    {"gif", {"image/gif", nullptr, nullptr}},
+    {"svg", {"image/svg+xml", nullptr, nullptr}},
+    {"ico", {"image/x-icon", nullptr, nullptr}},
+    {"pdf", {"application/pdf", nullptr, nullptr}},
+    {"zip", {"application/zip", nullptr, nullptr}},
+    {"jar", {"application/java-archive", nullptr, nullptr}},
+    {"class", {"application/octet-stream", nullptr, nullptr}},
+    {"bin", {"application/octet-stream", nullptr, nullptr}},
     {"jsp", {"magnus-internal/jsp", nullptr, nullptr}},
 };
 
@@ -72,7 +81,8 @@ int sendFile(VqPblock*, VqSession* sn, VqRequest* rq) {
     }
     if (INTpblock_findval("content-type", rq->srvhdrs) == nullptr) {
         const VqContentInfo* info = findInfo(path);
-        pblock_nvreplace("content-type", info != nullptr ? info->type : "application/octet-stream", rq->srvhdrs);
+        pblock_nvreplace("content-type", info != nullptr ? info->type : "application/octet-stream",
+                         rq->srvhdrs);
     }
     pblock_nvreplace("content-length", std::to_string(st.st_size).c_str(), rq->srvhdrs);
     if (INThttp_start_response(sn, rq) == VQ_REQ_ABORTED) {
@@ -100,7 +110,8 @@ int sendFile(VqPblock*, VqSession* sn, VqRequest* rq) {
 int denyExistence(VqPblock* pb, VqSession* sn, VqRequest* rq) {
     const char* pattern = INTpblock_findval("path", pb);
     const char* path = INTpblock_findval("ppath", rq->vars);
-    if (pattern != nullptr && (path == nullptr || fnmatch(pattern, path, 0) != 0)) return VQ_REQ_NOACTION;
+    if (pattern != nullptr && (path == nullptr || fnmatch(pattern, path, 0) != 0))
+        return VQ_REQ_NOACTION;
     INThttp_status(sn, rq, 404, nullptr);
     return VQ_REQ_ABORTED;
 }
@@ -134,34 +145,53 @@ const char* mimeTypeFor(const std::string& path) {
 
 const char* reasonPhrase(int status) {
     switch (status) {
-        case 200: return "OK";
-        case 201: return "Created";
-        case 204: return "No Content";
-        case 301: return "Moved Permanently";
-        case 302: return "Found";
-        case 304: return "Not Modified";
-        case 400: return "Bad Request";
-        case 401: return "Unauthorized";
-        case 403: return "Forbidden";
-        case 404: return "Not Found";
-        case 405: return "Method Not Allowed";
-        case 413: return "Payload Too Large";
-        case 500: return "Internal Server Error";
-        case 501: return "Not Implemented";
-        case 503: return "Service Unavailable";
-        default: return status < 400 ? "OK" : "Error";
+        case 200:
+            return "OK";
+        case 201:
+            return "Created";
+        case 204:
+            return "No Content";
+        case 301:
+            return "Moved Permanently";
+        case 302:
+            return "Found";
+        case 304:
+            return "Not Modified";
+        case 400:
+            return "Bad Request";
+        case 401:
+            return "Unauthorized";
+        case 403:
+            return "Forbidden";
+        case 404:
+            return "Not Found";
+        case 405:
+            return "Method Not Allowed";
+        case 413:
+            return "Payload Too Large";
+        case 500:
+            return "Internal Server Error";
+        case 501:
+            return "Not Implemented";
+        case 503:
+            return "Service Unavailable";
+        default:
+            return status < 400 ? "OK" : "Error";
     }
 }
 
 void sendHostErrorPage(VqSession* sn, VqRequest* rq) {
     const char* reason = reasonPhrase(rq->status);
-    std::string page = "<HTML><HEAD><TITLE>" + std::to_string(rq->status) + " " + reason + "</TITLE></HEAD>\n<BODY><H1>" +
-                       reason + "</H1></BODY></HTML>\n";
+    std::string page = "<HTML><HEAD><TITLE>" + std::to_string(rq->status) + " " + reason +
+                       "</TITLE></HEAD>\n<BODY><H1>" + reason + "</H1></BODY></HTML>\n";
     pblock_nvreplace("content-type", "text/html", rq->srvhdrs);
     pblock_nvreplace("content-length", std::to_string(page.size()).c_str(), rq->srvhdrs);
-    if (INThttp_start_response(sn, rq) == VQ_REQ_PROCEED) INTnet_write(sn->csd, page.data(), int(page.size()));
+    if (INThttp_start_response(sn, rq) == VQ_REQ_PROCEED)
+        INTnet_write(sn->csd, page.data(), int(page.size()));
 }
 
 }  // namespace vqhost
 
-extern "C" const VqContentInfo* INTcinfo_find(const char* uri) { return uri == nullptr ? nullptr : vqhost::findInfo(uri); }
+extern "C" const VqContentInfo* INTcinfo_find(const char* uri) {
+    return uri == nullptr ? nullptr : vqhost::findInfo(uri);
+}

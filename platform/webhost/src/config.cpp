@@ -90,7 +90,8 @@ bool parseInt(const std::string& text, long long low, long long high, long long&
 }
 
 int directiveClass(const std::string& word) {
-    static const char* const names[] = {nullptr, "NameTrans", "PathCheck", "ObjectType", "Service", "Error"};
+    static const char* const names[] = {nullptr,      "NameTrans", "PathCheck",
+                                        "ObjectType", "Service",   "Error"};
     for (int i = VQ_DIR_NAMETRANS; i <= VQ_DIR_ERROR; ++i)
         if (word == names[i]) return i;
     return 0;
@@ -98,7 +99,8 @@ int directiveClass(const std::string& word) {
 
 VqPblock* blockOf(const std::vector<Word>& words, size_t from) {
     VqPblock* pb = INTpblock_create(7);
-    for (size_t i = from; i < words.size(); ++i) INTpblock_nvinsert(words[i].name.c_str(), words[i].value.c_str(), pb);
+    for (size_t i = from; i < words.size(); ++i)
+        INTpblock_nvinsert(words[i].name.c_str(), words[i].value.c_str(), pb);
     return pb;
 }
 
@@ -111,7 +113,9 @@ std::string parseConfig(const std::string& text, const std::string& folder, Serv
     int lineNo = 0;
     VqVirtualServer* vs = nullptr;
     VqObject* object = nullptr;
-    auto fail = [&](const std::string& why) { return "line " + std::to_string(lineNo) + ": " + why; };
+    auto fail = [&](const std::string& why) {
+        return "line " + std::to_string(lineNo) + ": " + why;
+    };
     while (std::getline(in, line)) {
         ++lineNo;
         if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -130,7 +134,8 @@ std::string parseConfig(const std::string& text, const std::string& folder, Serv
         };
         auto params = [&](size_t from) -> std::string {
             for (size_t i = from; i < words.size(); ++i)
-                if (words[i].name.empty()) return fail("\"" + words[i].value + "\" is not name=value");
+                if (words[i].name.empty())
+                    return fail("\"" + words[i].value + "\" is not name=value");
             return "";
         };
         std::string value;
@@ -144,7 +149,8 @@ std::string parseConfig(const std::string& text, const std::string& folder, Serv
                 return fail("Listen takes address:port");
             out.listenAddress = value.substr(0, colon);
             out.port = int(number);
-        } else if (key == "PortFile" || key == "ErrorLog" || key == "Catalogue" || key == "WorkingFolder") {
+        } else if (key == "PortFile" || key == "ErrorLog" || key == "Catalogue" ||
+                   key == "WorkingFolder") {
             if (!(err = single(value)).empty()) return err;
             value = resolvePath(folder, value);
             if (key == "PortFile") out.portFile = value;
@@ -153,11 +159,15 @@ std::string parseConfig(const std::string& text, const std::string& folder, Serv
             if (key == "WorkingFolder") out.workingFolder = value;
         } else if (key == "Workers" || key == "MaxRequestBody") {
             if (!(err = single(value)).empty()) return err;
-            if (!parseInt(value, 1, key == "Workers" ? 256 : (1ll << 40), number)) return fail("bad number " + value);
-            if (key == "Workers") out.workers = int(number);
-            else out.maxRequestBody = size_t(number);
+            if (!parseInt(value, 1, key == "Workers" ? 256 : (1ll << 40), number))
+                return fail("bad number " + value);
+            if (key == "Workers")
+                out.workers = int(number);
+            else
+                out.maxRequestBody = size_t(number);
         } else if (key == "ThreadPool") {
-            if (words.size() != 3 || !parseInt(words[2].value, 1, 256, number)) return fail("ThreadPool takes a name and a thread count");
+            if (words.size() != 3 || !parseInt(words[2].value, 1, 256, number))
+                return fail("ThreadPool takes a name and a thread count");
             out.extraPools.push_back(PoolLine{words[1].value, int(number)});
         } else if (key == "Setting") {
             if (words.size() != 3) return fail("Setting takes a name and a value");
@@ -183,7 +193,8 @@ std::string parseConfig(const std::string& text, const std::string& folder, Serv
                     continue;
                 }
                 if (w.name == "id") server->id = w.value;
-                if (w.name == "default") server->isDefault = strcasecmp(w.value.c_str(), "yes") == 0;
+                if (w.name == "default")
+                    server->isDefault = strcasecmp(w.value.c_str(), "yes") == 0;
                 if (w.name == "hosts") {
                     std::stringstream list(w.value);
                     std::string host;
@@ -199,8 +210,10 @@ std::string parseConfig(const std::string& text, const std::string& folder, Serv
             object = nullptr;
         } else if (key == "Object") {
             if (vs == nullptr) return fail("Object before any VirtualServer");
-            if (words.size() != 2 || words[1].name != "name" || words[1].value.empty()) return fail("Object takes name=...");
-            if (vs->objset.find(words[1].value) != nullptr) return fail("a second object " + words[1].value);
+            if (words.size() != 2 || words[1].name != "name" || words[1].value.empty())
+                return fail("Object takes name=...");
+            if (vs->objset.find(words[1].value) != nullptr)
+                return fail("a second object " + words[1].value);
             auto obj = std::make_unique<VqObject>();
             obj->name = words[1].value;
             object = obj.get();

@@ -11,7 +11,8 @@ namespace vqhost {
 namespace {
 
 int methodNumber(const std::string& m) {
-    static const char* const names[] = {"", "GET", "HEAD", "POST", "PUT", "DELETE", "OPTIONS", "TRACE"};
+    static const char* const names[] = {"",    "GET",    "HEAD",    "POST",
+                                        "PUT", "DELETE", "OPTIONS", "TRACE"};
     for (int i = VQ_METHOD_GET; i <= VQ_METHOD_TRACE; ++i)
         if (m == names[i]) return i;
     return VQ_METHOD_OTHER;
@@ -30,12 +31,17 @@ std::string headerSpelling(const std::string& name) {
 
 }  // namespace
 
-RequestState* stateOf(VqRequest* rq) { return rq == nullptr ? nullptr : static_cast<RequestState*>(rq->host); }
+RequestState* stateOf(VqRequest* rq) {
+    return rq == nullptr ? nullptr : static_cast<RequestState*>(rq->host);
+}
 
-SessionState* stateOf(VqSession* sn) { return sn == nullptr ? nullptr : static_cast<SessionState*>(sn->host); }
+SessionState* stateOf(VqSession* sn) {
+    return sn == nullptr ? nullptr : static_cast<SessionState*>(sn->host);
+}
 
-VqRequest* makeRequest(VqSession* sn, VqRequest* parent, const std::string& method, const std::string& target,
-                       const std::string& protocol, std::shared_ptr<VqVirtualServer> vs, int* status) {
+VqRequest* makeRequest(VqSession* sn, VqRequest* parent, const std::string& method,
+                       const std::string& target, const std::string& protocol,
+                       std::shared_ptr<VqVirtualServer> vs, int* status) {
     *status = 0;
     VqRequest* rq = static_cast<VqRequest*>(std::calloc(1, sizeof(VqRequest)));
     if (rq == nullptr) return nullptr;
@@ -59,13 +65,15 @@ VqRequest* makeRequest(VqSession* sn, VqRequest* parent, const std::string& meth
     std::string path = target.substr(0, q);
     std::string decoded = path;
     decoded.resize(INTutil_uri_unescape(&decoded[0], decoded.size()));
-    // A NUL would cut the path short where C code reads it; such a request never reaches a directive.
+    // A NUL would cut the path short where C code reads it; such a request never reaches a
+    // directive.
     bool bad = decoded.find('\0') != std::string::npos || INTutil_uri_is_evil(decoded.c_str());
     if (bad) *status = 400;
     INTpblock_nvinsert("method", method.c_str(), rq->reqpb);
     INTpblock_nvinsert("uri", bad ? "/" : decoded.c_str(), rq->reqpb);
     INTpblock_nvinsert("protocol", protocol.c_str(), rq->reqpb);
-    if (q != std::string::npos) INTpblock_nvinsert("query", target.substr(q + 1).c_str(), rq->reqpb);
+    if (q != std::string::npos)
+        INTpblock_nvinsert("query", target.substr(q + 1).c_str(), rq->reqpb);
     std::string line = method + " " + target + " " + protocol;
     INTpblock_nvinsert("clf-request", line.c_str(), rq->reqpb);
     INTpblock_nvinsert("ppath", bad ? "/" : decoded.c_str(), rq->vars);
@@ -101,7 +109,8 @@ bool SessionState::commit() {
             headers.emplace_back(headerSpelling(name), e->param->value);
         }
     RequestState* st = stateOf(rq);
-    std::string reason = st != nullptr && !st->reason.empty() ? st->reason : reasonPhrase(rq->status);
+    std::string reason =
+        st != nullptr && !st->reason.empty() ? st->reason : reasonPhrase(rq->status);
     if (!out->commitHeaders(rq->status, reason, headers, length)) gone = true;
     return !gone;
 }
@@ -146,7 +155,8 @@ void SessionState::finish() {
     out->finish();
 }
 
-Exchange::Exchange(std::shared_ptr<VqVirtualServer> vs, ExchangeInput input, std::shared_ptr<ResponseOutput> out)
+Exchange::Exchange(std::shared_ptr<VqVirtualServer> vs, ExchangeInput input,
+                   std::shared_ptr<ResponseOutput> out)
     : input_(std::move(input)) {
     state_.out = std::move(out);
     state_.vs = std::move(vs);
@@ -174,7 +184,8 @@ bool Exchange::prepare() {
     if (prepared_) return ok_;
     prepared_ = true;
     int status = 0;
-    rq_ = makeRequest(&sn_, nullptr, input_.method, input_.target, input_.protocol, state_.vs, &status);
+    rq_ = makeRequest(&sn_, nullptr, input_.method, input_.target, input_.protocol, state_.vs,
+                      &status);
     if (rq_ == nullptr) {
         state_.out->commitHeaders(500, reasonPhrase(500), {}, 0);
         state_.out->finish();
@@ -189,7 +200,8 @@ bool Exchange::prepare() {
         if (p == nullptr) {
             INTpblock_nvinsert(name.c_str(), h.second.c_str(), rq_->headers);
         } else {
-            std::string joined = std::string(p->value) + (name == "cookie" ? "; " : ", ") + h.second;
+            std::string joined =
+                std::string(p->value) + (name == "cookie" ? "; " : ", ") + h.second;
             pblock_nvreplace(name.c_str(), joined.c_str(), rq_->headers);
         }
     }
@@ -247,10 +259,12 @@ extern "C" int INTnetbuf_grab(VqNetbuf* buf, int size) {
     if (st == nullptr) return VQ_IO_ERROR;
     std::vector<unsigned char> next;
     // Bytes a short INTnetbuf_getbytes left in the buffer come first, so nothing is skipped.
-    if (buf->inbuf != nullptr && buf->pos < buf->cursize) next.assign(buf->inbuf + buf->pos, buf->inbuf + buf->cursize);
+    if (buf->inbuf != nullptr && buf->pos < buf->cursize)
+        next.assign(buf->inbuf + buf->pos, buf->inbuf + buf->cursize);
     if (next.size() < size_t(size) && st->bodyPos < st->body.size()) {
         size_t n = std::min(size_t(size) - next.size(), st->body.size() - st->bodyPos);
-        next.insert(next.end(), st->body.begin() + long(st->bodyPos), st->body.begin() + long(st->bodyPos + n));
+        next.insert(next.end(), st->body.begin() + long(st->bodyPos),
+                    st->body.begin() + long(st->bodyPos + n));
         st->bodyPos += n;
     }
     st->grabbed.swap(next);
@@ -270,7 +284,8 @@ extern "C" int INTnet_write(VqSocket* csd, const void* buf, int len) {
 extern "C" void INThttp_status(VqSession*, VqRequest* rq, int status, const char* reason) {
     if (rq == nullptr) return;
     rq->status = int16_t(status);
-    if (vqhost::RequestState* st = vqhost::stateOf(rq)) st->reason = reason == nullptr ? "" : reason;
+    if (vqhost::RequestState* st = vqhost::stateOf(rq))
+        st->reason = reason == nullptr ? "" : reason;
 }
 
 extern "C" int INThttp_start_response(VqSession* sn, VqRequest* rq) {
@@ -334,7 +349,8 @@ extern "C" int INTbuffered_stream_control(VqSession* sn, VqRequest*, int control
     }
 }
 
-extern "C" char* INThttp_uri2url_dynamic(const char* prefix, const char* suffix, VqSession* sn, VqRequest*) {
+extern "C" char* INThttp_uri2url_dynamic(const char* prefix, const char* suffix, VqSession* sn,
+                                         VqRequest*) {
     int port = sn != nullptr && sn->localPort != 0 ? sn->localPort : INTconf_server_port();
     std::string url = std::string("http://") + INTconf_server_name() + ":" + std::to_string(port) +
                       (prefix == nullptr ? "" : prefix) + (suffix == nullptr ? "" : suffix);

@@ -52,7 +52,8 @@ std::string Host::loadLibraries(const ServerConfig& config) {
             void* sym = dlsym(handle, name.c_str());
             const char* err = dlerror();
             if (sym == nullptr || err != nullptr)
-                return "cannot find " + name + " in " + load.path + ": " + (err != nullptr ? err : "null symbol");
+                return "cannot find " + name + " in " + load.path + ": " +
+                       (err != nullptr ? err : "null symbol");
             std::lock_guard<std::mutex> guard(mutex);
             loaded[name] = reinterpret_cast<VqFunc>(sym);
         }
@@ -66,7 +67,8 @@ std::string Host::runInits(const ServerConfig& config) {
         const char* name = INTpblock_findval("fn", pb);
         VqFunc fn = findFunction(name);
         if (fn == nullptr) return std::string("Init function ") + name + " is not known";
-        if (fn(pb, nullptr, nullptr) == VQ_REQ_ABORTED) return std::string("Init function ") + name + " failed";
+        if (fn(pb, nullptr, nullptr) == VQ_REQ_ABORTED)
+            return std::string("Init function ") + name + " failed";
         const char* lateFlag = INTpblock_findval("LateInit", pb);
         if (lateFlag != nullptr && strcasecmp(lateFlag, "yes") == 0) late.push_back(pb);
     }
@@ -95,7 +97,8 @@ std::string Host::start(const std::string& configText, const std::string& folder
     if (config->port != 0) port = config->port;
     if (VQTP_CreatePool("DefaultPool", config->workers) < 0) return "cannot start the worker pool";
     for (const PoolLine& p : config->extraPools)
-        if (VQTP_CreatePool(p.name.c_str(), p.threads) < 0) return "cannot start thread pool " + p.name;
+        if (VQTP_CreatePool(p.name.c_str(), p.threads) < 0)
+            return "cannot start thread pool " + p.name;
     {
         std::lock_guard<std::mutex> guard(mutex);
         servers_ = config->servers;
@@ -103,7 +106,8 @@ std::string Host::start(const std::string& configText, const std::string& folder
     config_ = std::move(config);
     if (!(err = loadLibraries(*config_)).empty()) return err;
     if (!(err = runInits(*config_)).empty()) return err;
-    if (!(err = resolveDirectives(config_->servers)).empty()) return "directive function " + err + " is not known";
+    if (!(err = resolveDirectives(config_->servers)).empty())
+        return "directive function " + err + " is not known";
     std::vector<std::pair<VqVsInitFn, VqVsDestroyFn>> callbacks;
     {
         std::lock_guard<std::mutex> guard(mutex);
@@ -120,7 +124,8 @@ std::string Host::reconfigure(const std::string& configText, const std::string& 
     ServerConfig fresh;
     std::string err = parseConfig(configText, folder, fresh);
     if (!err.empty()) return "configuration " + err;
-    if (!(err = resolveDirectives(fresh.servers)).empty()) return "directive function " + err + " is not known";
+    if (!(err = resolveDirectives(fresh.servers)).empty())
+        return "directive function " + err + " is not known";
     std::vector<std::shared_ptr<VqVirtualServer>> old = servers();
     std::vector<std::pair<VqVsInitFn, VqVsDestroyFn>> callbacks;
     {
@@ -138,7 +143,8 @@ std::string Host::reconfigure(const std::string& configText, const std::string& 
                 for (auto& made : fresh.servers)
                     for (auto& undo : callbacks)
                         if (undo.second != nullptr) undo.second(made.get());
-                return "virtual server " + vs->id + " could not be initialised; the old configuration stays";
+                return "virtual server " + vs->id +
+                       " could not be initialised; the old configuration stays";
             }
     {
         std::lock_guard<std::mutex> guard(mutex);
@@ -174,8 +180,8 @@ std::vector<std::shared_ptr<VqVirtualServer>> Host::servers() {
 }
 
 std::shared_ptr<VqVirtualServer> Host::chooseServer(const std::string& hostHeader) {
-    std::string name = hostHeader.substr(0, hostHeader.rfind(':') == std::string::npos ? hostHeader.size()
-                                                                                          : hostHeader.rfind(':'));
+    std::string name = hostHeader.substr(
+        0, hostHeader.rfind(':') == std::string::npos ? hostHeader.size() : hostHeader.rfind(':'));
     auto list = servers();
     std::shared_ptr<VqVirtualServer> fallback;
     for (auto& vs : list) {
@@ -207,7 +213,9 @@ extern "C" int INTfunc_set_native_thread_flag(const char* name, int flag) {
     return 0;
 }
 
-extern "C" int conf_is_late_init(VqPblock*) { return Host::instance().lateInit ? 1 : 0; }
+extern "C" int conf_is_late_init(VqPblock*) {
+    return Host::instance().lateInit ? 1 : 0;
+}
 
 extern "C" const char* INTconf_getstring(const char* name) {
     const vqhost::ServerConfig* config = Host::instance().configPtr();
@@ -239,16 +247,30 @@ extern "C" void INTsysthread_sleep(int milliseconds) {
     if (milliseconds > 0) std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
-extern "C" const char* INTconf_server_name(void) { return Host::instance().serverName.c_str(); }
+extern "C" const char* INTconf_server_name(void) {
+    return Host::instance().serverName.c_str();
+}
 
-extern "C" int INTconf_server_port(void) { return Host::instance().port; }
+extern "C" int INTconf_server_port(void) {
+    return Host::instance().port;
+}
 
-extern "C" int INTconf_security_active(void) { return 0; }
+extern "C" int INTconf_security_active(void) {
+    return 0;
+}
 
-extern "C" const char* INTconf_server_version(void) { return "vq-httpd/4.0"; }
+extern "C" const char* INTconf_server_version(void) {
+    return "vq-httpd/4.0";
+}
 
-extern "C" int INTconf_single_process(void) { return 1; }
+extern "C" int INTconf_single_process(void) {
+    return 1;
+}
 
-extern "C" const char* INTsession_dns(VqSession*) { return nullptr; }
+extern "C" const char* INTsession_dns(VqSession*) {
+    return nullptr;
+}
 
-extern "C" int INTprepare_vqapi_thread(void) { return 0; }
+extern "C" int INTprepare_vqapi_thread(void) {
+    return 0;
+}

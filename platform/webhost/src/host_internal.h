@@ -173,7 +173,8 @@ struct RequestState {
 // One request from arrival to the end of its response.
 class Exchange {
   public:
-    Exchange(std::shared_ptr<VqVirtualServer> vs, ExchangeInput input, std::shared_ptr<ResponseOutput> out);
+    Exchange(std::shared_ptr<VqVirtualServer> vs, ExchangeInput input,
+             std::shared_ptr<ResponseOutput> out);
     ~Exchange();
     Exchange(const Exchange&) = delete;
     Exchange& operator=(const Exchange&) = delete;
@@ -198,8 +199,9 @@ class Exchange {
 };
 
 // Makes a request (the outer one when parent is null) for a decoded path; null on a bad target.
-VqRequest* makeRequest(VqSession* sn, VqRequest* parent, const std::string& method, const std::string& target,
-                       const std::string& protocol, std::shared_ptr<VqVirtualServer> vs, int* status);
+VqRequest* makeRequest(VqSession* sn, VqRequest* parent, const std::string& method,
+                       const std::string& target, const std::string& protocol,
+                       std::shared_ptr<VqVirtualServer> vs, int* status);
 void freeRequest(VqRequest* rq);
 RequestState* stateOf(VqRequest* rq);
 SessionState* stateOf(VqSession* sn);

@@ -10,11 +10,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <strings.h>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
-#include <strings.h>
 #include <thread>
 
 #include "host_internal.h"
@@ -125,13 +125,16 @@ ssize_t readContent(void* cls, uint64_t, char* buf, size_t max) {
     return 0;
 }
 
-void releaseReader(void* cls) { delete static_cast<Holder*>(cls); }
+void releaseReader(void* cls) {
+    delete static_cast<Holder*>(cls);
+}
 
 // The response's reader holds the connection record until MHD lets the response go.
 MHD_Result queueWithOwner(const std::shared_ptr<Connection>& c) {
     Holder* keep = new Holder{c};
-    MHD_Response* resp = MHD_create_response_from_callback(
-        c->length >= 0 ? uint64_t(c->length) : MHD_SIZE_UNKNOWN, 64 * 1024, readContent, keep, releaseReader);
+    MHD_Response* resp =
+        MHD_create_response_from_callback(c->length >= 0 ? uint64_t(c->length) : MHD_SIZE_UNKNOWN,
+                                          64 * 1024, readContent, keep, releaseReader);
     if (resp == nullptr) {
         delete keep;
         return MHD_NO;
@@ -179,8 +182,10 @@ MHD_Result collectHeader(void* cls, MHD_ValueKind, const char* key, const char* 
 }
 
 void readAddresses(MHD_Connection* conn, ExchangeInput& in) {
-    const MHD_ConnectionInfo* info = MHD_get_connection_info(conn, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
-    if (info != nullptr && info->client_addr != nullptr && info->client_addr->sa_family == AF_INET) {
+    const MHD_ConnectionInfo* info =
+        MHD_get_connection_info(conn, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+    if (info != nullptr && info->client_addr != nullptr &&
+        info->client_addr->sa_family == AF_INET) {
         char text[INET_ADDRSTRLEN];
         const auto* sin = reinterpret_cast<const sockaddr_in*>(info->client_addr);
         if (inet_ntop(AF_INET, &sin->sin_addr, text, sizeof text) != nullptr) in.clientIp = text;
@@ -188,7 +193,8 @@ void readAddresses(MHD_Connection* conn, ExchangeInput& in) {
     info = MHD_get_connection_info(conn, MHD_CONNECTION_INFO_CONNECTION_FD);
     sockaddr_in local = {};
     socklen_t len = sizeof local;
-    if (info != nullptr && getsockname(info->connect_fd, reinterpret_cast<sockaddr*>(&local), &len) == 0 &&
+    if (info != nullptr &&
+        getsockname(info->connect_fd, reinterpret_cast<sockaddr*>(&local), &len) == 0 &&
         local.sin_family == AF_INET) {
         in.localPort = ntohs(local.sin_port);
         in.localAddr = local.sin_addr.s_addr;
@@ -218,8 +224,8 @@ MHD_Result answerNow(const std::shared_ptr<Connection>& c, int status) {
     in.bodyTooLarge = status == 413;
     Exchange ex(Host::instance().chooseServer(""), std::move(in), out);
     ex.prepare();
-    MHD_Response* resp = MHD_create_response_from_buffer(out->body.size(), const_cast<char*>(out->body.data()),
-                                                         MHD_RESPMEM_MUST_COPY);
+    MHD_Response* resp = MHD_create_response_from_buffer(
+        out->body.size(), const_cast<char*>(out->body.data()), MHD_RESPMEM_MUST_COPY);
     if (resp == nullptr) return MHD_NO;
     for (auto& h : out->headers) MHD_add_response_header(resp, h.first.c_str(), h.second.c_str());
     if (status == 413) MHD_add_response_header(resp, "Connection", "close");
@@ -229,8 +235,8 @@ MHD_Result answerNow(const std::shared_ptr<Connection>& c, int status) {
     return r;
 }
 
-MHD_Result onRequest(void* cls, MHD_Connection* conn, const char*, const char* method, const char* version,
-                     const char* upload, size_t* uploadSize, void** conCls) {
+MHD_Result onRequest(void* cls, MHD_Connection* conn, const char*, const char* method,
+                     const char* version, const char* upload, size_t* uploadSize, void** conCls) {
     auto* impl = static_cast<Listener::Impl*>(cls);
     Holder* holder = static_cast<Holder*>(*conCls);
     if (holder == nullptr) return MHD_NO;
@@ -243,7 +249,8 @@ MHD_Result onRequest(void* cls, MHD_Connection* conn, const char*, const char* m
         readAddresses(conn, c->input);
         const char* length = MHD_lookup_connection_value(conn, MHD_HEADER_KIND, "Content-Length");
         // Refused before "100 Continue" goes out, so the client need not send the body at all.
-        if (length != nullptr && std::strtoull(length, nullptr, 10) > impl->maxBody) return answerNow(c, 413);
+        if (length != nullptr && std::strtoull(length, nullptr, 10) > impl->maxBody)
+            return answerNow(c, 413);
         return MHD_YES;
     }
     if (*uploadSize > 0) {
@@ -266,7 +273,8 @@ MHD_Result onRequest(void* cls, MHD_Connection* conn, const char*, const char* m
             if (strcasecmp(h.first.c_str(), "host") == 0) hostHeader = h.second;
         auto job = std::make_unique<Job>();
         job->c = c;
-        job->exchange = std::make_unique<Exchange>(Host::instance().chooseServer(hostHeader), c->input, c);
+        job->exchange =
+            std::make_unique<Exchange>(Host::instance().chooseServer(hostHeader), c->input, c);
         {
             std::lock_guard<std::mutex> guard(c->m);
             c->suspended = true;
@@ -304,19 +312,24 @@ void logFromLibrary(void*, const char* format, va_list args) {
 
 Listener::Listener() : impl_(new Impl) {}
 
-Listener::~Listener() { stop(); }
+Listener::~Listener() {
+    stop();
+}
 
 std::string Listener::start(const std::string& address, int port, size_t maxBody) {
     impl_->maxBody = maxBody;
     sockaddr_in addr = {};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(uint16_t(port));
-    if (inet_pton(AF_INET, address.c_str(), &addr.sin_addr) != 1) return "bad listen address " + address;
-    impl_->daemon = MHD_start_daemon(
-        MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME | MHD_USE_ERROR_LOG, 0, nullptr,
-        nullptr, onRequest, impl_.get(), MHD_OPTION_EXTERNAL_LOGGER, logFromLibrary, nullptr, MHD_OPTION_SOCK_ADDR,
-        &addr, MHD_OPTION_URI_LOG_CALLBACK, onUri, nullptr, MHD_OPTION_NOTIFY_COMPLETED, onCompleted, nullptr,
-        MHD_OPTION_CONNECTION_TIMEOUT, 60u, MHD_OPTION_END);
+    if (inet_pton(AF_INET, address.c_str(), &addr.sin_addr) != 1)
+        return "bad listen address " + address;
+    impl_->daemon =
+        MHD_start_daemon(MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL |
+                             MHD_ALLOW_SUSPEND_RESUME | MHD_USE_ERROR_LOG,
+                         0, nullptr, nullptr, onRequest, impl_.get(), MHD_OPTION_EXTERNAL_LOGGER,
+                         logFromLibrary, nullptr, MHD_OPTION_SOCK_ADDR, &addr,
+                         MHD_OPTION_URI_LOG_CALLBACK, onUri, nullptr, MHD_OPTION_NOTIFY_COMPLETED,
+                         onCompleted, nullptr, MHD_OPTION_CONNECTION_TIMEOUT, 60u, MHD_OPTION_END);
     if (impl_->daemon == nullptr) return "cannot listen on " + address + ":" + std::to_string(port);
     return "";
 }
@@ -332,7 +345,8 @@ void Listener::stop() {
     MHD_socket fd = MHD_quiesce_daemon(impl_->daemon);
     if (fd != MHD_INVALID_SOCKET) close(fd);
     // Requests in service finish and their responses go out before the connections close.
-    for (int i = 0; i < 3000 && activeExchanges.load() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 3000 && activeExchanges.load() > 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     MHD_stop_daemon(impl_->daemon);
     impl_->daemon = nullptr;
 }

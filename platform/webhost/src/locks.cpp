@@ -11,13 +11,21 @@ ReadWriteLock::ReadWriteLock() {
     pthread_rwlockattr_destroy(&attr);
 }
 
-ReadWriteLock::~ReadWriteLock() { pthread_rwlock_destroy(&lock_); }
+ReadWriteLock::~ReadWriteLock() {
+    pthread_rwlock_destroy(&lock_);
+}
 
-void ReadWriteLock::acquireRead() { pthread_rwlock_rdlock(&lock_); }
+void ReadWriteLock::acquireRead() {
+    pthread_rwlock_rdlock(&lock_);
+}
 
-void ReadWriteLock::acquireWrite() { pthread_rwlock_wrlock(&lock_); }
+void ReadWriteLock::acquireWrite() {
+    pthread_rwlock_wrlock(&lock_);
+}
 
-void ReadWriteLock::release() { pthread_rwlock_unlock(&lock_); }
+void ReadWriteLock::release() {
+    pthread_rwlock_unlock(&lock_);
+}
 
 SemPool::SemPool(int permits) : available_(permits < 1 ? 1 : permits) {}
 
@@ -54,7 +62,9 @@ std::mutex& LockManager::lockFor(const std::string& name) {
     return *slot;
 }
 
-void LockManager::lock(const char* name) { lockFor(name == nullptr ? "" : name).lock(); }
+void LockManager::lock(const char* name) {
+    lockFor(name == nullptr ? "" : name).lock();
+}
 
 bool LockManager::unlock(const char* name) {
     std::mutex* m = nullptr;

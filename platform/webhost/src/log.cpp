@@ -23,7 +23,8 @@ FILE* logFile = nullptr;  // null: standard error
 std::mutex catalogueMutex;
 std::map<std::string, std::string> catalogue;
 
-const char* const degreeNames[] = {"warning", "config", "security", "failure", "catastrophe", "info", "verbose"};
+const char* const degreeNames[] = {"warning",     "config", "security", "failure",
+                                   "catastrophe", "info",   "verbose"};
 
 }  // namespace
 
@@ -44,8 +45,8 @@ void logLine(int degree, const std::string& text) {
     struct tm tm;
     gmtime_r(&now, &tm);
     strftime(stamp, sizeof stamp, "%d/%b/%Y:%H:%M:%S +0000", &tm);
-    std::string line = std::string("[") + stamp + "] " + degreeNames[degree] + " (" + std::to_string(getpid()) +
-                       "): " + text + "\n";
+    std::string line = std::string("[") + stamp + "] " + degreeNames[degree] + " (" +
+                       std::to_string(getpid()) + "): " + text + "\n";
     std::lock_guard<std::mutex> guard(logMutex);
     FILE* f = logFile != nullptr ? logFile : stderr;
     std::fwrite(line.data(), 1, line.size(), f);

@@ -9,13 +9,21 @@ VqPool::~VqPool() {
     for (void* p : blocks) std::free(p);
 }
 
-extern "C" void* INTsystem_malloc(size_t size) { return std::malloc(size == 0 ? 1 : size); }
+extern "C" void* INTsystem_malloc(size_t size) {
+    return std::malloc(size == 0 ? 1 : size);
+}
 
-extern "C" void* INTsystem_calloc(size_t size) { return std::calloc(1, size == 0 ? 1 : size); }
+extern "C" void* INTsystem_calloc(size_t size) {
+    return std::calloc(1, size == 0 ? 1 : size);
+}
 
-extern "C" char* INTsystem_strdup(const char* text) { return text == nullptr ? nullptr : strdup(text); }
+extern "C" char* INTsystem_strdup(const char* text) {
+    return text == nullptr ? nullptr : strdup(text);
+}
 
-extern "C" void INTsystem_free(void* ptr) { std::free(ptr); }
+extern "C" void INTsystem_free(void* ptr) {
+    std::free(ptr);
+}
 
 extern "C" void* INTpool_malloc(VqPool* pool, size_t size) {
     if (pool == nullptr) return INTsystem_malloc(size);

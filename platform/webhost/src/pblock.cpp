@@ -8,11 +8,14 @@ namespace {
 
 unsigned bucketOf(const char* name, int hsize) {
     unsigned h = 0;
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); *p; ++p) h = h * 31 + *p;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); *p; ++p)
+        h = h * 31 + *p;
     return h % unsigned(hsize);
 }
 
-char* copyText(const char* text) { return strdup(text == nullptr ? "" : text); }
+char* copyText(const char* text) {
+    return strdup(text == nullptr ? "" : text);
+}
 
 }  // namespace
 
@@ -96,7 +99,8 @@ extern "C" VqParam* INTpblock_nvinsert(const char* name, const char* value, VqPb
 
 extern "C" VqParam* INTpblock_fr(const char* name, VqPblock* pb, int remove) {
     if (name == nullptr || pb == nullptr) return nullptr;
-    for (VqPbEntry** slot = &pb->ht[bucketOf(name, pb->hsize)]; *slot != nullptr; slot = &(*slot)->next) {
+    for (VqPbEntry** slot = &pb->ht[bucketOf(name, pb->hsize)]; *slot != nullptr;
+         slot = &(*slot)->next) {
         VqPbEntry* e = *slot;
         if (std::strcmp(e->param->name, name) != 0) continue;
         VqParam* p = e->param;

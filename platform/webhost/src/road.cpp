@@ -23,7 +23,9 @@ VqObject* namedObject(VqRequest* rq) {
     return st->vs->objset.find(name);
 }
 
-int call(const Directive& d, VqSession* sn, VqRequest* rq) { return d.fn(d.params, sn, rq); }
+int call(const Directive& d, VqSession* sn, VqRequest* rq) {
+    return d.fn(d.params, sn, rq);
+}
 
 // PathCheck and ObjectType: every directive of the default object, then of the named one; an
 // abort ends the stage.
@@ -69,7 +71,8 @@ int runNameTrans(VqSession* sn, VqRequest* rq) {
         }
     if (!claimed) {
         // Nobody translated the path: the virtual server's document root applies.
-        char* path = INTvs_translate_uri(stateOf(rq)->vs.get(), INTpblock_findval("uri", rq->reqpb));
+        char* path =
+            INTvs_translate_uri(stateOf(rq)->vs.get(), INTpblock_findval("uri", rq->reqpb));
         if (path != nullptr) {
             pblock_nvreplace("ppath", path, rq->vars);
             std::free(path);
@@ -85,7 +88,8 @@ int runRoad(VqSession* sn, VqRequest* rq) {
     if (runAll(VQ_DIR_OBJECTTYPE, sn, rq) == VQ_REQ_ABORTED) return VQ_REQ_ABORTED;
     int r = runFirst(VQ_DIR_SERVICE, sn, rq, 0);
     if (r == VQ_REQ_NOACTION && !st->started) {
-        INTlog_ereport(VQ_LOG_FAILURE, "no Service directive answered for %s", INTpblock_findval("uri", rq->reqpb));
+        INTlog_ereport(VQ_LOG_FAILURE, "no Service directive answered for %s",
+                       INTpblock_findval("uri", rq->reqpb));
         rq->status = 500;
         return VQ_REQ_ABORTED;
     }
@@ -106,10 +110,12 @@ void finishRequest(VqSession* sn, VqRequest* rq, int result) {
 
 using namespace vqhost;
 
-extern "C" int internalRedirect(VqSession* sn, VqRequest* rq, const char* uri, void* reserved, int flag) {
+extern "C" int internalRedirect(VqSession* sn, VqRequest* rq, const char* uri, void* reserved,
+                                int flag) {
     SessionState* st = stateOf(sn);
     RequestState* rs = stateOf(rq);
-    if (st == nullptr || rs == nullptr || uri == nullptr || reserved != nullptr) return VQ_REQ_ABORTED;
+    if (st == nullptr || rs == nullptr || uri == nullptr || reserved != nullptr)
+        return VQ_REQ_ABORTED;
     if (rs->depth >= maxDepth) {
         INTlog_ereport(VQ_LOG_FAILURE, "internal request %s nested too deep", uri);
         return VQ_REQ_ABORTED;
@@ -135,7 +141,8 @@ extern "C" char* INTservact_translate_uri(const char* uri, VqSession* sn) {
     SessionState* st = stateOf(sn);
     if (st == nullptr || st->current == nullptr || uri == nullptr) return nullptr;
     int status = 0;
-    VqRequest* child = makeRequest(sn, st->current, "GET", uri, "HTTP/1.1", stateOf(st->current)->vs, &status);
+    VqRequest* child =
+        makeRequest(sn, st->current, "GET", uri, "HTTP/1.1", stateOf(st->current)->vs, &status);
     if (child == nullptr) return nullptr;
     char* path = nullptr;
     if (status == 0 && runNameTrans(sn, child) == VQ_REQ_PROCEED) {

@@ -14,7 +14,8 @@ class MemoryOutput : public ResponseOutput {
                        long long contentLength) override {
         head_ = "HTTP/1.1 " + std::to_string(status) + " " + reason + "\r\n";
         for (auto& h : headers) head_ += h.first + ": " + h.second + "\r\n";
-        if (contentLength >= 0) head_ += "Content-Length: " + std::to_string(contentLength) + "\r\n";
+        if (contentLength >= 0)
+            head_ += "Content-Length: " + std::to_string(contentLength) + "\r\n";
         head_ += "\r\n";
         return true;
     }
@@ -57,13 +58,21 @@ RequestRun::RequestRun(VqVirtualServer* vs, const TestRequest& request) : impl_(
 
 RequestRun::~RequestRun() = default;
 
-int RequestRun::nameTrans() { return impl_->exchange->nameTrans(); }
+int RequestRun::nameTrans() {
+    return impl_->exchange->nameTrans();
+}
 
-int RequestRun::serve() { return impl_->exchange->serve(); }
+int RequestRun::serve() {
+    return impl_->exchange->serve();
+}
 
-VqSession* RequestRun::session() { return impl_->exchange->session(); }
+VqSession* RequestRun::session() {
+    return impl_->exchange->session();
+}
 
-VqRequest* RequestRun::request() { return impl_->exchange->request(); }
+VqRequest* RequestRun::request() {
+    return impl_->exchange->request();
+}
 
 std::string RequestRun::var(const std::string& name) const {
     VqRequest* rq = impl_->exchange->request();
@@ -76,9 +85,13 @@ bool RequestRun::hasVar(const std::string& name) const {
     return rq != nullptr && INTpblock_findval(name.c_str(), rq->vars) != nullptr;
 }
 
-std::string RequestRun::response() const { return impl_->out->head_ + impl_->out->body_; }
+std::string RequestRun::response() const {
+    return impl_->out->head_ + impl_->out->body_;
+}
 
-std::string RequestRun::body() const { return impl_->out->body_; }
+std::string RequestRun::body() const {
+    return impl_->out->body_;
+}
 
 std::vector<std::pair<std::string, std::string>> RequestRun::tracePoints() const {
     RequestState* st = stateOf(impl_->exchange->request());
@@ -97,6 +110,8 @@ std::string reconfigureFromText(const std::string& configText, const std::string
     return err;
 }
 
-void shutdownServer() { Host::instance().shutdown(); }
+void shutdownServer() {
+    Host::instance().shutdown();
+}
 
 }  // namespace vqhost

@@ -48,7 +48,9 @@ extern "C" void* INTvs_set_data(VqVirtualServer* vs, int slot, void* data) {
     return data;
 }
 
-extern "C" const char* INTvs_get_id(const VqVirtualServer* vs) { return vs == nullptr ? nullptr : vs->id.c_str(); }
+extern "C" const char* INTvs_get_id(const VqVirtualServer* vs) {
+    return vs == nullptr ? nullptr : vs->id.c_str();
+}
 
 extern "C" const char* INTvs_lookup_config_var(const VqVirtualServer* vs, const char* name) {
     if (vs == nullptr || name == nullptr) return nullptr;
@@ -68,14 +70,18 @@ extern "C" VqVirtualServer* conf_get_vs(int index) {
     return servers[size_t(index)].get();
 }
 
-extern "C" int INTvs_is_default_vs(const VqVirtualServer* vs) { return vs != nullptr && vs->isDefault ? 1 : 0; }
+extern "C" int INTvs_is_default_vs(const VqVirtualServer* vs) {
+    return vs != nullptr && vs->isDefault ? 1 : 0;
+}
 
 extern "C" const char* INTvs_get_doc_root(const VqVirtualServer* vs) {
     if (vs == nullptr || vs->docRoot.empty()) return nullptr;
     return vs->docRoot.c_str();
 }
 
-extern "C" const char* GetDocroot(VqRequest* rq) { return INTvs_get_doc_root(INTrequest_get_vs(rq)); }
+extern "C" const char* GetDocroot(VqRequest* rq) {
+    return INTvs_get_doc_root(INTrequest_get_vs(rq));
+}
 
 extern "C" char* INTvs_translate_uri(const VqVirtualServer* vs, const char* uri) {
     const char* root = INTvs_get_doc_root(vs);
@@ -88,13 +94,17 @@ extern "C" const char* INTvs_get_mime_type(const VqVirtualServer*, const char* u
     return uri == nullptr ? nullptr : vqhost::mimeTypeFor(uri);
 }
 
-extern "C" void* INTvs_get_acllist(const VqVirtualServer* vs) { return vs == nullptr ? nullptr : vs->acllist; }
+extern "C" void* INTvs_get_acllist(const VqVirtualServer* vs) {
+    return vs == nullptr ? nullptr : vs->acllist;
+}
 
 extern "C" void INTvs_set_acllist(VqVirtualServer* vs, void* acllist) {
     if (vs != nullptr) vs->acllist = acllist;
 }
 
-extern "C" VqObjset* INTvs_get_httpd_objset(VqVirtualServer* vs) { return vs == nullptr ? nullptr : &vs->objset; }
+extern "C" VqObjset* INTvs_get_httpd_objset(VqVirtualServer* vs) {
+    return vs == nullptr ? nullptr : &vs->objset;
+}
 
 extern "C" VqObject* INTvs_get_default_httpd_object(VqVirtualServer* vs) {
     return vs == nullptr ? nullptr : vs->objset.find("default");
@@ -119,7 +129,8 @@ extern "C" int INTobjset_add_object(VqObjset* os, VqObject* obj) {
 }
 
 extern "C" int INTobject_add_directive(VqObject* obj, int directiveClass, VqPblock* params) {
-    if (obj == nullptr || params == nullptr || directiveClass < VQ_DIR_NAMETRANS || directiveClass > VQ_DIR_ERROR)
+    if (obj == nullptr || params == nullptr || directiveClass < VQ_DIR_NAMETRANS ||
+        directiveClass > VQ_DIR_ERROR)
         return -1;
     const char* name = INTpblock_findval("fn", params);
     if (name == nullptr) return -1;

@@ -14,5 +14,7 @@ extern "C" time_t ft_time(void) {
 }
 
 namespace vqhost {
-void setClock(time_t seconds) { fixedClock.store(seconds, std::memory_order_relaxed); }
+void setClock(time_t seconds) {
+    fixedClock.store(seconds, std::memory_order_relaxed);
+}
 }  // namespace vqhost

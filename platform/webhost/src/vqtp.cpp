@@ -1,7 +1,7 @@
 // The server's thread pools: a fixed set of workers per pool taking jobs from a queue, the pool
 // table, and the statistics words the load feed reads.
-#include <condition_variable>
 #include <strings.h>
+#include <condition_variable>
 
 #include <cstring>
 #include <deque>
@@ -24,8 +24,12 @@ struct VQTP_Pool {
     std::vector<std::thread> workers;
     bool stopping = false;
 
-    void store(int word, long value) { __atomic_store_n(&stats.words[word], value, __ATOMIC_RELAXED); }
-    void add(int word, long delta) { __atomic_fetch_add(&stats.words[word], delta, __ATOMIC_RELAXED); }
+    void store(int word, long value) {
+        __atomic_store_n(&stats.words[word], value, __ATOMIC_RELAXED);
+    }
+    void add(int word, long delta) {
+        __atomic_fetch_add(&stats.words[word], delta, __ATOMIC_RELAXED);
+    }
 
     void work() {
         std::unique_lock<std::mutex> guard(mutex);
@@ -49,7 +53,9 @@ namespace {
 std::mutex tableMutex;
 }
 
-extern "C" VQTP_PoolStats* VQTP_GetPoolStats(VQTP_Pool* pool) { return pool == nullptr ? nullptr : &pool->stats; }
+extern "C" VQTP_PoolStats* VQTP_GetPoolStats(VQTP_Pool* pool) {
+    return pool == nullptr ? nullptr : &pool->stats;
+}
 
 extern "C" int VQTP_CreatePool(const char* name, int threads) {
     if (name == nullptr || *name == '\0' || threads < 1) return -1;

@@ -39,8 +39,10 @@ class ServerProcess {
         std::string conf = folder_ + "/vq-httpd.conf", out = folder_ + "/stderr.txt";
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-        posix_spawn_file_actions_addopen(&actions, 2, out.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_APPEND,
+                                         0644);
+        posix_spawn_file_actions_addopen(&actions, 2, out.c_str(), O_WRONLY | O_CREAT | O_APPEND,
+                                         0644);
         char* argv[] = {const_cast<char*>(VQ_HTTPD), const_cast<char*>("-c"), &conf[0], nullptr};
         int rc = posix_spawn(&pid_, VQ_HTTPD, &actions, nullptr, argv, environ);
         posix_spawn_file_actions_destroy(&actions);
@@ -58,7 +60,8 @@ class ServerProcess {
             if (waitpid(pid_, &status, WNOHANG) == pid_) {
                 pid_ = -1;
                 exitStatus_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-                return "vq-httpd ended at start-up: " + readFile(out) + readFile(folder_ + "/errors");
+                return "vq-httpd ended at start-up: " + readFile(out) +
+                       readFile(folder_ + "/errors");
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
@@ -92,7 +95,9 @@ class ServerProcess {
         return false;
     }
 
-    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+    std::string url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(port_) + path;
+    }
     std::string log() const { return readFile(folder_ + "/errors"); }
     std::string output() const { return readFile(folder_ + "/stderr.txt"); }
     int port() const { return port_; }

@@ -9,7 +9,9 @@
 
 static int slot = -1;
 
-static void restartHook(void* arg) { INTlog_ereport(VQ_LOG_INFORM, "tp restart hook %s", (const char*)arg); }
+static void restartHook(void* arg) {
+    INTlog_ereport(VQ_LOG_INFORM, "tp restart hook %s", (const char*)arg);
+}
 
 static int vsInit(VqVirtualServer* incoming, const VqVirtualServer* current) {
     char* data = malloc(64);
@@ -17,19 +19,23 @@ static int vsInit(VqVirtualServer* incoming, const VqVirtualServer* current) {
     snprintf(data, 64, "data-%s", INTvs_get_id(incoming));
     INTvs_set_data(incoming, slot, data);
     INTlog_ereport(VQ_LOG_INFORM, "tp vs init %s old=%s slot=%s", INTvs_get_id(incoming),
-                   current != NULL ? INTvs_get_id(current) : "none", (const char*)INTvs_get_data(incoming, slot));
+                   current != NULL ? INTvs_get_id(current) : "none",
+                   (const char*)INTvs_get_data(incoming, slot));
     return VQ_REQ_PROCEED;
 }
 
 static int vsDestroy(VqVirtualServer* outgoing) {
     char* data = INTvs_get_data(outgoing, slot);
-    INTlog_ereport(VQ_LOG_INFORM, "tp vs destroy %s slot=%s", INTvs_get_id(outgoing), data != NULL ? data : "null");
+    INTlog_ereport(VQ_LOG_INFORM, "tp vs destroy %s slot=%s", INTvs_get_id(outgoing),
+                   data != NULL ? data : "null");
     INTvs_set_data(outgoing, slot, NULL);
     free(data);
     return VQ_REQ_PROCEED;
 }
 
-static int writeText(VqSession* sn, const char* text) { return INTnet_write(sn->csd, text, (int)strlen(text)); }
+static int writeText(VqSession* sn, const char* text) {
+    return INTnet_write(sn->csd, text, (int)strlen(text));
+}
 
 /* Service named only through INTfunc_insert. */
 static int insertedService(VqPblock* pb, VqSession* sn, VqRequest* rq) {
@@ -85,7 +91,8 @@ int tp_echo(VqPblock* pb, VqSession* sn, VqRequest* rq) {
     snprintf(line, sizeof line, "method=%s\nuri=%s\nquery=%s\nheader=%s\nip=%s\nslot=%s\nbody=",
              INTpblock_findval("method", rq->reqpb), INTpblock_findval("uri", rq->reqpb),
              query != NULL ? query : "(none)", header != NULL ? header : "(none)",
-             INTpblock_findval("ip", sn->client), (const char*)INTvs_get_data(INTrequest_get_vs(rq), slot));
+             INTpblock_findval("ip", sn->client),
+             (const char*)INTvs_get_data(INTrequest_get_vs(rq), slot));
     writeText(sn, line);
     int n = INTnetbuf_getbytes(sn->inbuf, head, sizeof head);
     if (n > 0) INTnet_write(sn->csd, head, n);
@@ -107,7 +114,8 @@ int tp_include(VqPblock* pb, VqSession* sn, VqRequest* rq) {
 int tp_child(VqPblock* pb, VqSession* sn, VqRequest* rq) {
     char line[256];
     (void)pb;
-    snprintf(line, sizeof line, "child internal=%d orig-uri=%s\n", (rq->attributes & VQ_RQ_ATTR_INTERNAL) != 0,
+    snprintf(line, sizeof line, "child internal=%d orig-uri=%s\n",
+             (rq->attributes & VQ_RQ_ATTR_INTERNAL) != 0,
              INTpblock_findval("uri", rq->orig_rq->reqpb));
     writeText(sn, line);
     return VQ_REQ_PROCEED;
@@ -117,7 +125,8 @@ int tp_child(VqPblock* pb, VqSession* sn, VqRequest* rq) {
 int tp_error(VqPblock* pb, VqSession* sn, VqRequest* rq) {
     char line[128];
     (void)pb;
-    snprintf(line, sizeof line, "custom error %d for %s\n", rq->status, INTpblock_findval("uri", rq->reqpb));
+    snprintf(line, sizeof line, "custom error %d for %s\n", rq->status,
+             INTpblock_findval("uri", rq->reqpb));
     pblock_nvreplace("content-type", "text/plain", rq->srvhdrs);
     INThttp_start_response(sn, rq);
     writeText(sn, line);

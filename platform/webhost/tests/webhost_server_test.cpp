@@ -47,7 +47,8 @@ std::string randomBytes(size_t n, unsigned seed) {
 class WebhostSampleTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_EQ(vqtest::exitCode("cp -r " + quote(VQ_WEBHOST_EXAMPLES) + "/. " + quote(dir.path())), 0);
+        ASSERT_EQ(
+            vqtest::exitCode("cp -r " + quote(VQ_WEBHOST_EXAMPLES) + "/. " + quote(dir.path())), 0);
         ASSERT_TRUE(vqtest::writeFile(dir / "docs/data.bin", binary));
         ASSERT_EQ(vqtest::exitCode("mkdir -p " + quote(dir / "docs/private")), 0);
         ASSERT_TRUE(vqtest::writeFile(dir / "docs/private/secret.txt", "secret"));
@@ -60,8 +61,12 @@ class WebhostSampleTest : public ::testing::Test {
         ASSERT_EQ(why, "");
     }
 
-    std::string curl(const std::string& args, int* status = nullptr) { return vqtest::capture("curl -s " + args, status); }
-    std::string code(const std::string& args) { return curl("-o /dev/null -w '%{http_code}' " + args); }
+    std::string curl(const std::string& args, int* status = nullptr) {
+        return vqtest::capture("curl -s " + args, status);
+    }
+    std::string code(const std::string& args) {
+        return curl("-o /dev/null -w '%{http_code}' " + args);
+    }
 
     vqtest::TempDir dir{"webhost-sample"};
     const std::string binary = randomBytes(300000, 5);
@@ -70,27 +75,35 @@ class WebhostSampleTest : public ::testing::Test {
 
 TEST_F(WebhostSampleTest, StaticFilesAndRefusals) {
     // A file byte for byte, with its type and length.
-    std::string headers = curl("-D - -o " + quote(dir / "got.bin") + " " + quote(server->url("/data.bin")));
+    std::string headers =
+        curl("-D - -o " + quote(dir / "got.bin") + " " + quote(server->url("/data.bin")));
     EXPECT_EQ(vqtest::readFile(dir / "got.bin"), binary);
     EXPECT_NE(headers.find("HTTP/1.1 200"), std::string::npos) << headers;
     EXPECT_NE(headers.find("Content-Length: 300000\r\n"), std::string::npos) << headers;
-    EXPECT_NE(headers.find("Content-Type: application/octet-stream\r\n"), std::string::npos) << headers;
-    EXPECT_EQ(curl("-D - " + quote(server->url("/index.html"))).find("Content-Type: text/html\r\n") != std::string::npos, true);
+    EXPECT_NE(headers.find("Content-Type: application/octet-stream\r\n"), std::string::npos)
+        << headers;
+    EXPECT_EQ(
+        curl("-D - " + quote(server->url("/index.html"))).find("Content-Type: text/html\r\n") !=
+            std::string::npos,
+        true);
 
     // HEAD: the same headers and no body at all.
-    std::string head = rawExchange(server->port(), "HEAD /data.bin HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    std::string head = rawExchange(
+        server->port(), "HEAD /data.bin HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
     EXPECT_EQ(head.find("HTTP/1.1 200"), 0u) << head;
     EXPECT_NE(head.find("Content-Length: 300000\r\n"), std::string::npos) << head;
     EXPECT_EQ(head.substr(head.size() - 4), "\r\n\r\n");
 
     // Two URLs in one curl call share one connection.
-    std::string verbose = vqtest::capture("curl -sv -o /dev/null -o /dev/null " + quote(server->url("/index.html")) +
-                                          " " + quote(server->url("/data.bin")) + " 2>&1");
+    std::string verbose =
+        vqtest::capture("curl -sv -o /dev/null -o /dev/null " + quote(server->url("/index.html")) +
+                        " " + quote(server->url("/data.bin")) + " 2>&1");
     EXPECT_NE(verbose.find("Re-using existing connection"), std::string::npos) << verbose;
 
     // Paths that would leave the document root never reach a file.
-    for (const char* path : {"/../outside.txt", "/%2e%2e/outside.txt", "/docs/..%2Foutside.txt", "/index.html%00.txt",
-                             "/a/./index.html", "//index.html", "/%2E%2E/%2E%2E/etc/passwd"}) {
+    for (const char* path :
+         {"/../outside.txt", "/%2e%2e/outside.txt", "/docs/..%2Foutside.txt", "/index.html%00.txt",
+          "/a/./index.html", "//index.html", "/%2E%2E/%2E%2E/etc/passwd"}) {
         std::string body = curl("--path-as-is -w ' %{http_code}' " + quote(server->url(path)));
         EXPECT_EQ(body.substr(body.size() - 4), " 400") << path;
         EXPECT_EQ(body.find("outside the document root"), std::string::npos) << path;
@@ -102,7 +115,9 @@ TEST_F(WebhostSampleTest, StaticFilesAndRefusals) {
 
     // Bodies over the limit: announced by Content-Length, or found while reading a chunked one.
     ASSERT_TRUE(vqtest::writeFile(dir / "big", std::string(1024 * 1024 + 1, 'b')));
-    EXPECT_EQ(code("--data-binary @" + quote(dir / "big") + " " + quote(server->url("/index.html"))), "413");
+    EXPECT_EQ(
+        code("--data-binary @" + quote(dir / "big") + " " + quote(server->url("/index.html"))),
+        "413");
     EXPECT_EQ(code("-H 'Transfer-Encoding: chunked' --data-binary @" + quote(dir / "big") + " " +
                    quote(server->url("/index.html"))),
               "413");
@@ -163,16 +178,21 @@ TEST(WebhostPluginTest, CPlugInThroughTheServer) {
     ASSERT_EQ(vqtest::exitCode("mkdir -p " + quote(dir / "docs")), 0);
     vqtest::ServerProcess server(dir.path(), pluginConfigWith(""));
     ASSERT_EQ(server.start(), "");
-    EXPECT_EQ(linesWith(server.log(), "tp init"), "tp init early order=1\ntp init early order=2\ntp init early order=3\n"
-                                                  "tp init late order=1\ntp init late order=3\n");
+    EXPECT_EQ(linesWith(server.log(), "tp init"),
+              "tp init early order=1\ntp init early order=2\ntp init early order=3\n"
+              "tp init late order=1\ntp init late order=3\n");
     EXPECT_EQ(linesWith(server.log(), "tp vs"), "tp vs init vs1 old=none slot=data-vs1\n");
 
     // A 100,000-byte body sent after "100 Continue", and the same body chunked.
     const std::string body = randomBytes(100000, 9);
     ASSERT_TRUE(vqtest::writeFile(dir / "body", body));
-    const std::string expected = "method=POST\nuri=/echo/a b\nquery=x=1&y\nheader=hello\nip=127.0.0.1\nslot=data-vs1\nbody=" + body;
-    const std::string post = "curl -sv -H 'X-Test: hello' --data-binary @" + quote(dir / "body") + " -o " +
-                             quote(dir / "got") + " " + quote(server.url("/echo/a%20b?x=1&y"));
+    const std::string expected =
+        "method=POST\nuri=/echo/a "
+        "b\nquery=x=1&y\nheader=hello\nip=127.0.0.1\nslot=data-vs1\nbody=" +
+        body;
+    const std::string post = "curl -sv -H 'X-Test: hello' --data-binary @" + quote(dir / "body") +
+                             " -o " + quote(dir / "got") + " " +
+                             quote(server.url("/echo/a%20b?x=1&y"));
     std::string trace = vqtest::capture(post + " -H 'Expect: 100-continue' 2>&1");
     EXPECT_NE(trace.find("< HTTP/1.1 100 Continue"), std::string::npos) << trace;
     EXPECT_TRUE(vqtest::readFile(dir / "got") == expected);
@@ -181,25 +201,31 @@ TEST(WebhostPluginTest, CPlugInThroughTheServer) {
     EXPECT_TRUE(vqtest::readFile(dir / "got") == expected);
 
     // A child request inside the response; an Error directive; a function named by the plug-in.
-    EXPECT_EQ(vqtest::capture("curl -s " + quote(server.url("/inc"))), "before\nchild internal=1 orig-uri=/inc\nafter\n");
+    EXPECT_EQ(vqtest::capture("curl -s " + quote(server.url("/inc"))),
+              "before\nchild internal=1 orig-uri=/inc\nafter\n");
     EXPECT_EQ(vqtest::capture("curl -s -w ' %{http_code}' " + quote(server.url("/missing.html"))),
               "custom error 404 for /missing.html\n 404");
     EXPECT_EQ(vqtest::capture("curl -s " + quote(server.url("/ins"))), "inserted\n");
 
     // Reconfiguration: new servers get (new, old), then the old ones go.
-    ASSERT_TRUE(vqtest::writeFile(dir / "vq-httpd.conf",
-                                  pluginConfigWith("VirtualServer id=vs2 docroot=docs hosts=second.example")));
+    ASSERT_TRUE(vqtest::writeFile(
+        dir / "vq-httpd.conf",
+        pluginConfigWith("VirtualServer id=vs2 docroot=docs hosts=second.example")));
     server.signal(SIGHUP);
     ASSERT_TRUE(server.waitForLog("reconfigured from"));
-    EXPECT_EQ(linesWith(server.log(), "tp vs"), "tp vs init vs1 old=none slot=data-vs1\n"
-                                                "tp vs init vs1 old=vs1 slot=data-vs1\n"
-                                                "tp vs init vs2 old=none slot=data-vs2\n"
-                                                "tp vs destroy vs1 slot=data-vs1\n");
-    EXPECT_NE(vqtest::capture("curl -s -H 'Host: second.example' -d x " + quote(server.url("/echo"))).find("slot=data-vs2"),
-              std::string::npos);
+    EXPECT_EQ(linesWith(server.log(), "tp vs"),
+              "tp vs init vs1 old=none slot=data-vs1\n"
+              "tp vs init vs1 old=vs1 slot=data-vs1\n"
+              "tp vs init vs2 old=none slot=data-vs2\n"
+              "tp vs destroy vs1 slot=data-vs1\n");
+    EXPECT_NE(
+        vqtest::capture("curl -s -H 'Host: second.example' -d x " + quote(server.url("/echo")))
+            .find("slot=data-vs2"),
+        std::string::npos);
 
     EXPECT_EQ(server.signal(SIGTERM), 0);
-    EXPECT_EQ(linesWith(server.log(), "tp restart hook"), "tp restart hook one\ntp restart hook two\n");
+    EXPECT_EQ(linesWith(server.log(), "tp restart hook"),
+              "tp restart hook one\ntp restart hook two\n");
     std::string log = server.log();
     EXPECT_LT(log.find("tp restart hook two"), log.find("tp vs destroy vs2"));
 }
@@ -208,12 +234,14 @@ TEST(WebhostPluginTest, UnresolvedLibraryOrFunctionStopsTheStart) {
     struct Case {
         std::string load;
         std::string logged;
-    } cases[] = {{"Load /nonexistent/libnothing.so f", "libnothing.so: cannot open shared object file"},
-                 {std::string("Load ") + VQ_TEST_PLUGIN + " tp_missing", "undefined symbol: tp_missing"}};
+    } cases[] = {
+        {"Load /nonexistent/libnothing.so f", "libnothing.so: cannot open shared object file"},
+        {std::string("Load ") + VQ_TEST_PLUGIN + " tp_missing", "undefined symbol: tp_missing"}};
     for (const Case& c : cases) {
         vqtest::TempDir dir("webhost-badload");
-        vqtest::ServerProcess server(dir.path(), "Listen 127.0.0.1:0\nPortFile port\nErrorLog errors\n" + c.load +
-                                                     "\nVirtualServer id=vs1\n");
+        vqtest::ServerProcess server(
+            dir.path(), "Listen 127.0.0.1:0\nPortFile port\nErrorLog errors\n" + c.load +
+                            "\nVirtualServer id=vs1\n");
         std::string why = server.start();
         EXPECT_NE(why.find(c.logged), std::string::npos) << why;
         EXPECT_EQ(server.signal(SIGTERM), 1);

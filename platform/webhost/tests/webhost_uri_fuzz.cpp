@@ -15,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const std::string& p = decoded;
         bool unsafe = p.empty() || p[0] != '/' || p.find("//") != std::string::npos ||
                       p.find("/./") != std::string::npos || p.find("/../") != std::string::npos ||
-                      p == "/." || p == "/.." || (p.size() >= 2 && p.compare(p.size() - 2, 2, "/.") == 0) ||
+                      p == "/." || p == "/.." ||
+                      (p.size() >= 2 && p.compare(p.size() - 2, 2, "/.") == 0) ||
                       (p.size() >= 3 && p.compare(p.size() - 3, 3, "/..") == 0);
         if (unsafe) std::abort();
     }
@@ -24,7 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t total = 0;
     for (int i = 0; i < list->count; ++i) {
         const VqParamItem& item = list->items[i];
-        if (item.name[item.nameLength] != '\0' || item.value[item.valueLength] != '\0') std::abort();
+        if (item.name[item.nameLength] != '\0' || item.value[item.valueLength] != '\0')
+            std::abort();
         total += item.nameLength + item.valueLength;
     }
     if (total > size) std::abort();

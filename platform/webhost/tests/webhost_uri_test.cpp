@@ -30,8 +30,8 @@ std::vector<std::string> peer(const std::string& mode, const std::vector<std::st
     for (auto& in : inputs) text += hex(in) + "\n";
     EXPECT_TRUE(vqtest::writeFile(dir / "in", text));
     int status = -1;
-    std::string out = vqtest::capture("/usr/bin/python3 " + vqtest::dataFile("uri_peer.py") + " " + mode + " < " +
-                                          vqtest::quote(dir / "in"),
+    std::string out = vqtest::capture("/usr/bin/python3 " + vqtest::dataFile("uri_peer.py") + " " +
+                                          mode + " < " + vqtest::quote(dir / "in"),
                                       &status);
     EXPECT_EQ(status, 0);
     std::vector<std::string> lines;
@@ -48,7 +48,8 @@ std::string ours(const std::string& text) {
     for (int i = 0; i < list->count; ++i) {
         const VqParamItem& item = list->items[i];
         if (i > 0) out += ",";
-        out += hex(std::string(item.name, item.nameLength)) + ":" + hex(std::string(item.value, item.valueLength));
+        out += hex(std::string(item.name, item.nameLength)) + ":" +
+               hex(std::string(item.value, item.valueLength));
     }
     INTutil_free_params(list);
     return out.empty() ? "-" : out;
@@ -65,11 +66,13 @@ std::vector<std::string> randomTexts(unsigned seed, const std::string& alphabet)
     return texts;
 }
 
-const std::string alphabet = std::string("&=+%%%0123456789abcdefABCDEFzG;/. ?#") + "\xc3\xa9\xff" + std::string(1, '\0');
+const std::string alphabet =
+    std::string("&=+%%%0123456789abcdefABCDEFzG;/. ?#") + "\xc3\xa9\xff" + std::string(1, '\0');
 
 TEST(WebhostUriTest, DecodedPathsMatchPython) {
-    std::vector<std::string> targets = {"/a%20b", "/%41%42%43", "/%zz", "/%4", "/%", "/%%41", "/a+b", "/%C3%A9",
-                                        "/%e2%82%AC", "/%2e%2e/x", "/%00", "/%2F", "/x%4g", ""};
+    std::vector<std::string> targets = {
+        "/a%20b",  "/%41%42%43", "/%zz",      "/%4",  "/%",   "/%%41", "/a+b",
+        "/%C3%A9", "/%e2%82%AC", "/%2e%2e/x", "/%00", "/%2F", "/x%4g", ""};
     auto more = randomTexts(7, alphabet);
     targets.insert(targets.end(), more.begin(), more.end());
     auto want = peer("unquote", targets);
@@ -81,22 +84,25 @@ TEST(WebhostUriTest, DecodedPathsMatchPython) {
 }
 
 TEST(WebhostUriTest, UrlencodedParametersMatchPython) {
-    std::vector<std::string> texts = {"a=1&b", "a=%41+b", "%zz=1", "=x", "a=1&&a=2", "name=%E2%82%AC&x=%C3%A9t%C3%A9",
-                                      "&", "", "a==b", "+=+", "a=1&b=2&c=3", "k=%2", "x=%00y"};
+    std::vector<std::string> texts = {
+        "a=1&b", "a=%41+b", "%zz=1", "=x",  "a=1&&a=2",    "name=%E2%82%AC&x=%C3%A9t%C3%A9",
+        "&",     "",        "a==b",  "+=+", "a=1&b=2&c=3", "k=%2",
+        "x=%00y"};
     auto more = randomTexts(11, alphabet);
     texts.insert(texts.end(), more.begin(), more.end());
     auto want = peer("qsl", texts);
-    for (size_t i = 0; i < texts.size() && i < want.size(); ++i) EXPECT_EQ(ours(texts[i]), want[i]) << "text " << hex(texts[i]);
+    for (size_t i = 0; i < texts.size() && i < want.size(); ++i)
+        EXPECT_EQ(ours(texts[i]), want[i]) << "text " << hex(texts[i]);
 }
 
 TEST(WebhostUriTest, EvilPaths) {
     struct Case {
         const char* path;
         int evil;
-    } cases[] = {{"/", 0},         {"/a/b.html", 0}, {"/a..b/c", 0}, {"/.hidden", 0}, {"/a/...", 0},
-                 {"", 1},          {"a/b", 1},       {"//a", 1},     {"/a//b", 1},    {"/./a", 1},
-                 {"/a/./b", 1},    {"/../a", 1},     {"/a/../b", 1}, {"/a/.", 1},     {"/a/..", 1},
-                 {"/..", 1},       {"/.", 1}};
+    } cases[] = {{"/", 0},      {"/a/b.html", 0}, {"/a..b/c", 0}, {"/.hidden", 0}, {"/a/...", 0},
+                 {"", 1},       {"a/b", 1},       {"//a", 1},     {"/a//b", 1},    {"/./a", 1},
+                 {"/a/./b", 1}, {"/../a", 1},     {"/a/../b", 1}, {"/a/.", 1},     {"/a/..", 1},
+                 {"/..", 1},    {"/.", 1}};
     for (const Case& c : cases) EXPECT_EQ(INTutil_uri_is_evil(c.path), c.evil) << c.path;
     EXPECT_EQ(INTutil_uri_is_evil(nullptr), 1);
 }

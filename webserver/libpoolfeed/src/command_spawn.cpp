@@ -12,21 +12,24 @@
 
 extern char** environ;
 
-std::vector<std::string> commandVector(const std::string& program, const std::string& first, const std::string& args) {
+std::vector<std::string> commandVector(const std::string& program, const std::string& first,
+                                       const std::string& args) {
     std::vector<std::string> argv{program};
     if (!first.empty()) argv.push_back(first);
     size_t start = 0;
     for (;;) {
         if (argv.size() >= maxCommandArgs) break;
         size_t space = args.find(' ', start);
-        argv.push_back(args.substr(start, space == std::string::npos ? std::string::npos : space - start));
+        argv.push_back(
+            args.substr(start, space == std::string::npos ? std::string::npos : space - start));
         if (space == std::string::npos) break;
         start = space + 1;
     }
     return argv;
 }
 
-void CommandSpawner::start(const std::string& program, const std::string& first, const std::string& args) {
+void CommandSpawner::start(const std::string& program, const std::string& first,
+                           const std::string& args) {
     std::vector<std::string> words = commandVector(program, first, args);
     std::vector<char*> argv;
     for (std::string& w : words) argv.push_back(&w[0]);

@@ -11,7 +11,8 @@
 // The argument vector: program, the first argument when not empty, then args split at every
 // ' ' (consecutive spaces give empty arguments); at most maxCommandArgs entries.
 constexpr size_t maxCommandArgs = 1023;
-std::vector<std::string> commandVector(const std::string& program, const std::string& first, const std::string& args);
+std::vector<std::string> commandVector(const std::string& program, const std::string& first,
+                                       const std::string& args);
 
 class CommandSpawner {
   public:

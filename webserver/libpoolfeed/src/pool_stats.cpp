@@ -7,4 +7,6 @@ PoolStats4X::PoolStats4X(int aggressive, int poolIndex)
       next_(poolTable[poolIndex].reserved),
       stats_(VQTP_GetPoolStats(handle_)) {}
 
-long PoolStats4X::entryWord4() { return poolTable[poolIndex()].maxThreads; }
+long PoolStats4X::entryWord4() {
+    return poolTable[poolIndex()].maxThreads;
+}

@@ -34,7 +34,9 @@ class PoolStats4X : public PoolStats {
     long statsWord0() override { return word(VQTP_STAT_QUEUED); }
 
   private:
-    long word(int i) const { return stats_ == nullptr ? 0 : __atomic_load_n(&stats_->words[i], __ATOMIC_RELAXED); }
+    long word(int i) const {
+        return stats_ == nullptr ? 0 : __atomic_load_n(&stats_->words[i], __ATOMIC_RELAXED);
+    }
 
     VQTP_Pool* handle_;
     void* next_;

@@ -61,7 +61,8 @@ __attribute__((visibility("default"))) int FindPoolByName(const char* name) {
     return -1;
 }
 
-extern "C" __attribute__((visibility("default"))) int init_resonate(VqPblock* pb, VqSession*, VqRequest*) {
+extern "C" __attribute__((visibility("default"))) int init_resonate(VqPblock* pb, VqSession*,
+                                                                    VqRequest*) {
     int index = 0;
     const char* pool = INTpblock_findval("ThreadPool", pb);
     if (pool != nullptr) {
@@ -76,7 +77,8 @@ extern "C" __attribute__((visibility("default"))) int init_resonate(VqPblock* pb
 
     const char* aggressiveText = INTpblock_findval("Aggressive", pb);
     int aggressive = aggressiveText != nullptr && strcasecmp(aggressiveText, "TRUE") == 0;
-    INTlog_ereport(VQ_LOG_VERBOSE, "Resonate plugin aggressive setting is %s", aggressive ? "TRUE" : "FALSE");
+    INTlog_ereport(VQ_LOG_VERBOSE, "Resonate plugin aggressive setting is %s",
+                   aggressive ? "TRUE" : "FALSE");
     settings.stats = new PoolStats4X(aggressive, index);
 
     auto number = [&](const char* name, int& into, int least) {
@@ -88,7 +90,8 @@ extern "C" __attribute__((visibility("default"))) int init_resonate(VqPblock* pb
     number("PollTime", settings.pollTime, 1);
     INTlog_ereport(VQ_LOG_VERBOSE, "Resonate plugin poll time set to %d", settings.pollTime);
     number("HighThreshold", settings.highThreshold, 0);
-    INTlog_ereport(VQ_LOG_VERBOSE, "Resonate plugin HighThreshold set to %d", settings.highThreshold);
+    INTlog_ereport(VQ_LOG_VERBOSE, "Resonate plugin HighThreshold set to %d",
+                   settings.highThreshold);
     number("LowThreshold", settings.lowThreshold, 0);
     INTlog_ereport(VQ_LOG_VERBOSE, "Resonate plugin LowThreshold set to %d", settings.lowThreshold);
 
@@ -96,22 +99,26 @@ extern "C" __attribute__((visibility("default"))) int init_resonate(VqPblock* pb
         settings.eventExePath = path;
         INTlog_ereport(VQ_LOG_VERBOSE, "Resonate plugin event executable path set to %s", path);
     } else {
-        INTlog_ereport(VQ_LOG_WARN, "Resonate plugin event executable path not set, using default: %s",
+        INTlog_ereport(VQ_LOG_WARN,
+                       "Resonate plugin event executable path not set, using default: %s",
                        settings.eventExePath.c_str());
     }
     if (const char* v = INTpblock_findval("CmdLow", pb)) settings.cmdLow = v;
-    INTlog_ereport(VQ_LOG_VERBOSE, "Resonate plugin low command set to %s", settings.cmdLow.c_str());
+    INTlog_ereport(VQ_LOG_VERBOSE, "Resonate plugin low command set to %s",
+                   settings.cmdLow.c_str());
     if (const char* v = INTpblock_findval("ArgsLow", pb)) {
         settings.argsLow = v;
         INTlog_ereport(VQ_LOG_VERBOSE, "Resonate plugin arguments for low command set to %s", v);
     }
     if (const char* v = INTpblock_findval("CmdHigh", pb)) settings.cmdHigh = v;
-    INTlog_ereport(VQ_LOG_VERBOSE, "Resonate plugin high command set to %s", settings.cmdHigh.c_str());
+    INTlog_ereport(VQ_LOG_VERBOSE, "Resonate plugin high command set to %s",
+                   settings.cmdHigh.c_str());
     if (const char* v = INTpblock_findval("ArgsHigh", pb)) {
         settings.argsHigh = v;
         INTlog_ereport(VQ_LOG_VERBOSE, "Resonate plugin arguments for high command set to %s", v);
     }
 
-    PR_CreateThread(PR_SYSTEM_THREAD, watch, nullptr, PR_PRIORITY_NORMAL, PR_GLOBAL_THREAD, PR_UNJOINABLE_THREAD, 0);
+    PR_CreateThread(PR_SYSTEM_THREAD, watch, nullptr, PR_PRIORITY_NORMAL, PR_GLOBAL_THREAD,
+                    PR_UNJOINABLE_THREAD, 0);
     return VQ_REQ_PROCEED;
 }

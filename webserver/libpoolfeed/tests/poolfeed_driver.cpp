@@ -28,13 +28,15 @@ void setWords(int pool, const char* text) {
 
 int main(int argc, char** argv) {
     if (argc < 4) {
-        std::fprintf(stderr, "usage: poolfeed_driver <ms> <pool 0 words> <pool 1 words> [name=value...]\n");
+        std::fprintf(stderr,
+                     "usage: poolfeed_driver <ms> <pool 0 words> <pool 1 words> [name=value...]\n");
         return 2;
     }
     for (const char* name : {"DefaultPool", "SecondPool"}) {
         int index = VQTP_CreatePool(name, 1);
         // Once its worker waits, the pool leaves its words alone.
-        while (__atomic_load_n(&VQTP_GetPoolStats(poolTable[index].pool)->words[VQTP_STAT_IDLE], __ATOMIC_RELAXED) != 1)
+        while (__atomic_load_n(&VQTP_GetPoolStats(poolTable[index].pool)->words[VQTP_STAT_IDLE],
+                               __ATOMIC_RELAXED) != 1)
             std::this_thread::yield();
     }
     setWords(0, argv[2]);

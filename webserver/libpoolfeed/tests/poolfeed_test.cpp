@@ -23,10 +23,12 @@ using vqtest::quote;
 // A command that records each argument in brackets, and the descriptors it was started with.
 void writeScript(const std::string& path, const std::string& tag, const std::string& out) {
     // One short append per run, so lines of commands running at the same time never mix.
-    vqtest::writeFile(path,
-                      "line='" + tag + ":'\nfor a in \"$@\"; do line=\"$line[$a]\"; done\nprintf '%s\\n' \"$line\" >> " +
-                          quote(out) + "\nls -l /proc/$$/fd >> " + quote(out + ".fds") + "\n",
-                      0755);
+    vqtest::writeFile(
+        path,
+        "line='" + tag +
+            ":'\nfor a in \"$@\"; do line=\"$line[$a]\"; done\nprintf '%s\\n' \"$line\" >> " +
+            quote(out) + "\nls -l /proc/$$/fd >> " + quote(out + ".fds") + "\n",
+        0755);
 }
 
 // The texts of the log lines that mention the feed, in order.
@@ -53,20 +55,23 @@ struct FeedRun {
 
 class WebPoolFeedTest : public ::testing::Test {
   protected:
-    FeedRun drive(int ms, const std::string& pool0, const std::string& pool1, const std::string& params) {
+    FeedRun drive(int ms, const std::string& pool0, const std::string& pool1,
+                  const std::string& params) {
         std::string out = dir / "commands";
         std::remove(out.c_str());
         writeScript(dir / "low.sh", "low", out);
         writeScript(dir / "high.sh", "high", out);
         int status = -1;
-        std::string log = vqtest::capture("cd " + quote(dir.path()) + " && " + POOLFEED_DRIVER + " " + std::to_string(ms) +
-                                              " " + pool0 + " " + pool1 + " " + params + " 2>&1",
+        std::string log = vqtest::capture("cd " + quote(dir.path()) + " && " + POOLFEED_DRIVER +
+                                              " " + std::to_string(ms) + " " + pool0 + " " + pool1 +
+                                              " " + params + " 2>&1",
                                           &status);
         EXPECT_EQ(status, 0) << log;
         return FeedRun{feedLines(log), vqtest::readFile(out)};
     }
     std::string scripts() {
-        return "EventExePath=/bin/sh CmdLow=" + quote(dir / "low.sh") + " CmdHigh=" + quote(dir / "high.sh");
+        return "EventExePath=/bin/sh CmdLow=" + quote(dir / "low.sh") +
+               " CmdHigh=" + quote(dir / "high.sh");
     }
 
     vqtest::TempDir dir{"poolfeed"};
@@ -74,16 +79,15 @@ class WebPoolFeedTest : public ::testing::Test {
 
 TEST_F(WebPoolFeedTest, SettingsAreLoggedWithTheirTexts) {
     FeedRun run = drive(0, "0,0,0", "0,0,0", scripts() + " PollTime=20 'ArgsLow=low  two'");
-    std::vector<std::string> want = {
-        "Resonate plugin watching default thread pool",
-        "Resonate plugin aggressive setting is FALSE",
-        "Resonate plugin poll time set to 20",
-        "Resonate plugin HighThreshold set to 4096",
-        "Resonate plugin LowThreshold set to 1",
-        "Resonate plugin event executable path set to /bin/sh",
-        "Resonate plugin low command set to " + dir / "low.sh",
-        "Resonate plugin arguments for low command set to low  two",
-        "Resonate plugin high command set to " + dir / "high.sh"};
+    std::vector<std::string> want = {"Resonate plugin watching default thread pool",
+                                     "Resonate plugin aggressive setting is FALSE",
+                                     "Resonate plugin poll time set to 20",
+                                     "Resonate plugin HighThreshold set to 4096",
+                                     "Resonate plugin LowThreshold set to 1",
+                                     "Resonate plugin event executable path set to /bin/sh",
+                                     "Resonate plugin low command set to " + dir / "low.sh",
+                                     "Resonate plugin arguments for low command set to low  two",
+                                     "Resonate plugin high command set to " + dir / "high.sh"};
     EXPECT_EQ(run.log, want);
 
     // Out-of-range numbers keep their defaults; a missing program path is a warning.
@@ -91,10 +95,13 @@ TEST_F(WebPoolFeedTest, SettingsAreLoggedWithTheirTexts) {
     EXPECT_EQ(count(run.log, "Resonate plugin poll time set to 2000"), 1);
     EXPECT_EQ(count(run.log, "Resonate plugin HighThreshold set to 4096"), 1);
     EXPECT_EQ(count(run.log, "Resonate plugin LowThreshold set to 1"), 1);
-    EXPECT_EQ(count(run.log, "Resonate plugin event executable path not set, using default: perl"), 1);
+    EXPECT_EQ(count(run.log, "Resonate plugin event executable path not set, using default: perl"),
+              1);
     EXPECT_EQ(count(run.log, "Resonate plugin low command set to CmdLow.pl"), 1);
     EXPECT_EQ(count(run.log, "Resonate plugin high command set to CmdHigh.pl"), 1);
-    EXPECT_EQ(count(drive(0, "0,0,0", "0,0,0", "PollTime=-3").log, "Resonate plugin poll time set to 2000"), 1);
+    EXPECT_EQ(count(drive(0, "0,0,0", "0,0,0", "PollTime=-3").log,
+                    "Resonate plugin poll time set to 2000"),
+              1);
 }
 
 // Each case polls for 300 ms every 20 ms on the words given; the commands run at least once
@@ -108,7 +115,8 @@ TEST_F(WebPoolFeedTest, ReduceAndIncreaseTable) {
         bool reduces, increases;
         const char* poolLine;  // the watched-pool log line, or "" for none
     } cases[] = {
-        {"idle pool", "0,0,0", "0,0,0", "", false, false, "Resonate plugin watching default thread pool"},
+        {"idle pool", "0,0,0", "0,0,0", "", false, false,
+         "Resonate plugin watching default thread pool"},
         {"one waiting: reduce and increase in one poll", "1,0,0", "0,0,0", "", true, true,
          "Resonate plugin watching default thread pool"},
         {"below the high threshold", "5,0,0", "0,0,0", "HighThreshold=3", true, false, ""},
@@ -131,8 +139,11 @@ TEST_F(WebPoolFeedTest, ReduceAndIncreaseTable) {
         EXPECT_EQ(increase == 0, !c.increases) << increase;
         // Every logged start ran its command.
         size_t lows = 0, highs = 0;
-        for (size_t at = 0; (at = run.commands.find("low:[low]\n", at)) != std::string::npos; ++at) ++lows;
-        for (size_t at = 0; (at = run.commands.find("high:[high]\n", at)) != std::string::npos; ++at) ++highs;
+        for (size_t at = 0; (at = run.commands.find("low:[low]\n", at)) != std::string::npos; ++at)
+            ++lows;
+        for (size_t at = 0; (at = run.commands.find("high:[high]\n", at)) != std::string::npos;
+             ++at)
+            ++highs;
         EXPECT_GE(lows + 1, size_t(reduce));  // the last start may still be on its way
         EXPECT_GE(highs + 1, size_t(increase));
         std::string poolLine = c.poolLine;
@@ -145,8 +156,9 @@ TEST_F(WebPoolFeedTest, ReduceAndIncreaseTable) {
 }
 
 TEST_F(WebPoolFeedTest, ArgumentsReachTheCommandUnchanged) {
-    FeedRun run = drive(200, "1,0,0", "0,0,0",
-                    scripts() + " PollTime=20 HighThreshold=5 'ArgsLow=a;b $(touch x) `touch y` * \"q\"'");
+    FeedRun run = drive(
+        200, "1,0,0", "0,0,0",
+        scripts() + " PollTime=20 HighThreshold=5 'ArgsLow=a;b $(touch x) `touch y` * \"q\"'");
     ASSERT_NE(run.commands.find("low:"), std::string::npos);
     std::istringstream in(run.commands);
     for (std::string line; std::getline(in, line);)
@@ -169,7 +181,8 @@ std::vector<std::string> zombiesOf(pid_t parent) {
         if (close == std::string::npos) continue;
         char state = 0;
         int ppid = 0;
-        if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &ppid) == 2 && ppid == parent && state == 'Z')
+        if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &ppid) == 2 && ppid == parent &&
+            state == 'Z')
             found.push_back(e->d_name);
     }
     closedir(d);
@@ -181,18 +194,20 @@ TEST_F(WebPoolFeedTest, FeedInsideTheServerWithQueuedRequests) {
     writeScript(dir / "low.sh", "low", out);
     writeScript(dir / "high.sh", "high", out);
     ASSERT_EQ(vqtest::exitCode("mkdir -p " + quote(dir / "docs")), 0);
-    vqtest::ServerProcess server(dir.path(), std::string("Listen 127.0.0.1:0\nPortFile port\nErrorLog errors\nWorkers 1\n") +
-                                                 "Load " + POOLFEED_LIBRARY + " init_resonate\n" +
-                                                 "Load " + VQ_TEST_PLUGIN + " tp_gate\n" +
-                                                 "Init fn=init_resonate PollTime=20 LowThreshold=1 HighThreshold=0 "
-                                                 "EventExePath=/bin/sh CmdLow=low.sh CmdHigh=high.sh ArgsLow=\"low  two\"\n"
-                                                 "VirtualServer id=vs1 docroot=docs\nObject name=default\n"
-                                                 "Service fn=tp_gate gate=gate-open\n");
+    vqtest::ServerProcess server(
+        dir.path(), std::string("Listen 127.0.0.1:0\nPortFile port\nErrorLog errors\nWorkers 1\n") +
+                        "Load " + POOLFEED_LIBRARY + " init_resonate\n" + "Load " + VQ_TEST_PLUGIN +
+                        " tp_gate\n" +
+                        "Init fn=init_resonate PollTime=20 LowThreshold=1 HighThreshold=0 "
+                        "EventExePath=/bin/sh CmdLow=low.sh CmdHigh=high.sh ArgsLow=\"low  two\"\n"
+                        "VirtualServer id=vs1 docroot=docs\nObject name=default\n"
+                        "Service fn=tp_gate gate=gate-open\n");
     ASSERT_EQ(server.start(), "");
     std::vector<std::string> replies(3);
     std::vector<std::thread> clients;
     for (int i = 0; i < 3; ++i)
-        clients.emplace_back([&, i] { replies[size_t(i)] = vqtest::capture("curl -s " + quote(server.url("/x"))); });
+        clients.emplace_back(
+            [&, i] { replies[size_t(i)] = vqtest::capture("curl -s " + quote(server.url("/x"))); });
     // One request in service, two waiting: the reduce command runs.
     bool reduced = false;
     for (int i = 0; i < 600 && !reduced; ++i) {

@@ -15,7 +15,8 @@ void printVersionLine(const PRVersionDescription& d) {
     PR_ExplodeTime(d.buildTime, PR_GMTParameters, &t);
     char built[1024];
     PR_FormatTimeUSEnglish(built, sizeof built, "%a %b %d %H:%M:%S %Y GMT", &t);
-    std::printf(" V%u.%u.%u built %s\n", unsigned(d.vMajor), unsigned(d.vMinor), unsigned(d.vPatch), built);
+    std::printf(" V%u.%u.%u built %s\n", unsigned(d.vMajor), unsigned(d.vMinor), unsigned(d.vPatch),
+                built);
     std::fflush(stdout);
 }
 
@@ -83,6 +84,7 @@ void VersionRegistry::dumpToStdOut() {
     }
 }
 
-ComponentVersionInfo::ComponentVersionInfo(PRVersionDescription* description) : description_(description) {
+ComponentVersionInfo::ComponentVersionInfo(PRVersionDescription* description)
+    : description_(description) {
     VersionRegistry::getVersionRegistry()->registerMe(this);
 }

@@ -13,11 +13,13 @@ namespace {
 const std::string probe = VERSIONREG_PROBE;
 
 std::string built(long long seconds) {
-    return vqtest::captureLine("LC_ALL=C date -u -d @" + std::to_string(seconds) + " '+%a %b %d %H:%M:%S %Y GMT'");
+    return vqtest::captureLine("LC_ALL=C date -u -d @" + std::to_string(seconds) +
+                               " '+%a %b %d %H:%M:%S %Y GMT'");
 }
 
 std::string run(const std::string& mode, bool activity, int* status = nullptr) {
-    std::string env = activity ? "PRINT_VERSION_REGISTRY_ACTIVITY= " : "env -u PRINT_VERSION_REGISTRY_ACTIVITY ";
+    std::string env =
+        activity ? "PRINT_VERSION_REGISTRY_ACTIVITY= " : "env -u PRINT_VERSION_REGISTRY_ACTIVITY ";
     return vqtest::capture(env + probe + " " + mode, status);
 }
 
@@ -33,24 +35,37 @@ TEST(WebVersionRegistryTest, DumpWithoutActivity) {
     int status = -1;
     std::string out = run("basic", false, &status);
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(out, "component registry for this process (3 entries):\n"
-                   "libone.so:  V1.2.3 built " + built(0) + "\n"
-                   "Entry 1 is in unknown format (2)\n"
-                   "(unknown name):  V4.5.255 built " + built(1700000000) + "\n");
+    EXPECT_EQ(out,
+              "component registry for this process (3 entries):\n"
+              "libone.so:  V1.2.3 built " +
+                  built(0) +
+                  "\n"
+                  "Entry 1 is in unknown format (2)\n"
+                  "(unknown name):  V4.5.255 built " +
+                  built(1700000000) + "\n");
 }
 
 TEST(WebVersionRegistryTest, ActivityReportAndDumpAtExit) {
-    std::string dump = "component registry for this process (3 entries):\n"
-                       "libone.so:  V1.2.3 built " + built(0) + "\n"
-                       "Entry 1 is in unknown format (2)\n"
-                       "(unknown name):  V4.5.255 built " + built(1700000000) + "\n";
-    EXPECT_EQ(run("basic", true), "Assigning to index 1. currentIndex now 1\n"
-                                  "Register: libone.so V1.2.3 built " + built(0) + "\n"
-                                  "Assigning to index 2. currentIndex now 2\n"
-                                  "Register: libtwo.so V7.0.0 built " + built(86400) + "\n"
-                                  "Assigning to index 3. currentIndex now 3\n"
-                                  "Register: unknown V4.5.255 built " + built(1700000000) + "\n" +
-                                      dump + dump);
+    std::string dump =
+        "component registry for this process (3 entries):\n"
+        "libone.so:  V1.2.3 built " +
+        built(0) +
+        "\n"
+        "Entry 1 is in unknown format (2)\n"
+        "(unknown name):  V4.5.255 built " +
+        built(1700000000) + "\n";
+    EXPECT_EQ(run("basic", true),
+              "Assigning to index 1. currentIndex now 1\n"
+              "Register: libone.so V1.2.3 built " +
+                  built(0) +
+                  "\n"
+                  "Assigning to index 2. currentIndex now 2\n"
+                  "Register: libtwo.so V7.0.0 built " +
+                  built(86400) +
+                  "\n"
+                  "Assigning to index 3. currentIndex now 3\n"
+                  "Register: unknown V4.5.255 built " +
+                  built(1700000000) + "\n" + dump + dump);
 }
 
 TEST(WebVersionRegistryTest, The1025thRegistrationIsDropped) {
@@ -70,7 +85,8 @@ TEST(WebVersionRegistryTest, ConcurrentRegistrationsGetDistinctPositions) {
     std::set<std::string> seen(out.begin() + 1, out.end());
     EXPECT_EQ(seen.size(), 1024u);
     const std::string epoch = built(0);
-    for (int i = 0; i < 1024; ++i) EXPECT_EQ(seen.count("t" + std::to_string(i) + ":  V1.0.0 built " + epoch), 1u) << i;
+    for (int i = 0; i < 1024; ++i)
+        EXPECT_EQ(seen.count("t" + std::to_string(i) + ":  V1.0.0 built " + epoch), 1u) << i;
 }
 
 }  // namespace

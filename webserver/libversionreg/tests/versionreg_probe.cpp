@@ -16,7 +16,8 @@ PRVersionDescription descriptions[1100];
 ComponentVersionInfo* infos[1100];
 char names[1100][32];
 
-void registerOne(int i, PRInt32 version, const char* name, PRInt64 buildTime, int major, int minor, int patch) {
+void registerOne(int i, PRInt32 version, const char* name, PRInt64 buildTime, int major, int minor,
+                 int patch) {
     PRVersionDescription& d = descriptions[i];
     d.version = version;
     d.buildTime = buildTime;
@@ -40,7 +41,8 @@ int main(int argc, char** argv) {
         registerOne(2, 1, nullptr, 1700000000123456, 4, 5, 255);
         VersionRegistry::getVersionRegistry()->registerMe(nullptr);
     } else if (mode == "capacity") {
-        for (int i = 0; i < 1025; ++i) registerOne(i, 1, ("c" + std::to_string(i)).c_str(), 0, 1, 0, 0);
+        for (int i = 0; i < 1025; ++i)
+            registerOne(i, 1, ("c" + std::to_string(i)).c_str(), 0, 1, 0, 0);
     } else if (mode == "threads") {
         std::vector<std::thread> threads;
         for (int t = 0; t < 8; ++t)

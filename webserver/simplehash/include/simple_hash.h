@@ -10,10 +10,10 @@
 
 template <class K, class D>
 struct hashEntry {
-    K* key;          // the table's own copy, made by keycopy
-    D* data;         // the caller's value
-    hashEntry* prev; // null for the chain head
-    hashEntry* next; // next in the chain; in the free pool, the next free entry
+    K* key;           // the table's own copy, made by keycopy
+    D* data;          // the caller's value
+    hashEntry* prev;  // null for the chain head
+    hashEntry* next;  // next in the chain; in the free pool, the next free entry
 };
 
 template <class K, class D>
@@ -85,8 +85,12 @@ class SimpleHashTemplateBase {
 template <class K, class D>
 class SimpleHashWalk {
   protected:
-    static hashEntry<K, D>* const* buckets(const SimpleHashTemplateBase<K, D>& t) { return t.buckets_; }
-    static unsigned long bucketCount(const SimpleHashTemplateBase<K, D>& t) { return t.bucketCount_; }
+    static hashEntry<K, D>* const* buckets(const SimpleHashTemplateBase<K, D>& t) {
+        return t.buckets_;
+    }
+    static unsigned long bucketCount(const SimpleHashTemplateBase<K, D>& t) {
+        return t.bucketCount_;
+    }
 };
 
 #endif

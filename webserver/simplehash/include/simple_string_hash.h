@@ -20,7 +20,9 @@ class SimpleStringHash : public SimpleHashTemplateBase<void, void> {
 
     // Typed conveniences over the void* operations.
     void* lookup(const char* key) { return SimpleHashTemplateBase::lookup(const_cast<char*>(key)); }
-    int insert(const char* key, void* data) { return SimpleHashTemplateBase::insert(const_cast<char*>(key), data); }
+    int insert(const char* key, void* data) {
+        return SimpleHashTemplateBase::insert(const_cast<char*>(key), data);
+    }
     void* remove(const char* key) { return SimpleHashTemplateBase::remove(const_cast<char*>(key)); }
 };
 
@@ -29,9 +31,11 @@ class SimpleStringHash : public SimpleHashTemplateBase<void, void> {
 class SimpleHashIterator : private SimpleHashWalk<void, void> {
   public:
     explicit SimpleHashIterator(SimpleHashTemplateBase<void, void>* table);
-    // Steps to the next entry and returns its data; null at the end (callers stop at the first null).
+    // Steps to the next entry and returns its data; null at the end (callers stop at the first
+    // null).
     void* next();
-    // The current entry's key, and the address of its data; null before the first step or at the end.
+    // The current entry's key, and the address of its data; null before the first step or at the
+    // end.
     void* getKey();
     void** getValPtr();
 

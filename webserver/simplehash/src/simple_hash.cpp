@@ -12,8 +12,10 @@ void* (*blockAllocator)(std::size_t) = std::malloc;
 }
 
 template <class K, class D>
-SimpleHashTemplateBase<K, D>::SimpleHashTemplateBase(unsigned long initialBuckets, unsigned long blockSize)
-    : poolBlockSize_(blockSize == 0 ? 1 : blockSize), bucketCount_(initialBuckets == 0 ? 1 : initialBuckets) {
+SimpleHashTemplateBase<K, D>::SimpleHashTemplateBase(unsigned long initialBuckets,
+                                                     unsigned long blockSize)
+    : poolBlockSize_(blockSize == 0 ? 1 : blockSize),
+      bucketCount_(initialBuckets == 0 ? 1 : initialBuckets) {
     buckets_ = static_cast<hashEntry<K, D>**>(std::calloc(bucketCount_, sizeof *buckets_));
     // Without a bucket array the table still works as one chain.
     if (buckets_ == nullptr) bucketCount_ = 0;
@@ -153,7 +155,8 @@ void SimpleHashTemplateBase<K, D>::_putFreePool(hashEntry<K, D>* entry) {
 
 template <class K, class D>
 void SimpleHashTemplateBase<K, D>::_createFreePool(unsigned long n) {
-    auto* entries = static_cast<hashEntry<K, D>*>(vqsimplehash::blockAllocator(n * sizeof(hashEntry<K, D>)));
+    auto* entries =
+        static_cast<hashEntry<K, D>*>(vqsimplehash::blockAllocator(n * sizeof(hashEntry<K, D>)));
     if (entries == nullptr) return;
     PoolBlock* node = new (std::nothrow) PoolBlock{entries, poolBlocks_};
     if (node == nullptr) {

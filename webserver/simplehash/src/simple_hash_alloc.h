@@ -7,6 +7,6 @@
 namespace vqsimplehash {
 // std::malloc unless a test put something else here; blocks are released with std::free.
 extern void* (*blockAllocator)(std::size_t);
-}
+}  // namespace vqsimplehash
 
 #endif

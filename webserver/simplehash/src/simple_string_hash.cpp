@@ -7,7 +7,9 @@
 
 namespace {
 // Entries made at once when the pool runs dry: a block per bucket array's worth, at least 8.
-unsigned long blockSizeFor(unsigned long buckets) { return buckets < 8 ? 8 : buckets; }
+unsigned long blockSizeFor(unsigned long buckets) {
+    return buckets < 8 ? 8 : buckets;
+}
 }  // namespace
 
 SimpleStringHash::SimpleStringHash(unsigned long initialBuckets)
@@ -35,9 +37,13 @@ int SimpleStringHash::keycompare(void* key, void* storedKey) {
     return std::strcmp(static_cast<const char*>(key), static_cast<const char*>(storedKey)) == 0;
 }
 
-void* SimpleStringHash::keycopy(void* key) { return key == nullptr ? nullptr : strdup(static_cast<const char*>(key)); }
+void* SimpleStringHash::keycopy(void* key) {
+    return key == nullptr ? nullptr : strdup(static_cast<const char*>(key));
+}
 
-void SimpleStringHash::keydelete(void* key) { std::free(key); }
+void SimpleStringHash::keydelete(void* key) {
+    std::free(key);
+}
 
 SimpleHashIterator::SimpleHashIterator(SimpleHashTemplateBase<void, void>* table) : table_(table) {}
 
@@ -59,6 +65,10 @@ void* SimpleHashIterator::next() {
     return current_ == nullptr ? nullptr : current_->data;
 }
 
-void* SimpleHashIterator::getKey() { return current_ == nullptr ? nullptr : current_->key; }
+void* SimpleHashIterator::getKey() {
+    return current_ == nullptr ? nullptr : current_->key;
+}
 
-void** SimpleHashIterator::getValPtr() { return current_ == nullptr ? nullptr : &current_->data; }
+void** SimpleHashIterator::getValPtr() {
+    return current_ == nullptr ? nullptr : &current_->data;
+}

@@ -25,7 +25,9 @@ class CountingHash : public SimpleStringHash {
     int deleted = 0;
 };
 
-void* value(int v) { return reinterpret_cast<void*>(static_cast<intptr_t>(v)); }
+void* value(int v) {
+    return reinterpret_cast<void*>(static_cast<intptr_t>(v));
+}
 
 // Entries per bucket (the average chain) stay at or below one throughout.
 TEST(WebSimpleHashTest, RandomOperationsAgreeWithUnorderedMap) {
@@ -60,7 +62,8 @@ TEST(WebSimpleHashTest, RandomOperationsAgreeWithUnorderedMap) {
                 break;
             default: {
                 auto it = model.find(key);
-                ASSERT_EQ(table.lookup(key.c_str()), it == model.end() ? nullptr : value(int(it->second)));
+                ASSERT_EQ(table.lookup(key.c_str()),
+                          it == model.end() ? nullptr : value(int(it->second)));
             }
         }
         ASSERT_EQ(table.entryCount(), model.size());
@@ -95,11 +98,13 @@ TEST(WebSimpleHashTest, EdgeCases) {
 
     // Ten entries fit ten buckets; the eleventh doubles them once, and all are still found.
     SimpleStringHash grow(10);
-    for (int i = 0; i < 10; ++i) ASSERT_EQ(grow.insert(("e" + std::to_string(i)).c_str(), value(i + 1)), 1);
+    for (int i = 0; i < 10; ++i)
+        ASSERT_EQ(grow.insert(("e" + std::to_string(i)).c_str(), value(i + 1)), 1);
     EXPECT_EQ(grow.bucketCount(), 10u);
     ASSERT_EQ(grow.insert("e10", value(11)), 1);
     EXPECT_EQ(grow.bucketCount(), 20u);
-    for (int i = 0; i <= 10; ++i) EXPECT_EQ(grow.lookup(("e" + std::to_string(i)).c_str()), value(i + 1)) << i;
+    for (int i = 0; i <= 10; ++i)
+        EXPECT_EQ(grow.lookup(("e" + std::to_string(i)).c_str()), value(i + 1)) << i;
 }
 
 TEST(WebSimpleHashTest, RemoveAllReleasesValuesAndReusesEntries) {
@@ -119,13 +124,16 @@ TEST(WebSimpleHashTest, RemoveAllReleasesValuesAndReusesEntries) {
     table.removeAll();
 }
 
-void* failingAllocator(std::size_t) { return nullptr; }
+void* failingAllocator(std::size_t) {
+    return nullptr;
+}
 
 TEST(WebSimpleHashTest, FailingBlockAllocationStoresNothing) {
     SimpleStringHash table(4);
     ASSERT_EQ(table.insert("kept", value(1)), 1);
     // The first block holds 8 entries; use them up so the next insertion needs a new block.
-    for (int i = 0; i < 7; ++i) ASSERT_EQ(table.insert(("f" + std::to_string(i)).c_str(), value(2)), 1);
+    for (int i = 0; i < 7; ++i)
+        ASSERT_EQ(table.insert(("f" + std::to_string(i)).c_str(), value(2)), 1);
     const unsigned long buckets = table.bucketCount();
     vqsimplehash::blockAllocator = failingAllocator;
     EXPECT_EQ(table.insert("lost", value(3)), -1);

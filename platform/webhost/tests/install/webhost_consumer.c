@@ -21,9 +21,11 @@ int main(void) {
     if (INTpblock_findval("fn", pb) != NULL) return fail("INTpblock_fr");
     INTpblock_free(pb);
 
-    if (INTutil_uri_is_evil("/a/b") || !INTutil_uri_is_evil("/a/../b")) return fail("INTutil_uri_is_evil");
+    if (INTutil_uri_is_evil("/a/b") || !INTutil_uri_is_evil("/a/../b"))
+        return fail("INTutil_uri_is_evil");
     VqParamList* list = INTutil_parse_params("a=%41+b&c", 9);
-    if (list == NULL || list->count != 2 || strcmp(list->items[0].value, "A b") != 0) return fail("parse_params");
+    if (list == NULL || list->count != 2 || strcmp(list->items[0].value, "A b") != 0)
+        return fail("parse_params");
     INTutil_free_params(list);
 
     PRExplodedTime t;
