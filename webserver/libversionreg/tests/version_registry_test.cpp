@@ -30,30 +30,26 @@ std::vector<std::string> lines(const std::string& text) {
     return out;
 }
 
-// The dump puts ": " before the version line, which itself starts with " V": two blanks.
+// What the probe's "basic" registrations print as a dump. The dump puts ": " before the version
+// line, which itself starts with " V": two blanks.
+std::string basicDump() {
+    return "component registry for this process (3 entries):\n"
+           "libone.so:  V1.2.3 built " +
+           built(0) +
+           "\n"
+           "Entry 1 is in unknown format (2)\n"
+           "(unknown name):  V4.5.255 built " +
+           built(1700000000) + "\n";
+}
+
 TEST(WebVersionRegistryTest, DumpWithoutActivity) {
     int status = -1;
-    std::string out = run("basic", false, &status);
+    EXPECT_EQ(run("basic", false, &status), basicDump());
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(out,
-              "component registry for this process (3 entries):\n"
-              "libone.so:  V1.2.3 built " +
-                  built(0) +
-                  "\n"
-                  "Entry 1 is in unknown format (2)\n"
-                  "(unknown name):  V4.5.255 built " +
-                  built(1700000000) + "\n");
 }
 
 TEST(WebVersionRegistryTest, ActivityReportAndDumpAtExit) {
-    std::string dump =
-        "component registry for this process (3 entries):\n"
-        "libone.so:  V1.2.3 built " +
-        built(0) +
-        "\n"
-        "Entry 1 is in unknown format (2)\n"
-        "(unknown name):  V4.5.255 built " +
-        built(1700000000) + "\n";
+    const std::string dump = basicDump();
     EXPECT_EQ(run("basic", true),
               "Assigning to index 1. currentIndex now 1\n"
               "Register: libone.so V1.2.3 built " +
