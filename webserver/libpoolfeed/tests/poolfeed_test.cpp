@@ -170,6 +170,15 @@ TEST_F(WebPoolFeedTest, ArgumentsReachTheCommandUnchanged) {
     EXPECT_FALSE(vqtest::fileExists(dir / "y`"));
 }
 
+TEST_F(WebPoolFeedTest, ProgramThatCannotStartIsReported) {
+    int status = -1;
+    std::string out = vqtest::capture(std::string(POOLFEED_DRIVER) + " 100 1,0,0 0,0,0 PollTime=20 EventExePath=" +
+                                          quote(dir / "no-such-program") + " 2>&1",
+                                      &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(out.find("resonate-spawn could not exec process: No such file or directory\n"), std::string::npos) << out;
+}
+
 // Children of the process in state Z.
 std::vector<std::string> zombiesOf(pid_t parent) {
     std::vector<std::string> found;
