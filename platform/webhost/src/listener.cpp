@@ -291,12 +291,18 @@ MHD_Result onRequest(void* cls, MHD_Connection* conn, const char*, const char* m
         job.release();
         return MHD_YES;
     }
-    std::lock_guard<std::mutex> guard(c->m);
-    if (c->headersReady && !c->responseQueued) return queueWithOwner(c);
-    if (!c->responseQueued) {
-        c->suspended = true;
-        MHD_suspend_connection(conn);
+    bool ready;
+    {
+        std::lock_guard<std::mutex> guard(c->m);
+        ready = c->headersReady;
+        if (!ready && !c->responseQueued) {
+            c->suspended = true;
+            MHD_suspend_connection(conn);
+        }
     }
+    // Queued without holding the record's lock: MHD calls the reader (which takes that lock)
+    // under a lock of its own. Status and headers no longer change once headersReady is set.
+    if (ready && !c->responseQueued) return queueWithOwner(c);
     return MHD_YES;
 }
 
