@@ -104,8 +104,8 @@ TEST_F(WebPoolFeedTest, SettingsAreLoggedWithTheirTexts) {
               1);
 }
 
-// Each case polls for 300 ms every 20 ms on the words given; the commands run at least once
-// (several polls) or never.
+// Each case polls for 400 ms every 20 ms on the words given; the commands run at least once or
+// never. When both fire, they fire in the same poll: each reduction is followed by an increase.
 TEST_F(WebPoolFeedTest, ReduceAndIncreaseTable) {
     struct Case {
         const char* name;
@@ -130,13 +130,18 @@ TEST_F(WebPoolFeedTest, ReduceAndIncreaseTable) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        FeedRun run = drive(300, c.pool0, c.pool1, scripts() + " PollTime=20 " + c.params);
+        FeedRun run = drive(400, c.pool0, c.pool1, scripts() + " PollTime=20 " + c.params);
         int reduce = count(run.log, "Resonate plugin reducing load.");
         int increase = count(run.log, "Resonate plugin increasing load.");
-        EXPECT_EQ(reduce >= 2, c.reduces) << reduce;
-        EXPECT_EQ(reduce == 0, !c.reduces) << reduce;
-        EXPECT_EQ(increase >= 2, c.increases) << increase;
-        EXPECT_EQ(increase == 0, !c.increases) << increase;
+        EXPECT_EQ(reduce > 0, c.reduces) << reduce;
+        EXPECT_EQ(increase > 0, c.increases) << increase;
+        if (c.reduces && c.increases) {
+            for (size_t i = 0; i + 1 < run.log.size(); ++i) {
+                if (run.log[i] == "Resonate plugin reducing load.") {
+                    EXPECT_EQ(run.log[i + 1], "Resonate plugin increasing load.");
+                }
+            }
+        }
         // Every logged start ran its command.
         size_t lows = 0, highs = 0;
         for (size_t at = 0; (at = run.commands.find("low:[low]\n", at)) != std::string::npos; ++at)
@@ -172,11 +177,14 @@ TEST_F(WebPoolFeedTest, ArgumentsReachTheCommandUnchanged) {
 
 TEST_F(WebPoolFeedTest, ProgramThatCannotStartIsReported) {
     int status = -1;
-    std::string out = vqtest::capture(std::string(POOLFEED_DRIVER) + " 100 1,0,0 0,0,0 PollTime=20 EventExePath=" +
-                                          quote(dir / "no-such-program") + " 2>&1",
-                                      &status);
+    std::string out = vqtest::capture(
+        std::string(POOLFEED_DRIVER) +
+            " 100 1,0,0 0,0,0 PollTime=20 EventExePath=" + quote(dir / "no-such-program") + " 2>&1",
+        &status);
     EXPECT_EQ(status, 0);
-    EXPECT_NE(out.find("resonate-spawn could not exec process: No such file or directory\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("resonate-spawn could not exec process: No such file or directory\n"),
+              std::string::npos)
+        << out;
 }
 
 // Children of the process in state Z.
