@@ -39,7 +39,6 @@ const MimeRow mimeTable[] = {
     {"jar", {"application/java-archive", nullptr, nullptr}},
     {"class", {"application/octet-stream", nullptr, nullptr}},
     {"bin", {"application/octet-stream", nullptr, nullptr}},
-    {"jsp", {"magnus-internal/jsp", nullptr, nullptr}},
 };
 
 const VqContentInfo* findInfo(const char* uri) {
