@@ -144,33 +144,35 @@ void file::close() {
     install(retain(dummyFile()));
 }
 
+namespace {
+
+// One read or write at this direction's position, which then advances by the count moved.
+template <typename Transfer>
+unsigned transferAt(int fd, long& pos, Transfer transfer) {
+    seekTo(fd, pos);
+    ssize_t moved;
+    do moved = transfer();
+    while (moved == -1 && errno == EINTR);
+    if (moved == -1) systemError(errno);
+    pos += moved;
+    return static_cast<unsigned>(moved);
+}
+
+}  // namespace
+
 unsigned file::blockread(void* p, unsigned n) {
     FileRep& rep = open();
     if (rep.mode == writeonly)
         throw fileerror(fileerror::wrongaccess,
                         string("Attempting to read from a write-only file"));
-    seekTo(rep.fd, rep.readpos);
-    ssize_t got;
-    do {
-        got = ::read(rep.fd, p, n);
-    } while (got == -1 && errno == EINTR);
-    if (got == -1) systemError(errno);
-    rep.readpos += got;
-    return static_cast<unsigned>(got);
+    return transferAt(rep.fd, rep.readpos, [&] { return ::read(rep.fd, p, n); });
 }
 
 unsigned file::blockwrite(const void* p, unsigned n) {
     FileRep& rep = open();
     if (rep.mode == readonly)
         throw fileerror(fileerror::wrongaccess, string("Attempting to write to a read-only file"));
-    seekTo(rep.fd, rep.writepos);
-    ssize_t put;
-    do {
-        put = ::write(rep.fd, p, n);
-    } while (put == -1 && errno == EINTR);
-    if (put == -1) systemError(errno);
-    rep.writepos += put;
-    return static_cast<unsigned>(put);
+    return transferAt(rep.fd, rep.writepos, [&] { return ::write(rep.fd, p, n); });
 }
 
 }  // namespace tessmer

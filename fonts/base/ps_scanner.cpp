@@ -304,16 +304,13 @@ int PSScanner::nameOrNumber(psToken& t, unsigned char first) {
                 if (c == '+' || c == '-') {
                     negative = c == '-';
                     state = sign;
-                } else if (c == '.') {
-                    state = fraction;
-                } else if (digit) {
-                    value = d;
-                    intDigits = 1;
-                    state = integer;
-                } else {
-                    state = name;
+                    break;
                 }
-                break;
+                if (c == '.') {
+                    state = fraction;
+                    break;
+                }
+                [[fallthrough]];
             case sign:
                 if (digit) {
                     value = d;
@@ -376,13 +373,9 @@ int PSScanner::nameOrNumber(psToken& t, unsigned char first) {
                 if (c == '+' || c == '-') {
                     expNegative = c == '-';
                     state = exponentSign;
-                } else if (digit) {
-                    exp = d;
-                    state = exponent;
-                } else {
-                    state = name;
+                    break;
                 }
-                break;
+                [[fallthrough]];
             case exponentSign:
                 if (digit) {
                     exp = d;
