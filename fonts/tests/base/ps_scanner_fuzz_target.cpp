@@ -1,6 +1,6 @@
 // libFuzzer target for the PostScript scanner: arbitrary bytes are read token by token until the
 // end of input or a scan error. Anything else (a crash, an over-read, a hang, another exception)
-// is a finding. Built with clang -fsanitize=fuzzer,address,undefined by ps_scanner_fuzz_run.sh.
+// is a finding. Built in the fuzz tree (vq_add_fuzz_test).
 #include <cstddef>
 #include <cstdint>
 
