@@ -15,6 +15,9 @@
 // before it routes any call to the interceptor, and each call reads the record afresh.
 template <typename Function>
 struct AbiRecord {
+    static_assert(std::atomic<Function>::is_always_lock_free &&
+                      std::atomic<int>::is_always_lock_free,
+                  "the record is read on every traced call, also from signal handlers");
     std::atomic<Function> real{nullptr};
     std::atomic<int> verbose{0};
 };
