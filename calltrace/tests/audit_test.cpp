@@ -15,10 +15,8 @@ namespace {
 class CalltraceAudit : public testing::Test {
   protected:
     void SetUp() override {
-        tracer = std::string(PLAIN_TREE) + "/platform/wendrop/wendrop.so.1";
-        abiDir = std::string(PLAIN_TREE) + "/calltrace";
         ASSERT_TRUE(vqtest::fileExists(tracer));
-        ASSERT_TRUE(vqtest::fileExists(abiDir + "/abi_pessark.so.1"));
+        ASSERT_TRUE(vqtest::fileExists(interceptors));
     }
 
     vqtest::CommandResult traced(const std::string& settings, const std::string& arguments = "") {
@@ -28,8 +26,9 @@ class CalltraceAudit : public testing::Test {
                                   vqtest::quote(FIRST_TRY) + " " + arguments);
     }
 
-    std::string tracer;
-    std::string abiDir;
+    const std::string tracer = PLAIN_TRACER;
+    const std::string interceptors = PLAIN_INTERCEPTORS;
+    const std::string abiDir = interceptors.substr(0, interceptors.rfind('/'));
     vqtest::TempDir dir{"calltrace-audit"};
     std::string trace = dir / "trace.txt";
 };

@@ -97,8 +97,9 @@ TEST(CalltraceLayout, NeedsTheTracerAndThePrintersVersionedEntry) {
 
 TEST(CalltraceLayout, InstalledCopyRunsFromTheTracersFolder) {
     vqtest::TempDir prefix("calltrace-install");
+    // This folder's install rules only: the library and nothing of other folders.
     ASSERT_EQ(vqtest::exitCode(std::string(VQ_CMAKE) + " --install " +
-                               vqtest::quote(VQ_BINARY_DIR) + " --component calltrace --prefix " +
+                               vqtest::quote(CALLTRACE_BINARY_DIR) + " --prefix " +
                                vqtest::quote(prefix.path()) + " >/dev/null"),
               0);
     const std::string installed = prefix / "lib/abi/abi_pessark.so.1";
