@@ -161,7 +161,10 @@ def read_table(path):
 # ---- the interceptor library ----
 
 def trace_argument(v):
-    """The printf conversion and argument that show one value in the call line."""
+    """The printf conversion and argument that show one value in the call line: strings quoted
+    and cut at abi_strpsz, the 64-bit integers and everything narrower as 32-bit values (see
+    word32 in interceptor_support.h), pointers and other 64-bit values in full. glibc's %p would
+    add its own 0x and print NULL as (nil), hence 0x%lx."""
     if v.is_string:
         return '\\"%.*s\\"', f"abi_strpsz, abi_text({v.name})"
     if v.level == 0 and (v.base.width == 64 or v.base.size < 8):
