@@ -85,6 +85,19 @@ TEST_F(CalltraceAudit, WithoutAListEveryFunctionIsTraced) {
               "ssh_event_loop_uninitialize()\n");
 }
 
+// Bound at start-up, the calls still go through the interceptors, but the loader no longer asks
+// the tracer to open each line.
+TEST_F(CalltraceAudit, BoundAtStartUpTheLinesLackTheTracersOpener) {
+    const vqtest::CommandResult run = traced(std::string("LD_BIND_NOW=1 ") + kTraced);
+    EXPECT_EQ(run.status, 3);
+    EXPECT_EQ(run.out, vqtest::runCommand(vqtest::quote(FIRST_TRY)).out);
+    EXPECT_EQ(vqtest::readFile(trace),
+              "type = 0x7, param = 0xffffffff)\n"
+              ") = 0x2\n"
+              "input_time = 0x2, local_time = 0x0) = \"Thu Jan \"\n"
+              ") = \"/var/pes\"\n");
+}
+
 TEST_F(CalltraceAudit, TheInterceptorReachesTheTracedProgramsErrno) {
     EXPECT_EQ(vqtest::runCommand(vqtest::quote(FIRST_TRY) + " --entry-errno").out,
               "entry errno 5\n");

@@ -24,7 +24,6 @@ static const char* trace_list;
 static const char* abi_dir = "/usr/lib/abi";
 
 static void* interceptors;
-static pthread_once_t interceptors_once = PTHREAD_ONCE_INIT;
 
 static int* (*program_errno_location)(void);
 static pthread_once_t program_errno_once = PTHREAD_ONCE_INIT;
@@ -85,6 +84,8 @@ static int is_traced(const char* name) {
     return 0;
 }
 
+/* Loaded once, before the loader binds anything: opening a library while the loader relocates
+ * the program at start-up (LD_BIND_NOW) trips the loader's own consistency checks. */
 static void load_interceptors(void) {
     char path[4096];
     if (snprintf(path, sizeof path, "%s/%s", abi_dir, interceptor_library) >= (int)sizeof path) {
@@ -98,7 +99,6 @@ static void load_interceptors(void) {
 /* The interceptor for the named function, with the real address installed; NULL when the
  * interceptor library has none. */
 static void* install(const char* name, uintptr_t real) {
-    pthread_once(&interceptors_once, load_interceptors);
     if (interceptors == NULL) return NULL;
     char installer_name[512];
     if (snprintf(installer_name, sizeof installer_name, "%s%s", installer_prefix, name) >=
@@ -112,6 +112,7 @@ static void* install(const char* name, uintptr_t real) {
 unsigned int la_version(unsigned int version) {
     (void)version;
     configure();
+    load_interceptors();
     return LAV_CURRENT;
 }
 
