@@ -247,15 +247,21 @@ void write_entries(dga_cm_record* cm, int first, int count, const unsigned char*
     GlobalLock hold;
     if (!cut(cm, first, count)) return;
     take_lock(cm->lock_depth, cm->lock_page);
-    int32_t lowest = static_cast<int32_t>(load32(cm->file, cmf::kLowest));
+    // The written range grows to cover both what it covered and the new entries. (Moving only its
+    // start down, keeping its length, would drop entries written earlier at its top.)
+    int64_t lowest = static_cast<int32_t>(load32(cm->file, cmf::kLowest));
     int64_t length = static_cast<int32_t>(load32(cm->file, cmf::kRangeLength));
     int64_t end = static_cast<int64_t>(first) + count;
-    if (first < lowest) {
+    if (length <= 0) {
         lowest = first;
-        store32(cm->file, cmf::kLowest, static_cast<uint32_t>(lowest));
+        length = count;
+    } else {
+        int64_t top = lowest + length > end ? lowest + length : end;
+        if (first < lowest) lowest = first;
+        length = top - lowest;
     }
-    if (lowest + length < end)
-        store32(cm->file, cmf::kRangeLength, static_cast<uint32_t>(end - lowest));
+    store32(cm->file, cmf::kLowest, static_cast<uint32_t>(lowest));
+    store32(cm->file, cmf::kRangeLength, static_cast<uint32_t>(length));
     uint8_t* written = channel(cm, 3);
     for (int i = 0; i < count; i++) {
         const unsigned char* src[3] = {red, green, blue};
