@@ -109,6 +109,9 @@ inline void drop_lock(int& depth, volatile int* unlock) {
     if (--depth == 0 && unlock) *unlock = 0;
 }
 
+// Number of grabbed window tokens (dga_wlist nodes), for tests.
+size_t window_count();
+
 // Whether the window-lock device was opened, for tests.
 bool winlock_device_open();
 

@@ -263,8 +263,13 @@ bool unlink_record(WinRecord*& head, WinRecord* r) {
 
 }  // namespace
 
-WinNode* window_list() {
-    return dga_wlist;
+WinNode* window_list() { return dga_wlist; }
+
+size_t window_count() {
+    GlobalLock hold;
+    size_t n = 0;
+    for (WinNode* node = dga_wlist; node; node = node->next) n++;
+    return n;
 }
 
 }  // namespace glanthe
