@@ -1,5 +1,7 @@
 /* The window-lock device's path list: the device names by default, or what a test set. Guarded by
  * a mutex of its own because the library reads it from any thread that takes a lock page. */
+/* strdup is POSIX, not plain C11. */
+#define _POSIX_C_SOURCE 200809L
 #include "vq_winlock.h"
 
 #include <pthread.h>
