@@ -1,4 +1,6 @@
-# Project-wide compile settings and the helper that registers a test executable.
+# Project-wide compile settings, and the functions every folder registers its targets through:
+# tests (VqTests.cmake), builds beside the main one for ThreadSanitizer, fuzzing and code loaded
+# by Debian's own programs (VqSideTrees.cmake), and installation (VqInstall.cmake).
 
 add_compile_options(-Wall -Wextra)
 if(VQ_WERROR)
@@ -10,39 +12,6 @@ if(VQ_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
-# vq_add_test(<name> SOURCES <files...> [LIBS <targets...>] [WORKDIR <dir>]
-#             [FIXTURES <ctest fixtures...>] [LABELS <labels...>] [ENVIRONMENT <VAR=value...>]
-#             [TIMEOUT <seconds>] [NO_MAIN])
-# Builds one GoogleTest executable, linked with the shared test helpers (vqtesting), and registers
-# each of its tests with CTest. FIXTURES names the CTest fixtures (live services such as slapd) the
-# tests require; NO_MAIN leaves main() to the test's own sources.
-function(vq_add_test name)
-  if(NOT VQ_TESTS)
-    return()
-  endif()
-  cmake_parse_arguments(T "NO_MAIN" "WORKDIR;TIMEOUT" "SOURCES;LIBS;FIXTURES;LABELS;ENVIRONMENT" ${ARGN})
-  add_executable(${name} ${T_SOURCES})
-  set(main GTest::gtest_main)
-  if(T_NO_MAIN)
-    set(main "")
-  endif()
-  target_link_libraries(${name} PRIVATE ${T_LIBS} vqtesting GTest::gtest GTest::gmock ${main})
-  target_compile_definitions(${name} PRIVATE
-    VQ_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-    VQ_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
-  if(NOT T_WORKDIR)
-    set(T_WORKDIR ${CMAKE_CURRENT_BINARY_DIR})
-  endif()
-  set(props ENVIRONMENT "TZ=UTC;${T_ENVIRONMENT}")
-  if(T_FIXTURES)
-    list(APPEND props FIXTURES_REQUIRED "${T_FIXTURES}")
-  endif()
-  if(T_LABELS)
-    list(APPEND props LABELS "${T_LABELS}")
-  endif()
-  if(T_TIMEOUT)
-    list(APPEND props TIMEOUT ${T_TIMEOUT})
-  endif()
-  gtest_discover_tests(${name} WORKING_DIRECTORY ${T_WORKDIR} DISCOVERY_TIMEOUT 60
-    PROPERTIES ${props})
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/VqTests.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/VqSideTrees.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/VqInstall.cmake)

@@ -171,7 +171,7 @@ TEST(SharedCore, LibrariesExportWhatTheLoaderLooksUp) {
           "_EXPORT_STATICLINK_VQTEST_", "_STATICLINK_VQTEST_"}) {
         EXPECT_TRUE(plugin.count(name)) << name;
     }
-    EXPECT_NE(CommandOutput(std::string("readelf -d ") + VQ_TEST_PLUGIN_SO).find("[libvqcnv31.so]"),
+    EXPECT_NE(CommandOutput(std::string("readelf -d ") + VQ_TEST_PLUGIN_SO).find("[libvqcnv31.so."),
               std::string::npos);
 }
 
@@ -205,7 +205,7 @@ TEST(SharedCore, EveryShippedLineNamesASymbolItsLibraryExports) {
     for (const auto& set : sets) {
         EXPECT_TRUE(exports[set.library].count(std::string("_EXPORT_STATICLINK_") + set.tag + "_"));
         EXPECT_TRUE(exports[set.library].count(std::string("_STATICLINK_") + set.tag + "_"));
-        EXPECT_NE(CommandOutput(std::string("readelf -d ") + set.path).find("[libvqcnv31.so]"),
+        EXPECT_NE(CommandOutput(std::string("readelf -d ") + set.path).find("[libvqcnv31.so."),
                   std::string::npos)
             << set.library << " must name the core as a needed library";
     }

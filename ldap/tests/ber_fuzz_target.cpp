@@ -1,6 +1,6 @@
 // libFuzzer target for the BER reader: arbitrary bytes go through ber_get_next_buffer (split in
 // two chunks) and through ber_scanf with the formats the LDAP library reads responses with.
-// Built with clang -fsanitize=fuzzer,address,undefined by ber_fuzz_run.sh, never by the project.
+// Built in the fuzz tree by vq_add_fuzz_test (clang, libFuzzer, AddressSanitizer, UBSan).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

@@ -1,0 +1,144 @@
+# Installation as a Debian user expects it: `cmake --install <build> --prefix <dir>` puts
+# programs, libraries (shared ones with their sonames, static forms where they are deliverables),
+# each library's published headers and a pkg-config file per published library under the
+# GNUInstallDirs paths. The pkg-config files locate the prefix from their own folder, so one
+# configured build can be installed under any prefix.
+include(GNUInstallDirs)
+
+# Every installed target; `cmake --install` needs them built (the installed-consumer checks build
+# this in the tree without sanitizers).
+if(NOT TARGET vq_installable)
+  add_custom_target(vq_installable)
+endif()
+
+# The soname version of the shared libraries unless one says otherwise.
+set(VQ_SOVERSION 1)
+
+# vq_install_library(<target> [STATIC <static target>] [SOVERSION <n>] [DESTINATION <dir>]
+#   [HEADERS <files...>] [HEADER_DIR <folder under include/>]
+#   [PKGCONFIG <module> DESCRIPTION <text> [REQUIRES <modules...>] [LIBS <flags...>]
+#    [LIBS_PRIVATE <flags...>] [VARIABLES <name=value...>]])
+# Installs <target>: a shared library as lib<name>.so.<SOVERSION> (default VQ_SOVERSION), with
+# that soname and the development link, or, with DESTINATION (a plug-in opened by file name), as
+# the plain file in that folder; a static library into the library folder. STATIC installs the
+# static form of the same library beside it under the same name (lib<name>.a). HEADERS go to
+# include/<HEADER_DIR>, which is what the pkg-config file's Cflags name. LIBS are flags every
+# consumer needs (for a library with no shared form in the library folder, what it links itself);
+# VARIABLES become pkg-config variables (their values may use ${prefix}, ${libdir} and
+# ${includedir}).
+function(vq_install_library target)
+  cmake_parse_arguments(L "" "STATIC;SOVERSION;DESTINATION;HEADER_DIR;PKGCONFIG;DESCRIPTION"
+    "HEADERS;REQUIRES;LIBS;LIBS_PRIVATE;VARIABLES" ${ARGN})
+  get_target_property(type ${target} TYPE)
+  get_target_property(output ${target} OUTPUT_NAME)
+  if(NOT output)
+    set(output ${target})
+  endif()
+  add_dependencies(vq_installable ${target})
+
+  if(type STREQUAL "SHARED_LIBRARY" AND L_DESTINATION)
+    install(TARGETS ${target} LIBRARY DESTINATION ${L_DESTINATION} NAMELINK_SKIP)
+  elseif(type STREQUAL "SHARED_LIBRARY")
+    if(NOT L_SOVERSION)
+      set(L_SOVERSION ${VQ_SOVERSION})
+    endif()
+    set_target_properties(${target} PROPERTIES VERSION ${L_SOVERSION}.0.0 SOVERSION ${L_SOVERSION})
+    install(TARGETS ${target} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  elseif(type STREQUAL "STATIC_LIBRARY")
+    install(TARGETS ${target} ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  else()
+    message(FATAL_ERROR "vq_install_library(${target}): not a library (${type})")
+  endif()
+  if(L_STATIC)
+    set_target_properties(${L_STATIC} PROPERTIES OUTPUT_NAME ${output})
+    install(TARGETS ${L_STATIC} ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+    add_dependencies(vq_installable ${L_STATIC})
+  endif()
+
+  set(includedir ${CMAKE_INSTALL_INCLUDEDIR})
+  if(L_HEADER_DIR)
+    string(APPEND includedir /${L_HEADER_DIR})
+  endif()
+  if(L_HEADERS)
+    install(FILES ${L_HEADERS} DESTINATION ${includedir})
+  endif()
+
+  if(L_PKGCONFIG)
+    set(cflags "-I\${includedir}")
+    if(L_HEADER_DIR)
+      string(APPEND cflags "/${L_HEADER_DIR}")
+    endif()
+    _vq_pkgconfig_prefix(prefix)
+    list(JOIN L_REQUIRES ", " requires)
+    list(JOIN L_LIBS " " libs)
+    list(JOIN L_LIBS_PRIVATE " " libs_private)
+    set(text "prefix=${prefix}\nexec_prefix=\${prefix}\n")
+    string(APPEND text "libdir=\${prefix}/${CMAKE_INSTALL_LIBDIR}\n")
+    string(APPEND text "includedir=\${prefix}/${CMAKE_INSTALL_INCLUDEDIR}\n")
+    foreach(variable IN LISTS L_VARIABLES)
+      string(APPEND text "${variable}\n")
+    endforeach()
+    string(APPEND text "\nName: ${L_PKGCONFIG}\nDescription: ${L_DESCRIPTION}\n")
+    string(APPEND text "Version: ${PROJECT_VERSION}\n")
+    if(requires)
+      string(APPEND text "Requires: ${requires}\n")
+    endif()
+    string(STRIP "-L\${libdir} -l${output} ${libs}" libs)
+    string(APPEND text "Libs: ${libs}\n")
+    if(libs_private)
+      string(APPEND text "Libs.private: ${libs_private}\n")
+    endif()
+    string(APPEND text "Cflags: ${cflags}\n")
+    file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/pkgconfig/${L_PKGCONFIG}.pc "${text}")
+    install(FILES ${CMAKE_CURRENT_BINARY_DIR}/pkgconfig/${L_PKGCONFIG}.pc
+      DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+  endif()
+endfunction()
+
+# vq_install_program(<targets...>): programs into bin/.
+function(vq_install_program)
+  foreach(target IN LISTS ARGN)
+    install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+    add_dependencies(vq_installable ${target})
+  endforeach()
+endfunction()
+
+# The prefix as a pkg-config file finds it: relative to the file's own folder.
+function(_vq_pkgconfig_prefix out)
+  if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
+    set(${out} "${CMAKE_INSTALL_PREFIX}" PARENT_SCOPE)
+    return()
+  endif()
+  file(RELATIVE_PATH up "/p/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/p")
+  string(REGEX REPLACE "/$" "" up "${up}")
+  set(${out} "\${pcfiledir}/${up}" PARENT_SCOPE)
+endfunction()
+
+# vq_add_installed_consumer(<name> SOURCE <file.c> PKGCONFIG <modules...> [ARGS <arguments...>])
+# Installs the tree without sanitizers into <build>/installed (once per run, fixture
+# vq_installed), then compiles the C program SOURCE with a C compiler and the flags
+# `pkg-config --cflags --libs <modules>` give, against the installed files only, and runs it with
+# ARGS; an argument pkg:<module>:<variable> stands for that pkg-config variable. The test fails
+# when the program fails or any library of this project it loads lies outside the prefix.
+function(vq_add_installed_consumer name)
+  _vq_registers_side_tests(registers)
+  if(NOT registers)
+    return()
+  endif()
+  cmake_parse_arguments(C "" "SOURCE" "PKGCONFIG;ARGS" ${ARGN})
+  get_property(have GLOBAL PROPERTY VQ_INSTALLED_FIXTURE)
+  if(NOT have)
+    set_property(GLOBAL PROPERTY VQ_INSTALLED_FIXTURE ON)
+    _vq_tree_use(plain plain "${VQ_SUBSYSTEMS}" vq_installable)
+    add_test(NAME vq_install_prefix COMMAND sh ${VQ_CMAKE_DIR}/installed_consumer.sh install
+      ${VQ_PLAIN_TREE_DIR} ${CMAKE_BINARY_DIR}/installed)
+    set_tests_properties(vq_install_prefix PROPERTIES FIXTURES_SETUP vq_installed
+      FIXTURES_REQUIRED vq_tree_plain LABELS install TIMEOUT 300)
+  endif()
+  get_filename_component(source ${C_SOURCE} ABSOLUTE)
+  string(REPLACE ";" "," modules "${C_PKGCONFIG}")
+  add_test(NAME ${name} COMMAND sh ${VQ_CMAKE_DIR}/installed_consumer.sh run
+    ${CMAKE_BINARY_DIR}/installed ${CMAKE_CURRENT_BINARY_DIR}/${name} ${source} ${modules} ${C_ARGS})
+  set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED vq_installed LABELS install
+    TIMEOUT 300)
+endfunction()

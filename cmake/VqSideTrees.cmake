@@ -1,0 +1,170 @@
+# Build trees beside the main one, for code the main tree's flags cannot build or run:
+#   tsan   ThreadSanitizer (it cannot share a build with AddressSanitizer), one tree per list of
+#          subsystems, so the libraries of one subsystem are built once for all its tests;
+#   fuzz   libFuzzer targets, all in one clang tree;
+#   plain  no sanitizer at all, for code that Debian's own programs (iconv, ...) or an audit
+#          namespace load, where a sanitizer runtime cannot follow; the installed-consumer checks
+#          install from it too.
+# Every tree is configured and built by one CTest setup test (fixture vq_tree_<id>) that builds
+# every target its tests named, through ccache when it is installed; the tests then run programs
+# from the tree. The trees live under <build>/trees/.
+
+# Set on the command line of a side tree only; a side tree registers no side-tree tests itself.
+set(VQ_SIDE_TREE "" CACHE STRING "Internal: which side tree this build is (tsan, fuzz, plain)")
+set(VQ_TREES_DIR ${CMAKE_BINARY_DIR}/trees)
+set(VQ_PLAIN_TREE_DIR ${VQ_TREES_DIR}/plain)
+set(VQ_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
+
+# True when this build registers tests that use side trees.
+macro(_vq_registers_side_tests out)
+  if(VQ_TESTS AND NOT VQ_SIDE_TREE)
+    set(${out} TRUE)
+  else()
+    set(${out} FALSE)
+  endif()
+endmacro()
+
+# Notes that tree <id> (of <kind>, over <subsystems>) must build <targets>.
+function(_vq_tree_use id kind subsystems)
+  get_property(trees GLOBAL PROPERTY VQ_TREES)
+  if(NOT id IN_LIST trees)
+    set_property(GLOBAL APPEND PROPERTY VQ_TREES ${id})
+    set_property(GLOBAL PROPERTY VQ_TREE_${id}_KIND ${kind})
+    string(REPLACE ";" "," subsystems "${subsystems}")
+    set_property(GLOBAL PROPERTY VQ_TREE_${id}_SUBSYSTEMS "${subsystems}")
+  endif()
+  set_property(GLOBAL APPEND PROPERTY VQ_TREE_${id}_TARGETS ${ARGN})
+endfunction()
+
+# The path, in side tree <id>, of the file target <target> builds in the main tree.
+function(_vq_tree_file out id target)
+  get_target_property(bindir ${target} BINARY_DIR)
+  file(RELATIVE_PATH rel ${CMAKE_BINARY_DIR} ${bindir})
+  set(${out} "${VQ_TREES_DIR}/${id}/${rel}/$<TARGET_FILE_NAME:${target}>" PARENT_SCOPE)
+endfunction()
+
+# The setup test of every tree, registered once all folders have named their targets.
+function(_vq_finish_side_trees)
+  get_property(trees GLOBAL PROPERTY VQ_TREES)
+  foreach(id IN LISTS trees)
+    get_property(kind GLOBAL PROPERTY VQ_TREE_${id}_KIND)
+    get_property(subsystems GLOBAL PROPERTY VQ_TREE_${id}_SUBSYSTEMS)
+    get_property(targets GLOBAL PROPERTY VQ_TREE_${id}_TARGETS)
+    list(REMOVE_DUPLICATES targets)
+    if(NOT subsystems)
+      set(subsystems all)
+    endif()
+    set(werror OFF)
+    if(VQ_WERROR AND kind STREQUAL "plain")
+      set(werror ON)
+    endif()
+    add_test(NAME vq_tree_${id}
+      COMMAND sh ${VQ_CMAKE_DIR}/side_tree.sh ${CMAKE_SOURCE_DIR} ${VQ_TREES_DIR}/${id} ${kind}
+              ${subsystems} ${werror} ${targets})
+    set_tests_properties(vq_tree_${id} PROPERTIES FIXTURES_SETUP vq_tree_${id} LABELS ${kind}
+      TIMEOUT 3600 PROCESSORS 2)
+  endforeach()
+endfunction()
+_vq_registers_side_tests(_vq_side)
+if(_vq_side)
+  cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL _vq_finish_side_trees)
+endif()
+
+# vq_add_tsan_test(<test target> SUBSYSTEMS <folders...> [NAME <test name>] [TIMEOUT <seconds>]
+#                  [FIXTURES <ctest fixtures...>])
+# Runs the GoogleTest program <test target> (declared before, with vq_add_test) once more, built
+# with ThreadSanitizer in the tree of the listed subsystem folders; any report fails the test. The
+# test is named <target without _test>_tsan unless NAME says otherwise, and labelled tsan.
+function(vq_add_tsan_test target)
+  _vq_registers_side_tests(registers)
+  if(NOT registers)
+    return()
+  endif()
+  cmake_parse_arguments(T "" "NAME;TIMEOUT" "SUBSYSTEMS;FIXTURES" ${ARGN})
+  if(NOT T_SUBSYSTEMS)
+    message(FATAL_ERROR "vq_add_tsan_test(${target}): SUBSYSTEMS is required")
+  endif()
+  if(NOT T_NAME)
+    string(REGEX REPLACE "_test$" "" T_NAME ${target})
+    string(APPEND T_NAME _tsan)
+  endif()
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 600)
+  endif()
+  string(REPLACE ";" "-" id "tsan-${T_SUBSYSTEMS}")
+  _vq_tree_use(${id} tsan "${T_SUBSYSTEMS}" ${target})
+  _vq_tree_file(program ${id} ${target})
+  add_test(NAME ${T_NAME} COMMAND ${CMAKE_COMMAND} -E env --unset=ASAN_OPTIONS --unset=UBSAN_OPTIONS
+    TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ${program})
+  set_tests_properties(${T_NAME} PROPERTIES LABELS tsan TIMEOUT ${T_TIMEOUT} ENVIRONMENT TZ=UTC
+    FIXTURES_REQUIRED "vq_tree_${id};${T_FIXTURES}")
+endfunction()
+
+# vq_add_fuzz_test(<name> SOURCES <files...> [LIBS <targets...>] [SECONDS <n>] [TIMEOUT <s>]
+#                  [SEEDS <folders...>] [SEED_COMMAND <command...>])
+# A libFuzzer target <name>, built by clang in the fuzz tree (fuzzer, AddressSanitizer and
+# UndefinedBehaviorSanitizer on it and on the libraries it links), and a test <name> (label fuzz)
+# that runs it for SECONDS (default 20) from the SEEDS folders and what SEED_COMMAND writes into
+# the folder given as its last argument. Any finding fails the test. The corpus is kept in
+# <build folder>/<name>/corpus, so a longer run by hand continues from it (see CONTRIBUTING.md).
+function(vq_add_fuzz_test name)
+  cmake_parse_arguments(F "" "SECONDS;TIMEOUT" "SOURCES;LIBS;SEEDS;SEED_COMMAND" ${ARGN})
+  if(VQ_SIDE_TREE STREQUAL "fuzz")
+    add_executable(${name} ${F_SOURCES})
+    target_link_libraries(${name} PRIVATE ${F_LIBS})
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    return()
+  endif()
+  _vq_registers_side_tests(registers)
+  if(NOT registers)
+    return()
+  endif()
+  if(NOT F_SECONDS)
+    set(F_SECONDS 20)
+  endif()
+  if(NOT F_TIMEOUT)
+    set(F_TIMEOUT 300)
+  endif()
+  _vq_tree_use(fuzz fuzz "${VQ_SUBSYSTEMS}" ${name})
+  file(RELATIVE_PATH rel ${CMAKE_BINARY_DIR} ${CMAKE_CURRENT_BINARY_DIR})
+  set(seed_args ${F_SEEDS})
+  if(F_SEED_COMMAND)
+    list(APPEND seed_args -- ${F_SEED_COMMAND})
+  endif()
+  add_test(NAME ${name} COMMAND sh ${VQ_CMAKE_DIR}/fuzz_run.sh ${VQ_TREES_DIR}/fuzz/${rel}/${name}
+    ${CMAKE_CURRENT_BINARY_DIR}/${name} ${F_SECONDS} ${seed_args})
+  set_tests_properties(${name} PROPERTIES LABELS fuzz TIMEOUT ${F_TIMEOUT}
+    FIXTURES_REQUIRED vq_tree_fuzz)
+endfunction()
+
+# vq_plain_file(<variable> <target>): the path of <target>'s file in the tree without sanitizers,
+# for the COMMAND or ENVIRONMENT of vq_add_plain_test.
+function(vq_plain_file out target)
+  _vq_tree_file(path plain ${target})
+  set(${out} ${path} PARENT_SCOPE)
+endfunction()
+
+# vq_add_plain_test(<name> TARGETS <targets...> COMMAND <command...> [WORKDIR <dir>]
+#                   [FIXTURES <ctest fixtures...>] [LABELS <labels...>]
+#                   [ENVIRONMENT <VAR=value...>] [TIMEOUT <seconds>])
+# A test whose code must be built without sanitizers (loaded by a Debian program or into an audit
+# namespace): TARGETS are built in the plain tree (configured with the tests on, so test programs
+# may be among them) and COMMAND runs, naming their files through vq_plain_file. Label plain.
+function(vq_add_plain_test name)
+  _vq_registers_side_tests(registers)
+  if(NOT registers)
+    return()
+  endif()
+  cmake_parse_arguments(P "" "WORKDIR;TIMEOUT" "TARGETS;COMMAND;FIXTURES;LABELS;ENVIRONMENT" ${ARGN})
+  _vq_tree_use(plain plain "${VQ_SUBSYSTEMS}" ${P_TARGETS})
+  if(NOT P_WORKDIR)
+    set(P_WORKDIR ${CMAKE_CURRENT_BINARY_DIR})
+  endif()
+  add_test(NAME ${name} COMMAND ${P_COMMAND} WORKING_DIRECTORY ${P_WORKDIR})
+  set(props LABELS "plain;${P_LABELS}" ENVIRONMENT "TZ=UTC;${P_ENVIRONMENT}"
+    FIXTURES_REQUIRED "vq_tree_plain;${P_FIXTURES}")
+  if(P_TIMEOUT)
+    list(APPEND props TIMEOUT ${P_TIMEOUT})
+  endif()
+  set_tests_properties(${name} PROPERTIES ${props})
+endfunction()

@@ -1,0 +1,47 @@
+# vq_add_test: the one way a GoogleTest executable is built and registered with CTest.
+
+# vq_add_test(<name> SOURCES <files...> [LIBS <targets...>] [WORKDIR <dir>]
+#             [FIXTURES <ctest fixtures...>] [LABELS <labels...>] [ENVIRONMENT <VAR=value...>]
+#             [TIMEOUT <seconds>] [NO_MAIN])
+# Builds one GoogleTest executable, linked with the shared test helpers (vqtesting), and registers
+# each of its tests with CTest. FIXTURES names the CTest fixtures (live services such as slapd) the
+# tests require; NO_MAIN leaves main() to the test's own sources. VQ_TEST_DATA_DIR is the data/
+# folder of the nearest tests/ folder (the subsystem's tests/data), VQ_SOURCE_DIR the repository
+# root.
+function(vq_add_test name)
+  if(NOT VQ_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(T "NO_MAIN" "WORKDIR;TIMEOUT" "SOURCES;LIBS;FIXTURES;LABELS;ENVIRONMENT" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  set(main GTest::gtest_main)
+  if(T_NO_MAIN)
+    set(main "")
+  endif()
+  target_link_libraries(${name} PRIVATE ${T_LIBS} vqtesting GTest::gtest GTest::gmock ${main})
+  # The fixtures of the nearest tests/ folder: this folder's own when it is (inside) one.
+  file(RELATIVE_PATH here ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  if(here MATCHES "^(.*/)?tests(/.*)?$")
+    set(data ${CMAKE_SOURCE_DIR}/${CMAKE_MATCH_1}tests/data)
+  else()
+    set(data ${CMAKE_CURRENT_SOURCE_DIR}/tests/data)
+  endif()
+  target_compile_definitions(${name} PRIVATE
+    VQ_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    VQ_TEST_DATA_DIR="${data}")
+  if(NOT T_WORKDIR)
+    set(T_WORKDIR ${CMAKE_CURRENT_BINARY_DIR})
+  endif()
+  set(props ENVIRONMENT "TZ=UTC;${T_ENVIRONMENT}")
+  if(T_FIXTURES)
+    list(APPEND props FIXTURES_REQUIRED "${T_FIXTURES}")
+  endif()
+  if(T_LABELS)
+    list(APPEND props LABELS "${T_LABELS}")
+  endif()
+  if(T_TIMEOUT)
+    list(APPEND props TIMEOUT ${T_TIMEOUT})
+  endif()
+  gtest_discover_tests(${name} WORKING_DIRECTORY ${T_WORKDIR} DISCOVERY_TIMEOUT 60
+    PROPERTIES ${props})
+endfunction()

@@ -1,0 +1,40 @@
+#!/bin/sh
+# Configures and builds one side tree (see VqSideTrees.cmake): the tests of the tree then run its
+# programs. Configuring again is cheap, and ccache keeps rebuilds of unchanged code short.
+#   side_tree.sh <repository root> <tree> <tsan|fuzz|plain> <subsystems, comma-separated, or all>
+#                <warnings as errors: ON|OFF> <targets...>
+set -eu
+root=$(cd "$1" && pwd)
+tree=$2
+kind=$3
+subsystems=$4
+werror=$5
+shift 5
+[ "$subsystems" = all ] && subsystems=""
+subsystems=$(printf '%s' "$subsystems" | tr ',' ';')
+
+set -- "$@"
+targets="$*"
+launcher=""
+command -v ccache >/dev/null 2>&1 && launcher="-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache"
+case "$kind" in
+  tsan)
+    flags="-fsanitize=thread -O1"
+    set -- -DVQ_TESTS=ON -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
+      -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread -DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=thread ;;
+  fuzz)
+    flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -O1"
+    set -- -DVQ_TESTS=OFF -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+      -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
+      -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" ;;
+  plain)
+    set -- -DVQ_TESTS=ON ;;
+  *)
+    echo "side_tree.sh: unknown kind $kind" >&2
+    exit 2 ;;
+esac
+# shellcheck disable=SC2086
+cmake -S "$root" -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVQ_SANITIZE=OFF \
+  -DVQ_WERROR="$werror" -DVQ_SIDE_TREE="$kind" -DVQ_SUBSYSTEMS="$subsystems" $launcher "$@" >/dev/null
+# shellcheck disable=SC2086
+cmake --build "$tree" --target $targets -j "$(nproc 2>/dev/null || echo 2)"
