@@ -1,8 +1,8 @@
 // Fuzz target: a hostile X server and hostile shared files. The input gives the payloads of the
 // replies to requests 18, 11, 17, 21 and 25 (through the real libX11 and the in-process scripted
 // server, framing kept valid) and the bytes of a window page, cursor page and colormap file, which
-// then go through the grab, every inquiry, the update and the ungrab. Built with -DDGA_FUZZ_SEEDS it
-// is instead a program that writes seed inputs from the page writer's valid files.
+// then go through the grab, every inquiry, the update and the ungrab. Built with -DDGA_FUZZ_SEEDS
+// it is instead a program that writes seed inputs from the page writer's valid files.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -21,7 +21,23 @@
 namespace {
 
 // Sections of an input, each a 16-bit little-endian length and its bytes.
-enum Section { kReply18, kReply11, kReply17, kReply21, kReply25, kWindow, kCursor, kColormap, kCount };
+enum Section {
+    kReply18,
+    kReply11,
+    kReply17,
+    kReply21,
+    kReply25,
+    kWindow,
+    kCursor,
+    kColormap,
+    kCount
+};
+}  // namespace
+
+#ifndef DGA_FUZZ_SEEDS
+
+namespace {
+
 const int kMinor[] = {18, 11, 17, 21, 25};
 
 std::vector<std::string> split(const uint8_t* data, size_t size) {
@@ -37,29 +53,15 @@ std::vector<std::string> split(const uint8_t* data, size_t size) {
     return out;
 }
 
-std::string join(const std::vector<std::string>& sections) {
-    std::string out;
-    for (const std::string& s : sections) {
-        out += static_cast<char>(s.size() & 0xff);
-        out += static_cast<char>(s.size() >> 8);
-        out += s;
-    }
-    return out;
-}
-
-}  // namespace
-
-#ifndef DGA_FUZZ_SEEDS
-
-namespace {
-
 dgatest::FakeXServer* g_server;
 dgatest::DeviceFile* g_device;  // sparse: any 32-bit lock offset lies inside
 int g_device_fd = -1;
 constexpr uint64_t kDeviceLength = (1ull << 32) + 3 * 8192;
 volatile uint8_t g_sink;
 
-int io_error(Display*) { std::abort(); }
+int io_error(Display*) {
+    std::abort();
+}
 
 // Reads the first and last byte of an extent the library handed out.
 void touch(const void* p, size_t n) {
@@ -198,11 +200,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
 namespace {
 
+std::string join(const std::vector<std::string>& sections) {
+    std::string out;
+    for (const std::string& s : sections) {
+        out += static_cast<char>(s.size() & 0xff);
+        out += static_cast<char>(s.size() >> 8);
+        out += s;
+    }
+    return out;
+}
+
 std::string file_bytes(const dgatest::ServerFile& f) {
     return f.bytes(0, static_cast<size_t>(f.size()));
 }
 
-std::string payload(size_t length, std::vector<std::pair<size_t, uint32_t>> words) {
+std::string payload(size_t length, std::vector<std::pair<size_t, uint32_t> > words) {
     std::string p(length, '\0');
     for (auto& w : words) std::memcpy(&p[w.first - 8], &w.second, 4);  // offsets in the reply
     return p;
@@ -214,7 +226,7 @@ std::string payload(size_t length, std::vector<std::pair<size_t, uint32_t>> word
 int main(int argc, char** argv) {
     if (argc != 2) return 2;
     std::string dir = argv[1];
-    std::vector<std::vector<std::string>> seeds;
+    std::vector<std::vector<std::string> > seeds;
 
     dgatest::WindowSpec ws;
     ws.device = "/tmp/vqfz.seed";

@@ -96,7 +96,8 @@ TEST(DgaThreads, WindowsAndColormapsFromTwoThreads) {
     EXPECT_EQ(dgatest::held_files("/tmp/"), before);
     // Every grab's request reached the server in its turn.
     size_t grabs = 0;
-    for (const dgatest::Request& r : server.extension_log()) grabs += r.minor == 11 || r.minor == 13;
+    for (const dgatest::Request& r : server.extension_log())
+        grabs += r.minor == 11 || r.minor == 13;
     EXPECT_EQ(grabs, 2u * kRounds);
     EXPECT_EQ(cmfile.get32(dgatest::cmo::kCounter), 40u + kRounds);
 }
