@@ -41,8 +41,9 @@ void win_clip_update(WinRecord* r) {
     for (int pass = 0; pass < kMaxPasses; pass++) {
         uint32_t flags = load32(r->page, wx::kFlags);
         uint32_t size = load32(r->page, wx::kOverflowSize);
-        // The overflow list is used only while it fits the mapping.
-        bool overflow = (flags & wx::kFlagOverflow) &&
+        // The overflow list is used only while it fits the mapping, and only when it has bytes: an
+        // address at 8192 in a file cut back to 8192 bytes would fault on the client's first read.
+        bool overflow = (flags & wx::kFlagOverflow) && size > 0 &&
                         wx::kOverflowList + static_cast<uint64_t>(size) <= wx::kMapLength;
         bool changed = false;
         if (overflow && (!r->clip_overflow || r->overflow_size != size)) {

@@ -189,11 +189,21 @@ TEST_F(DgaWindowTest, ClipListMovesToTheOverflowAreaAndBack) {
     EXPECT_EQ(dga_win_clipinfo(w), base + 2048);
     dga_record_unlock(w);
 
-    // An overflow size past the mapping: the in-page list stays, the file keeps its length.
-    page.set_overflow(0x40000);
+    // An overflow size past the mapping, or of no bytes at all: the in-page list stays, the file
+    // keeps its length.
+    for (uint32_t size : {0x40000u - 8192u + 1u, 0u}) {
+        SCOPED_TRACE(size);
+        page.set_overflow(size);
+        dga_record_lock(w);
+        EXPECT_EQ(page.size(), 8192);
+        EXPECT_EQ(dga_win_clipinfo(w), base + 2048);
+        dga_record_unlock(w);
+    }
+    // The largest list that fits the mapping is used.
+    page.set_overflow(0x40000 - 8192);
     dga_record_lock(w);
-    EXPECT_EQ(page.size(), 8192);
-    EXPECT_EQ(dga_win_clipinfo(w), base + 2048);
+    EXPECT_EQ(page.size(), 0x40000);
+    EXPECT_EQ(dga_win_clipinfo(w), base + 8192);
     dga_record_unlock(w);
     dga_win_ungrab(w, 1);
 }
