@@ -54,8 +54,10 @@ std::vector<std::string> split(const uint8_t* data, size_t size) {
 }
 
 dgatest::FakeXServer* g_server;
-dgatest::DeviceFile* g_device;  // sparse: any 32-bit lock offset lies inside
+// The stand-in device: a sparse file (any 32-bit lock offset lies inside), unlinked at once and
+// named through /proc/self/fd, so nothing is left in /tmp however the run ends.
 int g_device_fd = -1;
+std::string g_device_path;
 constexpr uint64_t kDeviceLength = (1ull << 32) + 3 * 8192;
 volatile uint8_t g_sink;
 
@@ -78,7 +80,7 @@ void on_cursor(void*, DgaWindow, int, int, const DgaCursorImage* image) {
 void sanitize_slot(dgatest::ServerFile& f, size_t off, size_t len, size_t size) {
     if (off + len > size) return;
     if (f.get8(off) == 0) return;
-    std::string p = g_device->path();
+    const std::string& p = g_device_path;
     f.set_bytes(off, p + std::string(len - p.size(), '\0'));
 }
 
@@ -176,10 +178,13 @@ void run_colormap(const std::string& content) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     g_server = new dgatest::FakeXServer();
     if (!g_server->ok()) std::abort();
-    g_device = new dgatest::DeviceFile(0, "vqfz");
-    g_device_fd = open(g_device->path().c_str(), O_RDWR | O_CLOEXEC);
+    {
+        dgatest::DeviceFile device(0, "vqfz");
+        g_device_fd = open(device.path().c_str(), O_RDWR | O_CLOEXEC);
+    }
     if (g_device_fd < 0 || ftruncate(g_device_fd, kDeviceLength) != 0) std::abort();
-    const char* paths[] = {g_device->path().c_str()};
+    g_device_path = "/proc/self/fd/" + std::to_string(g_device_fd);
+    const char* paths[] = {g_device_path.c_str()};
     vq_winlock_set_paths(paths, 1);
     XSetIOErrorHandler(io_error);
     dga_init_version(1);
