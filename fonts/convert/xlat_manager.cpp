@@ -1,0 +1,105 @@
+// XlatManager: the translation tables found along a colon-separated directory list, in the order
+// found, and the tables loaded from them on demand.
+#include <dirent.h>
+
+#include <memory>
+
+#include "base/file.h"
+#include "base/list.h"
+#include "base/search_path.h"
+#include "convert/xlat.h"
+
+namespace tessmer {
+namespace {
+
+struct DirCloser {
+    void operator()(DIR* d) const { closedir(d); }
+};
+
+}  // namespace
+
+XlatManager::XlatManager(const char* path) : bigEndian_(isCPUBigEndian()) {
+    scan(path);
+}
+
+XlatManager::~XlatManager() {
+    clear();
+}
+
+void XlatManager::clear() {
+    for (XlatDescRecord* r : records_) delete r;
+    records_.clear();
+}
+
+void XlatManager::setPath(const char* path) {
+    clear();
+    scan(path);
+}
+
+void XlatManager::addPath(const char* path) {
+    scan(path);
+}
+
+void XlatManager::scan(const char* path) {
+    if (path == nullptr) return;
+    list<string> dirs;
+    SplitColonSeparatedPath(path, &dirs);
+    if (dirs.count() == 0) return;
+    std::unique_ptr<string[]> each(dirs.toArray());
+    for (unsigned d = 0; d < dirs.count(); ++d) {
+        std::unique_ptr<DIR, DirCloser> dir(opendir(each[d].c_str()));
+        if (!dir) continue;
+        string prefix = each[d];
+        if (prefix.length() > 0 && prefix[prefix.length() - 1] != '/') prefix.append('/');
+        try {
+            while (dirent* entry = readdir(dir.get())) {
+                XlatDescRecord* r = ReadXlatDescRecord(filename(prefix + entry->d_name));
+                if (r != nullptr) records_.push_back(r);
+            }
+        } catch (const file::fileerror&) {
+            // A file that cannot be read ends this directory's scan; what it found stays.
+        } catch (const filename::xfileaccess&) {
+        }
+    }
+}
+
+const XlatDescRecord* XlatManager::findTable(int source, int target) const {
+    for (const XlatDescRecord* r : records_)
+        if (r->source == source && r->target == target) return r;
+    return nullptr;
+}
+
+const unsigned char* XlatManager::loadTable(int source, int target) const {
+    const XlatDescRecord* r = findTable(source, target);
+    return r == nullptr ? nullptr : loadTable(r);
+}
+
+const unsigned char* XlatManager::loadTable(const XlatDescRecord* record) {
+    return record == nullptr ? nullptr : ReadXlatTable(*record);
+}
+
+void XlatManager::releaseTable(const unsigned char* table) {
+    delete[] reinterpret_cast<const uint64_t*>(table);
+}
+
+string XlatManager::GetDefaultString(const XlatDescRecord* record, int n) {
+    for (const IDRecord& r : record->records)
+        if (xlatID(r) == 0xFFFF && static_cast<int>(xlatID2(r)) == n) return r.name.getstring();
+    return string();
+}
+
+lstring XlatManager::GetIDString(const XlatDescRecord* record, int id, int id2) {
+    for (const IDRecord& r : record->records)
+        if (static_cast<int>(xlatID(r)) == id && static_cast<int>(xlatID2(r)) == id2) return r.name;
+    return lstring();
+}
+
+const char* XlatManager::encname(int id) {
+    static const char* const names[] = {nullptr,     "Unicode (UCS-2)", "ShiftJIS", "Big5",
+                                        "PRC",       "Wansung",         "Johab",    "CNS",
+                                        "7 bit PRC", "CNS Plane 1",     "GBK"};
+    if (id < 1 || id > 10) return "***unknown encoding***";
+    return names[id];
+}
+
+}  // namespace tessmer
