@@ -1,5 +1,4 @@
-// Recognising CMap files by their first 2048 bytes: the header text, then the name after
-// "/CMapName".
+// Recognising CMap files by their first bytes: the header text, then the name after "/CMapName".
 #include "convert/cmap_path.h"
 
 #include <dirent.h>
@@ -14,7 +13,10 @@
 namespace tessmer {
 namespace {
 
-constexpr unsigned kHeadSize = 2048;
+// The name is looked for in the first 8 KB. (Current CMap files carry a copyright block of some
+// 2,400 bytes in their header comments, which puts "/CMapName" beyond the first 2 KB of every one
+// of them.)
+constexpr unsigned kHeadSize = 8192;
 constexpr char kHeader[] = "%!PS-Adobe-3.0 Resource-CMap";
 constexpr char kKey[] = "/CMapName";
 

@@ -145,9 +145,9 @@ void CMap::read(const filename& file) {
     list<unsigned> chars;
     Token t;
     int previous = 0;
-    string previousText;
+    lstring previousText;  // shares the token's bytes; copied out only for "usecmap"
     for (int kind; (kind = scanner.getToken(t)) != PSScanner::tokEnd;
-         previous = kind, previousText = t.text.getstring()) {
+         previous = kind, previousText = t.text) {
         if (kind != PSScanner::tokName) continue;
         const lstring& word = t.text;
         bool afterSlash = previous == PSScanner::tokSlash;
@@ -186,7 +186,7 @@ void CMap::read(const filename& file) {
             ReadInteger(scanner, wmode);
         } else if (previous == PSScanner::tokName && word.equals("usecmap")) {
             flags |= seenUsecmap;
-            usecmap = previousText;
+            usecmap = previousText.getstring();
         } else if (afterInteger && word.equals("begincodespacerange")) {
             flags |= seenCodespace;
             ReadLongHexList(scanner, spaces, "endcodespacerange");

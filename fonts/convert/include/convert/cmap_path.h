@@ -27,7 +27,7 @@ class SystemCMapPath {
 };
 
 // The CMap name of one file; int 1 when it is not a regular file, 2 when it does not start with
-// the CMap header, 3 when "/CMapName" is not within its first 2048 bytes, 4 when no name follows
+// the CMap header, 3 when "/CMapName" is not within its first 8192 bytes, 4 when no name follows
 // there. File errors pass through.
 string GetCMapName(const filename& file);
 
