@@ -26,7 +26,8 @@ const std::string kIpaFolder = "/usr/share/fonts/opentype/ipafont-gothic";
 const std::string kRksjH = "/usr/share/poppler/cMap/Adobe-Japan1/RKSJ-H";
 
 // Latin-1 text with accented letters, as PostScript string escapes.
-const char* const kLatin1Line = "(Caf\\351 na\\357ve \\300\\311\\326\\334\\337 \\361\\347 \\253\\273 \\345\\370\\346 xyz)";
+const char* const kLatin1Line =
+    "(Caf\\351 na\\357ve \\300\\311\\326\\334\\337 \\361\\347 \\253\\273 \\345\\370\\346 xyz)";
 
 struct Render {
     std::string image;  // the raw grey image
@@ -34,14 +35,16 @@ struct Render {
 };
 
 // Runs files through Ghostscript into a 700 x 100 grey image at 72 dpi.
-Render render(const vqtest::TempDir& dir, const std::string& files, const std::string& options = "") {
+Render render(const vqtest::TempDir& dir, const std::string& files,
+              const std::string& options = "") {
     std::string image = dir / "out.pgm";
     ::unlink(image.c_str());
     int status = -1;
     Render r;
-    r.log = vqtest::capture("gs -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pgmraw -r72 -g700x100 " + options +
-                                " -sOutputFile=" + vqtest::quote(image) + " " + files + " 2>&1",
-                            &status);
+    r.log =
+        vqtest::capture("gs -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pgmraw -r72 -g700x100 " + options +
+                            " -sOutputFile=" + vqtest::quote(image) + " " + files + " 2>&1",
+                        &status);
     EXPECT_EQ(status, 0) << r.log;
     EXPECT_EQ(r.log.find("Substituting"), std::string::npos) << r.log;
     EXPECT_EQ(r.log.find("Error"), std::string::npos) << r.log;
@@ -70,29 +73,34 @@ std::string ttconvert(const std::vector<std::string>& args) {
 
 // The TrueType file by name from Ghostscript's font path, re-encoded to ISOLatin1Encoding.
 Render latin1Reference(const vqtest::TempDir& dir, const std::string& psname) {
-    Render ref = render(dir,
-                        ps(dir, "ref.ps",
-                           "/" + psname + " findfont dup length dict copy dup /Encoding ISOLatin1Encoding put\n"
-                           "/Reference exch definefont 24 scalefont setfont\n10 50 moveto " +
-                               kLatin1Line + " show showpage\n"),
-                        "-sFONTPATH=" + kDejaVu);
-    EXPECT_NE(ref.log.find("Loading " + psname + " font from " + kDejaVu), std::string::npos) << ref.log;
+    Render ref =
+        render(dir,
+               ps(dir, "ref.ps",
+                  "/" + psname +
+                      " findfont dup length dict copy dup /Encoding ISOLatin1Encoding put\n"
+                      "/Reference exch definefont 24 scalefont setfont\n10 50 moveto " +
+                      kLatin1Line + " show showpage\n"),
+               "-sFONTPATH=" + kDejaVu);
+    EXPECT_NE(ref.log.find("Loading " + psname + " font from " + kDejaVu), std::string::npos)
+        << ref.log;
     return ref;
 }
 
-Render latin1Converted(const vqtest::TempDir& dir, const std::string& t42, const std::string& name) {
+Render latin1Converted(const vqtest::TempDir& dir, const std::string& t42,
+                       const std::string& name) {
     return render(dir, vqtest::quote(t42) + " " +
-                           ps(dir, "conv.ps", "/" + name + " findfont 24 scalefont setfont\n10 50 moveto " +
-                                                  kLatin1Line + " show showpage\n"));
+                           ps(dir, "conv.ps",
+                              "/" + name + " findfont 24 scalefont setfont\n10 50 moveto " +
+                                  kLatin1Line + " show showpage\n"));
 }
 
 TEST(FontsType42Peer, DejaVuSansFromTheConversionProgramRendersLikeTheTrueTypeFile) {
     vqtest::TempDir dir("t42gs");
     std::string t42 = dir / "sans.t42";
     int status = -1;
-    std::string out = vqtest::capture(ttconvert({"-n", "TessmerSans", kDejaVu + "/DejaVuSans.ttf",
-                                                 tableFolder(), "1", t42}),
-                                      &status);
+    std::string out = vqtest::capture(
+        ttconvert({"-n", "TessmerSans", kDejaVu + "/DejaVuSans.ttf", tableFolder(), "1", t42}),
+        &status);
     ASSERT_EQ(status, 0) << out;
     std::string text = vqtest::readFile(t42);
     // Nine tables in one string per block run, each string closed by one zero byte.
@@ -155,16 +163,17 @@ TEST(FontsType42Peer, WidthsAreTheAdvancesScaledFromUnitsPerEm) {
 }
 
 // Hiragana, kanji, half-width katakana and ASCII.
-const char* const kJapanese = "\xe3\x81\x82\xe3\x81\x84\xe3\x81\x86\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e"
-                              "\xef\xbd\xb1\xef\xbd\xb2\xef\xbd\xb3" "Abc";
+const char* const kJapanese =
+    "\xe3\x81\x82\xe3\x81\x84\xe3\x81\x86\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e"
+    "\xef\xbd\xb1\xef\xbd\xb2\xef\xbd\xb3"
+    "Abc";
 
 // IPAGothic by name from Ghostscript's font path, its glyphs shown by the names fontTools reads
 // through the font's cmap.
 Render japaneseReference(const vqtest::TempDir& dir) {
-    std::string names = vqtest::captureLine("/usr/bin/python3 " VQ_SOURCE_DIR
-                                            "/fonts/tests/convert/peers/glyph_names.py " +
-                                            vqtest::quote(kIpaFolder + "/ipag.ttf") + " " +
-                                            vqtest::quote(kJapanese));
+    std::string names = vqtest::captureLine(
+        "/usr/bin/python3 " VQ_SOURCE_DIR "/fonts/tests/convert/peers/glyph_names.py " +
+        vqtest::quote(kIpaFolder + "/ipag.ttf") + " " + vqtest::quote(kJapanese));
     EXPECT_NE(names, "");
     std::string glyphs;
     for (size_t at = 0; at < names.size();) {
@@ -177,18 +186,23 @@ Render japaneseReference(const vqtest::TempDir& dir) {
                            "/IPAGothic findfont 24 scalefont setfont\n10 50 moveto [" + glyphs +
                                "] {glyphshow} forall showpage\n"),
                         "-sFONTPATH=" + kIpaFolder);
-    EXPECT_NE(ref.log.find("Loading IPAGothic font from " + kIpaFolder), std::string::npos) << ref.log;
+    EXPECT_NE(ref.log.find("Loading IPAGothic font from " + kIpaFolder), std::string::npos)
+        << ref.log;
     return ref;
 }
 
 // The same text in Shift_JIS, shown with a font composed of the CIDFont and the CMap named.
-Render japaneseComposed(const vqtest::TempDir& dir, const std::string& files, const std::string& cmapName) {
-    std::string sjis = vqtest::captureLine("/usr/bin/python3 -c 'import sys; print(sys.argv[1].encode(\"shift_jis\").hex())' " +
-                                           vqtest::quote(kJapanese));
+Render japaneseComposed(const vqtest::TempDir& dir, const std::string& files,
+                        const std::string& cmapName) {
+    std::string sjis = vqtest::captureLine(
+        "/usr/bin/python3 -c 'import sys; print(sys.argv[1].encode(\"shift_jis\").hex())' " +
+        vqtest::quote(kJapanese));
     return render(dir, files + " " +
                            ps(dir, "jconv.ps",
-                              "/T /" + cmapName + " [/TessmerIPAG /CIDFont findresource] composefont\n"
-                              "24 scalefont setfont\n10 50 moveto <" + sjis + "> show showpage\n"));
+                              "/T /" + cmapName +
+                                  " [/TessmerIPAG /CIDFont findresource] composefont\n"
+                                  "24 scalefont setfont\n10 50 moveto <" +
+                                  sjis + "> show showpage\n"));
 }
 
 // The CIDFont under a name of its own, so that Ghostscript cannot take an installed font.
@@ -206,11 +220,12 @@ TEST(FontsCIDFontPeer, IpaGothicWithRksjRendersLikeItsGlyphs) {
     vqtest::TempDir dir("cidgs");
     std::string cid = dir / "ipag.cid";
     int status = -1;
-    std::string out = vqtest::capture(
-        ttconvert({kIpaFolder + "/ipag.ttf", tableFolder(), kRksjH, cid}), &status);
+    std::string out =
+        vqtest::capture(ttconvert({kIpaFolder + "/ipag.ttf", tableFolder(), kRksjH, cid}), &status);
     ASSERT_EQ(status, 0) << out;
     std::string renamed = renamedCIDFont(dir, cid);
-    Render ours = japaneseComposed(dir, vqtest::quote(kRksjH) + " " + vqtest::quote(renamed), "RKSJ-H");
+    Render ours =
+        japaneseComposed(dir, vqtest::quote(kRksjH) + " " + vqtest::quote(renamed), "RKSJ-H");
     Render ref = japaneseReference(dir);
     ASSERT_EQ(ours.image.size(), ref.image.size());
     EXPECT_GT(inked(ref.image), 1000u);
@@ -233,8 +248,9 @@ TEST(FontsCIDFontPeer, AWrittenCMapComposesInGhostscript) {
     cmap.name = "TessmerRKSJ-H";
     std::string written = dir / "written.cmap";
     cmap.write(tessmer::filename(written.c_str()));
-    Render ours = japaneseComposed(dir, vqtest::quote(written) + " " + vqtest::quote(renamedCIDFont(dir, cid)),
-                                   "TessmerRKSJ-H");
+    Render ours = japaneseComposed(
+        dir, vqtest::quote(written) + " " + vqtest::quote(renamedCIDFont(dir, cid)),
+        "TessmerRKSJ-H");
     Render ref = japaneseReference(dir);
     ASSERT_EQ(ours.image.size(), ref.image.size());
     EXPECT_TRUE(ours.image == ref.image) << "the images differ";
@@ -246,11 +262,13 @@ TEST(FontsConvertProgram, ReportsErrorsWithTheirCodes) {
         std::vector<std::string> args;
         const char* message;
     } cases[] = {
-        {{kDejaVu + "/DejaVuMathTeXGyre.ttf", tableFolder(), "1", dir / "math.t42"}, "Type 42 error 1"},
+        {{kDejaVu + "/DejaVuMathTeXGyre.ttf", tableFolder(), "1", dir / "math.t42"},
+         "Type 42 error 1"},
         {{kDejaVu + "/DejaVuSans.ttf", tableFolder(), "77", dir / "x.t42"}, "Type 42 error 0"},
-        {{"/no/such.ttf", tableFolder(), "1", dir / "x.t42"}, "TrueType error 1: error accessing file"},
-        {{kDejaVu + "/DejaVuSans.ttf", tableFolder(), "/usr/share/poppler/cMap/Adobe-Japan1/UniJIS-UCS2-H",
-          dir / "x.cid"},
+        {{"/no/such.ttf", tableFolder(), "1", dir / "x.t42"},
+         "TrueType error 1: error accessing file"},
+        {{kDejaVu + "/DejaVuSans.ttf", tableFolder(),
+          "/usr/share/poppler/cMap/Adobe-Japan1/UniJIS-UCS2-H", dir / "x.cid"},
          "CIDFont error 3"},
     };
     for (const Case& c : cases) {

@@ -58,7 +58,8 @@ Written type42(const std::string& fontPath, int encoding = 1, const char* fontNa
 
 std::string line(const std::string& text, const std::string& start) {
     size_t at = text.find("\n" + start);
-    if (at == std::string::npos) return text.rfind(start, 0) == 0 ? text.substr(0, text.find('\n')) : "";
+    if (at == std::string::npos)
+        return text.rfind(start, 0) == 0 ? text.substr(0, text.find('\n')) : "";
     return text.substr(at + 1, text.find('\n', at + 1) - at - 1);
 }
 
@@ -71,18 +72,25 @@ TEST(FontsType42, WritesTheFontDictionaryInItsOrder) {
     h.xMax = 2047;
     h.yMax = 4096;
     b.table("head") = headTable(h);
-    b.table("post") = postTable(0x00020000, be16(4) + be16(0) + be16(258) + be16(259) + be16(3) +
-                                                  "\x01" "A" "\x01" "B",
+    b.table("post") = postTable(0x00020000,
+                                be16(4) + be16(0) + be16(258) + be16(259) + be16(3) +
+                                    "\x01"
+                                    "A"
+                                    "\x01"
+                                    "B",
                                 0x1000, 0x2000);
     std::string path = writeFont(dir, "f.ttf", b.build());
     Written w = type42(path);
     ASSERT_EQ(w.error, -1);
-    EXPECT_EQ(w.text.rfind("%!PS-TrueTypeFont-1.0-1.32768\n%%VMUsage: 4096 8192\n"
-                           "%- Generated from a TrueType font file: '" + path + "'\n11 dict begin\n"
-                           "/FontName /TestFont def\n/PaintType 0 def\n/FontMatrix [1 0 0 1 0 0] def\n"
-                           "/FontBBox [-488 0 999 2000] def\n/FontType 42 def\n/Encoding 256 array\n"
-                           "dup 0 /.notdef put\n",
-                           0),
+    EXPECT_EQ(w.text.rfind(
+                  "%!PS-TrueTypeFont-1.0-1.32768\n%%VMUsage: 4096 8192\n"
+                  "%- Generated from a TrueType font file: '" +
+                      path +
+                      "'\n11 dict begin\n"
+                      "/FontName /TestFont def\n/PaintType 0 def\n/FontMatrix [1 0 0 1 0 0] def\n"
+                      "/FontBBox [-488 0 999 2000] def\n/FontType 42 def\n/Encoding 256 array\n"
+                      "dup 0 /.notdef put\n",
+                  0),
               0u)
         << w.text.substr(0, 600);
     // Latin-1 'B' is U+0042, glyph 1 of the built font, named "A" by its `post` table.
@@ -107,8 +115,8 @@ TEST(FontsType42, NamesFromOutsideAreMadeSafe) {
     Written w = type42(path, 1, "My Font (x) def");
     ASSERT_EQ(w.error, -1);
     EXPECT_EQ(line(w.text, "/FontName"), "/FontName /My_Font__x__def def");
-    EXPECT_EQ(line(w.text, "%- Generated"), "%- Generated from a TrueType font file: '" + dir.path() +
-                                                 "/line?break (x).ttf'");
+    EXPECT_EQ(line(w.text, "%- Generated"),
+              "%- Generated from a TrueType font file: '" + dir.path() + "/line?break (x).ttf'");
     EXPECT_NE(w.text.find("dup 66 /a_b_c put\n"), std::string::npos);
     EXPECT_NE(w.text.find("dup 67 /x__y put\n"), std::string::npos);
     EXPECT_NE(w.text.find("/a_b_c 1 def\n/x__y 2 def\n"), std::string::npos);
@@ -130,8 +138,9 @@ TEST(FontsType42, FontNameFallsBackToTheFontThenTheTemporaryName) {
     std::string path = writeFont(dir, "empty.ttf", empty.build());
     std::string bytes = vqtest::readFile(path);
     char temp[16];
-    std::snprintf(temp, sizeof temp, "tt%08X",
-                  static_cast<unsigned>(tessmer::crc32(bytes.data(), static_cast<unsigned>(bytes.size()))));
+    std::snprintf(
+        temp, sizeof temp, "tt%08X",
+        static_cast<unsigned>(tessmer::crc32(bytes.data(), static_cast<unsigned>(bytes.size()))));
     EXPECT_EQ(line(type42(path).text, "/FontName"), std::string("/FontName /") + temp + " def");
     TrueTypeFont font(path.c_str());
     EXPECT_STREQ(tessmer::MakeTempName(font).c_str(), temp);
@@ -173,7 +182,10 @@ TEST(FontsType42, ErrorsAndWhatIsWrittenThen) {
         {"no fpgm", type42(font("fpgm.ttf", [](SfntBuilder& b) { b.remove("fpgm"); })),
          TT2T42Error::missingTables, true},
         {"no usable cmap",
-         type42(font("cmap.ttf", [](SfntBuilder& b) { b.table("cmap") = cmapTable({{1, 0, cmapFormat0({})}}); })),
+         type42(font("cmap.ttf",
+                     [](SfntBuilder& b) {
+                         b.table("cmap") = cmapTable({{1, 0, cmapFormat0({})}});
+                     })),
          TT2T42Error::noCmap, true},
         {"no cmap at all", type42(font("nocmap.ttf", [](SfntBuilder& b) { b.remove("cmap"); })),
          TT2T42Error::noCmap, true},
@@ -182,19 +194,23 @@ TEST(FontsType42, ErrorsAndWhatIsWrittenThen) {
         {"post of an unknown version",
          type42(font("post4.ttf", [](SfntBuilder& b) { b.table("post") = postTable(0x00040000); })),
          TT2T42Error::noPost, true},
-        {"unitsPerEm 0", type42(font("upm.ttf", [&](SfntBuilder& b) { b.table("head") = headTable(zero); })),
+        {"unitsPerEm 0",
+         type42(font("upm.ttf", [&](SfntBuilder& b) { b.table("head") = headTable(zero); })),
          TT2T42Error::noUnits, true},
         {"a 70,000-byte hmtx",
-         type42(font("hmtx.ttf", [](SfntBuilder& b) { b.table("hmtx") = std::string(70000, '\0'); })),
+         type42(
+             font("hmtx.ttf", [](SfntBuilder& b) { b.table("hmtx") = std::string(70000, '\0'); })),
          TT2T42Error::tooLong, false},
         {"a 70,000-byte hmtx without the limit",
-         type42(font("hmtx2.ttf", [](SfntBuilder& b) { b.table("hmtx") = std::string(70000, '\0'); }), 1,
-                nullptr, true),
+         type42(
+             font("hmtx2.ttf", [](SfntBuilder& b) { b.table("hmtx") = std::string(70000, '\0'); }),
+             1, nullptr, true),
          -1, false},
         {"a 70,000-byte cmap",
          type42(font("bigcmap.ttf",
                      [](SfntBuilder& b) {
-                         b.table("cmap") = cmapTable({{3, 1, cmapFormat4({{0x42, 1}})}}) + std::string(70000, '\0');
+                         b.table("cmap") = cmapTable({{3, 1, cmapFormat4({{0x42, 1}})}}) +
+                                           std::string(70000, '\0');
                      })),
          -1, false},
     };
@@ -369,23 +385,25 @@ TEST(FontsCIDFont, WritesTheResourceWithItsCIDMap) {
               "Processing 'cmap' table...\nProcessing CMap file...\n"
               "Creating a CID to Unicode translation...\nCreating a CID to GID translation...\n"
               "Writing output...\nDone!\n");
-    EXPECT_EQ(w.text.rfind("%!PS-Adobe-3.0 Resource-CIDFont\n%%DocumentNeededResources: ProcSet (CIDInit)\n"
-                           "%%IncludeResource: ProcSet (CIDInit)\n%%BeginResource: CIDFont (Test PS(x))\n"
-                           "%%Title: (Test PS(x) Adobe Identity 0)\n%%Version: 1.000\n\n"
-                           "% Converted by Vandrel Corvalen\n"
-                           "% tessmer library version: 2.1.372 (Apr 03, 2003, 16:21:02 PST)\n\n"
-                           "\n/CIDInit /ProcSet findresource begin\n\n20 dict begin\n\n"
-                           "/CIDFontName /Test_PS_x_ def\n/CIDFontVersion 1.000 def\n/CIDFontType 2 def\n"
-                           "\n/CIDSystemInfo 3 dict dup begin\n/Registry (Adobe) def\n/Ordering (Identity) def\n"
-                           "/Supplement 0 def\nend def\n\n/FontBBox [ -48 -97 488 732 ] def\n"
-                           "/FontMatrix [ 1 0 0 1 0 0 ] def\n\n/FontInfo 4 dict dup begin\n"
-                           "/FamilyName (Family) def\n/FullName (Full \\) show \\(Name) def\n"
-                           "/Notice (Line\\012Break\\\\) def\n/version (1.0) def\nend readonly def\n"
-                           "\n/CharStrings 1 dict dup begin\n/.notdef 0 def\nend readonly def\n"
-                           "\n/CIDCount 8720 def\n/FontType 42 def\n/Encoding 256 array def\n"
-                           "0 1 255 {Encoding exch /.notdef put } for\n/GDBytes 2 def\n/CIDMap <\n",
-                           0),
-              0u)
+    EXPECT_EQ(
+        w.text.rfind(
+            "%!PS-Adobe-3.0 Resource-CIDFont\n%%DocumentNeededResources: ProcSet (CIDInit)\n"
+            "%%IncludeResource: ProcSet (CIDInit)\n%%BeginResource: CIDFont (Test PS(x))\n"
+            "%%Title: (Test PS(x) Adobe Identity 0)\n%%Version: 1.000\n\n"
+            "% Converted by Vandrel Corvalen\n"
+            "% tessmer library version: 2.1.372 (Apr 03, 2003, 16:21:02 PST)\n\n"
+            "\n/CIDInit /ProcSet findresource begin\n\n20 dict begin\n\n"
+            "/CIDFontName /Test_PS_x_ def\n/CIDFontVersion 1.000 def\n/CIDFontType 2 def\n"
+            "\n/CIDSystemInfo 3 dict dup begin\n/Registry (Adobe) def\n/Ordering (Identity) def\n"
+            "/Supplement 0 def\nend def\n\n/FontBBox [ -48 -97 488 732 ] def\n"
+            "/FontMatrix [ 1 0 0 1 0 0 ] def\n\n/FontInfo 4 dict dup begin\n"
+            "/FamilyName (Family) def\n/FullName (Full \\) show \\(Name) def\n"
+            "/Notice (Line\\012Break\\\\) def\n/version (1.0) def\nend readonly def\n"
+            "\n/CharStrings 1 dict dup begin\n/.notdef 0 def\nend readonly def\n"
+            "\n/CIDCount 8720 def\n/FontType 42 def\n/Encoding 256 array def\n"
+            "0 1 255 {Encoding exch /.notdef put } for\n/GDBytes 2 def\n/CIDMap <\n",
+            0),
+        0u)
         << w.text.substr(0, 1500);
     const std::string end =
         "00\n>\n] def\nCIDFontName currentdict /CIDFont defineresource pop\nend\nend\n\n"
@@ -396,9 +414,10 @@ TEST(FontsCIDFont, WritesTheResourceWithItsCIDMap) {
     std::string out = dir / "f.cid";
     ASSERT_TRUE(vqtest::writeFile(out, w.text));
     int status = -1;
-    std::string parsed = vqtest::capture(
-        "/usr/bin/python3 " VQ_SOURCE_DIR "/fonts/tests/convert/peers/cidfont_parse.py " + vqtest::quote(out),
-        &status);
+    std::string parsed = vqtest::capture("/usr/bin/python3 " VQ_SOURCE_DIR
+                                         "/fonts/tests/convert/peers/cidfont_parse.py " +
+                                             vqtest::quote(out),
+                                         &status);
     ASSERT_EQ(status, 0);
     EXPECT_EQ(parsed, "count 8720\nstrings 17440\narray no\n2 1\n3 2\n8719 5\n");
 }
@@ -413,9 +432,10 @@ TEST(FontsCIDFont, FortyThousandCIDsTakeTwoStringsInAnArray) {
     std::string out = dir / "f.cid";
     ASSERT_TRUE(vqtest::writeFile(out, w.text));
     int status = -1;
-    std::string parsed = vqtest::capture(
-        "/usr/bin/python3 " VQ_SOURCE_DIR "/fonts/tests/convert/peers/cidfont_parse.py " + vqtest::quote(out),
-        &status);
+    std::string parsed = vqtest::capture("/usr/bin/python3 " VQ_SOURCE_DIR
+                                         "/fonts/tests/convert/peers/cidfont_parse.py " +
+                                             vqtest::quote(out),
+                                         &status);
     ASSERT_EQ(status, 0);
     EXPECT_EQ(parsed, "count 40000\nstrings 65535 14465\narray yes\n1 1\n2 2\n39999 5\n");
 }
@@ -451,21 +471,36 @@ TEST(FontsCIDFont, EveryErrorWithItsText) {
         {"no prep", cidfont(font("prep.ttf", [](SfntBuilder& b) { b.remove("prep"); }), usable),
          TT2CIDError::missingTables, "TrueType font is missing some essential tables.\n"},
         {"empty PostScript name",
-         cidfont(font("ps.ttf", [](SfntBuilder& b) { b.table("name") = nameTable({{3, 1, 0x409, 6, ""}}); }), usable),
+         cidfont(font("ps.ttf",
+                      [](SfntBuilder& b) {
+                          b.table("name") = nameTable({{3, 1, 0x409, 6, ""}});
+                      }),
+                 usable),
          TT2CIDError::noPSName, "TrueType font does not have a Postscript name.\n"},
         {"no CIDSystemInfo", cidfont(good, noInfo), TT2CIDError::badCMap, "Corrupted CMap file.\n"},
-        {"unknown encoding", cidfont(good, unknown), TT2CIDError::badCMap, "Corrupted CMap file.\n"},
-        {"too many codes", cidfont(good, hugeRange), TT2CIDError::badCMap, "Corrupted CMap file.\n"},
-        {"a CID beyond 65535", cidfont(good, badCID), TT2CIDError::badCMap, "Corrupted CMap file.\n"},
-        {"codes without Unicode values", cidfont(good, unmapped), TT2CIDError::badCMap, "Corrupted CMap file.\n"},
+        {"unknown encoding", cidfont(good, unknown), TT2CIDError::badCMap,
+         "Corrupted CMap file.\n"},
+        {"too many codes", cidfont(good, hugeRange), TT2CIDError::badCMap,
+         "Corrupted CMap file.\n"},
+        {"a CID beyond 65535", cidfont(good, badCID), TT2CIDError::badCMap,
+         "Corrupted CMap file.\n"},
+        {"codes without Unicode values", cidfont(good, unmapped), TT2CIDError::badCMap,
+         "Corrupted CMap file.\n"},
         {"no usable cmap subtable",
-         cidfont(font("sub.ttf", [](SfntBuilder& b) { b.table("cmap") = cmapTable({{3, 0, cmapFormat0({})}}); }),
+         cidfont(font("sub.ttf",
+                      [](SfntBuilder& b) {
+                          b.table("cmap") = cmapTable({{3, 0, cmapFormat0({})}});
+                      }),
                  usable),
          TT2CIDError::noCmap, "Could not process TrueType cmap table\n"},
         {"a 70,000-byte hmtx",
-         cidfont(font("hmtx.ttf", [](SfntBuilder& b) { b.table("hmtx") = std::string(70000, '\0'); }), usable),
+         cidfont(
+             font("hmtx.ttf", [](SfntBuilder& b) { b.table("hmtx") = std::string(70000, '\0'); }),
+             usable),
          TT2CIDError::tooBig, "Some of the tables in the TrueType font are too big.\n"},
-        {"unitsPerEm 0", cidfont(font("upm.ttf", [&](SfntBuilder& b) { b.table("head") = headTable(zero); }), usable),
+        {"unitsPerEm 0",
+         cidfont(font("upm.ttf", [&](SfntBuilder& b) { b.table("head") = headTable(zero); }),
+                 usable),
          TT2CIDError::noUnits, "TrueType font has no units per em.\n"},
     };
     for (const Case& c : cases) {
