@@ -1,14 +1,10 @@
 // Recognising CMap files by their first bytes: the header text, then the name after "/CMapName".
 #include "convert/cmap_path.h"
 
-#include <dirent.h>
-
 #include <cstring>
-#include <memory>
 
 #include "base/file.h"
-#include "base/list.h"
-#include "base/search_path.h"
+#include "path_scan.h"
 
 namespace tessmer {
 namespace {
@@ -53,30 +49,12 @@ int nameIn(const filename& name, string& out) {
 }  // namespace
 
 SystemCMapPath::SystemCMapPath(const char* path) {
-    if (path == nullptr) return;
-    list<string> dirs;
-    SplitColonSeparatedPath(path, &dirs);
-    if (dirs.count() == 0) return;
-    std::unique_ptr<string[]> each(dirs.toArray());
-    for (unsigned d = 0; d < dirs.count(); ++d) {
-        DIR* dir = opendir(each[d].c_str());
-        if (dir == nullptr) continue;
-        string prefix = each[d];
-        if (prefix.length() > 0 && prefix[prefix.length() - 1] != '/') prefix.append('/');
-        try {
-            while (dirent* entry = readdir(dir)) {
-                filename file(prefix + entry->d_name);
-                string name;
-                if (nameIn(file, name) != 0) continue;
-                files_.push_back(filename(file.canonical()));
-                names_.push_back(name);
-            }
-        } catch (const file::fileerror&) {
-            // A file that cannot be read ends this directory's scan; what it found stays.
-        } catch (const filename::xfileaccess&) {
-        }
-        closedir(dir);
-    }
+    ScanPathEntries(path, [this](const filename& file) {
+        string name;
+        if (nameIn(file, name) != 0) return;
+        files_.push_back(filename(file.canonical()));
+        names_.push_back(name);
+    });
 }
 
 const filename* SystemCMapPath::findCMap(const string& name) const {

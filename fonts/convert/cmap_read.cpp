@@ -31,9 +31,8 @@ bool isName(int kind, const Token& t, const char* name) {
     return kind == PSScanner::tokName && t.text.equals(name);
 }
 
-// One code of a range or character entry.
-unsigned readCode(PSScanner& s, Token& t) {
-    int kind = s.getToken(t);
+// One code of a range or character entry, from a token already read.
+unsigned entryCode(PSScanner& s, int kind, const Token& t) {
     if (kind == PSScanner::tokEnd) fail(s, "unexpected end of file", true);
     if (kind != PSScanner::tokString) fail(s, "string expected");
     if (t.text.length() > kMaxCodeBytes)
@@ -41,9 +40,22 @@ unsigned readCode(PSScanner& s, Token& t) {
     return csvalue(t.text);
 }
 
-unsigned readCID(PSScanner& s, Token& t) {
-    if (s.getToken(t) != PSScanner::tokInteger) fail(s, "integer expected");
-    return static_cast<unsigned>(t.integer);
+// Entries of `codes` strings and a CID until the name end: each adds its codes and the CID.
+void readEntries(PSScanner& s, list<unsigned>& values, const char* end, int codes) {
+    Token t;
+    for (;;) {
+        int kind = s.getToken(t);
+        if (isName(kind, t, end)) return;
+        unsigned entry[3];
+        entry[0] = entryCode(s, kind, t);
+        for (int i = 1; i < codes; ++i) {
+            kind = s.getToken(t);
+            entry[i] = entryCode(s, kind, t);
+        }
+        if (s.getToken(t) != PSScanner::tokInteger) fail(s, "integer expected");
+        entry[codes] = static_cast<unsigned>(t.integer);
+        for (int i = 0; i <= codes; ++i) values.append(entry[i]);
+    }
 }
 
 template <typename T>
@@ -75,34 +87,11 @@ void ReadLongHexList(PSScanner& scanner, list<unsigned>& values, const char* end
 }
 
 void ReadCIDRangeList(PSScanner& scanner, list<unsigned>& values, const char* end) {
-    Token t;
-    for (;;) {
-        int kind = scanner.getToken(t);
-        if (isName(kind, t, end)) return;
-        if (kind == PSScanner::tokEnd) fail(scanner, "unexpected end of file", true);
-        if (kind != PSScanner::tokString) fail(scanner, "string expected");
-        if (t.text.length() > kMaxCodeBytes)
-            fail(scanner, string("bad hex string: '") + t.text.getstring().c_str() + "'");
-        unsigned low = csvalue(t.text);
-        unsigned high = readCode(scanner, t);
-        unsigned cid = readCID(scanner, t);
-        values.append(low).append(high).append(cid);
-    }
+    readEntries(scanner, values, end, 2);
 }
 
 void ReadCIDCharList(PSScanner& scanner, list<unsigned>& values, const char* end) {
-    Token t;
-    for (;;) {
-        int kind = scanner.getToken(t);
-        if (isName(kind, t, end)) return;
-        if (kind == PSScanner::tokEnd) fail(scanner, "unexpected end of file", true);
-        if (kind != PSScanner::tokString) fail(scanner, "string expected");
-        if (t.text.length() > kMaxCodeBytes)
-            fail(scanner, string("bad hex string: '") + t.text.getstring().c_str() + "'");
-        unsigned code = csvalue(t.text);
-        unsigned cid = readCID(scanner, t);
-        values.append(code).append(cid);
-    }
+    readEntries(scanner, values, end, 1);
 }
 
 void AppendToStringList(PSScanner& scanner, list<string>& values) {

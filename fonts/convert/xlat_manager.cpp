@@ -1,22 +1,9 @@
 // XlatManager: the translation tables found along a colon-separated directory list, in the order
 // found, and the tables loaded from them on demand.
-#include <dirent.h>
-
-#include <memory>
-
-#include "base/file.h"
-#include "base/list.h"
-#include "base/search_path.h"
 #include "convert/xlat.h"
+#include "path_scan.h"
 
 namespace tessmer {
-namespace {
-
-struct DirCloser {
-    void operator()(DIR* d) const { closedir(d); }
-};
-
-}  // namespace
 
 XlatManager::XlatManager(const char* path) : bigEndian_(isCPUBigEndian()) {
     scan(path);
@@ -41,26 +28,10 @@ void XlatManager::addPath(const char* path) {
 }
 
 void XlatManager::scan(const char* path) {
-    if (path == nullptr) return;
-    list<string> dirs;
-    SplitColonSeparatedPath(path, &dirs);
-    if (dirs.count() == 0) return;
-    std::unique_ptr<string[]> each(dirs.toArray());
-    for (unsigned d = 0; d < dirs.count(); ++d) {
-        std::unique_ptr<DIR, DirCloser> dir(opendir(each[d].c_str()));
-        if (!dir) continue;
-        string prefix = each[d];
-        if (prefix.length() > 0 && prefix[prefix.length() - 1] != '/') prefix.append('/');
-        try {
-            while (dirent* entry = readdir(dir.get())) {
-                XlatDescRecord* r = ReadXlatDescRecord(filename(prefix + entry->d_name));
-                if (r != nullptr) records_.push_back(r);
-            }
-        } catch (const file::fileerror&) {
-            // A file that cannot be read ends this directory's scan; what it found stays.
-        } catch (const filename::xfileaccess&) {
-        }
-    }
+    ScanPathEntries(path, [this](const filename& name) {
+        XlatDescRecord* r = ReadXlatDescRecord(name);
+        if (r != nullptr) records_.push_back(r);
+    });
 }
 
 const XlatDescRecord* XlatManager::findTable(int source, int target) const {

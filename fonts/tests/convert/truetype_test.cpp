@@ -43,6 +43,9 @@ TEST(FontsTrueType, LoadsBuiltFontWithItsTablesNamesAndGlyphOffsets) {
     EXPECT_STREQ(font.names().uniqueid, "");
     EXPECT_STREQ(font.names().copyright, "");
     EXPECT_STREQ(font.names().version, "");
+    EXPECT_EQ(printed([&](FILE* out) { font.names().dump(out); }),
+              "NamingTable2 {\n\tPostscript name: 'TestFont'\n\tFont full name: Test Font Full\n"
+              "\tUnique Font ID: \n\tCopyright: \n\tVersion: \n\tFont Family: Test Family\n}\n");
     EXPECT_TRUE(font.checkMinTables());
     EXPECT_TRUE(font.checkT42Tables());
     EXPECT_EQ(font.GetTableSize(tessmer::tagOf("fpgm")), 3u);

@@ -94,6 +94,19 @@ Render latin1Converted(const vqtest::TempDir& dir, const std::string& t42,
                                   kLatin1Line + " show showpage\n"));
 }
 
+// The font converted with the Latin-1 table into dir, under the name given.
+std::string writeType42(const vqtest::TempDir& dir, const std::string& font,
+                        tessmer::XlatManager& xman, const char* name) {
+    std::string t42 = dir / "font.t42";
+    tessmer::TrueTypeFont f(font.c_str());
+    FILE* out = std::fopen(t42.c_str(), "w");
+    EXPECT_NE(out, nullptr);
+    if (out == nullptr) return t42;
+    tessmer::TrueType2Type42(f, tessmer::encUnicode, &xman, out, false, name);
+    std::fclose(out);
+    return t42;
+}
+
 TEST(FontsType42Peer, DejaVuSansFromTheConversionProgramRendersLikeTheTrueTypeFile) {
     vqtest::TempDir dir("t42gs");
     std::string t42 = dir / "sans.t42";
@@ -117,14 +130,7 @@ TEST(FontsType42Peer, SerifBoldAndMonoRenderLikeTheirTrueTypeFiles) {
     tessmer::XlatManager xman(tableFolder().c_str());
     for (const char* name : {"DejaVuSerif-Bold", "DejaVuSansMono"}) {
         SCOPED_TRACE(name);
-        std::string t42 = dir / "font.t42";
-        {
-            tessmer::TrueTypeFont font((kDejaVu + "/" + name + ".ttf").c_str());
-            FILE* out = std::fopen(t42.c_str(), "w");
-            ASSERT_NE(out, nullptr);
-            tessmer::TrueType2Type42(font, tessmer::encUnicode, &xman, out, false, "TessmerTest");
-            std::fclose(out);
-        }
+        std::string t42 = writeType42(dir, kDejaVu + "/" + name + ".ttf", xman, "TessmerTest");
         Render ours = latin1Converted(dir, t42, "TessmerTest");
         Render ref = latin1Reference(dir, name);
         ASSERT_EQ(ours.image.size(), ref.image.size());
@@ -139,14 +145,7 @@ TEST(FontsType42Peer, WidthsAreTheAdvancesScaledFromUnitsPerEm) {
     for (const char* name : {"DejaVuSans", "DejaVuSerif-Bold", "DejaVuSansMono"}) {
         SCOPED_TRACE(name);
         std::string path = kDejaVu + "/" + name + ".ttf";
-        std::string t42 = dir / "font.t42";
-        {
-            tessmer::TrueTypeFont font(path.c_str());
-            FILE* out = std::fopen(t42.c_str(), "w");
-            ASSERT_NE(out, nullptr);
-            tessmer::TrueType2Type42(font, tessmer::encUnicode, &xman, out, false, "TessmerWidth");
-            std::fclose(out);
-        }
+        std::string t42 = writeType42(dir, path, xman, "TessmerWidth");
         std::string gs = vqtest::capture(
             "gs -q -dNOPAUSE -dBATCH -dSAFER -dNODISPLAY " + vqtest::quote(t42) +
             " -c '/TessmerWidth findfont 1000 scalefont setfont (A) (W) (i) 3 {stringwidth pop ==} "

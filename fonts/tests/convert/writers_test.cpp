@@ -369,6 +369,19 @@ CIDWritten cidfont(const std::string& path, tessmer::CMap cmap, bool noLimit = f
     return w;
 }
 
+// The CID map as peers/cidfont_parse.py reads it from the resource.
+std::string pythonReading(const vqtest::TempDir& dir, const std::string& resource) {
+    std::string out = dir / "f.cid";
+    EXPECT_TRUE(vqtest::writeFile(out, resource));
+    int status = -1;
+    std::string parsed = vqtest::capture("/usr/bin/python3 " VQ_SOURCE_DIR
+                                         "/fonts/tests/convert/peers/cidfont_parse.py " +
+                                             vqtest::quote(out),
+                                         &status);
+    EXPECT_EQ(status, 0);
+    return parsed;
+}
+
 TEST(FontsCIDFont, WritesTheResourceWithItsCIDMap) {
     vqtest::TempDir dir("cid");
     SfntBuilder b(6);
@@ -411,15 +424,8 @@ TEST(FontsCIDFont, WritesTheResourceWithItsCIDMap) {
     ASSERT_GT(w.text.size(), end.size());
     EXPECT_EQ(w.text.substr(w.text.size() - end.size()), end);
 
-    std::string out = dir / "f.cid";
-    ASSERT_TRUE(vqtest::writeFile(out, w.text));
-    int status = -1;
-    std::string parsed = vqtest::capture("/usr/bin/python3 " VQ_SOURCE_DIR
-                                         "/fonts/tests/convert/peers/cidfont_parse.py " +
-                                             vqtest::quote(out),
-                                         &status);
-    ASSERT_EQ(status, 0);
-    EXPECT_EQ(parsed, "count 8720\nstrings 17440\narray no\n2 1\n3 2\n8719 5\n");
+    EXPECT_EQ(pythonReading(dir, w.text),
+              "count 8720\nstrings 17440\narray no\n2 1\n3 2\n8719 5\n");
 }
 
 TEST(FontsCIDFont, FortyThousandCIDsTakeTwoStringsInAnArray) {
@@ -429,15 +435,8 @@ TEST(FontsCIDFont, FortyThousandCIDsTakeTwoStringsInAnArray) {
     ASSERT_EQ(w.error, -1) << w.verbose;
     EXPECT_NE(w.text.find("/CIDMap [ <\n"), std::string::npos);
     EXPECT_NE(w.text.find(">\n]\ndef \n"), std::string::npos);
-    std::string out = dir / "f.cid";
-    ASSERT_TRUE(vqtest::writeFile(out, w.text));
-    int status = -1;
-    std::string parsed = vqtest::capture("/usr/bin/python3 " VQ_SOURCE_DIR
-                                         "/fonts/tests/convert/peers/cidfont_parse.py " +
-                                             vqtest::quote(out),
-                                         &status);
-    ASSERT_EQ(status, 0);
-    EXPECT_EQ(parsed, "count 40000\nstrings 65535 14465\narray yes\n1 1\n2 2\n39999 5\n");
+    EXPECT_EQ(pythonReading(dir, w.text),
+              "count 40000\nstrings 65535 14465\narray yes\n1 1\n2 2\n39999 5\n");
 }
 
 TEST(FontsCIDFont, EveryErrorWithItsText) {
