@@ -3,6 +3,7 @@
 // and CID-to-code maps, and the CID map's hex strings read back by Python.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <sstream>
 
@@ -54,6 +55,14 @@ Written type42(const std::string& fontPath, int encoding = 1, const char* fontNa
         }
     });
     return w;
+}
+
+// The built font with a change, written into dir.
+std::string changedFont(const vqtest::TempDir& dir, const char* name,
+                        const std::function<void(SfntBuilder&)>& change) {
+    SfntBuilder b;
+    change(b);
+    return writeFont(dir, name, b.build());
 }
 
 std::string line(const std::string& text, const std::string& start) {
@@ -161,10 +170,8 @@ TEST(FontsType42, TranslationGapsAndMissingGlyphsAreNotdef) {
 
 TEST(FontsType42, ErrorsAndWhatIsWrittenThen) {
     vqtest::TempDir dir("t42");
-    auto font = [&](const char* name, auto change) {
-        SfntBuilder b;
-        change(b);
-        return writeFont(dir, name, b.build());
+    auto font = [&](const char* name, const std::function<void(SfntBuilder&)>& change) {
+        return changedFont(dir, name, change);
     };
     Head zero;
     zero.unitsPerEm = 0;
@@ -441,10 +448,8 @@ TEST(FontsCIDFont, FortyThousandCIDsTakeTwoStringsInAnArray) {
 
 TEST(FontsCIDFont, EveryErrorWithItsText) {
     vqtest::TempDir dir("cid");
-    auto font = [&](const char* name, auto change) {
-        SfntBuilder b;
-        change(b);
-        return writeFont(dir, name, b.build());
+    auto font = [&](const char* name, const std::function<void(SfntBuilder&)>& change) {
+        return changedFont(dir, name, change);
     };
     Head zero;
     zero.unitsPerEm = 0;
