@@ -57,6 +57,15 @@ TEST(FontsTrueType, LoadsBuiltFontWithItsTablesNamesAndGlyphOffsets) {
     font.Reset();
     EXPECT_FALSE(font.IsLoaded());
     EXPECT_EQ(font.GetTable(tessmer::tagOf("name")), nullptr);
+
+    // Assign loads another font in place; a failed one leaves nothing loaded.
+    SfntBuilder other(2);
+    other.table("name") = nameTable({{3, 1, 0x409, 6, utf16("Other")}});
+    font.Assign(writeFont(dir, "g.ttf", other.build()).c_str());
+    EXPECT_STREQ(font.names().psname, "Other");
+    EXPECT_EQ(font.glyphCount(), 2);
+    EXPECT_THROW(font.Assign(writeFont(dir, "h.ttf", "not a font").c_str()), int);
+    EXPECT_FALSE(font.IsLoaded());
 }
 
 TEST(FontsTrueType, DamagedFilesGiveTheirErrors) {
