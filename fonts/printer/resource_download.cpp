@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "base/list.h"
 #include "base/search_path.h"
@@ -47,6 +48,28 @@ bool regularFile(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// Sends every CMap of one folder whose name the printer's listing lacks.
+void sendMissing(RWDataStream* printer, const string& password, const std::string& folder,
+                 const char* present, bool verbose) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) return;
+    std::unique_ptr<DIR, int (*)(DIR*)> closer(dir, ::closedir);
+    while (const dirent* entry = ::readdir(dir)) {
+        if (entry->d_name[0] == '.') continue;
+        std::string path = folder + "/" + entry->d_name;
+        // A subfolder opens like a file but cannot be read; only files are CMaps.
+        if (!regularFile(path)) continue;
+        file cmap(filename(path.c_str()), file::readonly);
+        string registry, ordering, supplement, name;
+        if (!GetCMapInfo(cmap, registry, ordering, supplement, name) || name.length() == 0)
+            continue;
+        std::string listed = std::string("(") + name.c_str() + ")";
+        if (std::strstr(present, listed.c_str()) != nullptr) continue;
+        if (verbose) std::printf("%s ", name.c_str());
+        SendCMap(printer, password, cmap, name);
+    }
+}
+
 }  // namespace
 
 void SendCMap(RWDataStream* printer, const string& /*password: resource files need none*/,
@@ -76,30 +99,10 @@ void SendAllCMaps(RWDataStream* printer, const string& password, const string& c
     }
     list<string> folders;
     SplitColonSeparatedPath(cmapPath.c_str(), &folders);
-    for (bool more = folders.toFirst(); more; more = folders.skipForward(1) == 1) {
-        std::string folder = folders.current().c_str();
-        DIR* dir = ::opendir(folder.c_str());
-        if (dir == nullptr) continue;
-        try {
-            while (const dirent* entry = ::readdir(dir)) {
-                if (entry->d_name[0] == '.') continue;
-                std::string path = folder + "/" + entry->d_name;
-                // A subfolder opens like a file but cannot be read; only files are CMaps.
-                if (!regularFile(path)) continue;
-                file cmap(filename(path.c_str()), file::readonly);
-                string registry, ordering, supplement, name;
-                if (!GetCMapInfo(cmap, registry, ordering, supplement, name) || name.length() == 0)
-                    continue;
-                std::string listed = std::string("(") + name.c_str() + ")";
-                if (std::strstr(present.c_str(), listed.c_str()) != nullptr) continue;
-                if (verbose) std::printf("%s ", name.c_str());
-                SendCMap(printer, password, cmap, name);
-            }
-        } catch (...) {
-            ::closedir(dir);
-            throw;
-        }
-        ::closedir(dir);
+    if (folders.count() > 0) {
+        folders.toFirst();
+        do sendMissing(printer, password, folders.current().c_str(), present.c_str(), verbose);
+        while (folders.skipForward(1) == 1);
     }
     if (verbose) std::putchar('\n');
 }

@@ -154,6 +154,48 @@ std::string inChild(const std::function<std::string()>& step) {
     return result;
 }
 
+std::vector<int>& progressSeen() {
+    static std::vector<int> seen;
+    return seen;
+}
+
+void progress(int percent) {
+    progressSeen().push_back(percent);
+}
+
+std::string cidFontFixture(const std::string& name, size_t binaryBytes) {
+    std::string head =
+        "%!PS-Adobe-3.0 Resource-CIDFont\n"
+        "%%DocumentNeededResources: ProcSet (CIDInit)\n"
+        "%%BeginResource: CIDFont (" +
+        name +
+        ")\n"
+        "%%Title: (" +
+        name +
+        " Adobe Japan1 2)\n"
+        "%%EndComments\n"
+        "/CIDInit /ProcSet findresource begin\n"
+        "20 dict begin\n"
+        "/CIDFontName /" +
+        name +
+        " def\n"
+        "/CIDFontType 0 def\n"
+        "/CIDSystemInfo 3 dict dup begin\n"
+        "  /Registry (Adobe) def\n"
+        "  /Ordering (Japan1) def\n"
+        "  /Supplement 2 def\n"
+        "end def\n"
+        "/FontInfo 1 dict dup begin /Notice (A font for tests \\(only\\)) def end readonly def\n"
+        "%%BeginData: " +
+        std::to_string(binaryBytes + 30) +
+        " Binary Bytes\n"
+        "(Binary) " +
+        std::to_string(binaryBytes) + " StartData ";
+    std::string data;
+    for (size_t i = 0; i < binaryBytes; ++i) data += static_cast<char>((i * 7 + i / 256) & 0xFF);
+    return head + data + "\n%%EndData\n%%EndResource\n%%EOF\n";
+}
+
 std::string readAll(tessmer::RODataStream& s) {
     std::string out;
     for (int c; (c = s.read()) != -1;) out += static_cast<char>(c);

@@ -70,6 +70,38 @@ std::string inChild(const std::function<std::string()>& step);
 // Everything read from the stream up to its end (-1).
 std::string readAll(tessmer::RODataStream& s);
 
+// A CIDFont resource of the given name: the usual header lines, then binaryBytes bytes of every
+// value after StartData.
+std::string cidFontFixture(const std::string& name, size_t binaryBytes);
+
+// Sends a job on a connection of its own to a Ctrl-D printer and gives what the printer received
+// after the connection's "%!\n".
+class JobRecorder {
+  public:
+    JobRecorder() : printer_("ctrl-d") {}
+    template <typename Job>
+    std::string record(Job job) {
+        {
+            tessmer::TCPIPPrinter p(true, "127.0.0.1", printer_.port(), 1);
+            job(p);
+        }
+        std::string all = printer_.connection(++used_);
+        return all.compare(0, 3, "%!\n") == 0 ? all.substr(3) : "(no %!) " + all;
+    }
+    FakePrinter& printer() { return printer_; }
+    // Connections made so far (a job may reopen its connection).
+    int used() const { return used_; }
+    void skip(int n) { used_ += n; }
+
+  private:
+    FakePrinter printer_;
+    int used_ = 0;
+};
+
+// The percentages a job reported, collected through progress().
+std::vector<int>& progressSeen();
+void progress(int percent);
+
 }  // namespace tessmer_test
 
 #endif
