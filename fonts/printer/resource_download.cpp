@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -32,15 +33,40 @@ std::string decodefile(const std::string& path) {
         pstext::quoted(path.c_str()).c_str());
 }
 
-// Sends the file from its start as ASCII85 text; afterByte runs after each byte sent, with the
-// file's reader at hand.
-template <typename AfterByte>
-void sendEncoded(WODataStream* printer, file& resource, AfterByte afterByte) {
-    resource.setreadpos(0);
-    FileReader source;
-    source.assign(resource);
-    Ascii85Encoder text(&source);
-    pstext::copyStream(printer, &text, [&] { afterByte(source); });
+// Sends the file from its start as ASCII85 text, the text an Ascii85Encoder over a FileReader
+// gives, made a block at a time: byte by byte, a download of many megabytes took several times
+// as long as the printer needs to decode it. The file is opened anew by its name, as a
+// FileReader opens it. groupEnd(consumed) is called after whole groups of bytes and answers the
+// count of bytes after which to call it next.
+template <typename GroupEnd>
+void sendEncoded(WODataStream* printer, const file& resource, GroupEnd groupEnd) {
+    file source(resource.name(), file::readonly);
+    pstext::CopyBuffer out(printer);
+    Ascii85Block encoder;
+    auto put = [&out](char c) { out.put(static_cast<unsigned char>(c)); };
+    std::unique_ptr<unsigned char[]> block(new unsigned char[pstext::CopyBuffer::size]);
+    long consumed = 0;
+    long next = groupEnd(consumed);
+    for (;;) {
+        unsigned n;
+        try {
+            n = source.blockread(block.get(), pstext::CopyBuffer::size);
+        } catch (const file::fileerror& e) {
+            throw fileStreamError(e);
+        }
+        if (n == 0) break;
+        for (unsigned at = 0; at < n;) {
+            unsigned piece = n - at;
+            if (next > consumed && next - consumed < piece)
+                piece = static_cast<unsigned>(next - consumed);
+            encoder.feed(block.get() + at, piece, put);
+            at += piece;
+            consumed += piece;
+            if (consumed == next) next = groupEnd(consumed);
+        }
+    }
+    encoder.finish(put);
+    out.flush();
 }
 
 bool regularFile(const std::string& path) {
@@ -75,7 +101,7 @@ void sendMissing(RWDataStream* printer, const string& password, const std::strin
 void SendCMap(RWDataStream* printer, const string& /*password: resource files need none*/,
               file& cmap, const string& name) {
     pstext::send(printer, decodefile(std::string("Resource/CMap/") + name.c_str()));
-    sendEncoded(printer, cmap, [](const FileReader&) {});
+    sendEncoded(printer, cmap, [](long) { return -1L; });
 }
 
 void DownloadCMap(RWDataStream* printer, file& cmap, const string& password,
@@ -126,16 +152,21 @@ void DownloadCID(RWDataStream* printer, file& cidfont, const string& password, b
     }
     pstext::send(printer, decodefile(target));
 
-    // Progress runs from 20 to 100 with the share of the file read, in steps of at least 10 %.
+    // Progress runs from 20 to 100 with the share of the file read, p = bytes read × 100 / length,
+    // reported whenever p has grown by 10 or more. The file is read a group of 4 bytes at a time,
+    // so p is looked at where groups end: the first group end at or after the count of bytes that
+    // makes p grow by 10.
     long length = cidfont.length();
     long reported = 0;
-    sendEncoded(printer, cidfont, [&](const FileReader& source) {
-        if (length <= 0) return;
-        long p = static_cast<long>(source.consumed()) * 100 / length;
+    sendEncoded(printer, cidfont, [&](long consumed) {
+        if (length <= 0) return -1L;
+        long p = consumed * 100 / length;
         if (p - reported >= 10) {
             reported = p;
             pstext::report(progress, static_cast<int>(20 + p * 8 / 10));
         }
+        long due = ((reported + 10) * length + 99) / 100;
+        return std::min((due + 3) / 4 * 4, length);
     });
     pstext::report(progress, 100);
 }

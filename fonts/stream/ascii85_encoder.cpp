@@ -22,18 +22,7 @@ void Ascii85Encoder::readGroup() {
         state_ = inTrailer;
         return;
     }
-    if (n == 4 && group_ == 0) {
-        out_[0] = 'z';
-        count_ = 1;
-    } else {
-        uint32_t g = group_;
-        for (int i = 4; i >= 0; --i) {
-            out_[i] = static_cast<char>('!' + g % 85);
-            g /= 85;
-        }
-        // A short group gives one digit more than it has bytes; it is never abbreviated to "z".
-        count_ = n + 1;
-    }
+    count_ = ascii85Group(group_, n, out_);
     state_ = inGroup;
 }
 

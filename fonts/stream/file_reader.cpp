@@ -5,6 +5,12 @@
 
 namespace tessmer {
 
+BasicDataStream::error fileStreamError(const file::fileerror& e) {
+    char head[32];
+    std::snprintf(head, sizeof head, "File error %d: ", e.code());
+    return BasicDataStream::error(4, string(head) + e.message().c_str());
+}
+
 FileReader& FileReader::assign(const filename& n) {
     reader::assign(n);
     return *this;
@@ -24,9 +30,7 @@ int FileReader::next(bool consume) {
     try {
         return nextchar(consume);
     } catch (const file::fileerror& e) {
-        char head[32];
-        std::snprintf(head, sizeof head, "File error %d: ", e.code());
-        throw error(4, string(head) + e.message().c_str());
+        throw fileStreamError(e);
     }
 }
 

@@ -115,6 +115,18 @@ TEST(FontsAscii85, EqualsPythonsEncoderInLinesOf64) {
         std::string joined;
         for (const auto& l : got) joined += l;
         EXPECT_EQ(joined, python[i]);
+
+        // The block encoder of large downloads gives the same text, however the bytes come.
+        for (size_t piece : {1, 3, 7, 4096}) {
+            tessmer::Ascii85Block block;
+            std::string text;
+            auto put = [&](char c) { text += c; };
+            const auto* bytes = reinterpret_cast<const unsigned char*>(cases[i].data());
+            for (size_t at = 0; at < cases[i].size(); at += piece)
+                block.feed(bytes + at, std::min(piece, cases[i].size() - at), put);
+            block.finish(put);
+            EXPECT_EQ(text, ours) << "pieces of " << piece;
+        }
     }
 }
 

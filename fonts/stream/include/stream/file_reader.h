@@ -9,6 +9,9 @@
 
 namespace tessmer {
 
+// Stream error 4 for a file error: "File error <code>: " and the file error's text.
+BasicDataStream::error fileStreamError(const file::fileerror& e);
+
 class FileReader : public RODataStream, public reader {
   public:
     FileReader() = default;
