@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "printer/tcpip_printer.h"
@@ -95,15 +96,20 @@ void readAsReply(const std::string& bytes) {
     }
     int sv[2];
     if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, sv) != 0) return;
-    for (const std::string& b : blocks)
-        check(send(sv[1], b.data(), b.size(), 0) == static_cast<ssize_t>(b.size()));
-    shutdown(sv[1], SHUT_WR);
+    // Many small packets do not all fit in the socket's buffer: they are sent while the reply is
+    // read, until the reader closes its end once the reply has ended.
+    std::thread writer([&] {
+        for (const std::string& b : blocks)
+            if (send(sv[1], b.data(), b.size(), MSG_NOSIGNAL) < 0) break;
+        shutdown(sv[1], SHUT_WR);
+    });
     std::string delivered;
     {
         PairPrinter p(sv[0]);
         for (int c; (c = p.read()) != -1;) delivered += static_cast<char>(c);
         check(p.read() == -1);
     }
+    writer.join();
     close(sv[1]);
     std::string expected = bytes;
     size_t found = bytes.find("<-eof->");
@@ -124,7 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string bytes(reinterpret_cast<const char*>(data), size);
     readAsPfb(bytes);
     encodeAscii85(bytes);
-    // A socket pair holds only so much unread; a reply of a few kilobytes shows every case.
-    readAsReply(bytes.substr(0, 4096));
+    // A reply of a kilobyte shows every case of the end marker.
+    readAsReply(bytes.substr(0, 1024));
     return 0;
 }
