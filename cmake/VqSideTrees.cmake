@@ -161,10 +161,13 @@ function(vq_add_plain_test name)
     set(P_WORKDIR ${CMAKE_CURRENT_BINARY_DIR})
   endif()
   add_test(NAME ${name} COMMAND ${P_COMMAND} WORKING_DIRECTORY ${P_WORKDIR})
-  set(props LABELS "plain;${P_LABELS}" ENVIRONMENT "TZ=UTC;${P_ENVIRONMENT}"
-    FIXTURES_REQUIRED "vq_tree_plain;${P_FIXTURES}")
+  # Each list goes in as one quoted value: spread out, its items would be read as properties.
+  list(PREPEND P_LABELS plain)
+  list(PREPEND P_ENVIRONMENT TZ=UTC)
+  list(PREPEND P_FIXTURES vq_tree_plain)
+  set_tests_properties(${name} PROPERTIES LABELS "${P_LABELS}" ENVIRONMENT "${P_ENVIRONMENT}"
+    FIXTURES_REQUIRED "${P_FIXTURES}")
   if(P_TIMEOUT)
-    list(APPEND props TIMEOUT ${P_TIMEOUT})
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${P_TIMEOUT})
   endif()
-  set_tests_properties(${name} PROPERTIES ${props})
 endfunction()

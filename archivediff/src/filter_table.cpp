@@ -1,0 +1,84 @@
+// The length-grouped filter table and the deciding-entry walk over a name's ancestors.
+#include "filter_table.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+#include "memory.h"
+
+namespace {
+
+// Equal lengths are a precondition: only names of one group are ever compared.
+bool sameName(const char* a, const char* b, size_t length) {
+    for (size_t i = length; i > 0; --i) {
+        if (a[i - 1] != b[i - 1]) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+FilterTable::~FilterTable() {
+    clear();
+    free(entries_);
+    free(longer_);
+}
+
+void FilterTable::clear() {
+    for (size_t i = 0; i < count_; ++i) free(entries_[i].name);
+    count_ = 0;
+    if (longer_ != nullptr) memset(longer_, 0, slots_ * sizeof *longer_);
+}
+
+void FilterTable::growIndex(size_t length) {
+    if (length < slots_) return;
+    size_t slots = slots_ == 0 ? 64 : slots_;
+    while (slots <= length) slots *= 2;
+    longer_ = static_cast<size_t*>(xrealloc(longer_, slots * sizeof *longer_));
+    // No entry is longer than a length that had no slot yet.
+    memset(longer_ + slots_, 0, (slots - slots_) * sizeof *longer_);
+    slots_ = slots;
+}
+
+void FilterTable::insert(std::string_view name, char type) {
+    growIndex(name.size());
+    if (count_ == capacity_) {
+        capacity_ = capacity_ == 0 ? 32 : capacity_ * 2;
+        entries_ = static_cast<Entry*>(xrealloc(entries_, capacity_ * sizeof *entries_));
+    }
+    size_t at = longer_[name.size()];
+    memmove(entries_ + at + 1, entries_ + at, (count_ - at) * sizeof *entries_);
+    entries_[at] = Entry{xstrndup(name.data(), name.size()), name.size(), type};
+    ++count_;
+    for (size_t length = 0; length < name.size(); ++length) ++longer_[length];
+}
+
+size_t FilterTable::find(std::string_view name) const {
+    size_t begin = groupStart(name.size());
+    size_t end = name.empty() ? count_ : groupStart(name.size() - 1);
+    for (size_t pos = begin; pos < end; ++pos) {
+        if (sameName(entries_[pos].name, name.data(), name.size())) return pos;
+    }
+    return npos;
+}
+
+FilterTable::Decision FilterTable::decide(std::string_view name) const {
+    Decision decision;
+    decision.pos = find(name);
+    decision.own = decision.found();
+    std::string_view current = name;
+    while (!decision.found()) {
+        size_t slash = current.rfind('/');
+        if (slash == std::string_view::npos || current == "/") break;
+        current = slash == 0 ? std::string_view("/") : current.substr(0, slash);
+        decision.pos = find(current);
+    }
+    return decision;
+}
+
+void FilterTable::moveToFront(size_t pos) {
+    size_t front = groupStart(entries_[pos].length);
+    Entry moved = entries_[pos];
+    entries_[pos] = entries_[front];
+    entries_[front] = moved;
+}

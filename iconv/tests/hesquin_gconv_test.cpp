@@ -1,0 +1,120 @@
+// The module as a user meets it under glibc: Debian's iconv command with GCONV_PATH naming the
+// staged gconv directory, beside glibc's own BIG5-HKSCS on the same input; real text from the
+// installed zh_TW and zh_HK gettext catalogues. Run in the tree without sanitizers, which is all
+// the iconv command can load.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "catalogue_test_support.h"
+#include "hesquin_gconv_support.h"
+#include "vqtest/command.h"
+#include "vqtest/files.h"
+#include "vqtest/temp_dir.h"
+
+namespace {
+
+using HesquinGconv = hesquintest::GconvTest;
+using hesquintest::Ran;
+using vqtest::quote;
+
+// The lines of the zh_TW and zh_HK catalogues that Python's big5hkscs encodes.
+std::string CatalogueText() {
+    std::string all;
+    for (const char* language : {"zh_TW", "zh_HK"}) {
+        for (const std::string& file : CatalogueFiles(language)) {
+            const std::vector<std::string> messages = CatalogueTranslations(file);
+            for (size_t i = 1; i < messages.size(); ++i) all += messages[i] + "\n";
+        }
+    }
+    vqtest::TempDir dir("hesquin_text");
+    const std::string path = dir.file("all");
+    EXPECT_TRUE(vqtest::writeFile(path, all));
+    return vqtest::capture(std::string("/usr/bin/python3 ") + VQ_SOURCE_DIR +
+                           "/iconv/tests/peers/big5hkscs_lines.py < " + quote(path));
+}
+
+TEST_F(HesquinGconv, IconvListsTheNames) {
+    const Ran r = Iconv("-l", "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("BIG5-HKSCS-HESQUIN//"), std::string::npos);
+    EXPECT_NE(r.out.find("HESQUIN//"), std::string::npos);
+}
+
+TEST_F(HesquinGconv, CatalogueTextGivesGlibcsBytes) {
+    const std::string text = CatalogueText();
+    ASSERT_GT(text.size(), 50000u) << "too little zh_TW and zh_HK catalogue text";
+    const Ran glibc = Iconv("-f UTF-8 -t BIG5-HKSCS", text);
+    ASSERT_EQ(glibc.status, 0) << glibc.err;
+    const Ran ours = Iconv("-f UTF-8 -t HESQUIN", text);
+    EXPECT_EQ(ours.status, 0) << ours.err;
+    EXPECT_EQ(ours.err, "");
+    EXPECT_TRUE(ours.out == glibc.out) << "the outputs differ";
+
+    // The same through glibc's own steps from UTF-16, and through the module loader directly.
+    std::string utf16;
+    {
+        const Ran r = Iconv("-f UTF-8 -t UTF-16LE", text);
+        ASSERT_EQ(r.status, 0);
+        utf16 = r.out;
+    }
+    const Ran fromUtf16 = Iconv("-f UTF-16LE -t BIG5-HKSCS-HESQUIN", utf16);
+    EXPECT_EQ(fromUtf16.status, 0) << fromUtf16.err;
+    EXPECT_TRUE(fromUtf16.out == glibc.out) << "from UTF-16 the outputs differ";
+    const Ran loader = Client("loader", "BIG5-HKSCS", text);
+    EXPECT_EQ(loader.status, 0) << loader.err;
+    EXPECT_EQ(loader.err, "result 0\n");
+    EXPECT_TRUE(loader.out == glibc.out) << "through the loader the outputs differ";
+}
+
+// Ill-formed and cut input: glibc's messages, positions, statuses and output bytes, with and
+// without -c. Prefixes longer than the iconv command's output buffer put the error in a later
+// call of the bridge.
+TEST_F(HesquinGconv, BadInputIsReportedAsGlibcReportsIt) {
+    const std::string longPrefix(100000, 'a');
+    const std::string chinese = "\xE4\xB8\xAD\xE6\x96\x87";
+    const std::string cases[] = {
+        "A\x80"
+        "B",
+        "A\xC0\x80"
+        "B",
+        "A\xE3\x80"
+        "B",
+        "ab\xED\xA0\x80"
+        "cd",
+        chinese + "\xF5" + chinese,
+        "\xF4\x90\x80\x80",
+        "A\xEF\xBF\xBE"
+        "B",
+        "x\xE0\x80\x80\x80\xC2"
+        "y",
+        longPrefix + "\xFF" + chinese,
+        chinese + longPrefix + "\x80\x80" + longPrefix,
+        "A\xE3\x80",  // cut last character
+        chinese + "\xF0\xA0\x80",
+        longPrefix + chinese + "\xE4\xB8",
+        "\xE4\xB8\xAD\x80\xE3\x80",  // skipped with -c, then cut
+    };
+    for (const std::string& input : cases) {
+        SCOPED_TRACE(testing::PrintToString(input.size() > 40 ? input.substr(0, 20) : input));
+        for (const char* ignore : {"", "-c "}) {
+            SCOPED_TRACE(ignore);
+            const Ran glibc = Iconv(std::string(ignore) + "-f UTF-8 -t BIG5-HKSCS", input);
+            const Ran ours = Iconv(std::string(ignore) + "-f UTF-8 -t HESQUIN", input);
+            EXPECT_EQ(ours.status, glibc.status);
+            EXPECT_EQ(ours.err, glibc.err);
+            EXPECT_TRUE(ours.out == glibc.out)
+                << ours.out.size() << " bytes, glibc " << glibc.out.size();
+        }
+    }
+}
+
+TEST_F(HesquinGconv, EuroSignGivesTheSubstituteAndStatus0) {
+    const Ran r = Iconv("-f UTF-8 -t HESQUIN", "\xE2\x82\xAC\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "??\n");
+    EXPECT_EQ(r.err, "");
+}
+
+}  // namespace
