@@ -1,11 +1,6 @@
 // libglanthe as a new user meets it: the C example client against the fake_x_server program and
 // against Xvfb, and the shared library's exported names, version and dependencies by readelf.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -16,74 +11,33 @@
 
 #include "dga_pages.h"
 #include "vqtest/command.h"
+#include "vqtest/peer_process.h"
 #include "xvfb_env.h"
 
 namespace {
 
-// The fake_x_server program with its standard input held open and its output read line by line.
+// The fake_x_server program with its standard input held open (it ends when that closes) and its
+// output read line by line.
 class ServerProcess {
   public:
-    ServerProcess(const std::string& scenario, const std::string& fb) {
-        int in[2], out[2];
-        if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(in[0], 0);
-            dup2(out[1], 1);
-            execl(GLANTHE_FAKE_X_SERVER, "fake_x_server", scenario.c_str(), "--fb", fb.c_str(),
-                  static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(in[0]);
-        close(out[1]);
-        in_ = in[1];
-        out_ = fdopen(out[0], "r");
+    ServerProcess(const std::string& scenario, const std::string& fb)
+        : process_({GLANTHE_FAKE_X_SERVER, scenario, "--fb", fb}, true) {
         display_ = line();
-    }
-    ~ServerProcess() {
-        finish();
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
     }
     const std::string& display() const { return display_; }
     // The next line of output, without its end; "" at the end or after 20 s of silence, so a
     // server that never prints what the test waits for fails the test instead of hanging it.
-    std::string line() {
-        std::string s;
-        while (out_) {
-            pollfd p{fileno(out_), POLLIN, 0};
-            if (poll(&p, 1, 20000) <= 0) break;
-            char c;
-            if (read(fileno(out_), &c, 1) != 1 || c == '\n') break;
-            s += c;
-        }
-        return s;
-    }
-    // Closes the program's input and returns every line it printed since the display number.
+    std::string line() { return process_.readLine(20000); }
+    // Closes the program's input and returns every line it printed since the last one read.
     std::vector<std::string> finish() {
         std::vector<std::string> lines;
-        if (in_ >= 0) {
-            close(in_);
-            in_ = -1;
-        }
-        if (out_) {
-            for (std::string l = line(); !l.empty(); l = line()) lines.push_back(l);
-            fclose(out_);
-            out_ = nullptr;
-        }
-        if (pid_ > 0) {
-            waitpid(pid_, nullptr, 0);
-            pid_ = -1;
-        }
+        std::istringstream rest(process_.finish());
+        for (std::string l; std::getline(rest, l);) lines.push_back(l);
         return lines;
     }
 
   private:
-    pid_t pid_ = -1;
-    int in_ = -1;
-    FILE* out_ = nullptr;
+    vqtest::PeerProcess process_;
     std::string display_;
 };
 

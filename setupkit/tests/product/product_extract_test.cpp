@@ -9,10 +9,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <fstream>
-#include <functional>
-#include <map>
-#include <sstream>
 #include <string>
 #include <thread>
 
@@ -20,6 +16,7 @@
 #include "setupkit/nv_pair.h"
 #include "setupkit/product.h"
 #include "unzip_result_text.h"
+#include "vqtest/child.h"
 #include "vqtest/command.h"
 #include "vqtest/files.h"
 #include "vqtest/stdout_capture.h"
@@ -190,32 +187,6 @@ TEST_F(Extraction, SignalDispositionsAreKept) {
     EXPECT_EQ(mine.sa_handler, after.sa_handler);
 }
 
-// Runs fn in a child with standard output in a pipe; gives its exit status and output.
-template <typename F>
-std::pair<int, std::string> inChild(F fn, pid_t* childOut = nullptr,
-                                    const std::function<void(pid_t)>& whileRunning = nullptr) {
-    int fds[2];
-    if (pipe(fds) != 0) return {-1, ""};
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(fds[1], STDOUT_FILENO);
-        close(fds[0]);
-        fn();
-        _exit(99);
-    }
-    close(fds[1]);
-    if (childOut) *childOut = pid;
-    if (whileRunning) whileRunning(pid);
-    std::string out;
-    char buf[512];
-    ssize_t n;
-    while ((n = read(fds[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
-}
-
 TEST_F(Extraction, SigHandlerTexts) {
     struct {
         int signal, status;
@@ -225,9 +196,9 @@ TEST_F(Extraction, SigHandlerTexts) {
                  {SIGBUS, 3, "Bus Error. Archive probably corrupt.\n"},
                  {SIGSEGV, 3, "Segmentation violation. Archive probably corrupt.\n"}};
     for (const auto& c : cases) {
-        auto [status, out] = inChild([&] { Product::sigHandler(c.signal); });
-        EXPECT_EQ(c.status, status);
-        EXPECT_EQ(c.text, out);
+        vqtest::ChildResult r = vqtest::runInChild([&] { Product::sigHandler(c.signal); });
+        EXPECT_EQ(c.status, r.status);
+        EXPECT_EQ(c.text, r.out);
     }
 }
 
@@ -244,22 +215,22 @@ TEST_F(Extraction, InterruptDuringExtractionExits80) {
                     "    for i in range(5000): z.writestr('d%d/f%d' % (i % 50, i), 'x' * 100)\""));
     // Ignored from before the fork, so no early signal ends the child before the extractor runs.
     void (*previous)(int) = signal(SIGINT, SIG_IGN);
-    auto [status, out] =
-        inChild([&] { product.unzip(root.c_str(), big.c_str(), nullptr); }, nullptr,
-                [&](pid_t pid) {
-                    for (int i = 0; i < 20000 && kill(pid, SIGINT) == 0; ++i) {
-                        siginfo_t ended{};
-                        if (waitid(P_PID, static_cast<id_t>(pid), &ended,
-                                   WEXITED | WNOHANG | WNOWAIT) != 0 ||
-                            ended.si_pid != 0) {
-                            break;
-                        }
-                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                    }
-                });
+    vqtest::ChildResult r =
+        vqtest::runInChild([&] { product.unzip(root.c_str(), big.c_str(), nullptr); },
+                           [&](pid_t pid) {
+                               for (int i = 0; i < 20000 && kill(pid, SIGINT) == 0; ++i) {
+                                   siginfo_t ended{};
+                                   if (waitid(P_PID, static_cast<id_t>(pid), &ended,
+                                              WEXITED | WNOHANG | WNOWAIT) != 0 ||
+                                       ended.si_pid != 0) {
+                                       break;
+                                   }
+                                   std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                               }
+                           });
     signal(SIGINT, previous);
-    EXPECT_EQ(80, status);
-    EXPECT_EQ("Interrupt. Extraction aborts.\n", out);
+    EXPECT_EQ(80, r.status);
+    EXPECT_EQ("Interrupt. Extraction aborts.\n", r.out);
     EXPECT_NE(0, access(logPath.c_str(), F_OK));
 }
 
