@@ -1,6 +1,7 @@
 // EUC-JP to and from UCS-2, byte by byte and unit by unit over the EUC-JP tables.
 #include "eucjp_converters.h"
 
+#include "double_byte_converter.h"
 #include "japanese_tables.h"
 #include "ucs2_units.h"
 
@@ -44,14 +45,14 @@ long TEUCJPToUnicodeEncodingConverter::Convert(unsigned char* dst, unsigned* wri
             }
             unit = Lookup(t.jis0212ToUcs2Rows, t.jis0212ToUcs2Map, src[in + 1], src[in + 2],
                           kReplacement);
-            in += 3;
+            in += unit == kReplacement ? InvalidSequenceLength(src + in, 3) : 3;
         } else if (b == 0x8E || (b >= 0xA1 && b <= 0xFE)) {
             if (srcLen - in < 2) {
                 result = NLS_CONVERSION_SOURCE_EXHAUSTED;
                 break;
             }
             unit = Lookup(t.toUcs2Rows, t.toUcs2Map, b, src[in + 1], kReplacement);
-            in += 2;
+            in += unit == kReplacement ? InvalidSequenceLength(src + in, 2) : 2;
         } else {
             unit = t.toUcs2Map[b];
             in += 1;

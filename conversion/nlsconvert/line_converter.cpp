@@ -1,6 +1,7 @@
 // Line loop of nlsconvert. Each piece is converted together with the bytes the converter left
-// over from the previous piece, and the line feed goes through the converter too, so stateful and
-// wide targets end each line correctly.
+// over from the previous piece, and the line feed goes through the converter with its line, so
+// stateful and wide targets end each line correctly and a source that gives the line end a meaning
+// (a continuation in HZ, the end of a UTF-7 run) sees it.
 #include "line_converter.h"
 
 #include <stdlib.h>
@@ -46,11 +47,13 @@ class LineLoop {
         : converter_(converter), from_(from), to_(to), out_(out) {}
 
     bool Run(FILE* in);
+    bool WriteFailed() const { return writeFailed_; }
 
   private:
-    bool Convert(const unsigned char* piece, size_t length, LineReader::End end);
+    bool Convert(unsigned char* piece, size_t length, LineReader::End end);
     bool ConvertPiece(const unsigned char* bytes, size_t length, bool lineEnds);
     bool FlushReturns();
+    bool EndText();
     unsigned RoomFor(const unsigned char* text, size_t length);
     long ConvertText(const unsigned char* text, size_t length);
     void Flush();
@@ -65,6 +68,7 @@ class LineLoop {
     static const size_t kOutputChunk = 1 << 16;
     ByteBuffer result_;
     size_t pending_ = 0;  // converted bytes not yet written
+    bool writeFailed_ = false;
     static const size_t kRoomCacheSize = 2 * LineReader::kLineBufferSize;
     unsigned roomByLength_[kRoomCacheSize] = {};
     size_t heldReturns_ = 0;
@@ -120,7 +124,7 @@ bool LineLoop::FlushReturns() {
     return true;
 }
 
-bool LineLoop::Convert(const unsigned char* piece, size_t length, LineReader::End end) {
+bool LineLoop::Convert(unsigned char* piece, size_t length, LineReader::End end) {
     bool lineEnds = end != LineReader::End::Cut;
     size_t newReturns = 0;
     if (lineEnds) {
@@ -137,13 +141,27 @@ bool LineLoop::Convert(const unsigned char* piece, size_t length, LineReader::En
         heldReturns_ = 0;  // they ended the line: removed like the others
     }
     heldReturns_ += newReturns;
-    if ((length > 0 || lineEnds) && !ConvertPiece(piece, length, lineEnds)) return false;
-    if (end != LineReader::End::LineFeed) return true;
-    // The line feed goes through the converter on its own, after the line: wide targets get a
-    // wide one, and stateful targets return to their initial state before it.
-    static const unsigned char kLineFeed[] = {'\n'};
-    long status = ConvertText(kLineFeed, 1);
-    return status == 1 || ReportConversion(status);
+    // The line feed goes through the converter with the line (the piece has room for it): wide
+    // targets get a wide one, stateful targets return to their initial state before it, and a
+    // source form in which the line end means something gets it where it stands.
+    if (end == LineReader::End::LineFeed) piece[length++] = '\n';
+    return (length == 0 && !lineEnds) || ConvertPiece(piece, length, lineEnds);
+}
+
+// The input has ended: what the converter held back for characters that might have followed (an
+// open UTF-7 run) is written now.
+bool LineLoop::EndText() {
+    static const unsigned kTailRoom = 64;
+    if (pending_ + kTailRoom > result_.capacity()) {
+        Flush();
+        if (!result_.Reserve(kOutputChunk + kTailRoom)) return false;
+    }
+    unsigned written = 0;
+    long status =
+        NLS_ConverterGetOverflow(converter_, result_.data() + pending_, kTailRoom, &written);
+    pending_ += written;
+    // Nothing held back at all is reported as a call with nothing to do.
+    return status == 1 || status == NLS_PARAM_ERROR || ReportConversion(status);
 }
 
 // The room to give a conversion of `length` bytes: the library's rule for that length, kept per
@@ -177,7 +195,9 @@ long LineLoop::ConvertText(const unsigned char* text, size_t length) {
 }
 
 void LineLoop::Flush() {
-    if (pending_ > 0) fwrite(result_.data(), 1, pending_, out_);
+    if (pending_ > 0 && !writeFailed_ && fwrite(result_.data(), 1, pending_, out_) != pending_) {
+        writeFailed_ = true;
+    }
     pending_ = 0;
 }
 
@@ -189,7 +209,8 @@ bool LineLoop::Run(FILE* in) {
         size_t length = 0;
         LineReader::End end = reader.Next(piece, &length);
         converted = Convert(piece, length, end);
-        if (!converted || end == LineReader::End::Input) break;
+        if (converted && end == LineReader::End::Input) converted = EndText();
+        if (!converted || writeFailed_ || end == LineReader::End::Input) break;
     }
     Flush();  // what was converted before a failure is written too
     if (converted && reader.Failed()) {
@@ -200,7 +221,9 @@ bool LineLoop::Run(FILE* in) {
 }
 
 bool ConvertLines(EncodingConverter* converter, const char* from, const char* to, FILE* in,
-                  FILE* out) {
+                  FILE* out, bool* writeFailed) {
     LineLoop loop(converter, from, to, out);
-    return loop.Run(in);
+    bool converted = loop.Run(in);
+    *writeFailed = loop.WriteFailed();
+    return converted;
 }

@@ -39,7 +39,7 @@ long TDoubleByteToUnicodeEncodingConverter::Convert(unsigned char* dst, unsigned
                 break;
             }
             unit = fMappingTable[row * 256 + src[in + 1]];
-            in += 2;
+            in += unit == 0xFFFD ? InvalidSequenceLength(src + in, 2) : 2;
         } else {
             unit = fMappingTable[b];
             in += 1;

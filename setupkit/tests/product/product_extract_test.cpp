@@ -12,9 +12,11 @@
 #include <string>
 #include <thread>
 
+#include "busy_files.h"
 #include "setupkit/extraction_log.h"
 #include "setupkit/nv_pair.h"
 #include "setupkit/product.h"
+#include "setupkit/uninstall_info.h"
 #include "unzip_result_text.h"
 #include "vqtest/child.h"
 #include "vqtest/command.h"
@@ -64,14 +66,15 @@ class Extraction : public testing::Test {
     // Hard-links every extracted file into a side folder: a file that is written again gets a new
     // inode with one link, while a skipped one keeps its second link.
     void markFiles() {
-        exitCode("rm -rf " + dir + "/marks && mkdir " + dir + "/marks && cd " + root +
+        exitCode("rm -rf " + dir + "/marks && mkdir " + dir + "/marks && cd " +
+                 vqtest::quote(root) +
                  " && find . -path ./setup -prune -o -type f -print | while read f; do "
                  "ln \"$f\" " +
                  dir + "/marks/$(echo \"$f\" | tr / _); done");
     }
     // The extracted files (path below the root) that were written since markFiles.
     std::string rewritten() {
-        return capture("cd " + root +
+        return capture("cd " + vqtest::quote(root) +
                        " && find . -path ./setup -prune -o -type f -links 1 -print | sort");
     }
 
@@ -119,6 +122,24 @@ TEST_F(Extraction, ReinstallSkipsUnchangedFilesAndRedoesChangedOnes) {
     EXPECT_EQ("X", readFile(root + "/lib/deep/data").substr(0, 1));
 }
 
+// A server root with a blank, '=', ':' and '?' in it: the log's names end at none of them (they
+// are escaped), read back whole, and the reinstall check finds every file again.
+TEST_F(Extraction, PathsWithSeparatorCharactersReadBackWhole) {
+    root = dir + "/my server=a:b?c";
+    ASSERT_EQ(0, exitCode("mkdir -p " + vqtest::quote(root)));
+    product.setupDir = (root + "/setup").c_str();
+    logPath = root + "/setup/base/base.log";
+    ASSERT_EQ(VqString(), product.unzip(root.c_str(), archive.c_str(), nullptr));
+    std::string names = capture("unzip -Z1 " + archive + " | sed 's|^|" + root + "/|' | sort");
+    ExtractionLog log(logPath.c_str());
+    std::string read;
+    for (int i = 0; i < log.size(); ++i) read += log.path(i) + "\n";
+    EXPECT_EQ(names, capture("printf %s " + vqtest::quote(read) + " | sort"));
+    markFiles();
+    ASSERT_EQ(VqString(), product.unzip(root.c_str(), archive.c_str(), nullptr));
+    EXPECT_EQ("./empty\n", rewritten());
+}
+
 TEST_F(Extraction, WithoutALogEverythingIsExtracted) {
     info.remove("LogFile");
     ASSERT_EQ(VqString(), product.unzip(root.c_str(), archive.c_str(), nullptr));
@@ -156,10 +177,13 @@ TEST_F(Extraction, ErrorTexts) {
 
 TEST_F(Extraction, RenamedFileIsReported) {
     Product::unzipRename = 0;
-    ASSERT_EQ(0, exitCode("mkdir -p " + root + "/README"));
+    ASSERT_EQ(0, exitCode("echo old > " + root + "/README"));
+    uzptest::setBusyFileName("README");
     ASSERT_EQ(VqString(), product.unzip(root.c_str(), archive.c_str(), nullptr));
+    uzptest::setBusyFileName(nullptr);
     EXPECT_EQ(1, Product::unzipRename);
-    EXPECT_EQ(0, exitCode("test -d " + root + "/README.deleteme -a -f " + root + "/README"));
+    EXPECT_EQ("old\n", readFile(root + "/README.deleteme"));
+    EXPECT_EQ("hello\n", readFile(root + "/README"));
 }
 
 TEST_F(Extraction, ListingAddsKilobytesPerArchive) {
@@ -273,6 +297,43 @@ TEST(ExtractionLogIndex, FirstMatchWithoutRegardToCase) {
     EXPECT_EQ(4, log.size());
     ASSERT_EQ(0, log.write(path.c_str()));
     EXPECT_EQ("/r/README   33\n/r/readme   22\n/r/dir/   0\n/r/new   44\n", readFile(path));
+}
+
+TEST(ExtractionLogIndex, SeparatorCharactersAreEscapedAndOrdinaryPathsAreNot) {
+    struct Case {
+        const char* path;
+        const char* line;  // as written to the file
+    };
+    const Case cases[] = {
+        {"/opt/my server/bin/tool", "/opt/my\\20server/bin/tool   7"},
+        {"/a=b:c?d", "/a\\3Db\\3Ac\\3Fd   7"},
+        {"/tab\there\\x", "/tab\\09here\\5Cx   7"},
+        {"#not-a-comment", "\\23not-a-comment   7"},
+        {"[not-a-section]", "\\5Bnot-a-section]   7"},
+        {"/usr/lib/x-1.2_3+#[~]/\xC3\xA9", "/usr/lib/x-1.2_3+#[~]/\xC3\xA9   7"},
+    };
+    vqtest::TempDir dir("vqlog");
+    std::string path = dir / "x.log";
+    {
+        ExtractionLog log(path.c_str());
+        for (const Case& c : cases) log.record(c.path, "7");
+        ASSERT_EQ(0, log.write(path.c_str()));
+    }
+    std::string expected;
+    for (const Case& c : cases) expected += std::string(c.line) + "\n";
+    EXPECT_EQ(expected, readFile(path));
+    ExtractionLog again(path.c_str());
+    ASSERT_EQ(static_cast<int>(sizeof cases / sizeof cases[0]), again.size());
+    for (int i = 0; i < again.size(); ++i) {
+        EXPECT_EQ(cases[i].path, again.path(i));
+        EXPECT_STREQ("7", again.value(cases[i].path)) << cases[i].path;
+    }
+    // A backup copy appended to the log is escaped the same way.
+    ASSERT_EQ(0, exitCode("mkdir -p " + vqtest::quote(dir / "setup/base")));
+    logUninstallInfo(dir.path().c_str(), "base", "base", "/srv/my conf.1");
+    EXPECT_EQ("/srv/my\\20conf.1\n", readFile(dir / "setup/base/base.log"));
+    ExtractionLog backups((dir / "setup/base/base.log").c_str());
+    EXPECT_EQ("/srv/my conf.1", backups.path(0));
 }
 
 }  // namespace
