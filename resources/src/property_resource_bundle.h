@@ -65,6 +65,9 @@ class PropertyResourceBundle {
     static void filenamePlatformUnconvert(char* name);
     static char removeUnderscore(char* text);
 
+    // The search elements in search order (built on the first opening), for inspection.
+    static const pathInfo* searchList() { return fgPathJarList; }
+
     // Members above this size are refused before a buffer is allocated.
     static const unsigned kMaxMemberSize = 64u << 20;
 

@@ -60,7 +60,7 @@ std::vector<std::string> unzipNames(const std::string& archive) {
     return names;
 }
 
-class ZipReader : public ::testing::Test {
+class ResourcesZipReader : public ::testing::Test {
   protected:
     void SetUp() override {
         lastError.clear();
@@ -113,7 +113,7 @@ class ZipReader : public ::testing::Test {
     std::string files_;
 };
 
-TEST_F(ZipReader, ArchivesOfTheRealToolsReadLikeUnzip) {
+TEST_F(ResourcesZipReader, ArchivesOfTheRealToolsReadLikeUnzip) {
     expectLikeUnzip(make("stored.zip", "zip -q -0 stored.zip " + files_));
     expectLikeUnzip(make("deflated.zip", "zip -q -9 deflated.zip " + files_));
     expectLikeUnzip(make("tool.jar", "jar cf tool.jar " + files_));  // data descriptors, META-INF
@@ -122,7 +122,7 @@ TEST_F(ZipReader, ArchivesOfTheRealToolsReadLikeUnzip) {
     expectLikeUnzip(python("prefix.zip", "--prefix 1000"));
 }
 
-TEST_F(ZipReader, UnsupportedMembersAndArchivesAreRefused) {
+TEST_F(ResourcesZipReader, UnsupportedMembersAndArchivesAreRefused) {
     // bzip2 (method 12): listed, not read.
     Zip bzip(zip_open(make("bzip.zip", "zip -q -Z bzip2 bzip.zip dir/b.properties").c_str()));
     ASSERT_TRUE(bzip);
@@ -152,7 +152,7 @@ TEST_F(ZipReader, UnsupportedMembersAndArchivesAreRefused) {
     EXPECT_FALSE(zip_open(nullptr));
 }
 
-TEST_F(ZipReader, LengthsSuffixesAndNameBuffers) {
+TEST_F(ResourcesZipReader, LengthsSuffixesAndNameBuffers) {
     // Names chosen so that a buffer holds the first and third matches but not the second.
     vqres_test::writeTree(dir_.path(), {{"bbbbbbbbbb.properties", "b"}, {"c.properties", "c"}});
     Zip zip(zip_open(make("names.zip",
@@ -189,7 +189,7 @@ TEST_F(ZipReader, LengthsSuffixesAndNameBuffers) {
     EXPECT_EQ(zip_get_no_of_elements(nullptr, ""), 0);
 }
 
-TEST_F(ZipReader, OneOpenFileSharedByArchivesAndDirectoryCopies) {
+TEST_F(ResourcesZipReader, OneOpenFileSharedByArchivesAndDirectoryCopies) {
     const std::string first = make("one.zip", "zip -q one.zip a.properties");
     const std::string second = make("two.zip", "zip -q two.zip c.bin");
     Zip one(zip_open(first.c_str()));
@@ -218,10 +218,10 @@ TEST_F(ZipReader, OneOpenFileSharedByArchivesAndDirectoryCopies) {
 }
 
 // Byte surgery on a Python-made archive of one stored and one deflated member.
-class ZipCorruption : public ZipReader {
+class ResourcesZipCorruption : public ResourcesZipReader {
   protected:
     void SetUp() override {
-        ZipReader::SetUp();
+        ResourcesZipReader::SetUp();
         std::string zeros(200000, '\0');
         vqres_test::writeTree(dir_.path(), {{"zeros", zeros}});
         pristine_ = vqtest::readFile(python("base.zip", "", {"a.properties", "c.bin", "zeros"}));
@@ -280,7 +280,7 @@ class ZipCorruption : public ZipReader {
     std::string pristine_;
 };
 
-TEST_F(ZipCorruption, CorruptAndLyingHeadersFailCleanly) {
+TEST_F(ResourcesZipCorruption, CorruptAndLyingHeadersFailCleanly) {
     const uint32_t kCen = 0x02014b50, kLoc = 0x04034b50, kEnd = 0x06054b50;
     const size_t cen = find(pristine_, kCen);
     const size_t loc = find(pristine_, kLoc);
@@ -352,7 +352,7 @@ TEST_F(ZipCorruption, CorruptAndLyingHeadersFailCleanly) {
     EXPECT_EQ(outcome(pristine_), "ok");
 }
 
-TEST_F(ZipCorruption, ASmallFileCannotStandForMuchData) {
+TEST_F(ResourcesZipCorruption, ASmallFileCannotStandForMuchData) {
     // 200,000 zero bytes deflate to a few hundred; declared as 1,000 the read stops there.
     std::string bytes = pristine_;
     const size_t cen = find(bytes, 0x02014b50);
@@ -369,7 +369,7 @@ TEST_F(ZipCorruption, ASmallFileCannotStandForMuchData) {
 
 // Every truncation and every byte flipped in a small archive: refused or read correctly, with
 // no over-read under AddressSanitizer.
-TEST_F(ZipCorruption, EveryTruncationAndFlippedByte) {
+TEST_F(ResourcesZipCorruption, EveryTruncationAndFlippedByte) {
     std::string small;
     {
         vqres_test::writeTree(dir_.path(), {{"s1", "alpha=1\n"}, {"s2", std::string(300, 'z')}});
