@@ -46,6 +46,21 @@ long openBundle(PropertyResourceBundle** out, Args... args) {
     return status;
 }
 
+// Makes a message into *out on status 1; otherwise destroys it and leaves *out alone. A message
+// that cannot be allocated gives -1009.
+template <typename... Args>
+long openMessage(MessageString** out, Args... args) {
+    MessageString* message = new (std::nothrow) MessageString(args...);
+    if (message == nullptr) return NLS_PARAM_ERROR;
+    const long status = message->status();
+    if (status == 1) {
+        *out = message;
+    } else {
+        delete message;
+    }
+    return status;
+}
+
 // A temporary bundle through the Accept-Language road, when it opens.
 template <typename Result, typename Use>
 Result withAcceptLanguageBundle(const char* name, const char* acceptLanguage, Use use) {
@@ -217,27 +232,14 @@ long NLS_NewMessageString(MessageString** message, const char* bundleName, const
     va_end(list);
     if (status != 1) return status;
     return guarded(NLS_PARAM_ERROR, [&] {
-        MessageString* made = new (std::nothrow) MessageString(bundleName, key, arguments, count);
-        if (made == nullptr) return NLS_PARAM_ERROR;
-        const long result = made->status();
-        if (result == 1)
-            *message = made;
-        else
-            delete made;
-        return result;
+        return openMessage(message, bundleName, key, static_cast<const Formattable*>(arguments),
+                           count);
     });
 }
 
 long NLS_NewMessageStringFromExportFormat(MessageString** message, const char* exportText) {
     if (message == nullptr || empty(exportText)) return NLS_PARAM_ERROR;
-    MessageString* made = new (std::nothrow) MessageString(exportText);
-    if (made == nullptr) return NLS_PARAM_ERROR;
-    const long result = made->status();
-    if (result == 1)
-        *message = made;
-    else
-        delete made;
-    return result;
+    return openMessage(message, exportText);
 }
 
 long NLS_DeleteMessageString(MessageString* message) {

@@ -118,11 +118,7 @@ const std::vector<GrammarCase>& grammarCases() {
 
 void expectGrammar(Hashtable& table, const char* where) {
     for (const GrammarCase& c : grammarCases()) {
-        UnicodeString key;
-        for (unsigned char byte : c.key)
-            key += UnicodeString(
-                static_cast<const unsigned short*>(std::vector<unsigned short>{byte}.data()), 1);
-        const UnicodeStringKey hashkey(key);
+        const UnicodeStringKey hashkey{UnicodeString(c.key.c_str())};  // bytes widened
         const UnicodeString* value = static_cast<const UnicodeString*>(table.get(hashkey));
         ASSERT_NE(value, nullptr) << where << ": " << c.what;
         const std::u16string units(reinterpret_cast<const char16_t*>(value->buffer()),

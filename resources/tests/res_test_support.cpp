@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <climits>
-#include <vector>
 
 #include "nls.h"
 #include "nls_resource.h"
@@ -56,35 +55,16 @@ void resetResources() {
 }
 
 std::string utf8(const UnicodeString& text) {
-    std::string out;
-    for (int32_t i = 0; i < text.length(); ++i) {
-        const unsigned u = text[i];
-        if (u < 0x80) {
-            out += static_cast<char>(u);
-        } else if (u < 0x800) {
-            out += static_cast<char>(0xC0 | u >> 6);
-            out += static_cast<char>(0x80 | (u & 0x3F));
-        } else {
-            out += static_cast<char>(0xE0 | u >> 12);
-            out += static_cast<char>(0x80 | (u >> 6 & 0x3F));
-            out += static_cast<char>(0x80 | (u & 0x3F));
-        }
-    }
+    useConverters();
+    char* bytes = text.toCString("UTF-8");
+    std::string out = bytes != nullptr ? bytes : "";
+    delete[] bytes;
     return out;
 }
 
 UnicodeString fromUtf8(const std::string& text) {
-    std::vector<unsigned short> units;
-    for (size_t i = 0; i < text.size();) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        const int extra = c < 0x80 ? 0 : c < 0xE0 ? 1 : 2;
-        unsigned value = extra == 0 ? c : extra == 1 ? c & 0x1F : c & 0x0F;
-        for (int k = 1; k <= extra && i + k < text.size(); ++k)
-            value = value << 6 | (text[i + k] & 0x3F);
-        units.push_back(static_cast<unsigned short>(value));
-        i += 1 + extra;
-    }
-    return UnicodeString(units.data(), static_cast<int32_t>(units.size()));
+    useConverters();
+    return UnicodeString(text.c_str(), "UTF-8");
 }
 
 }  // namespace vqres_test

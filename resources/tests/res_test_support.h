@@ -41,6 +41,7 @@ void useConverters();
 // Resets the library's search path and bundle cache.
 void resetResources();
 
+// UTF-8 through the conversion library (set up on first use).
 std::string utf8(const UnicodeString& text);
 UnicodeString fromUtf8(const std::string& text);
 

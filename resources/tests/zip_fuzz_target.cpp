@@ -15,20 +15,29 @@
 
 namespace {
 
+// One file for every input, removed when the run ends.
+char archiveName[] = "/tmp/vqres_zip_fuzz_XXXXXX";
+
+void removeArchive() {
+    unlink(archiveName);
+}
+
 std::string archivePath() {
-    static const std::string path = [] {
-        char name[] = "/tmp/vqres_zip_fuzz_XXXXXX";
-        const int fd = mkstemp(name);
-        if (fd >= 0) close(fd);
-        return std::string(name);
+    static const bool made = [] {
+        const int fd = mkstemp(archiveName);
+        if (fd < 0) return false;
+        close(fd);
+        std::atexit(removeArchive);
+        return true;
     }();
-    return path;
+    return made ? archiveName : "";
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string path = archivePath();
+    if (path.empty()) return 0;
     FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) return 0;
     std::fwrite(data, 1, size, file);
