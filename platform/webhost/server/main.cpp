@@ -1,0 +1,105 @@
+// vq-httpd: the web server stand-in. Reads its configuration, starts the plug-ins it names,
+// serves HTTP/1.1 on loopback, reconfigures on SIGHUP and shuts down cleanly on SIGTERM/SIGINT.
+#include <limits.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "../src/host_internal.h"
+#include "../src/listener.h"
+
+namespace {
+
+bool readText(const std::string& path, std::string& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream text;
+    text << in.rdbuf();
+    out = text.str();
+    return true;
+}
+
+bool writePortFile(const std::string& path, int port) {
+    std::string tmp = path + ".tmp";
+    FILE* f = std::fopen(tmp.c_str(), "w");
+    if (f == nullptr) return false;
+    bool ok = std::fprintf(f, "%d\n", port) > 0;
+    ok = std::fclose(f) == 0 && ok;
+    // Renamed into place, so a reader never sees a half-written number.
+    return ok && std::rename(tmp.c_str(), path.c_str()) == 0;
+}
+
+int failStart(const std::string& why) {
+    INTlog_ereport(VQ_LOG_CATASTROPHE, "vq-httpd: %s", why.c_str());
+    std::fprintf(stderr, "vq-httpd: %s\n", why.c_str());
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Termination and reconfiguration signals are taken by this thread alone (sigwait below):
+    // blocked before any other thread exists, so every plug-in thread inherits the mask.
+    sigset_t taken;
+    sigemptyset(&taken);
+    sigaddset(&taken, SIGTERM);
+    sigaddset(&taken, SIGINT);
+    sigaddset(&taken, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &taken, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+
+    if (argc != 3 || std::string(argv[1]) != "-c") {
+        std::fprintf(stderr, "usage: vq-httpd -c <configuration file>\n");
+        return 2;
+    }
+    char resolved[PATH_MAX];
+    if (realpath(argv[2], resolved) == nullptr)
+        return failStart(std::string("cannot find ") + argv[2]);
+    const std::string configPath = resolved;
+    const std::string folder = configPath.substr(0, configPath.rfind('/'));
+    std::string text;
+    if (!readText(configPath, text)) return failStart("cannot read " + configPath);
+    if (chdir(folder.c_str()) != 0) return failStart("cannot enter " + folder);
+
+    vqhost::Host& host = vqhost::Host::instance();
+    std::string err = host.start(text, folder);
+    if (!err.empty()) return failStart(err);
+    const vqhost::ServerConfig& config = *host.configPtr();
+    if (!config.workingFolder.empty() && chdir(config.workingFolder.c_str()) != 0)
+        return failStart("cannot enter " + config.workingFolder);
+
+    vqhost::Listener listener;
+    err = listener.start(config.listenAddress, config.port, config.maxRequestBody);
+    if (!err.empty()) return failStart(err);
+    host.port = listener.port();
+    if (!config.portFile.empty() && !writePortFile(config.portFile, host.port))
+        return failStart("cannot write " + config.portFile);
+    INTlog_ereport(VQ_LOG_INFORM, "vq-httpd ready on %s:%d", config.listenAddress.c_str(),
+                   host.port.load());
+
+    for (;;) {
+        int sig = 0;
+        if (sigwait(&taken, &sig) != 0) continue;
+        if (sig != SIGHUP) break;
+        std::string fresh;
+        if (!readText(configPath, fresh)) {
+            INTlog_ereport(VQ_LOG_FAILURE, "reconfiguration: cannot read %s", configPath.c_str());
+            continue;
+        }
+        err = host.reconfigure(fresh, folder);
+        if (err.empty())
+            INTlog_ereport(VQ_LOG_INFORM, "reconfigured from %s", configPath.c_str());
+        else
+            INTlog_ereport(VQ_LOG_FAILURE, "reconfiguration: %s", err.c_str());
+    }
+    INTlog_ereport(VQ_LOG_INFORM, "shutting down");
+    listener.stop();
+    host.shutdown();
+    INTlog_ereport(VQ_LOG_INFORM, "shutdown complete");
+    return 0;
+}

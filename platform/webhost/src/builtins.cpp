@@ -1,0 +1,196 @@
+// The server's own functions for directives: document-root, send-file, deny-existence and
+// force-type; the content-type table; and the server's error pages.
+#include <fcntl.h>
+#include <fnmatch.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "host_internal.h"
+
+namespace vqhost {
+
+namespace {
+
+struct MimeRow {
+    const char* ext;
+    VqContentInfo info;
+};
+
+const MimeRow mimeTable[] = {
+    {"html", {"text/html", nullptr, nullptr}},
+    {"htm", {"text/html", nullptr, nullptr}},
+    {"txt", {"text/plain", nullptr, nullptr}},
+    {"css", {"text/css", nullptr, nullptr}},
+    {"js", {"application/javascript", nullptr, nullptr}},
+    {"json", {"application/json", nullptr, nullptr}},
+    {"xml", {"text/xml", nullptr, nullptr}},
+    {"png", {"image/png", nullptr, nullptr}},
+    {"jpg", {"image/jpeg", nullptr, nullptr}},
+    {"jpeg", {"image/jpeg", nullptr, nullptr}},
+    {"gif", {"image/gif", nullptr, nullptr}},
+    {"svg", {"image/svg+xml", nullptr, nullptr}},
+    {"ico", {"image/x-icon", nullptr, nullptr}},
+    {"pdf", {"application/pdf", nullptr, nullptr}},
+    {"zip", {"application/zip", nullptr, nullptr}},
+    {"jar", {"application/java-archive", nullptr, nullptr}},
+    {"class", {"application/octet-stream", nullptr, nullptr}},
+    {"bin", {"application/octet-stream", nullptr, nullptr}},
+};
+
+const VqContentInfo* findInfo(const char* uri) {
+    const char* slash = std::strrchr(uri, '/');
+    const char* dot = std::strrchr(slash == nullptr ? uri : slash, '.');
+    if (dot == nullptr) return nullptr;
+    for (const MimeRow& row : mimeTable)
+        if (strcasecmp(dot + 1, row.ext) == 0) return &row.info;
+    return nullptr;
+}
+
+int documentRoot(VqPblock* pb, VqSession*, VqRequest* rq) {
+    const char* root = INTpblock_findval("root", pb);
+    std::string folder = root != nullptr ? root : (GetDocroot(rq) != nullptr ? GetDocroot(rq) : "");
+    if (folder.empty()) return VQ_REQ_NOACTION;
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    // The uri was checked when the request was made; joining it cannot leave the folder.
+    std::string path = folder + INTpblock_findval("uri", rq->reqpb);
+    pblock_nvreplace("ppath", path.c_str(), rq->vars);
+    rq->mark = VQ_MARK_DOCROOT;
+    return VQ_REQ_PROCEED;
+}
+
+int sendFile(VqPblock*, VqSession* sn, VqRequest* rq) {
+    if (rq->method_num != VQ_METHOD_GET && rq->method_num != VQ_METHOD_HEAD) {
+        pblock_nvreplace("allow", "GET, HEAD", rq->srvhdrs);
+        INThttp_status(sn, rq, 405, nullptr);
+        return VQ_REQ_ABORTED;
+    }
+    const char* path = INTpblock_findval("ppath", rq->vars);
+    int fd = path == nullptr ? -1 : open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    struct stat st;
+    if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        int err = errno;
+        bool folder = fd >= 0 && S_ISDIR(st.st_mode);
+        if (fd >= 0) close(fd);
+        INThttp_status(sn, rq, folder || err == EACCES ? 403 : 404, nullptr);
+        return VQ_REQ_ABORTED;
+    }
+    if (INTpblock_findval("content-type", rq->srvhdrs) == nullptr) {
+        const VqContentInfo* info = findInfo(path);
+        pblock_nvreplace("content-type", info != nullptr ? info->type : "application/octet-stream",
+                         rq->srvhdrs);
+    }
+    pblock_nvreplace("content-length", std::to_string(st.st_size).c_str(), rq->srvhdrs);
+    if (INThttp_start_response(sn, rq) == VQ_REQ_ABORTED) {
+        close(fd);
+        return VQ_REQ_ABORTED;
+    }
+    int result = VQ_REQ_PROCEED;
+    if (rq->method_num == VQ_METHOD_GET) {
+        char buf[65536];
+        off_t left = st.st_size;
+        while (left > 0) {
+            ssize_t n = read(fd, buf, sizeof buf);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0 || INTnet_write(sn->csd, buf, int(n)) < 0) {
+                result = VQ_REQ_ABORTED;
+                break;
+            }
+            left -= n;
+        }
+    }
+    close(fd);
+    return result;
+}
+
+int denyExistence(VqPblock* pb, VqSession* sn, VqRequest* rq) {
+    const char* pattern = INTpblock_findval("path", pb);
+    const char* path = INTpblock_findval("ppath", rq->vars);
+    if (pattern != nullptr && (path == nullptr || fnmatch(pattern, path, 0) != 0))
+        return VQ_REQ_NOACTION;
+    INThttp_status(sn, rq, 404, nullptr);
+    return VQ_REQ_ABORTED;
+}
+
+int forceType(VqPblock* pb, VqSession*, VqRequest* rq) {
+    const char* type = INTpblock_findval("type", pb);
+    const char* ext = INTpblock_findval("ext", pb);
+    const char* path = INTpblock_findval("ppath", rq->vars);
+    if (type == nullptr) return VQ_REQ_NOACTION;
+    if (ext != nullptr) {
+        size_t n = path == nullptr ? 0 : std::strlen(path), e = std::strlen(ext);
+        if (n < e || strcasecmp(path + n - e, ext) != 0) return VQ_REQ_NOACTION;
+    }
+    pblock_nvreplace("content-type", type, rq->srvhdrs);
+    return VQ_REQ_PROCEED;
+}
+
+}  // namespace
+
+void registerBuiltins() {
+    INTfunc_insert("document-root", documentRoot);
+    INTfunc_insert("send-file", sendFile);
+    INTfunc_insert("deny-existence", denyExistence);
+    INTfunc_insert("force-type", forceType);
+}
+
+const char* mimeTypeFor(const std::string& path) {
+    const VqContentInfo* info = findInfo(path.c_str());
+    return info == nullptr ? nullptr : info->type;
+}
+
+const char* reasonPhrase(int status) {
+    switch (status) {
+        case 200:
+            return "OK";
+        case 201:
+            return "Created";
+        case 204:
+            return "No Content";
+        case 301:
+            return "Moved Permanently";
+        case 302:
+            return "Found";
+        case 304:
+            return "Not Modified";
+        case 400:
+            return "Bad Request";
+        case 401:
+            return "Unauthorized";
+        case 403:
+            return "Forbidden";
+        case 404:
+            return "Not Found";
+        case 405:
+            return "Method Not Allowed";
+        case 413:
+            return "Payload Too Large";
+        case 500:
+            return "Internal Server Error";
+        case 501:
+            return "Not Implemented";
+        case 503:
+            return "Service Unavailable";
+        default:
+            return status < 400 ? "OK" : "Error";
+    }
+}
+
+void sendHostErrorPage(VqSession* sn, VqRequest* rq) {
+    const char* reason = reasonPhrase(rq->status);
+    std::string page = "<HTML><HEAD><TITLE>" + std::to_string(rq->status) + " " + reason +
+                       "</TITLE></HEAD>\n<BODY><H1>" + reason + "</H1></BODY></HTML>\n";
+    pblock_nvreplace("content-type", "text/html", rq->srvhdrs);
+    pblock_nvreplace("content-length", std::to_string(page.size()).c_str(), rq->srvhdrs);
+    if (INThttp_start_response(sn, rq) == VQ_REQ_PROCEED)
+        INTnet_write(sn->csd, page.data(), int(page.size()));
+}
+
+}  // namespace vqhost
+
+extern "C" const VqContentInfo* INTcinfo_find(const char* uri) {
+    return uri == nullptr ? nullptr : vqhost::findInfo(uri);
+}

@@ -1,0 +1,254 @@
+// The web server stand-in's own structures behind the plug-in interface: virtual servers,
+// objects and directives, the configuration, the server state, and one request/response
+// exchange with the output it writes to.
+#ifndef VQHOST_INTERNAL_H
+#define VQHOST_INTERNAL_H
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "vqapi.h"
+
+using HeaderList = std::vector<std::pair<std::string, std::string>>;
+
+struct VqPool {
+    std::unordered_set<void*> blocks;
+    ~VqPool();
+};
+
+struct Directive {
+    int cls = 0;
+    VqPblock* params = nullptr;  // owned
+    VqFunc fn = nullptr;         // resolved when the configuration is put in force
+    std::string fnName;
+};
+
+struct VqObject {
+    std::string name;
+    std::vector<Directive> directives[VQ_DIR_ERROR + 1];
+    ~VqObject();
+};
+
+struct VqObjset {
+    std::vector<std::unique_ptr<VqObject>> objects;
+    VqObject* find(const std::string& name) const;
+};
+
+struct VqVirtualServer {
+    std::string id;
+    std::string docRoot;  // absolute, no trailing '/'; empty when none
+    bool isDefault = false;
+    std::vector<std::string> hosts;  // Host header names that choose this server
+    HeaderList vars;                 // the configuration line's variables
+    std::vector<void*> slots;
+    void* acllist = nullptr;
+    VqObjset objset;
+};
+
+namespace vqhost {
+
+struct LoadLine {
+    std::string path;
+    std::vector<std::string> functions;
+};
+
+struct PoolLine {
+    std::string name;
+    int threads = 1;
+};
+
+struct ServerConfig {
+    std::string folder;  // of the configuration file; relative paths are taken from it
+    std::string serverName = "localhost";
+    std::string listenAddress = "127.0.0.1";
+    int port = 0;
+    std::string portFile;
+    int workers = 4;
+    std::vector<PoolLine> extraPools;
+    std::string errorLog;  // empty: standard error
+    std::vector<std::string> catalogues;
+    size_t maxRequestBody = 1024 * 1024;
+    std::string workingFolder;
+    std::vector<std::pair<std::string, std::string>> settings;
+    std::vector<LoadLine> loads;
+    std::vector<VqPblock*> inits;  // owned
+    std::vector<std::shared_ptr<VqVirtualServer>> servers;
+
+    ServerConfig() = default;
+    ServerConfig(const ServerConfig&) = delete;
+    ServerConfig& operator=(const ServerConfig&) = delete;
+    ~ServerConfig();
+};
+
+// Parses the configuration text; "" on success, else "line N: reason".
+std::string parseConfig(const std::string& text, const std::string& folder, ServerConfig& out);
+
+// Looks a directive's function up: names given by INTfunc_insert first, then loaded functions.
+VqFunc findFunction(const std::string& name);
+// Resolves every directive of the servers; "" or the first name that does not resolve.
+std::string resolveDirectives(const std::vector<std::shared_ptr<VqVirtualServer>>& servers);
+
+// Error log: standard error until a file is opened.
+bool openErrorLog(const std::string& path);
+void logLine(int degree, const std::string& text);
+
+// Catalogue of message texts.
+void clearCatalogue();
+
+// The host's own server functions (document-root, send-file, deny-existence, force-type).
+void registerBuiltins();
+const char* mimeTypeFor(const std::string& path);
+// Writes the server's own error page for the request's status and ends it.
+void sendHostErrorPage(VqSession* sn, VqRequest* rq);
+const char* reasonPhrase(int status);
+
+// Where a response goes: the HTTP listener's connection, or memory for tests.
+class ResponseOutput {
+  public:
+    virtual ~ResponseOutput() = default;
+    // Fixes status and headers; contentLength -1 means unknown (chunked). false: client gone.
+    virtual bool commitHeaders(int status, const std::string& reason, const HeaderList& headers,
+                               long long contentLength) = 0;
+    virtual bool writeBody(const char* data, size_t size) = 0;
+    virtual void finish() = 0;
+};
+
+// What arrived from the client.
+struct ExchangeInput {
+    std::string method = "GET";
+    std::string target = "/";
+    std::string protocol = "HTTP/1.1";
+    HeaderList headers;
+    std::string body;
+    bool bodyTooLarge = false;
+    std::string clientIp = "127.0.0.1";
+    unsigned short localPort = 0;
+    uint32_t localAddr = 0;  // network byte order
+    void* ssiBlock = nullptr;
+    void* ssiInitBlock = nullptr;
+    VqPblock* extraParams = nullptr;
+};
+
+struct RequestState;
+
+// The state behind a session: its output, body source, buffered stream and virtual server.
+struct SessionState {
+    std::shared_ptr<ResponseOutput> out;
+    std::shared_ptr<VqVirtualServer> vs;
+    std::string body;
+    size_t bodyPos = 0;
+    bool head = false;
+    bool started = false;    // INThttp_start_response happened (or the first write)
+    bool committed = false;  // status and headers left
+    bool gone = false;       // the client went away
+    VqRequest* starter = nullptr;
+    VqRequest* current = nullptr;  // the outermost request in service
+    bool buffered = false;
+    size_t bufferSize = 0;
+    std::string buffer;
+    int64_t written = 0;
+    std::vector<unsigned char> grabbed;
+
+    int write(const char* data, size_t size);
+    int startResponse(VqRequest* rq);
+    bool commit();
+    bool flush();
+    void finish();
+};
+
+struct RequestState {
+    std::shared_ptr<VqVirtualServer> vs;
+    std::string reason;
+    int depth = 0;
+    HeaderList trace;
+};
+
+// One request from arrival to the end of its response.
+class Exchange {
+  public:
+    Exchange(std::shared_ptr<VqVirtualServer> vs, ExchangeInput input,
+             std::shared_ptr<ResponseOutput> out);
+    ~Exchange();
+    Exchange(const Exchange&) = delete;
+    Exchange& operator=(const Exchange&) = delete;
+
+    // Checks the request (413, 400); false when it was answered by the server already.
+    bool prepare();
+    int nameTrans();
+    // The whole road and the end of the response.
+    int serve();
+
+    VqSession* session() { return &sn_; }
+    VqRequest* request() { return rq_; }
+
+  private:
+    VqSession sn_ = {};
+    VqNetbuf netbuf_ = {};
+    SessionState state_;
+    VqRequest* rq_ = nullptr;
+    ExchangeInput input_;
+    bool prepared_ = false;
+    bool ok_ = false;
+};
+
+// Makes a request (the outer one when parent is null) for a decoded path; null on a bad target.
+VqRequest* makeRequest(VqSession* sn, VqRequest* parent, const std::string& method,
+                       const std::string& target, const std::string& protocol,
+                       std::shared_ptr<VqVirtualServer> vs, int* status);
+void freeRequest(VqRequest* rq);
+RequestState* stateOf(VqRequest* rq);
+SessionState* stateOf(VqSession* sn);
+// Stages of the road.
+int runNameTrans(VqSession* sn, VqRequest* rq);
+int runRoad(VqSession* sn, VqRequest* rq);
+// Ends a request whose road is over: error pages for failures, then the response's end.
+void finishRequest(VqSession* sn, VqRequest* rq, int result);
+
+// The server as a whole.
+class Host {
+  public:
+    static Host& instance();
+
+    // Start-up without the listener: parse, log, catalogue, pools, libraries, Init phases, virtual
+    // server init callbacks. "" or the reason it failed.
+    std::string start(const std::string& configText, const std::string& folder);
+    std::string reconfigure(const std::string& configText, const std::string& folder);
+    void shutdown();
+
+    std::shared_ptr<VqVirtualServer> chooseServer(const std::string& hostHeader);
+    std::vector<std::shared_ptr<VqVirtualServer>> servers();
+    const ServerConfig* configPtr() const { return config_.get(); }
+    size_t maxRequestBody() const { return config_ ? config_->maxRequestBody : 1024 * 1024; }
+
+    std::atomic<bool> lateInit{false};
+    std::atomic<int> port{0};
+    std::string serverName = "localhost";
+
+    std::mutex mutex;  // guards everything below and the server list
+    std::map<std::string, VqFunc> inserted;
+    std::map<std::string, int> nativeFlags;
+    std::map<std::string, VqFunc> loaded;
+    std::vector<void*> libraries;
+    std::vector<std::pair<VqVsInitFn, VqVsDestroyFn>> vsCallbacks;
+    int slotCount = 0;
+    std::vector<std::pair<void (*)(void*), void*>> restartHooks;
+
+  private:
+    std::string loadLibraries(const ServerConfig& config);
+    std::string runInits(const ServerConfig& config);
+
+    std::unique_ptr<ServerConfig> config_;
+    std::vector<std::shared_ptr<VqVirtualServer>> servers_;
+    bool shutDown_ = false;
+};
+
+}  // namespace vqhost
+
+#endif

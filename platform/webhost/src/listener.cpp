@@ -1,0 +1,360 @@
+// HTTP/1.1 on the listening socket through libmicrohttpd. Its polling thread parses requests and
+// reads bodies; once a body has arrived the connection is suspended and the request goes to the
+// worker pool. The response streams back through a content reader fed by the worker, which
+// resumes the connection whenever there is something to send.
+#include "listener.h"
+
+#include <arpa/inet.h>
+#include <microhttpd.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <strings.h>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <thread>
+
+#include "host_internal.h"
+#include "vqtp.h"
+
+namespace vqhost {
+
+namespace {
+
+// A worker stops producing while this much response is waiting for a slow client.
+constexpr size_t maxPending = 1 << 20;
+
+std::atomic<int> activeExchanges{0};
+
+// One request on a connection, shared by the polling thread and the worker serving it.
+struct Connection : ResponseOutput {
+    std::mutex m;
+    std::condition_variable drained;
+    MHD_Connection* conn = nullptr;
+    bool suspended = false;
+    bool closed = false;
+    bool finished = false;
+    bool headersReady = false;
+    bool responseQueued = false;
+    bool submitted = false;
+    bool headersSeen = false;
+    int status = 200;
+    HeaderList headers;
+    long long length = -1;
+    std::deque<std::string> chunks;
+    size_t chunkOffset = 0;
+    size_t pending = 0;
+    ExchangeInput input;
+
+    // Caller holds m.
+    void wake() {
+        if (suspended && !closed) {
+            suspended = false;
+            MHD_resume_connection(conn);
+        }
+    }
+
+    bool commitHeaders(int st, const std::string&, const HeaderList& hs, long long len) override {
+        std::lock_guard<std::mutex> guard(m);
+        status = st;
+        headers = hs;
+        length = len;
+        headersReady = true;
+        wake();
+        return !closed;
+    }
+
+    bool writeBody(const char* data, size_t size) override {
+        std::unique_lock<std::mutex> guard(m);
+        drained.wait(guard, [this] { return closed || pending < maxPending; });
+        if (closed) return false;
+        chunks.emplace_back(data, size);
+        pending += size;
+        wake();
+        return true;
+    }
+
+    void finish() override {
+        std::lock_guard<std::mutex> guard(m);
+        finished = true;
+        wake();
+    }
+};
+
+struct Holder {
+    std::shared_ptr<Connection> c;
+};
+
+struct Job {
+    std::shared_ptr<Connection> c;
+    std::unique_ptr<Exchange> exchange;
+};
+
+void runJob(void* raw) {
+    std::unique_ptr<Job> job(static_cast<Job*>(raw));
+    job->exchange->serve();
+}
+
+ssize_t readContent(void* cls, uint64_t, char* buf, size_t max) {
+    Connection* c = static_cast<Holder*>(cls)->c.get();
+    std::lock_guard<std::mutex> guard(c->m);
+    if (c->pending > 0) {
+        size_t n = 0;
+        while (n < max && !c->chunks.empty()) {
+            std::string& front = c->chunks.front();
+            size_t take = std::min(max - n, front.size() - c->chunkOffset);
+            std::memcpy(buf + n, front.data() + c->chunkOffset, take);
+            n += take;
+            c->chunkOffset += take;
+            if (c->chunkOffset == front.size()) {
+                c->chunks.pop_front();
+                c->chunkOffset = 0;
+            }
+        }
+        c->pending -= n;
+        c->drained.notify_all();
+        return ssize_t(n);
+    }
+    if (c->finished) return MHD_CONTENT_READER_END_OF_STREAM;
+    // Nothing yet: sleep until the worker writes or ends (wake resumes).
+    c->suspended = true;
+    MHD_suspend_connection(c->conn);
+    return 0;
+}
+
+void releaseReader(void* cls) {
+    delete static_cast<Holder*>(cls);
+}
+
+// The response's reader holds the connection record until MHD lets the response go.
+MHD_Result queueWithOwner(const std::shared_ptr<Connection>& c) {
+    Holder* keep = new Holder{c};
+    MHD_Response* resp =
+        MHD_create_response_from_callback(c->length >= 0 ? uint64_t(c->length) : MHD_SIZE_UNKNOWN,
+                                          64 * 1024, readContent, keep, releaseReader);
+    if (resp == nullptr) {
+        delete keep;
+        return MHD_NO;
+    }
+    for (auto& h : c->headers) MHD_add_response_header(resp, h.first.c_str(), h.second.c_str());
+    MHD_Result r = MHD_queue_response(c->conn, unsigned(c->status), resp);
+    MHD_destroy_response(resp);
+    c->responseQueued = true;
+    return r;
+}
+
+}  // namespace
+
+struct Listener::Impl {
+    MHD_Daemon* daemon = nullptr;
+    size_t maxBody = 1024 * 1024;
+};
+
+namespace {
+
+void* onUri(void*, const char* uri, MHD_Connection* conn) {
+    auto c = std::make_shared<Connection>();
+    c->conn = conn;
+    c->input.target = uri == nullptr ? "" : uri;
+    ++activeExchanges;
+    return new Holder{c};
+}
+
+void onCompleted(void*, MHD_Connection*, void** conCls, MHD_RequestTerminationCode) {
+    Holder* holder = static_cast<Holder*>(*conCls);
+    if (holder == nullptr) return;
+    {
+        std::lock_guard<std::mutex> guard(holder->c->m);
+        holder->c->closed = true;
+        holder->c->drained.notify_all();
+    }
+    delete holder;
+    *conCls = nullptr;
+    --activeExchanges;
+}
+
+MHD_Result collectHeader(void* cls, MHD_ValueKind, const char* key, const char* value) {
+    static_cast<HeaderList*>(cls)->emplace_back(key, value == nullptr ? "" : value);
+    return MHD_YES;
+}
+
+void readAddresses(MHD_Connection* conn, ExchangeInput& in) {
+    const MHD_ConnectionInfo* info =
+        MHD_get_connection_info(conn, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+    if (info != nullptr && info->client_addr != nullptr &&
+        info->client_addr->sa_family == AF_INET) {
+        char text[INET_ADDRSTRLEN];
+        const auto* sin = reinterpret_cast<const sockaddr_in*>(info->client_addr);
+        if (inet_ntop(AF_INET, &sin->sin_addr, text, sizeof text) != nullptr) in.clientIp = text;
+    }
+    info = MHD_get_connection_info(conn, MHD_CONNECTION_INFO_CONNECTION_FD);
+    sockaddr_in local = {};
+    socklen_t len = sizeof local;
+    if (info != nullptr &&
+        getsockname(info->connect_fd, reinterpret_cast<sockaddr*>(&local), &len) == 0 &&
+        local.sin_family == AF_INET) {
+        in.localPort = ntohs(local.sin_port);
+        in.localAddr = local.sin_addr.s_addr;
+    }
+}
+
+// Answers at once on the polling thread (the server's own error pages need no worker).
+MHD_Result answerNow(const std::shared_ptr<Connection>& c, int status) {
+    class Collect : public ResponseOutput {
+      public:
+        bool commitHeaders(int st, const std::string&, const HeaderList& hs, long long) override {
+            status = st;
+            headers = hs;
+            return true;
+        }
+        bool writeBody(const char* data, size_t size) override {
+            body.append(data, size);
+            return true;
+        }
+        void finish() override {}
+        int status = 500;
+        HeaderList headers;
+        std::string body;
+    };
+    auto out = std::make_shared<Collect>();
+    ExchangeInput in = c->input;
+    in.bodyTooLarge = status == 413;
+    Exchange ex(Host::instance().chooseServer(""), std::move(in), out);
+    ex.prepare();
+    MHD_Response* resp = MHD_create_response_from_buffer(
+        out->body.size(), const_cast<char*>(out->body.data()), MHD_RESPMEM_MUST_COPY);
+    if (resp == nullptr) return MHD_NO;
+    for (auto& h : out->headers) MHD_add_response_header(resp, h.first.c_str(), h.second.c_str());
+    if (status == 413) MHD_add_response_header(resp, "Connection", "close");
+    MHD_Result r = MHD_queue_response(c->conn, unsigned(out->status), resp);
+    MHD_destroy_response(resp);
+    c->responseQueued = true;
+    return r;
+}
+
+MHD_Result onRequest(void* cls, MHD_Connection* conn, const char*, const char* method,
+                     const char* version, const char* upload, size_t* uploadSize, void** conCls) {
+    auto* impl = static_cast<Listener::Impl*>(cls);
+    Holder* holder = static_cast<Holder*>(*conCls);
+    if (holder == nullptr) return MHD_NO;
+    std::shared_ptr<Connection> c = holder->c;
+    if (!c->headersSeen) {
+        c->headersSeen = true;
+        c->input.method = method;
+        c->input.protocol = version;
+        MHD_get_connection_values(conn, MHD_HEADER_KIND, collectHeader, &c->input.headers);
+        readAddresses(conn, c->input);
+        const char* length = MHD_lookup_connection_value(conn, MHD_HEADER_KIND, "Content-Length");
+        // Refused before "100 Continue" goes out, so the client need not send the body at all.
+        if (length != nullptr && std::strtoull(length, nullptr, 10) > impl->maxBody)
+            return answerNow(c, 413);
+        return MHD_YES;
+    }
+    if (*uploadSize > 0) {
+        if (!c->input.bodyTooLarge) {
+            if (c->input.body.size() + *uploadSize > impl->maxBody) {
+                c->input.bodyTooLarge = true;
+                c->input.body.clear();
+            } else {
+                c->input.body.append(upload, *uploadSize);
+            }
+        }
+        *uploadSize = 0;
+        return MHD_YES;
+    }
+    if (!c->submitted) {
+        if (c->input.bodyTooLarge) return answerNow(c, 413);
+        c->submitted = true;
+        std::string hostHeader;
+        for (auto& h : c->input.headers)
+            if (strcasecmp(h.first.c_str(), "host") == 0) hostHeader = h.second;
+        auto job = std::make_unique<Job>();
+        job->c = c;
+        job->exchange =
+            std::make_unique<Exchange>(Host::instance().chooseServer(hostHeader), c->input, c);
+        {
+            std::lock_guard<std::mutex> guard(c->m);
+            c->suspended = true;
+            MHD_suspend_connection(conn);
+        }
+        if (VQTP_Submit(poolTable[0].pool, runJob, job.get()) != 0) {
+            std::lock_guard<std::mutex> guard(c->m);
+            c->status = 503;
+            c->headersReady = true;
+            c->finished = true;
+            c->wake();
+            return MHD_YES;
+        }
+        job.release();
+        return MHD_YES;
+    }
+    bool ready;
+    {
+        std::lock_guard<std::mutex> guard(c->m);
+        ready = c->headersReady;
+        if (!ready && !c->responseQueued) {
+            c->suspended = true;
+            MHD_suspend_connection(conn);
+        }
+    }
+    // Queued without holding the record's lock: MHD calls the reader (which takes that lock)
+    // under a lock of its own. Status and headers no longer change once headersReady is set.
+    if (ready && !c->responseQueued) return queueWithOwner(c);
+    return MHD_YES;
+}
+
+void logFromLibrary(void*, const char* format, va_list args) {
+    char text[1024];
+    vsnprintf(text, sizeof text, format, args);
+    size_t n = std::strlen(text);
+    while (n > 0 && text[n - 1] == '\n') text[--n] = '\0';
+    INTlog_ereport(VQ_LOG_FAILURE, "%s", text);
+}
+
+}  // namespace
+
+Listener::Listener() : impl_(new Impl) {}
+
+Listener::~Listener() {
+    stop();
+}
+
+std::string Listener::start(const std::string& address, int port, size_t maxBody) {
+    impl_->maxBody = maxBody;
+    sockaddr_in addr = {};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(uint16_t(port));
+    if (inet_pton(AF_INET, address.c_str(), &addr.sin_addr) != 1)
+        return "bad listen address " + address;
+    impl_->daemon =
+        MHD_start_daemon(MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL |
+                             MHD_ALLOW_SUSPEND_RESUME | MHD_USE_ERROR_LOG,
+                         0, nullptr, nullptr, onRequest, impl_.get(), MHD_OPTION_EXTERNAL_LOGGER,
+                         logFromLibrary, nullptr, MHD_OPTION_SOCK_ADDR, &addr,
+                         MHD_OPTION_URI_LOG_CALLBACK, onUri, nullptr, MHD_OPTION_NOTIFY_COMPLETED,
+                         onCompleted, nullptr, MHD_OPTION_CONNECTION_TIMEOUT, 60u, MHD_OPTION_END);
+    if (impl_->daemon == nullptr) return "cannot listen on " + address + ":" + std::to_string(port);
+    return "";
+}
+
+int Listener::port() const {
+    if (impl_->daemon == nullptr) return 0;
+    const MHD_DaemonInfo* info = MHD_get_daemon_info(impl_->daemon, MHD_DAEMON_INFO_BIND_PORT);
+    return info == nullptr ? 0 : info->port;
+}
+
+void Listener::stop() {
+    if (impl_->daemon == nullptr) return;
+    MHD_socket fd = MHD_quiesce_daemon(impl_->daemon);
+    if (fd != MHD_INVALID_SOCKET) close(fd);
+    // Requests in service finish and their responses go out before the connections close.
+    for (int i = 0; i < 3000 && activeExchanges.load() > 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    MHD_stop_daemon(impl_->daemon);
+    impl_->daemon = nullptr;
+}
+
+}  // namespace vqhost

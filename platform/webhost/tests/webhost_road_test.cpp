@@ -1,0 +1,144 @@
+// The request road in memory, through the test seam: NameTrans alone with its variables, marks
+// and trace points, exact response bytes, refusals before any directive, the buffered output
+// stream, URI translation and the server clock.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "vqhost_seam.h"
+#include "vqtest/command.h"
+#include "vqtest/files.h"
+#include "vqtest/temp_dir.h"
+#include "vqtime.h"
+
+namespace {
+
+// Buffers its output, changes the status after writing (not yet sent), drops the first text and
+// reports what the stream says of itself.
+int bufferedService(VqPblock*, VqSession* sn, VqRequest* rq) {
+    if (INTbuffered_stream_push(sn, rq, 64) != 0) return VQ_REQ_ABORTED;
+    pblock_nvreplace("content-type", "text/plain", rq->srvhdrs);
+    INThttp_start_response(sn, rq);
+    INTnet_write(sn->csd, "dropped", 7);
+    int pending = -1;
+    INTbuffered_stream_control(sn, rq, VQ_STREAM_GET_PENDING, &pending);
+    std::string report = "pending=" + std::to_string(pending);
+    if (INTbuffered_stream_control(sn, rq, VQ_STREAM_RESET, nullptr) != 0) return VQ_REQ_ABORTED;
+    INThttp_status(sn, rq, 202, "Taken");
+    report += " committed=" + std::to_string(INTbuffered_stream_control(sn, rq, VQ_STREAM_IS_COMMITTED, nullptr));
+    char* path = INTservact_translate_uri("/plain.txt", sn);
+    report += " translated=" + std::string(path == nullptr ? "(null)" : path) + "\n";
+    INTsystem_free(path);
+    INTnet_write(sn->csd, report.data(), int(report.size()));
+    INTbuffered_stream_control(sn, rq, VQ_STREAM_FLUSH, nullptr);
+    report = "committed=" + std::to_string(INTbuffered_stream_control(sn, rq, VQ_STREAM_IS_COMMITTED, nullptr)) + "\n";
+    INTnet_write(sn->csd, report.data(), int(report.size()));
+    return INTbuffered_stream_pop(sn, rq) == 0 ? VQ_REQ_PROCEED : VQ_REQ_ABORTED;
+}
+
+class WebhostRoadTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        dir = new vqtest::TempDir("webhost-road");
+        std::string conf = std::string("MaxRequestBody 10\nLoad ") + VQ_TEST_PLUGIN + " tp_nametrans\n" +
+                           "VirtualServer id=vs1 docroot=docs\nObject name=default\n"
+                           "NameTrans fn=tp_nametrans from=/echo object=echo\n"
+                           "NameTrans fn=tp_nametrans from=/buf object=buf\n"
+                           "NameTrans fn=document-root\nService fn=send-file\n"
+                           "Object name=buf\nService fn=test-buffered\n";
+        vqtest::exitCode("mkdir -p " + vqtest::quote(dir->file("docs")));
+        vqtest::writeFile(dir->file("docs/plain.txt"), "hello");
+        INTfunc_insert("test-buffered", bufferedService);
+        startError = vqhost::startFromText(conf, dir->path());
+    }
+
+    void SetUp() override { ASSERT_EQ(startError, ""); }
+
+    static VqVirtualServer* vs() { return conf_get_vs(0); }
+    static std::string docs() { return INTvs_get_doc_root(vs()); }
+
+    static vqtest::TempDir* dir;
+    static std::string startError;
+};
+
+vqtest::TempDir* WebhostRoadTest::dir = nullptr;
+std::string WebhostRoadTest::startError;
+
+TEST_F(WebhostRoadTest, NameTransAloneSetsVariablesMarksAndTracePoints) {
+    vqhost::TestRequest claimed;
+    claimed.target = "/echo/a%20b?x=1";
+    int ssi = 0;
+    claimed.ssiBlock = &ssi;
+    vqhost::RequestRun run(vs(), claimed);
+    EXPECT_EQ(run.nameTrans(), VQ_REQ_PROCEED);
+    EXPECT_EQ(run.var("name"), "echo");
+    EXPECT_EQ(run.request()->mark, VQ_MARK_PLUGIN);
+    EXPECT_EQ(run.request()->ssiBlock, &ssi);
+    EXPECT_EQ(INTpblock_findval("query", run.request()->reqpb), std::string("x=1"));
+    using Trace = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(run.tracePoints(), (Trace{{"tp-nametrans", "/echo/a b"}}));
+
+    vqhost::TestRequest file;
+    file.target = "/plain.txt";
+    vqhost::RequestRun other(vs(), file);
+    EXPECT_EQ(other.nameTrans(), VQ_REQ_PROCEED);
+    EXPECT_FALSE(other.hasVar("name"));
+    EXPECT_EQ(other.var("ppath"), docs() + "/plain.txt");
+    EXPECT_EQ(other.request()->mark, VQ_MARK_DOCROOT);
+    EXPECT_EQ(other.tracePoints(), (Trace{{"tp-nametrans", "/plain.txt"}, {"tp-nametrans", "/plain.txt"}}));
+}
+
+TEST_F(WebhostRoadTest, ExactResponseBytes) {
+    vqhost::TestRequest request;
+    request.target = "/plain.txt";
+    vqhost::RequestRun run(vs(), request);
+    EXPECT_EQ(run.serve(), VQ_REQ_PROCEED);
+    EXPECT_EQ(run.response(), "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 5\r\n\r\nhello");
+
+    request.method = "HEAD";
+    vqhost::RequestRun head(vs(), request);
+    head.serve();
+    EXPECT_EQ(head.response(), "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 5\r\n\r\n");
+}
+
+TEST_F(WebhostRoadTest, RefusedBeforeAnyDirective) {
+    struct Case {
+        const char* target;
+        std::string body;
+        const char* status;
+    } cases[] = {{"/a/../plain.txt", "", "HTTP/1.1 400 "},
+                 {"/%2e%2e/plain.txt", "", "HTTP/1.1 400 "},
+                 {"/echo%00x", "", "HTTP/1.1 400 "},
+                 {"relative", "", "HTTP/1.1 400 "},
+                 {"/echo", "eleven byte", "HTTP/1.1 413 "}};
+    for (const Case& c : cases) {
+        vqhost::TestRequest request;
+        request.method = "POST";
+        request.target = c.target;
+        request.body = c.body;
+        vqhost::RequestRun run(vs(), request);
+        run.serve();
+        EXPECT_EQ(run.response().rfind(c.status, 0), 0u) << c.target << ": " << run.response();
+        EXPECT_TRUE(run.tracePoints().empty()) << c.target;
+    }
+}
+
+TEST_F(WebhostRoadTest, BufferedStreamDefersTheStart) {
+    vqhost::TestRequest request;
+    request.target = "/buf";
+    vqhost::RequestRun run(vs(), request);
+    EXPECT_EQ(run.serve(), VQ_REQ_PROCEED);
+    EXPECT_EQ(run.response(), "HTTP/1.1 202 Taken\r\nContent-Type: text/plain\r\n\r\n"
+                              "pending=7 committed=0 translated=" + docs() + "/plain.txt\ncommitted=1\n");
+}
+
+TEST_F(WebhostRoadTest, ClockSeam) {
+    vqhost::setClock(1234);
+    EXPECT_EQ(ft_time(), 1234);
+    vqhost::setClock(0);
+    EXPECT_LE(std::abs(long(ft_time() - time(nullptr))), 1);
+}
+
+}  // namespace
