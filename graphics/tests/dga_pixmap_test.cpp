@@ -3,6 +3,7 @@
 // pixmap half of the drawable interface, and the drawable grab of a pixmap.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -356,6 +357,32 @@ TEST_F(DgaPixmaps, DrawableGrabOfAPixmap) {
     for (const dgatest::Request& q : s.server.extension_log()) minors.push_back(q.minor);
     EXPECT_EQ(minors, (std::vector<int>{21, 17, 22}));
     EXPECT_EQ(glanthe::pixlist_count(s.dpy.get(), 0x500041), 0);
+}
+
+// A program run against a stand-in server names the lock device's stand-in in the environment.
+TEST(DgaWinlockPaths, StandInFromTheEnvironmentComesFirst) {
+    auto path = [](int i) {
+        char buf[64];
+        return vq_winlock_path(i, buf, sizeof buf) == 0 ? std::string(buf) : std::string("-");
+    };
+    vq_winlock_set_paths(nullptr, 0);
+    unsetenv("VQ_WINLOCK_DEVICE");
+    EXPECT_EQ(vq_winlock_path_count(), 2);
+    EXPECT_EQ(path(0), "/dev/winlock");
+    EXPECT_EQ(path(1), "/dev/mardik0");
+    setenv("VQ_WINLOCK_DEVICE", "/tmp/stand-in", 1);
+    EXPECT_EQ(vq_winlock_path_count(), 3);
+    EXPECT_EQ(path(0), "/tmp/stand-in");
+    EXPECT_EQ(path(1), "/dev/winlock");
+    EXPECT_EQ(path(2), "/dev/mardik0");
+    EXPECT_EQ(path(3), "-");
+    const char* set[] = {"/tmp/set-by-a-test"};
+    vq_winlock_set_paths(set, 1);  // a test's list wins
+    EXPECT_EQ(vq_winlock_path_count(), 1);
+    EXPECT_EQ(path(0), "/tmp/set-by-a-test");
+    unsetenv("VQ_WINLOCK_DEVICE");
+    const char* back[] = {winlock().path().c_str()};
+    vq_winlock_set_paths(back, 1);
 }
 
 }  // namespace
