@@ -40,11 +40,6 @@ int wait_for_retrace(DgaWindow win) {
     return vq_fb_control(win_record(win)->device_fd, VQ_FB_RETRACE_WAIT, nullptr) == 0 ? 1 : -1;
 }
 
-long page_size() {
-    static const long size = sysconf(_SC_PAGESIZE);
-    return size;
-}
-
 }  // namespace
 
 void db_release(WinRecord* r) {
@@ -214,7 +209,7 @@ unsigned int* dga_vrt_access(int deviceFd) {
     int offset = 0;
     if (deviceFd < 0 || vq_fb_control(deviceFd, VQ_FB_RETRACE_OFFSET, &offset) != 0) return nullptr;
     if (offset < 0) return nullptr;
-    uint64_t page = static_cast<uint64_t>(glanthe::page_size());
+    uint64_t page = glanthe::system_page_size();
     uint64_t base = static_cast<uint64_t>(offset) & ~(page - 1);
     uint64_t within = static_cast<uint64_t>(offset) - base;
     // The counter is read as one aligned word; a regular file standing in for the device must hold
@@ -228,7 +223,7 @@ unsigned int* dga_vrt_access(int deviceFd) {
 
 void dga_vrt_release(unsigned int* counter) {
     if (!counter) return;
-    uintptr_t page = static_cast<uintptr_t>(glanthe::page_size());
+    uintptr_t page = static_cast<uintptr_t>(glanthe::system_page_size());
     munmap(reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(counter) & ~(page - 1)), page);
 }
 }

@@ -117,6 +117,9 @@ constexpr size_t kServerFileNameSize = 256;
 bool display_file_name(const char* display_name, const char* dir, const char* stem, uint32_t id,
                        char* out, size_t len);
 
+// The system's page size.
+uint64_t system_page_size();
+
 // Maps the two 8 KB lock pages of a device at offset; false (nothing mapped) on failure.
 bool map_lock_pages(int fd, uint64_t offset, volatile int** lock, volatile int** unlock);
 void unmap_lock_pages(volatile int* lock, volatile int* unlock);

@@ -35,11 +35,6 @@ constexpr size_t kBitsPerPixel = 356;
 
 namespace {
 
-uint64_t page_size() {
-    static const uint64_t size = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
-    return size;
-}
-
 void point_at_self(WinRecord* r) {
     r->rtn.change_counter = &r->rtn.last_change;
     r->rtn.cache_counter = &r->rtn.last_cache;
@@ -64,7 +59,7 @@ int open_retained(const char* path, uint64_t* length) {
         named.st_ino == opened.st_ino)
         unlink(path);
     *length = static_cast<uint64_t>(opened.st_size);
-    if (*length < page_size()) {
+    if (*length < system_page_size()) {
         close(fd);
         return -1;
     }
@@ -73,7 +68,7 @@ int open_retained(const char* path, uint64_t* length) {
 
 // Maps the header page and the pixel area; false with nothing left open or mapped.
 bool map_file(WinRecord* r, int fd, uint64_t length) {
-    uint64_t page = page_size();
+    uint64_t page = system_page_size();
     void* h = mmap(nullptr, page, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     if (h == MAP_FAILED) return false;
     auto* header = static_cast<uint8_t*>(h);
@@ -168,7 +163,7 @@ int _dga_rtn_unmap(DgaWindow win) {
     WinRecord* r = win_record(win);
     if (!glanthe::mapped(r)) return 0;
     bool ok = munmap(r->rtn.pixels, r->rtn.length) == 0;
-    ok = munmap(r->rtn.header, glanthe::page_size()) == 0 && ok;
+    ok = munmap(r->rtn.header, glanthe::system_page_size()) == 0 && ok;
     close(r->rtn.fd);
     r->rtn.fd = -1;
     r->rtn.header = r->rtn.pixels = nullptr;
@@ -253,7 +248,7 @@ void* dga_rtn_devinfo(DgaWindow win) {
     WinRecord* r = win_record(win);
     if (!glanthe::mapped(r)) return nullptr;
     uint32_t off = glanthe::load32(r->rtn.header, rtnf::kDeviceInfo);
-    return off < glanthe::page_size() ? r->rtn.header + off : nullptr;
+    return off < glanthe::system_page_size() ? r->rtn.header + off : nullptr;
 }
 
 void* dga_rtn_devinfop(DgaWindow win) {

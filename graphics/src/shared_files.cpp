@@ -67,6 +67,11 @@ bool map_lock_pages(int fd, uint64_t offset, volatile int** lock, volatile int**
     return true;
 }
 
+uint64_t system_page_size() {
+    static const uint64_t size = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+    return size;
+}
+
 bool display_number(const char* name, unsigned* number) {
     if (!name) return false;
     // Read in place: the host part is never copied, so its length does not matter.
