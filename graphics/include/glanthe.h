@@ -285,6 +285,43 @@ int dgai_pix_empty(DgaPixmap pix);
  * 16-bit values), held in the record; null when empty. */
 void* dgai_pix_clipinfo(DgaPixmap pix);
 
+/* ---- Ancillary buffers
+ * --------------------------------------------------------------------------- A window may have
+ * ancillary buffers of five kinds (0 to 4), each in a file the window's page names: a header and
+ * the data. The client writes two addresses of its own into the file's header as 8-byte pointers:
+ * the owning record at bytes 0-7 and the data address at bytes 308-315. The library never reads
+ * them back. Call these with the window locked. */
+typedef struct dga_ancillary_buffer* DgaBuffer;
+
+/* The buffer of the kind for a window record: the one held already, one another record grabbed
+ * (shared: its grab count goes up), or one the server grants (XDgaGrabABuffers). With flag 1 a
+ * granted buffer whose file cannot be mapped is still returned, without a mapping. Null for a
+ * pixmap record, a window the client did not grab from the server or a kind outside 0 .. 4. */
+DgaBuffer dga_draw_grab_buffer(DgaRecordHead* record, int kind, int flag);
+/* Gives back a buffer of the kind that the record does not hold mapped: for a buffer in the
+ * file (site 2) its grab count goes down (answer 1), else the server is asked (its answer). 0 when
+ * the record holds the kind mapped, the file cannot be mapped or the record cannot grab. */
+int dga_draw_ungrab_buffer(DgaRecordHead* record, int kind);
+/* Brings the buffers up to date with the page and lists the mapped ones (kinds 4, 0, 1, 2, 3) in
+ * an array held in the record; their number. */
+int dga_draw_get_buffers(DgaRecordHead* record, DgaBuffer** buffers);
+/* 1 when the record's page has a buffer generation other than 0. */
+int dga_draw_bufferchg(DgaRecordHead* record);
+/* Calls function(record) when given; then, when the page names a kind-4 buffer and its swap flag
+ * is set, counts a swap in the page. */
+void dga_draw_buffer_swap(DgaRecordHead* record, void (*function)(DgaRecordHead*));
+/* With a kind-4 buffer and the swap flag: 1 once per change of the page's swap counter, else 0. */
+int dga_draw_swap_check(DgaRecordHead* record);
+/* The buffer's header, after the buffers were brought up to date with the page: type (-1 for none
+ * or no mapping), site (2: the data is in the file; 0 for none), site change (1 and the reason,
+ * which is cleared, for site 2), data address, line bytes and bits per pixel (site 2 only). */
+int dga_buffer_type(DgaBuffer buffer);
+int dga_buffer_site(DgaBuffer buffer);
+int dga_buffer_sitechg(DgaBuffer buffer, int* reason);
+void* dga_buffer_address(DgaBuffer buffer);
+int dga_buffer_linebytes(DgaBuffer buffer);
+int dga_buffer_bitsperpixel(DgaBuffer buffer);
+
 /* ---- Colormap grab ------------------------------------------------------------------------------
  */
 typedef struct dga_cm_record* DgaColormap;

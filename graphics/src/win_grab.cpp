@@ -90,6 +90,7 @@ void release_lock_pages(WinRecord* r) {
 void safe_free_clientp(WinRecord* r, bool close_device) {
     release_lock_pages(r);
     if (close_device && r->device_fd >= 0) close(r->device_fd);
+    ancillary_release(r);
     if (r->page) munmap(r->page, wx::kMapLength);
     delete[] r->ancillary;
     delete r;
@@ -146,6 +147,7 @@ WinRecord* grab_new(int device_fd, int token) {
         delete[] ancillary;
         return nullptr;
     }
+    for (int k = 0; k < abuf::kKinds; k++) ancillary[k].kind = k;
     r->ancillary = ancillary;
     r->device_fd = -1;
     r->cursor_fd = -1;
@@ -311,6 +313,7 @@ void dgai_win_ungrab_common(DgaWindow win, int closeDevice, int asDrawable) {
     bool others = node->plain || node->drawable;
     if (others) {
         // Shared parts stay with the token's other records.
+        ancillary_hand_over(r, node->plain ? node->plain : node->drawable);
         delete r;
         return;
     }

@@ -36,7 +36,7 @@ constexpr size_t kClipCounter = 120;
 constexpr size_t kCursorId = 144;
 constexpr size_t kCursorPresent = 148;
 constexpr size_t kWidInfo = 160;
-constexpr size_t kBox = 168;  // x, y, width, height, 32-bit each (version 2 on)
+constexpr size_t kBox = 168;         // x, y, width, height, 32-bit each (version 2 on)
 constexpr size_t kBufferInfo = 184;  // 16-bit count, then the read, write and display indices
 constexpr size_t kBufferCount = 184, kReadBuffer = 186, kWriteBuffer = 188, kDisplayBuffer = 190;
 constexpr size_t kDeviceInfo = 220;
@@ -71,10 +71,23 @@ constexpr int kMaxBuffers = 16;
 
 struct WinNode;
 
-// One ancillary buffer of the window (filled by the ancillary-buffer support).
+// Ancillary buffers: the page names a file for each of five kinds (slots in the order 4, 0, 1, 2,
+// 3); each file is a header followed by the data.
+namespace abuf {
+constexpr int kKinds = 5;
+constexpr size_t kPaths = 616, kPathLength = 256, kSizes = 1960;
+constexpr size_t kGeneration = 600, kSwapCounter = 604, kSwapFlag = 1896;
+constexpr size_t kOwner = 0, kSite = 8, kType = 12, kReason = 16, kGrabCount = 20;
+constexpr size_t kBitsPerPixel = 288, kLineBytes = 296, kDataAddress = 308, kData = 316;
+constexpr uint32_t kSiteInFile = 2;
+}  // namespace abuf
+
+struct WinRecord;
+// One ancillary buffer of the window, shared by every record of the token.
 struct AncillaryBuffer {
-    void* mapping = nullptr;
+    uint8_t* mapping = nullptr;
     size_t length = 0;
+    WinRecord* owner = nullptr;  // a record of the token, whose page names the buffer's file
     int kind = 0;
 };
 
@@ -134,6 +147,7 @@ struct WinRecord {
     AncillaryBuffer* ancillary;         // five records, shared by every record of the token
     uint32_t ancillary_generation;
     uint32_t ancillary_swap;
+    DgaBuffer ancillary_list[abuf::kKinds];  // what dga_draw_get_buffers hands out
     DoubleBufferState db;
     RetainedState rtn;
     Display* display;
@@ -183,6 +197,10 @@ bool rtn_needs_update(const WinRecord* r);
 // Releases what a record being freed holds of its own: the retained mapping and a retrace page
 // the library mapped (no requests).
 void release_own_mappings(WinRecord* r);
+// Ancillary buffers of a record that goes: handed to another record of the token, or (the token's
+// last record) unmapped.
+void ancillary_hand_over(WinRecord* from, WinRecord* to);
+void ancillary_release(WinRecord* r);
 // Releases double buffering on the client side (the retrace page, if mapped here).
 void db_release(WinRecord* r);
 // Brings the record's clip list in step with the page.
