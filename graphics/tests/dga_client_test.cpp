@@ -41,9 +41,65 @@ class ServerProcess {
     std::string display_;
 };
 
-std::string demo(const std::string& display, int* status) {
-    return vqtest::capture("DISPLAY=" + vqtest::quote(display) + " " + GLANTHE_DEMO + " 2>&1",
-                           status);
+std::string demo(const std::string& display, int* status, const std::string& mode = "",
+                 const std::string& winlock = "") {
+    std::string env = "DISPLAY=" + vqtest::quote(display);
+    if (!winlock.empty()) env += " VQ_WINLOCK_DEVICE=" + vqtest::quote(winlock);
+    std::string args = mode.empty() ? "" : " " + mode;
+    return vqtest::capture(env + " " + GLANTHE_DEMO + args + " 2>&1", status);
+}
+
+// Whether the lines hold each of the wanted texts, in this order.
+bool in_order(const std::vector<std::string>& lines, const std::vector<std::string>& wanted) {
+    size_t at = 0;
+    for (const std::string& l : lines)
+        if (at < wanted.size() && l.find(wanted[at]) != std::string::npos) at++;
+    return at == wanted.size();
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+    std::string all;
+    for (const std::string& l : lines) all += l + "\n";
+    return all;
+}
+
+TEST(DgaClient, DemoModesAgainstTheFakeServer) {
+    dgatest::DeviceFile fb(65536, "vqfb");
+    ASSERT_TRUE(fb.ok());
+    ServerProcess server("demo", fb.path());
+    ASSERT_FALSE(server.display().empty());
+    std::string display = ":" + server.display();
+    int status = -1;
+
+    // Double buffering: the box is drawn into buffer 1, which is then displayed.
+    std::string out = demo(display, &status, "double-buffer", fb.path());
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("writing buffer 1, displaying buffer 1"), std::string::npos) << out;
+    // Retained contents, filled through the mapping; the server reads its own open file.
+    out = demo(display, &status, "retained", fb.path());
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("retained 16x8, 64 bytes a line"), std::string::npos) << out;
+    // A shared pixmap, filled; the lock device's stand-in is the frame-buffer file.
+    out = demo(display, &status, "pixmap", fb.path());
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("pixmap 16x4, 64 bytes a line"), std::string::npos) << out;
+    EXPECT_EQ(fb.get32(0xa000), 0u);  // the pixmap's lock word was given back
+
+    std::vector<std::string> log = server.finish();
+    // Buffers granted (6) and given back (7) with the page showing buffer 1 displayed; the
+    // retained window granted (15), its folder asked for (17), given back (16) with every byte
+    // the client wrote in the file; the pixmap grabbed (19) and given back (20) likewise.
+    EXPECT_TRUE(
+        in_order(log, {"minor 6 length 3 args 0x00000100 0x00000002",
+                       "minor 7 length 2 args 0x00000100", "buffers 2 read 0 write 1 display 1"}))
+        << joined(log);
+    EXPECT_TRUE(
+        in_order(log, {"minor 15 length 2 args 0x00000100", "minor 17 length 2",
+                       "minor 16 length 2 args 0x00000100", "retained pixels 512 of 512 bytes 5a"}))
+        << joined(log);
+    EXPECT_TRUE(in_order(log, {"minor 19 length 2", "minor 17 length 2", "minor 20 length 2",
+                               "pixmap pixels 256 of 256 bytes a5"}))
+        << joined(log);
 }
 
 TEST(DgaClient, DemoAgainstTheFakeServer) {
@@ -118,10 +174,13 @@ TEST(DgaClient, DemoAgainstTheFakeServer) {
 TEST(DgaClient, DemoAgainstXvfb) {
     std::string display = dgatest::xvfb_display(GLANTHE_XVFB_ENV);
     ASSERT_FALSE(display.empty()) << "the Xvfb fixture did not start";
-    int status = -1;
-    std::string out = demo(display, &status);
-    EXPECT_EQ(status, 1);
-    EXPECT_EQ(out, display + ": the display has no direct graphics access\n");
+    for (const char* mode : {"", "double-buffer", "retained", "pixmap"}) {
+        SCOPED_TRACE(mode);
+        int status = -1;
+        std::string out = demo(display, &status, mode);
+        EXPECT_EQ(status, 1);
+        EXPECT_EQ(out, display + ": the display has no direct graphics access\n");
+    }
 }
 
 std::set<std::string> script_names() {
