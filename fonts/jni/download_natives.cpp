@@ -214,7 +214,9 @@ jstring removeCIDorCMap(JNIEnv* env, jobject self, jstring printer, jstring pass
             messages.show(s[cidFonts ? 6 : 7] + name);
             std::string path = (cidFonts ? "Resource/CIDFont/" : "Resource/CMap/") + name;
             DeleteFile(connection.get(), path.c_str(), nullptr);
-            UndefineResource(connection.get(), path.c_str(), pass.c_str(),
+            // The key is the resource name: the job quotes its key into one PostScript name,
+            // so the whole path would name a resource that does not exist.
+            UndefineResource(connection.get(), name.c_str(), pass.c_str(),
                              cidFonts ? "CIDFont" : "CMap", nullptr);
         }
         messages.show(s[4]);
