@@ -86,6 +86,7 @@ final class Peers {
     }
 
     static void removeTree(Path dir) {
+        if (System.getenv("KEEP") != null) return;
         run("rm", "-rf", dir.toString());
     }
 
@@ -163,7 +164,8 @@ final class Peers {
 
     static int inked(String pgm) {
         int n = 0;
-        for (int i = Math.max(0, pgm.length() - 70000); i < pgm.length(); i++)
+        // The header's dozen bytes count too; the thresholds are far above them.
+        for (int i = 0; i < pgm.length(); i++)
             if (pgm.charAt(i) != 255) n++;
         return n;
     }
@@ -200,5 +202,48 @@ final class Peers {
             + "] {glyphshow} forall showpage\n";
         return render(dir, font.getParent().toString(), page(dir, "jref.ps", ps).toString())
             .output;
+    }
+
+    // The first recorded connection whose bytes hold the text.
+    static String jobWith(String text) {
+        for (int n = 1; n <= connections(); n++) {
+            waitFor(record().resolve("conn-" + n + ".done"));
+            String job = text(record().resolve("conn-" + n + ".bin"));
+            if (job.contains(text)) return job;
+        }
+        return "";
+    }
+
+    // A download job, run by Ghostscript as the printer ran it, then a page in a Type 42 font it
+    // defined and a page in a CIDFont it defined: each renders pixel for pixel like Ghostscript's
+    // rendering of the TrueType file.
+    static void judgeDownload(Path dir, String job, String sansName, Path ipagCopy) {
+        Path prelude = dir.resolve("prelude.ps");
+        Result p = run(PYTHON, "-c", "import sys; sys.path.insert(0, sys.argv[1]); import fake_printer;"
+                                         + " sys.stdout.buffer.write(fake_printer.PRELUDE)",
+                       System.getenv("FAKE_PRINTER_DIR"));
+        write(prelude, p.output);
+        Path jobFile = dir.resolve("job.ps");
+        write(jobFile, job);
+        String sans = render(dir, null, prelude.toString(), jobFile.toString(),
+                             page(dir, "sans.ps", latin1Page(sansName)).toString()).output;
+        String sansRef = latin1Reference(dir, DEJAVU, "DejaVuSans");
+        Check.that(inked(sansRef) > 1000 && sans.equals(sansRef),
+                   "the Type 42 font " + sansName + " renders like DejaVuSans.ttf");
+        String cid = render(dir, null, prelude.toString(), jobFile.toString(),
+                            page(dir, "cid.ps", japanesePage("TessmerIPAG")).toString()).output;
+        String cidRef = japaneseReference(dir, ipagCopy, "TessmerIPAG");
+        Check.that(inked(cidRef) > 500 && cid.equals(cidRef),
+                   "the CIDFont TessmerIPAG renders like the TrueType file (inked " + inked(cid)
+                       + " and " + inked(cidRef) + ")");
+    }
+
+    // A copy of IPAGothic named TessmerIPAG, alone in a folder, so that no installed font can
+    // stand in for it.
+    static Path renamedIpa(Path dir) {
+        Path folder = dir.resolve("ipa-copy");
+        folder.toFile().mkdir();
+        return renamedFont(folder, IPA + "/ipag.ttf", "tessmer-ipag.ttf", "6", "TessmerIPAG",
+                           "4", "TessmerIPAG", "1", "TessmerIPAG");
     }
 }
