@@ -80,28 +80,34 @@ bool goesToDisk(int numdisks, int destination, bool& toMemory) {
     return (destination == kToDisk || destination == kToDiskOrMemory) && numdisks >= 1;
 }
 
-void DownloadFontPrim(TCPIPPrinter* printer, const char* path, const char* password, int numdisks,
-                      int destination) {
+namespace {
+
+// Memory through RAMDownloadT1, the disk through the job given, or nothing.
+template <class DiskJob>
+void downloadPrim(TCPIPPrinter* printer, const char* path, const char* password, int numdisks,
+                  int destination, DiskJob toDisk) {
     bool toMemory = false;
     if (goesToDisk(numdisks, destination, toMemory)) {
-        file font(filename(path), file::readonly);
-        DiskDownloadT1(printer, font, password, nullptr);
+        file f(filename(path), file::readonly);
+        toDisk(f);
     } else if (toMemory) {
-        FileReader font{filename(path)};
-        RAMDownloadT1(printer, &font, password, nullptr);
+        FileReader f{filename(path)};
+        RAMDownloadT1(printer, &f, password, nullptr);
     }
+}
+
+}  // namespace
+
+void DownloadFontPrim(TCPIPPrinter* printer, const char* path, const char* password, int numdisks,
+                      int destination) {
+    downloadPrim(printer, path, password, numdisks, destination,
+                 [&](file& font) { DiskDownloadT1(printer, font, password, nullptr); });
 }
 
 void DownloadCMapPrim(TCPIPPrinter* printer, const char* path, const char* password, int numdisks,
                       int destination) {
-    bool toMemory = false;
-    if (goesToDisk(numdisks, destination, toMemory)) {
-        file cmap(filename(path), file::readonly);
-        DownloadCMap(printer, cmap, password, nullptr);
-    } else if (toMemory) {
-        FileReader cmap{filename(path)};
-        RAMDownloadT1(printer, &cmap, password, nullptr);
-    }
+    downloadPrim(printer, path, password, numdisks, destination,
+                 [&](file& cmap) { DownloadCMap(printer, cmap, password, nullptr); });
 }
 
 ConversionOutput::ConversionOutput() {
