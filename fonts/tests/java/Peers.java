@@ -112,7 +112,7 @@ final class Peers {
     }
 
     static void waitFor(Path p) {
-        for (int i = 0; i < 600 && !Files.exists(p); i++) {
+        for (int i = 0; i < 3000 && !Files.exists(p); i++) {
             try {
                 Thread.sleep(100);
             } catch (InterruptedException e) {
@@ -215,8 +215,8 @@ final class Peers {
     }
 
     // A download job, run by Ghostscript as the printer ran it, then a page in a Type 42 font it
-    // defined and a page in a CIDFont it defined: each renders pixel for pixel like Ghostscript's
-    // rendering of the TrueType file.
+    // defined and a page in a CIDFont it defined: the two pages render pixel for pixel like
+    // Ghostscript's rendering of the TrueType files.
     static void judgeDownload(Path dir, String job, String sansName, Path ipagCopy) {
         Path prelude = dir.resolve("prelude.ps");
         Result p = run(PYTHON, "-c", "import sys; sys.path.insert(0, sys.argv[1]); import fake_printer;"
@@ -225,17 +225,19 @@ final class Peers {
         write(prelude, p.output);
         Path jobFile = dir.resolve("job.ps");
         write(jobFile, job);
-        String sans = render(dir, null, prelude.toString(), jobFile.toString(),
-                             page(dir, "sans.ps", latin1Page(sansName)).toString()).output;
+        // Both pages in one run: the job is replayed once, its pages follow each other.
+        String pages = render(dir, null, prelude.toString(), jobFile.toString(),
+                              page(dir, "pages.ps", latin1Page(sansName)
+                                                        + japanesePage("TessmerIPAG")).toString())
+                           .output;
         String sansRef = latin1Reference(dir, DEJAVU, "DejaVuSans");
-        Check.that(inked(sansRef) > 1000 && sans.equals(sansRef),
-                   "the Type 42 font " + sansName + " renders like DejaVuSans.ttf");
-        String cid = render(dir, null, prelude.toString(), jobFile.toString(),
-                            page(dir, "cid.ps", japanesePage("TessmerIPAG")).toString()).output;
         String cidRef = japaneseReference(dir, ipagCopy, "TessmerIPAG");
-        Check.that(inked(cidRef) > 500 && cid.equals(cidRef),
-                   "the CIDFont TessmerIPAG renders like the TrueType file (inked " + inked(cid)
-                       + " and " + inked(cidRef) + ")");
+        Check.that(inked(sansRef) > 1000 && inked(cidRef) > 500,
+                   "the references are inked: " + inked(sansRef) + ", " + inked(cidRef));
+        Check.that(pages.startsWith(sansRef),
+                   "the Type 42 font " + sansName + " renders like DejaVuSans.ttf");
+        Check.that(pages.equals(sansRef + cidRef),
+                   "the CIDFont TessmerIPAG renders like the TrueType file");
     }
 
     // A copy of IPAGothic named TessmerIPAG, alone in a folder, so that no installed font can

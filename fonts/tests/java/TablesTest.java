@@ -18,6 +18,11 @@ public class TablesTest {
 
     public static void main(String[] args) {
         System.loadLibrary("tessmer");
+        if (args.length > 0 && args[0].equals("env")) {
+            Check.equal(System.getenv("CRV_CMAPPATH"), new CMapManager().GetEnvCMapPath(),
+                        "GetEnvCMapPath with CRV_CMAPPATH set");
+            Check.finish();
+        }
         dir = Peers.tempDir("tessmer-tables");
         try {
             tables();
@@ -111,8 +116,7 @@ public class TablesTest {
         Check.that(c.isCMap(cmap.toString()), "the cached answer");
         Check.that(!c.isCMap(other.toString()), "another file is read");
         Check.that(!c.isCMap(cmap.toString()), "the cache was left; the file is gone");
-        Check.equal(System.getenv("CRV_CMAPPATH") == null ? "" : System.getenv("CRV_CMAPPATH"),
-                    c.GetEnvCMapPath(), "GetEnvCMapPath");
+        Check.equal("", c.GetEnvCMapPath(), "GetEnvCMapPath without CRV_CMAPPATH");
     }
 
     static String fromHex(String hex) {
