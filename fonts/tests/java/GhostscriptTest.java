@@ -67,7 +67,9 @@ public class GhostscriptTest {
         for (int n = before + 1; n <= Peers.connections(); n++) {
             Peers.waitFor(Peers.record().resolve("conn-" + n + ".exit"));
             String err = Peers.text(Peers.record().resolve("conn-" + n + ".err"));
-            Check.that(!err.contains("Error"), "a page without errors: " + err);
+            String exit = Peers.text(Peers.record().resolve("conn-" + n + ".exit")).trim();
+            Check.that(!err.contains("Error") && exit.equals("0"),
+                       "Ghostscript ran job " + n + " without errors (exit " + exit + "): " + err);
             File page = Peers.record().resolve("conn-" + n + "-1.pgm").toFile();
             if (page.exists()) {
                 pages++;

@@ -112,7 +112,7 @@ final class Peers {
     }
 
     static void waitFor(Path p) {
-        for (int i = 0; i < 3000 && !Files.exists(p); i++) {
+        for (int i = 0; i < 9000 && !Files.exists(p); i++) {
             try {
                 Thread.sleep(100);
             } catch (InterruptedException e) {
