@@ -191,6 +191,28 @@ struct ldap {
     int ld_connect_timeout;
 };
 
+// The filter-description record that ldap_getfilter_free releases: filter sets, each with its
+// tag, pattern and delimiters and a list of filters with their descriptions.
+struct LDAPFiltInfo {
+    char* lfi_filter;
+    char* lfi_desc;
+    LDAPFiltInfo* lfi_next;
+};
+struct LDAPFiltList {
+    char* lfl_tag;
+    char* lfl_pattern;
+    char* lfl_delims;
+    LDAPFiltInfo* lfl_ilist;
+    LDAPFiltList* lfl_next;
+};
+struct ldap_filt_desc {
+    LDAPFiltList* lfd_filtlist;
+    char* lfd_curval;
+    char* lfd_curvalcopy;
+    char* lfd_filtprefix;
+    char* lfd_filtsuffix;
+};
+
 #define LDAP_NO_THREAD_OWNER ((uintptr_t)-1)
 #define NULLMSG ((LDAPMessage*)0)
 
