@@ -325,6 +325,30 @@ int ldap_mark_abandoned(LDAP* ld, int msgid);
 int vqldapi_check_for_refs(LDAP* ld, LDAPRequest* lr, BerElement* ber, int ldapversion,
                            int* totalcountp, int* chasingcountp);
 
+// ---- Search, URLs, referrals, abandon ---------------------------------------------------
+
+/* Writes the filter text as a Filter: 0, LDAP_FILTER_ERROR or LDAP_NO_MEMORY. */
+int vqldapi_put_filter(BerElement* ber, const char* filter);
+/* The server time limit a time-out gives: defaultlimit for none, else whole seconds (at least 1
+ * for a fraction, 0 for none at all), at most INT_MAX. */
+int vqldapi_timeval2ldaplimit(struct timeval* timeoutp, int defaultlimit);
+/* Encodes a whole SearchRequest message into *berp; 0 or the code (set on the handle). A size or
+ * time limit of -1 means the handle's. */
+int vqldapi_build_search_req(LDAP* ld, const char* base, int scope, const char* filter,
+                             char** attrs, int attrsonly, LDAPControl** serverctrls,
+                             LDAPControl** clientctrls, int timelimit, int sizelimit, int msgid,
+                             BerElement** berp);
+/* The URL parser: dn_required refuses a URL without a DN; the LDAP_URL_ERR_* codes. */
+int vqldapi_url_parse(const char* url, LDAPURLDesc** ludpp, int dn_required);
+void vqldapi_hex_unescape(char* s);
+/* Reads "{v" and, when asked, the controls of a search reference. */
+int vqldapi_parse_reference(LDAP* ld, BerElement* rber, char*** referralsp,
+                            LDAPControl*** serverctrlsp);
+/* Folds a finished referred request's outcome into its parent. */
+void vqldapi_merge_error_info(LDAP* ld, LDAPRequest* parent, LDAPRequest* child);
+/* Stores a received entry through the add hook when hook caching is on. */
+void vqldapi_add_result_to_cache(LDAP* ld, LDAPMessage* m);
+
 // ---- Bind ---------------------------------------------------------------------------------
 
 char* vqldapi_get_binddn(LDAP* ld);
