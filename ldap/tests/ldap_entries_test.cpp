@@ -194,37 +194,6 @@ TEST_F(LdapEntries, ListLengthPastTheMessageIsADecodingError) {
 
 // ---- Against slapd ----
 
-using Dump = std::map<std::string, std::map<std::string, std::vector<std::string>>>;
-
-std::string base64_decode(const std::string& in) {
-    return vqtest::runCommand("base64 -d", in).out;
-}
-
-// ldapsearch's LDIF read back into entries (values decoded from base64 where it used it).
-Dump parse_ldif(const std::string& ldif) {
-    Dump out;
-    std::istringstream in(ldif);
-    std::string line, dn;
-    while (std::getline(in, line)) {
-        if (line.empty()) continue;
-        size_t colon = line.find(':');
-        std::string name = line.substr(0, colon);
-        std::string value;
-        if (line.compare(colon, 2, "::") == 0) {
-            value = base64_decode(line.substr(colon + 3) + "\n");
-        } else {
-            value = line.substr(colon + 2);
-        }
-        if (name == "dn") {
-            dn = value;
-            out[dn];
-        } else {
-            out[dn][name].push_back(value);
-        }
-    }
-    return out;
-}
-
 Dump dump_with_library(LDAP* ld, LDAPMessage* chain) {
     Dump out;
     for (LDAPMessage* e = ldap_first_entry(ld, chain); e != nullptr; e = ldap_next_entry(ld, e)) {
@@ -262,10 +231,7 @@ TEST(LdapEntriesLive, SubtreeDumpEqualsLdapsearch) {
               0);
 
     for (const std::string& base : {ou, std::string("ou=people,dc=a,dc=test")}) {
-        Dump peer = parse_ldif(vqtest::capture(
-            "ldapsearch -x -LLL -o ldif-wrap=no -H " + vqtest::quote(env.get("LDAPTEST_URL_A")) +
-            " -D " + vqtest::quote(env.get("LDAPTEST_ROOTDN")) + " -w " +
-            vqtest::quote(env.get("LDAPTEST_ROOTPW")) + " -b " + vqtest::quote(base)));
+        Dump peer = ldapsearch_entries(env, base, "sub");
         ASSERT_GE(peer.size(), 2u);
 
         LDAP* ld = ldap_init("127.0.0.1", env.port_a());
