@@ -251,6 +251,7 @@ int queue_step(LDAP* ld, int msgid, int all, const Incoming& in, const Delivery&
     msg->lm_msgid = in.id;
     msg->lm_msgtype = static_cast<int>(in.tag);
     msg->lm_ber = in.ber;
+    if (ld->ld_cache_on) vqldapi_add_result_to_cache(ld, msg);
 
     bool found = false;
     if (d.may_return && (msgid == LDAP_RES_ANY || in.id == msgid)) {
