@@ -16,6 +16,8 @@ using namespace vqldaptest;
 
 namespace {
 
+const char kPeople[] = "ou=people,dc=a,dc=test";
+
 LDAP* open_v3(int port, bool referrals = false) {
     LDAP* ld = ldap_init("127.0.0.1", port);
     int version = LDAP_VERSION3;
@@ -34,17 +36,12 @@ std::set<std::string> dns_of(LDAP* ld, LDAPMessage* chain) {
     return dns;
 }
 
+// The DNs ldapsearch finds below ou=people,dc=a,dc=test with the filter (a subtree that the
+// other tests, running at the same time, leave alone).
 std::set<std::string> ldapsearch_dns(const SlapdEnv& env, const std::string& filter) {
-    std::string out = vqtest::capture("ldapsearch -x -LLL -o ldif-wrap=no -H " +
-                                      vqtest::quote(env.get("LDAPTEST_URL_A")) +
-                                      " -b dc=a,dc=test " + vqtest::quote(filter) + " 1.1");
     std::set<std::string> dns;
-    size_t pos = 0;
-    while ((pos = out.find("dn: ", pos)) != std::string::npos) {
-        size_t end = out.find('\n', pos);
-        dns.insert(out.substr(pos + 4, end - pos - 4));
-        pos = end;
-    }
+    for (const auto& entry : ldapsearch_entries(env, kPeople, "sub", filter))
+        dns.insert(entry.first);
     return dns;
 }
 
@@ -81,8 +78,7 @@ TEST(LdapSearch, FiltersFindWhatLdapsearchFinds) {
     for (const char* f : filters) {
         std::set<std::string> peer = ldapsearch_dns(env, f);
         LDAPMessage* res = nullptr;
-        ASSERT_EQ(ldap_search_s(ld, "dc=a,dc=test", LDAP_SCOPE_SUBTREE, f, attrs, 0, &res),
-                  LDAP_SUCCESS)
+        ASSERT_EQ(ldap_search_s(ld, kPeople, LDAP_SCOPE_SUBTREE, f, attrs, 0, &res), LDAP_SUCCESS)
             << f;
         EXPECT_EQ(dns_of(ld, res), peer) << f;
         EXPECT_EQ(ldap_count_entries(ld, res), static_cast<int>(peer.size()));

@@ -138,7 +138,7 @@ TEST(LdapUpdate, VersionTwoRenamesWithoutANewParent) {
     const SlapdEnv& env = shared_slapd();
     ASSERT_FALSE(env.empty());
     LDAP* ld = open_bound(env, LDAP_VERSION2);
-    const std::string dn = "cn=Vtwo" + std::to_string(getpid()) + ",ou=people,dc=a,dc=test";
+    const std::string dn = "cn=Vtwo" + std::to_string(getpid()) + ",dc=a,dc=test";
     ModList person({{0, "objectClass", {"person"}},
                     {0, "cn", {dn.substr(3, dn.find(',') - 3)}},
                     {0, "sn", {"Two"}}});
@@ -148,8 +148,7 @@ TEST(LdapUpdate, VersionTwoRenamesWithoutANewParent) {
               LDAP_NOT_SUPPORTED);
     EXPECT_EQ(ldap_rename_s(ld, dn.c_str(), "cn=X", "dc=a,dc=test", 1, nullptr, nullptr),
               LDAP_NOT_SUPPORTED);
-    const std::string renamed =
-        "cn=Vtwo-renamed" + std::to_string(getpid()) + ",ou=people,dc=a,dc=test";
+    const std::string renamed = "cn=Vtwo-renamed" + std::to_string(getpid()) + ",dc=a,dc=test";
     ASSERT_EQ(ldap_modrdn2_s(ld, dn.c_str(), renamed.substr(0, renamed.find(',')).c_str(), 1),
               LDAP_SUCCESS);
     EXPECT_EQ(ldapsearch_entries(env, renamed, "base").size(), 1u);
