@@ -216,6 +216,9 @@ TEST(LdapReferral, FollowsTheFirstUrlThatCanBeFollowed) {
          0,
          {"ou=people,dc=b,dc=test", kDanaOnB},
          ""},
+        // A continuation with a scope or a filter of its own: they replace the search's.
+        {"refer:ref " + b + "/ou=people,dc=b,dc=test??one", 3, 0, {kDanaOnB}, ""},
+        {"refer:ref " + b + "/ou=people,dc=b,dc=test??sub?(sn=Nobody)", 3, 0, {}, ""},
         // Version 2: the text names two URLs; the plain one is followed, the secure one stays.
         {"refer:v2 " + b + "/" + kDanaOnBInUrl + " ldaps://h/o=x",
          2,
