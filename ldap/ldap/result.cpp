@@ -108,14 +108,6 @@ void note_bind_result(LDAP* ld, LDAPRequest* lr, BerElement* ber, int tag) {
     }
 }
 
-void merge_into_parent(LDAPRequest* parent, LDAPRequest* child) {
-    if (child->lr_res_errno == LDAP_PARTIAL_RESULTS) {
-        parent->lr_res_errno = LDAP_PARTIAL_RESULTS;
-    } else if (child->lr_res_errno != LDAP_SUCCESS && parent->lr_res_errno == LDAP_SUCCESS) {
-        parent->lr_res_errno = child->lr_res_errno;
-    }
-}
-
 // Reading one message from a connection goes in three steps: the read (the element, its id and
 // request), the referral step (referrals followed, finished children folded into their parents)
 // and the queue step (the message handed out or filed with the responses of its request). Each
@@ -222,7 +214,7 @@ int referral_step(LDAP* ld, LDAPConn* lc, Incoming* in, Delivery* d) {
     // Climb while each finished child completes its parent.
     while (lr->lr_parent != nullptr) {
         LDAPRequest* parent = lr->lr_parent;
-        merge_into_parent(parent, lr);
+        vqldapi_merge_error_info(ld, parent, lr);
         vqldapi_free_request(ld, lr, VQLDAP_RELEASE_CONN);
         lr = parent;
         if (lr->lr_outrefcnt > 0) break;
@@ -261,6 +253,7 @@ int queue_step(LDAP* ld, int msgid, int all, const Incoming& in, const Delivery&
     msg->lm_msgid = in.id;
     msg->lm_msgtype = static_cast<int>(in.tag);
     msg->lm_ber = in.ber;
+    if (ld->ld_cache_on) vqldapi_add_result_to_cache(ld, msg);
 
     bool found = false;
     if (d.may_return && (msgid == LDAP_RES_ANY || in.id == msgid)) {
