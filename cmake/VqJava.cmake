@@ -3,6 +3,7 @@
 # targets vq_jni (jni.h) and vq_jvm (jni.h and libjvm, with an rpath to its folder), UseJava's
 # add_jar for the Java sources, and vq_add_jvm_test for test programs that create the JVM in their
 # own process.
+set(VQ_JVM_TEST_MAIN ${CMAKE_SOURCE_DIR}/platform/javahost/tests/support/vqjvm_main.cpp)
 set(VQ_JAVA_HOME /usr/lib/jvm/java-17-openjdk-amd64 CACHE PATH "The JDK the build uses")
 set(JAVA_HOME ${VQ_JAVA_HOME})
 set(ENV{JAVA_HOME} ${VQ_JAVA_HOME})
@@ -43,7 +44,9 @@ set(VQ_JNI_CHECK_FAILURES
 # and the JARS on the class path, the folders of the NATIVES on java.library.path, -Xcheck:jni and
 # the JVM_OPTIONS. Every test case runs in a process of its own, since a JVM cannot be made twice
 # in one process. The JVM's own allocations outlive the process, so LeakSanitizer is told to pass
-# over libjvm; a -Xcheck:jni warning fails the test. Never for ThreadSanitizer or death tests.
+# over libjvm; a -Xcheck:jni warning fails the test. The program's main (vqjvm_main.cpp) makes the
+# leak check itself and ends without running static destructors under the JVM's threads. Never
+# for ThreadSanitizer or death tests.
 function(vq_add_jvm_test name)
   if(NOT VQ_TESTS)
     return()
@@ -53,7 +56,8 @@ function(vq_add_jvm_test name)
   if(J_TIMEOUT)
     set(timeout TIMEOUT ${J_TIMEOUT})
   endif()
-  vq_add_test(${name} SOURCES ${J_SOURCES} LIBS ${J_LIBS} vqjvm_testsupport
+  vq_add_test(${name} SOURCES ${J_SOURCES} ${VQ_JVM_TEST_MAIN} NO_MAIN
+    LIBS ${J_LIBS} vqjvm_testsupport
     ENVIRONMENT "LSAN_OPTIONS=suppressions=${VQ_CMAKE_DIR}/lsan_jvm.supp" ${J_ENVIRONMENT}
     FAIL_REGEX ${VQ_JNI_CHECK_FAILURES} ${timeout})
   set(class_path "$<TARGET_PROPERTY:servletengine,JAR_FILE>")

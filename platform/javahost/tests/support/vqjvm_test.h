@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <jni.h>
 
+#include <cstdarg>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -132,6 +134,35 @@ inline jbyteArray javaBytes(JNIEnv* env, const std::string& bytes) {
     env->SetByteArrayRegion(array, 0, jsize(bytes.size()),
                             reinterpret_cast<const jbyte*>(bytes.data()));
     return array;
+}
+
+// Calls a static method returning a String; its text as UTF-8 ("(null)" for null). An exception
+// fails the test.
+inline std::string callStaticString(JNIEnv* env, const char* className, const char* method,
+                                    const char* signature, ...) {
+    jclass cls = javaClass(env, className);
+    jmethodID id = staticMethod(env, cls, method, signature);
+    if (id == nullptr) return "";
+    va_list args;
+    va_start(args, signature);
+    auto text = static_cast<jstring>(env->CallStaticObjectMethodV(cls, id, args));
+    va_end(args);
+    noJavaException(env);
+    std::string result = utf8(env, text);
+    env->DeleteLocalRef(text);
+    env->DeleteLocalRef(cls);
+    return result;
+}
+
+// A report of "name=value" lines, as the Java drivers write them.
+inline std::map<std::string, std::string> reportOf(const std::string& text) {
+    std::map<std::string, std::string> values;
+    std::stringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        size_t eq = line.find('=');
+        if (eq != std::string::npos) values[line.substr(0, eq)] = line.substr(eq + 1);
+    }
+    return values;
 }
 
 }  // namespace vqtest
