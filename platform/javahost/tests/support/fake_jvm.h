@@ -9,6 +9,7 @@
 #include <jni.h>
 
 #include <atomic>
+#include <cstdarg>
 #include <cstring>
 
 #include "jvm_control_internal.h"
@@ -38,7 +39,7 @@ class FakeJvm {
         native_.SetLongField = setLongField;
         native_.NewGlobalRef = newGlobalRef;
         native_.DeleteGlobalRef = deleteGlobalRef;
-        native_.CallVoidMethod = callVoidMethod;
+        native_.CallVoidMethodV = callVoidMethod;  // what JNIEnv::CallVoidMethod calls
         native_.ExceptionCheck = exceptionCheck;
         native_.ExceptionClear = exceptionClear;
         env_.functions = &native_;
@@ -113,7 +114,7 @@ class FakeJvm {
         return o;
     }
     static void JNICALL deleteGlobalRef(JNIEnv*, jobject) { instance()->globalRefs.fetch_sub(1); }
-    static void JNICALL callVoidMethod(JNIEnv*, jobject o, jmethodID, ...) {
+    static void JNICALL callVoidMethod(JNIEnv*, jobject o, jmethodID, va_list) {
         of(o)->runs.fetch_add(1);
         if (attachedHere()) of(o)->runsOnAttachedThread.fetch_add(1);
     }
