@@ -73,6 +73,7 @@ TEST_F(SessmapJvmTest, ASessionAcrossTwoRequests) {
     EXPECT_EQ(r["loadedNewer"], "true");
     EXPECT_EQ(r["load.created"], "5000000");
     EXPECT_EQ(r["load.lastAccessed"], "5000000");
+    EXPECT_EQ(r["heldAfterLoad"], "true");
     EXPECT_EQ(r["savedAgain"], "true");
     EXPECT_EQ(r["destroyed"], "true");
     EXPECT_EQ(r["foundAfter"], "false");

@@ -80,6 +80,9 @@ public final class SessionDriver {
         byte[] loaded = first.load();
         report.append("loadedNewer=").append(Arrays.equals(loaded, newer)).append('\n');
         report.append(fields("load.", first));
+        // Loaded means locked: a destroy meanwhile leaves the session where it is.
+        boolean destroyWhileLoaded = first.destroy();
+        report.append("heldAfterLoad=").append(destroyWhileLoaded && second.find()).append('\n');
         report.append("savedAgain=").append(first.save(loaded)).append('\n');
         report.append("destroyed=").append(first.destroy()).append('\n');
         report.append("foundAfter=").append(new MMapSession(manager, "s1").find()).append('\n');
