@@ -72,7 +72,8 @@ std::string readMarker(int dirFd) {
 bool writeMarker(int dirFd, const std::string& text) {
     const std::string temp = std::string(kMarker) + ".new";
     unlinkat(dirFd, temp.c_str(), 0);
-    int fd = openat(dirFd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    int fd =
+        openat(dirFd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) return false;
     bool ok = write(fd, text.data(), text.size()) == ssize_t(text.size());
     ok = close(fd) == 0 && ok;

@@ -34,8 +34,7 @@ jclass elementClass(JNIEnv* env, const std::atomic<jclass>& cached, const char* 
 using MakeElement = jobject (*)(JNIEnv*, const char*);
 
 jobjectArray makeArray(JNIEnv* env, const char* const* texts, int count,
-                       const std::atomic<jclass>& cached, const char* className,
-                       MakeElement make) {
+                       const std::atomic<jclass>& cached, const char* className, MakeElement make) {
     if (env == nullptr || count < 0 || (texts == nullptr && count > 0)) return nullptr;
     jclass cls = elementClass(env, cached, className);
     if (cls == nullptr) return nullptr;  // the exception stays pending for the caller

@@ -24,7 +24,8 @@ std::string describe(JNIEnv* env, jthrowable thrown) {
     if (throwableClass != nullptr) {
         jmethodID newWriter = env->GetMethodID(writerClass, "<init>", "()V");
         jmethodID newPrint = env->GetMethodID(printClass, "<init>", "(Ljava/io/Writer;)V");
-        jmethodID print = env->GetMethodID(throwableClass, "printStackTrace", "(Ljava/io/PrintWriter;)V");
+        jmethodID print =
+            env->GetMethodID(throwableClass, "printStackTrace", "(Ljava/io/PrintWriter;)V");
         jmethodID flush = env->GetMethodID(printClass, "flush", "()V");
         jmethodID toString = env->GetMethodID(writerClass, "toString", "()Ljava/lang/String;");
         jobject writer = toString ? env->NewObject(writerClass, newWriter) : nullptr;
@@ -35,12 +36,13 @@ std::string describe(JNIEnv* env, jthrowable thrown) {
             jstring trace = env->ExceptionCheck()
                                 ? nullptr
                                 : static_cast<jstring>(env->CallObjectMethod(writer, toString));
-            const char* chars = trace && !env->ExceptionCheck() ? env->GetStringUTFChars(trace, nullptr)
-                                                                : nullptr;
+            const char* chars =
+                trace && !env->ExceptionCheck() ? env->GetStringUTFChars(trace, nullptr) : nullptr;
             if (chars != nullptr) {
                 text = chars;
                 env->ReleaseStringUTFChars(trace, chars);
-                while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+                while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+                    text.pop_back();
             }
         }
     }

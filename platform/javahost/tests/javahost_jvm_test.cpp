@@ -38,7 +38,8 @@ int threadCount(JNIEnv* env) {
 
 bool isDaemon(JNIEnv* env) {
     jclass cls = vqtest::javaClass(env, kDriver);
-    jboolean daemon = env->CallStaticBooleanMethod(cls, vqtest::staticMethod(env, cls, "isDaemon", "()Z"));
+    jboolean daemon =
+        env->CallStaticBooleanMethod(cls, vqtest::staticMethod(env, cls, "isDaemon", "()Z"));
     noJavaException(env);
     env->DeleteLocalRef(cls);
     return daemon == JNI_TRUE;
@@ -47,8 +48,8 @@ bool isDaemon(JNIEnv* env) {
 // How many null-pointer exceptions of count the JVM raised (from its own memory faults).
 int nullPointers(JNIEnv* env, int count) {
     jclass cls = vqtest::javaClass(env, kDriver);
-    jint caught = env->CallStaticIntMethod(cls, vqtest::staticMethod(env, cls, "nullPointers", "(I)I"),
-                                           jint(count));
+    jint caught = env->CallStaticIntMethod(
+        cls, vqtest::staticMethod(env, cls, "nullPointers", "(I)I"), jint(count));
     noJavaException(env);
     env->DeleteLocalRef(cls);
     return caught;
@@ -86,13 +87,23 @@ TEST(JavahostJvmTest, HostBytesBecomeStringsAsJavaReadsThem) {
     JNIEnv* env = jvmEnv();
     ASSERT_NE(env, nullptr);
     jclass cls = vqtest::javaClass(env, kDriver);
-    jmethodID expected = vqtest::staticMethod(env, cls, "expectedReading", "([B)Ljava/lang/String;");
+    jmethodID expected =
+        vqtest::staticMethod(env, cls, "expectedReading", "([B)Ljava/lang/String;");
     std::vector<std::string> cases = {
-        "", "plain", "caf\xc3\xa9", "caf\xe9",  // the same word in UTF-8 and in Latin-1
-        "\xe2\x82\xac", "\xf0\x9f\x98\x80 smile",  // three bytes; beyond the BMP (a surrogate pair)
-        "\xc0\xaf", "\xe0\x80\xaf",                // overlong forms
-        "\xed\xa0\x80", "\xf4\x90\x80\x80",        // a surrogate; above U+10FFFF
-        "\xe2\x82", "abc\xc3", "\x80", "\xff\xfe", // cut short, stray bytes
+        "",
+        "plain",
+        "caf\xc3\xa9",
+        "caf\xe9",  // the same word in UTF-8 and in Latin-1
+        "\xe2\x82\xac",
+        "\xf0\x9f\x98\x80 smile",  // three bytes; beyond the BMP (a surrogate pair)
+        "\xc0\xaf",
+        "\xe0\x80\xaf",  // overlong forms
+        "\xed\xa0\x80",
+        "\xf4\x90\x80\x80",  // a surrogate; above U+10FFFF
+        "\xe2\x82",
+        "abc\xc3",
+        "\x80",
+        "\xff\xfe",  // cut short, stray bytes
         std::string("nul\0inside", 10),
     };
     std::mt19937 rng(37);
@@ -175,7 +186,8 @@ TEST(JavahostJvmTest, ExceptionsAndAssertionsGoToTheLog) {
     EXPECT_FALSE(env->ExceptionCheck());
     std::string log = vqtest::serverLog();
     EXPECT_NE(log.find("failure"), std::string::npos);
-    EXPECT_NE(log.find("java.lang.IllegalStateException: boom in the driver"), std::string::npos) << log;
+    EXPECT_NE(log.find("java.lang.IllegalStateException: boom in the driver"), std::string::npos)
+        << log;
     EXPECT_NE(log.find("at farrowend.tests.HostDriver.deeper"), std::string::npos) << log;
     EXPECT_NE(log.find("at farrowend.tests.HostDriver.fail"), std::string::npos) << log;
 

@@ -33,7 +33,8 @@ std::set<std::string> threadsOfTwelveRequests(const std::string& sticky, std::st
     }
     const std::regex answer("hello q([0-9]+) from thread ([0-9]+) daemon=true\n");
     for (int i = 0; i < 12; ++i) {
-        std::string text = vqtest::capture("curl -s " + vqtest::quote(server.url("/greet?q" + std::to_string(i))));
+        std::string text =
+            vqtest::capture("curl -s " + vqtest::quote(server.url("/greet?q" + std::to_string(i))));
         std::smatch m;
         if (!std::regex_match(text, m, answer) || m[1] != std::to_string(i)) {
             *failure += "request " + std::to_string(i) + " got: " + text + "\n";
@@ -43,11 +44,13 @@ std::set<std::string> threadsOfTwelveRequests(const std::string& sticky, std::st
     }
     int status = server.signal(SIGTERM);
     if (status != 0)
-        *failure += "exit status " + std::to_string(status) + ":\n" + server.output() + server.log();
+        *failure +=
+            "exit status " + std::to_string(status) + ":\n" + server.output() + server.log();
     const std::string out = server.output() + server.log();
     for (const char* bad : {"WARNING in native method", "WARNING: JNI local refs",
                             "FATAL ERROR in native method", "handler modified", "ERROR: "})
-        if (out.find(bad) != std::string::npos) *failure += "the server printed " + std::string(bad) + ":\n" + out;
+        if (out.find(bad) != std::string::npos)
+            *failure += "the server printed " + std::string(bad) + ":\n" + out;
     if (server.log().find("jt ready, sticky=" + std::string(sticky == "yes" ? "1" : "0")) ==
         std::string::npos)
         *failure += "no ready line in the log:\n" + server.log();

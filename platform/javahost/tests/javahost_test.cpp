@@ -93,14 +93,15 @@ TEST(JavahostTest, SettingsAndRunGlobalFollowTheServer) {
     EXPECT_NE(defaults.libraryPath[0].find("/vq-httpd/plugins"), std::string::npos);
 
     vqtest::TempDir dir("javahost-settings");
-    ASSERT_EQ(vqhost::startFromText("Setting JvmNativeThreads no\nSetting JvmStickyAttach no\n"
-                                    "Setting JvmTraceLevel 3\nSetting JvmSerializeFirstRequest yes\n"
-                                    "Setting JvmThreadRecyclingDisabled yes\n"
-                                    "JvmEngineJar engine.jar\nJvmClassPath /opt/app.jar\n"
-                                    "JvmLibraryPath plugins\nJvmCheckJni yes\nJvmOption -Xmx64m\n"
-                                    "VirtualServer id=vs1\n",
-                                    dir.path()),
-              "");
+    ASSERT_EQ(
+        vqhost::startFromText("Setting JvmNativeThreads no\nSetting JvmStickyAttach no\n"
+                              "Setting JvmTraceLevel 3\nSetting JvmSerializeFirstRequest yes\n"
+                              "Setting JvmThreadRecyclingDisabled yes\n"
+                              "JvmEngineJar engine.jar\nJvmClassPath /opt/app.jar\n"
+                              "JvmLibraryPath plugins\nJvmCheckJni yes\nJvmOption -Xmx64m\n"
+                              "VirtualServer id=vs1\n",
+                              dir.path()),
+        "");
     EXPECT_EQ(VqJavaUtil::runGlobal(count, &runs, 0), 1);  // after running
     EXPECT_EQ(runs.load(), 2);
     EXPECT_EQ(JVMControl::isStickyAttach(), 0);

@@ -61,8 +61,10 @@ struct MemMapSessionManager::Store {
         if (!file.mapped()) return false;
         if (file.intact()) return true;
         if (!cutReported)
-            INTlog_ereport(VQ_LOG_FAILURE, "session store %s: the file was cut shorter from outside; "
-                           "no session can be read or written", file.path().c_str());
+            INTlog_ereport(VQ_LOG_FAILURE,
+                           "session store %s: the file was cut shorter from outside; "
+                           "no session can be read or written",
+                           file.path().c_str());
         cutReported = true;
         return false;
     }
@@ -83,8 +85,10 @@ struct MemMapSessionManager::Store {
         else if (out.maxInactive < 0)
             wrong = "holds a negative max-inactive time";
         if (wrong == nullptr) return true;
-        INTlog_ereport(VQ_LOG_FAILURE, "session store %s: slot %u %s; the slot was changed from "
-                       "outside and its session is not used", file.path().c_str(), location, wrong);
+        INTlog_ereport(VQ_LOG_FAILURE,
+                       "session store %s: slot %u %s; the slot was changed from "
+                       "outside and its session is not used",
+                       file.path().c_str(), location, wrong);
         return false;
     }
 
@@ -252,8 +256,7 @@ int MemMapSessionManager::getSession(const char* id, unsigned& location) {
 
 int MemMapSessionManager::getSessionDataAtLocation(const char* key, char*& data, unsigned& length,
                                                    unsigned location, long& lastAccessed,
-                                                   long& maxInactive, long& created,
-                                                   int& isValid) {
+                                                   long& maxInactive, long& created, int& isValid) {
     Store& s = *store_;
     std::lock_guard<std::mutex> guard(s.mutex);
     if (key == nullptr || std::strcmp(key, kOnlyKey) != 0 || !s.usable()) return 0;

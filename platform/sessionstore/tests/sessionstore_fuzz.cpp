@@ -20,11 +20,24 @@ namespace {
 constexpr unsigned kBlock = 32;
 constexpr unsigned kSlots = 4;
 
-std::string folder() {
-    static std::string path = [] {
+std::string& folderPath() {
+    static std::string path;
+    return path;
+}
+
+void removeFolder() {
+    rmdir(folderPath().c_str());
+}
+
+// A private folder for the store's file, removed (empty by then) when the run ends.
+const std::string& folder() {
+    std::string& path = folderPath();
+    if (path.empty()) {
         char name[] = "/tmp/sessionstore-fuzz.XXXXXX";
-        return std::string(mkdtemp(name) ? name : "/tmp");
-    }();
+        if (mkdtemp(name) == nullptr) abort();
+        path = name;
+        std::atexit(removeFolder);
+    }
     return path;
 }
 
@@ -47,10 +60,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         int valid = 1;
         char* block = nullptr;
         switch (op % 10) {
-            case 0: store.createSession(id, next() % 20, location, last, created); break;
-            case 1: store.lockSession(id, at); break;
-            case 2: store.unlockSession(id, at); break;
-            case 3: store.deleteSessionAtLocation(at); break;
+            case 0:
+                store.createSession(id, next() % 20, location, last, created);
+                break;
+            case 1:
+                store.lockSession(id, at);
+                break;
+            case 2:
+                store.unlockSession(id, at);
+                break;
+            case 3:
+                store.deleteSessionAtLocation(at);
+                break;
             case 4:
                 if (store.getSessionDataAtLocation("httpsession", block, length, at, last, inactive,
                                                    created, valid) == 1) {
@@ -64,9 +85,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 if (store.setSessionDataAtLocation("httpsession", block, length, at, next()) == 1)
                     std::memset(block, 'x', length);
                 break;
-            case 6: store.reaper(); break;
-            case 7: vqhost::setClock(1000 + next()); break;
-            case 8: store.isSessionValid(id); store.getSession(id, location); break;
+            case 6:
+                store.reaper();
+                break;
+            case 7:
+                vqhost::setClock(1000 + next());
+                break;
+            case 8:
+                store.isSessionValid(id);
+                store.getSession(id, location);
+                break;
             case 9: {
                 // An outside write of a few bytes anywhere in the file.
                 const off_t where = off_t(next() | (next() << 8)) %

@@ -6,8 +6,8 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cstddef>
 #include <chrono>
+#include <cstddef>
 #include <cstring>
 #include <thread>
 
@@ -88,7 +88,8 @@ TEST_F(SessionStoreTest, FileIsPrivateMadeFreshAndRemoved) {
         EXPECT_TRUE(S_ISREG(st.st_mode));
         EXPECT_EQ(st.st_mode & 07777, 0600u);
         // Header, then three slots of record and block (rounded up to 8 bytes).
-        EXPECT_EQ(size_t(st.st_size), sizeof(vqsession::FileHeader) + 3 * (sizeof(SlotRecord) + 104));
+        EXPECT_EQ(size_t(st.st_size),
+                  sizeof(vqsession::FileHeader) + 3 * (sizeof(SlotRecord) + 104));
         EXPECT_EQ(store->getBlockSize(), 100u);
         std::string bytes = vqtest::readFile(path);
         EXPECT_EQ(bytes.substr(0, 6), "VQSESS");
@@ -103,9 +104,12 @@ TEST_F(SessionStoreTest, RefusedStoresAnswerNoToEverything) {
         unsigned blockSize, slots;
         std::string folder;
     } const cases[] = {
-        {nullptr, 64, 4, dir.path()},          {"a/b", 64, 4, dir.path()},
-        {"..", 64, 4, dir.path()},             {"web", 0, 4, dir.path()},
-        {"web", 64, 0, dir.path()},            {"web", 64, 4, dir / "missing"},
+        {nullptr, 64, 4, dir.path()},
+        {"a/b", 64, 4, dir.path()},
+        {"..", 64, 4, dir.path()},
+        {"web", 0, 4, dir.path()},
+        {"web", 64, 0, dir.path()},
+        {"web", 64, 4, dir / "missing"},
         {"web", 4000000000u, 4000000000u, dir.path()},
     };
     for (const Case& c : cases) {
@@ -290,7 +294,8 @@ void scribble(const std::string& path, unsigned slot, size_t offset, const void*
               size_t size) {
     int fd = open(path.c_str(), O_WRONLY);
     ASSERT_GE(fd, 0);
-    const off_t at = off_t(sizeof(vqsession::FileHeader) + slot * (sizeof(SlotRecord) + 64) + offset);
+    const off_t at =
+        off_t(sizeof(vqsession::FileHeader) + slot * (sizeof(SlotRecord) + 64) + offset);
     ASSERT_EQ(pwrite(fd, bytes, size, at), ssize_t(size));
     close(fd);
 }

@@ -33,8 +33,9 @@ void threadBody(void* arg) {
     JvmCall call(1, 0);
     JNIEnv* env = call.env();
     if (env == nullptr) {
-        VqJavaUtil::log(VQ_LOG_FAILURE, "a ThreadUtil thread could not attach to the JVM; its "
-                                        "run() was not called");
+        VqJavaUtil::log(VQ_LOG_FAILURE,
+                        "a ThreadUtil thread could not attach to the JVM; its "
+                        "run() was not called");
         return;
     }
     env->CallVoidMethod(self, _runMID);
@@ -91,11 +92,11 @@ JNIEXPORT jint JNICALL Java_com_marquil_server_http_util_misc_ThreadUtil__1start
 }
 
 JNIEXPORT void JNICALL Java_com_marquil_server_http_util_misc_ThreadUtil__1join(JNIEnv* env,
-                                                                               jobject self) {
+                                                                                jobject self) {
     VqNativeScope scope;
     if (_threadPtrFID == nullptr) return;
-    auto* thread = reinterpret_cast<PRThread*>(
-        static_cast<intptr_t>(env->GetLongField(self, _threadPtrFID)));
+    auto* thread =
+        reinterpret_cast<PRThread*>(static_cast<intptr_t>(env->GetLongField(self, _threadPtrFID)));
     if (thread == nullptr) return;
     {
         std::lock_guard<std::mutex> guard(startedMutex);

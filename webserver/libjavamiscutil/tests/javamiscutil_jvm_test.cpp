@@ -42,8 +42,9 @@ TEST(JavaMiscUtilJvmTest, ThreadsStartRunAndJoin) {
     EXPECT_EQ(r["runs"], "16");
     EXPECT_EQ(r["slowHandle"], "0");
     EXPECT_EQ(r["throwingStarted"], "true");
-    EXPECT_NE(vqtest::serverLog().find("java.lang.IllegalStateException: thrown in a native thread"),
-              std::string::npos);
+    EXPECT_NE(
+        vqtest::serverLog().find("java.lang.IllegalStateException: thrown in a native thread"),
+        std::string::npos);
 }
 
 TEST(JavaMiscUtilJvmTest, AFailedStartKeepsNoReference) {

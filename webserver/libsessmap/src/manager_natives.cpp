@@ -30,13 +30,12 @@ JNIEXPORT jlong JNICALL Java_com_marquil_server_http_session_MMapSessionManager_
     VqNativeScope scope;
     VqUtfChars name(env, a);
     VqUtfChars folder(env, f);
-    // The block holds every value of a session; a product that does not fit 32 bits (or a
+    // The block holds every value of a session. A block larger than a Java array can be (or a
     // negative size) gives a block size of 0, which the store refuses and logs.
     const int64_t block = int64_t(b) * int64_t(d);
-    const unsigned blockSize = block > 0 && block <= int64_t(UINT32_MAX) ? unsigned(block) : 0;
-    auto* manager = new (std::nothrow)
-        MemMapSessionManager(name.get(), blockSize, unsigned(c), 1, unsigned(e), folder.get(),
-                             unsigned(g));
+    const unsigned blockSize = block > 0 && block <= int64_t(INT32_MAX) ? unsigned(block) : 0;
+    auto* manager = new (std::nothrow) MemMapSessionManager(name.get(), blockSize, unsigned(c), 1,
+                                                            unsigned(e), folder.get(), unsigned(g));
     return static_cast<jlong>(reinterpret_cast<intptr_t>(manager));
 }
 
@@ -48,7 +47,7 @@ JNIEXPORT void JNICALL Java_com_marquil_server_http_session_MMapSessionManager__
 
 JNIEXPORT jboolean JNICALL
 Java_com_marquil_server_http_session_MMapSessionManager__1isSessionMangerUsable(JNIEnv*, jclass,
-                                                                               jlong manager) {
+                                                                                jlong manager) {
     VqNativeScope scope;
     if (manager == 0) return JNI_FALSE;
     return managerOf(manager)->isSessionManagerConfigured() == 1 ? JNI_TRUE : JNI_FALSE;
@@ -64,7 +63,7 @@ JNIEXPORT jboolean JNICALL Java_com_marquil_server_http_session_MMapSessionManag
 
 JNIEXPORT jint JNICALL
 Java_com_marquil_server_http_session_MMapSessionManager__1run_1C_1side_1reaper(JNIEnv*, jclass,
-                                                                              jlong manager) {
+                                                                               jlong manager) {
     VqNativeScope scope;
     return manager == 0 ? 0 : managerOf(manager)->reaper();
 }
@@ -84,7 +83,7 @@ JNIEXPORT jboolean JNICALL Java_com_marquil_server_http_session_MMapSessionManag
 
 JNIEXPORT void JNICALL
 Java_com_marquil_server_http_session_MMapSessionManager__1cacheSessionFieldReference(JNIEnv* env,
-                                                                                    jclass) {
+                                                                                     jclass) {
     VqNativeScope scope;
     jclass session = env->FindClass("com/marquil/server/http/session/MMapSession");
     if (session == nullptr) return;  // NoClassDefFoundError reaches the Java side

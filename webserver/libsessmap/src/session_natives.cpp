@@ -113,8 +113,7 @@ JNIEXPORT jboolean JNICALL Java_com_marquil_server_http_session_MMapSession__1sa
         char* buffer = nullptr;
         unsigned stored = unsigned(length);
         int answer = store->setSessionDataAtLocation(kKey, buffer, stored, at, unsigned(value));
-        if (answer != 0)
-            env->GetByteArrayRegion(data, 0, length, reinterpret_cast<jbyte*>(buffer));
+        if (answer != 0) env->GetByteArrayRegion(data, 0, length, reinterpret_cast<jbyte*>(buffer));
         result = jboolean(answer & 0xFF);
     }
     store->unlockSession(sid.text(), at);

@@ -29,7 +29,9 @@ class SessmapJvmTest : public ::testing::Test {
     }
 
     // Calls a driver step; every native left the bracket depth where it found it.
-    std::map<std::string, std::string> step(const char* method, const char* signature = "()Ljava/lang/String;", jint argument = 0) {
+    std::map<std::string, std::string> step(const char* method,
+                                            const char* signature = "()Ljava/lang/String;",
+                                            jint argument = 0) {
         std::string text = vqtest::callStaticString(env, kDriver, method, signature, argument);
         EXPECT_EQ(VqJavaUtil::cb_depth(), 0) << method;
         return vqtest::reportOf(text);
@@ -84,6 +86,10 @@ TEST_F(SessmapJvmTest, ASessionAcrossTwoRequests) {
 }
 
 TEST_F(SessmapJvmTest, DataSizesAgainstTheBlock) {
+    // A block larger than any Java array could fill is refused.
+    EXPECT_EQ(open(1 << 30, 4)["usable"], "false");
+    close();
+    EXPECT_NE(vqtest::serverLog().find("session store not available"), std::string::npos);
     // The block holds every value of a session: 256 bytes times 4.
     EXPECT_EQ(open(256, 4)["usable"], "true");
     auto r = step("sizes", "(I)Ljava/lang/String;", 1024);
@@ -103,7 +109,8 @@ TEST_F(SessmapJvmTest, DataSizesAgainstTheBlock) {
                            "configure your session manager's maxValueSize, and "
                            "maxValuesPerSession attributes appropriately."),
                   std::string::npos)
-            << size << "\n" << log;
+            << size << "\n"
+            << log;
     close();
 }
 
@@ -120,8 +127,9 @@ TEST_F(SessmapJvmTest, IdsUpTo383Bytes) {
         EXPECT_EQ(r[name + "saved"], "false") << name;
         EXPECT_EQ(r[name + "creationTime"], "-7") << name;  // no field written
     }
-    EXPECT_NE(vqtest::serverLog().find("assertion failed: idlen < ZUV_MAX_SESSIONID_LEN (MMapSession)"),
-              std::string::npos);
+    EXPECT_NE(
+        vqtest::serverLog().find("assertion failed: idlen < ZUV_MAX_SESSIONID_LEN (MMapSession)"),
+        std::string::npos);
     close();
 }
 
@@ -148,17 +156,21 @@ TEST_F(SessmapJvmTest, ReaperOnceTheClockHasMoved) {
 }
 
 TEST(SessmapNativesTest, ExportedUnderTheirJniNames) {
-    std::string listing =
-        vqtest::capture("nm -D --defined-only " + vqtest::quote(SESSMAP_LIBRARY) +
-                        " | awk '{print $3}' | grep '^Java_' | sort");
+    std::string listing = vqtest::capture("nm -D --defined-only " + vqtest::quote(SESSMAP_LIBRARY) +
+                                          " | awk '{print $3}' | grep '^Java_' | sort");
     const std::string manager = "Java_com_marquil_server_http_session_MMapSessionManager_";
     const std::string session = "Java_com_marquil_server_http_session_MMapSession_";
-    std::vector<std::string> expected = {
-        manager + "_1cacheSessionFieldReference", manager + "_1cppDestroy",
-        manager + "_1cppInit", manager + "_1destroySession", manager + "_1isSessionMangerUsable",
-        manager + "_1isValidSession", manager + "_1run_1C_1side_1reaper",
-        session + "_1createSession", session + "_1getSession", session + "_1loadSessionData",
-        session + "_1saveSessionData"};
+    std::vector<std::string> expected = {manager + "_1cacheSessionFieldReference",
+                                         manager + "_1cppDestroy",
+                                         manager + "_1cppInit",
+                                         manager + "_1destroySession",
+                                         manager + "_1isSessionMangerUsable",
+                                         manager + "_1isValidSession",
+                                         manager + "_1run_1C_1side_1reaper",
+                                         session + "_1createSession",
+                                         session + "_1getSession",
+                                         session + "_1loadSessionData",
+                                         session + "_1saveSessionData"};
     std::sort(expected.begin(), expected.end());
     std::string joined;
     for (auto& name : expected) joined += name + "\n";

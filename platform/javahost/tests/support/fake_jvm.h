@@ -102,7 +102,9 @@ class FakeJvm {
     static jmethodID JNICALL methodId(JNIEnv*, jclass, const char* name, const char*) {
         return reinterpret_cast<jmethodID>(marker(name));
     }
-    static jint JNICALL getIntField(JNIEnv*, jobject o, jfieldID) { return of(o)->stackSize.load(); }
+    static jint JNICALL getIntField(JNIEnv*, jobject o, jfieldID) {
+        return of(o)->stackSize.load();
+    }
     static jlong JNICALL getLongField(JNIEnv*, jobject o, jfieldID) {
         return of(o)->threadPtr.load();
     }

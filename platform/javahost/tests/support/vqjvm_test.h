@@ -53,8 +53,8 @@ inline std::string jvmServerConfig(const std::string& extra) {
 // The calling thread's JNI environment in the process's JVM (made on the first call, with the
 // extra configuration lines of that call). Null, with a test failure, when it cannot be made.
 inline JNIEnv* jvmEnv(const std::string& extraConfig = "") {
-    static std::string started = vqhost::startFromText(jvmServerConfig(extraConfig),
-                                                       jvmFolder().path());
+    static std::string started =
+        vqhost::startFromText(jvmServerConfig(extraConfig), jvmFolder().path());
     if (!started.empty()) {
         ADD_FAILURE() << "the server did not start: " << started;
         return nullptr;
