@@ -55,6 +55,10 @@ EUCJP_GLIBC_ONLY = ((0xFF5E, 0xFF5E),)
 # ISO_8859-7:1987 is the 1987 edition: 0xA1 and 0xA2 are U+02BD and U+02BC, and 0xA4, 0xA5, 0xAA
 # are unassigned; glibc has the 2003 edition (U+2018, U+2019, U+20AC, U+20AF, U+037A).
 GREEK_2003_ONLY = ((0x2018, 0x2019), (0x20AC, 0x20AC), (0x20AF, 0x20AF), (0x037A, 0x037A))
+# KS C 5601-1987 as the converter has it lacks the three codes that KS X 1001 added in 1998 and
+# 2002 and glibc's EUC-KR has: 0xA2E6 EURO SIGN, 0xA2E7 REGISTERED SIGN, 0xA2E8 CIRCLED HANGUL IEUNG U.
+# The catalogues installed on a machine vary with its packages, so lines with them are left out.
+KSC_1998_ONLY = ((0x20AC, 0x20AC), (0x00AE, 0x00AE), (0x327E, 0x327E))
 
 PAIRS = [
     Pair("jpn", "EUC-JP", "ja", "glibc:EUC-JP", exclude=EUCJP_GLIBC_ONLY),
@@ -67,8 +71,8 @@ PAIRS = [
     Pair("cck", "hz-gb-2312", "zh_CN", "python:hz", stateful=True),
     Pair("cck", "ISO-2022-CN-GB", "zh_CN", "glibc:ISO-2022-CN", stateful=True,
          also="glibc:EUC-CN", decoder="ISO-2022-CN"),
-    Pair("cck", "KS_C_5601-1987", "ko", "glibc:EUC-KR"),
-    Pair("cck", "ISO-2022-KR", "ko", "python:iso2022_kr", stateful=True),
+    Pair("cck", "KS_C_5601-1987", "ko", "glibc:EUC-KR", exclude=KSC_1998_ONLY),
+    Pair("cck", "ISO-2022-KR", "ko", "python:iso2022_kr", stateful=True, exclude=KSC_1998_ONLY),
     Pair("sb", "windows-1251", "ru", "glibc:CP1251", also="python:cp1251"),
     Pair("sb", "windows-1250", "pl", "glibc:CP1250", also="python:cp1250"),
     Pair("sb", "windows-1253", "el", "glibc:CP1253", also="python:cp1253"),

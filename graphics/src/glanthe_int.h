@@ -1,0 +1,129 @@
+// Internals shared by the library's sources and its unit tests: the display records, the lists of
+// grabbed tokens, the full window and colormap records, and the settings tests steer.
+#ifndef GLANTHE_INT_H
+#define GLANTHE_INT_H
+
+#include <X11/Xlib.h>
+#include <pthread.h>
+#include <sys/socket.h>
+
+#include <cstddef>
+#include <cstdint>
+
+#include "glanthe.h"
+
+// Everything not marked exported in the version script stays hidden; these helpers are used across
+// the library's files and by the static form's tests.
+namespace glanthe {
+
+// ---- Display records (one per display that uses the extension) ----
+struct DisplayRecord {
+    int major = 0;
+    int minor = 0;
+    int extension = 0;  // Xlib's extension number, for the close hook
+    int opcode = 0;     // the extension's major opcode
+};
+
+// The record of dpy, made (and the extension's version found) when make is set; null otherwise.
+// Takes dgaGlobalMutex itself; never call it with the display locked.
+DisplayRecord* display_record(Display* dpy, bool make);
+// Number of display records and the table's size, for tests.
+size_t display_record_count();
+size_t display_table_size();
+
+// Vendor string of the older server whose extension is accepted; empty accepts none.
+void set_old_server_vendor(const char* vendor);
+
+// Whether the display may use the extension (name rules, then address lookups).
+bool is_local_display(Display* dpy);
+// The same test on a name and connection, for tests (fd -1: no connection).
+bool is_local_display_name(const char* name, int fd);
+// The address part of the test: a loopback peer, or one whose name resolves to an address of
+// this host's name.
+bool is_local_peer(const sockaddr_storage& peer, socklen_t len);
+
+// Requests 21 and 22 (the generic drawable grab's own requests).
+int grab_draw_request(Display* dpy, Drawable d, int* type);
+int ungrab_draw_request(Display* dpy, Drawable d);
+
+// ---- X identifier lists ----
+// Window list: 1 when the node was found or removed (free) or added (add), else 0.
+int winlist_add(int token, Display* dpy, Window win);
+int winlist_free(Display* dpy, Window win);
+int pixlist_add(int token, Display* dpy, Pixmap pix);
+int pixlist_free(Display* dpy, Pixmap pix);
+// Reference count of the node of (dpy, win), or 0; for tests.
+int winlist_count(Display* dpy, Window win);
+int pixlist_count(Display* dpy, Pixmap pix);
+size_t winlist_length();
+size_t pixlist_length();
+// Removes every node of the display (the close hook).
+void lists_forget_display(Display* dpy);
+
+// ---- Page access: fixed-width fields at byte offsets, never a struct laid over the file ----
+inline uint32_t load32(const volatile void* base, size_t off) {
+    return __atomic_load_n(
+        reinterpret_cast<const uint32_t*>(reinterpret_cast<uintptr_t>(base) + off),
+        __ATOMIC_ACQUIRE);
+}
+inline void store32(volatile void* base, size_t off, uint32_t v) {
+    __atomic_store_n(reinterpret_cast<uint32_t*>(reinterpret_cast<uintptr_t>(base) + off), v,
+                     __ATOMIC_RELEASE);
+}
+inline uint16_t load16(const volatile void* base, size_t off) {
+    return __atomic_load_n(
+        reinterpret_cast<const uint16_t*>(reinterpret_cast<uintptr_t>(base) + off),
+        __ATOMIC_ACQUIRE);
+}
+inline uint8_t load8(const volatile void* base, size_t off) {
+    return __atomic_load_n(
+        reinterpret_cast<const uint8_t*>(reinterpret_cast<uintptr_t>(base) + off),
+        __ATOMIC_ACQUIRE);
+}
+inline volatile uint32_t* field32(void* base, size_t off) {
+    return reinterpret_cast<volatile uint32_t*>(static_cast<uint8_t*>(base) + off);
+}
+
+// A text of the server's at off within a slot of len bytes; "" when the slot holds no NUL.
+// Copies into out (len + 1 bytes).
+void read_slot_text(const void* base, size_t off, size_t len, char* out);
+
+// Opens a file the server published: read-write, no symbolic link, close-on-exec, a regular file
+// of at least min_size bytes. The descriptor, or -1.
+int open_shared_file(const char* path, uint64_t min_size);
+// Opens a device as named, read-write and close-on-exec. A regular file standing in for the device
+// must reach past min_size bytes. The descriptor, or -1.
+int open_device(const char* path, uint64_t min_size);
+// Whether the open device's backing file (if a regular file) covers min_size bytes.
+bool device_covers(int fd, uint64_t min_size);
+
+// Maps the two 8 KB lock pages of a device at offset; false (nothing mapped) on failure.
+bool map_lock_pages(int fd, uint64_t offset, volatile int** lock, volatile int** unlock);
+void unmap_lock_pages(volatile int* lock, volatile int* unlock);
+
+// Takes and releases a lock through the two pages, nesting by depth (pages may be null).
+inline void take_lock(int& depth, volatile int* lock) {
+    if (depth++ == 0 && lock) *lock = 1;
+}
+inline void drop_lock(int& depth, volatile int* unlock) {
+    if (--depth == 0 && unlock) *unlock = 0;
+}
+
+// Number of grabbed window tokens (dga_wlist nodes), for tests.
+size_t window_count();
+
+// Whether the window-lock device was opened, for tests.
+bool winlock_device_open();
+
+// RAII holder of dgaGlobalMutex.
+class GlobalLock {
+  public:
+    GlobalLock() { pthread_mutex_lock(&dgaGlobalMutex); }
+    ~GlobalLock() { pthread_mutex_unlock(&dgaGlobalMutex); }
+    GlobalLock(const GlobalLock&) = delete;
+    GlobalLock& operator=(const GlobalLock&) = delete;
+};
+
+}  // namespace glanthe
+
+#endif

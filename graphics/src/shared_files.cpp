@@ -1,0 +1,74 @@
+// Opening and mapping what the server publishes: its files are opened without following links and
+// must be regular files long enough for what is read there (touching a mapping past a file's end
+// raises SIGBUS); devices are opened as named.
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "glanthe_int.h"
+
+namespace glanthe {
+
+void read_slot_text(const void* base, size_t off, size_t len, char* out) {
+    const char* slot = static_cast<const char*>(base) + off;
+    size_t n = strnlen(slot, len);
+    if (n == len) n = 0;
+    std::memcpy(out, slot, n);
+    out[n] = '\0';
+}
+
+int open_shared_file(const char* path, uint64_t min_size) {
+    int fd = open(path, O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        static_cast<uint64_t>(st.st_size) < min_size) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool device_covers(int fd, uint64_t min_size) {
+    struct stat st;
+    if (fstat(fd, &st) != 0) return false;
+    if (S_ISREG(st.st_mode)) return static_cast<uint64_t>(st.st_size) >= min_size;
+    return true;
+}
+
+int open_device(const char* path, uint64_t min_size) {
+    if (!path || path[0] == '\0') return -1;
+    int fd = open(path, O_RDWR | O_CLOEXEC);
+    if (fd < 0) return -1;
+    if (!device_covers(fd, min_size)) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool map_lock_pages(int fd, uint64_t offset, volatile int** lock, volatile int** unlock) {
+    if (fd < 0 || !device_covers(fd, offset + 8192)) return false;
+    void* a =
+        mmap(nullptr, 8192, PROT_READ | PROT_WRITE, MAP_SHARED, fd, static_cast<off_t>(offset));
+    if (a == MAP_FAILED) return false;
+    void* b =
+        mmap(nullptr, 8192, PROT_READ | PROT_WRITE, MAP_SHARED, fd, static_cast<off_t>(offset));
+    if (b == MAP_FAILED) {
+        munmap(a, 8192);
+        return false;
+    }
+    *lock = static_cast<volatile int*>(a);
+    *unlock = static_cast<volatile int*>(b);
+    return true;
+}
+
+void unmap_lock_pages(volatile int* lock, volatile int* unlock) {
+    if (lock) munmap(const_cast<int*>(lock), 8192);
+    if (unlock) munmap(const_cast<int*>(unlock), 8192);
+}
+
+}  // namespace glanthe

@@ -1,0 +1,228 @@
+// libglanthe as a new user meets it: the C example client against the fake_x_server program and
+// against Xvfb, and the shared library's exported names, version and dependencies by readelf.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "dga_pages.h"
+#include "vqtest/command.h"
+#include "xvfb_env.h"
+
+namespace {
+
+// The fake_x_server program with its standard input held open and its output read line by line.
+class ServerProcess {
+  public:
+    ServerProcess(const std::string& scenario, const std::string& fb) {
+        int in[2], out[2];
+        if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(in[0], 0);
+            dup2(out[1], 1);
+            execl(GLANTHE_FAKE_X_SERVER, "fake_x_server", scenario.c_str(), "--fb", fb.c_str(),
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(in[0]);
+        close(out[1]);
+        in_ = in[1];
+        out_ = fdopen(out[0], "r");
+        display_ = line();
+    }
+    ~ServerProcess() {
+        finish();
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    const std::string& display() const { return display_; }
+    // The next line of output, without its end; "" at the end or after 20 s of silence, so a
+    // server that never prints what the test waits for fails the test instead of hanging it.
+    std::string line() {
+        std::string s;
+        while (out_) {
+            pollfd p{fileno(out_), POLLIN, 0};
+            if (poll(&p, 1, 20000) <= 0) break;
+            char c;
+            if (read(fileno(out_), &c, 1) != 1 || c == '\n') break;
+            s += c;
+        }
+        return s;
+    }
+    // Closes the program's input and returns every line it printed since the display number.
+    std::vector<std::string> finish() {
+        std::vector<std::string> lines;
+        if (in_ >= 0) {
+            close(in_);
+            in_ = -1;
+        }
+        if (out_) {
+            for (std::string l = line(); !l.empty(); l = line()) lines.push_back(l);
+            fclose(out_);
+            out_ = nullptr;
+        }
+        if (pid_ > 0) {
+            waitpid(pid_, nullptr, 0);
+            pid_ = -1;
+        }
+        return lines;
+    }
+
+  private:
+    pid_t pid_ = -1;
+    int in_ = -1;
+    FILE* out_ = nullptr;
+    std::string display_;
+};
+
+std::string demo(const std::string& display, int* status) {
+    return vqtest::capture("DISPLAY=" + vqtest::quote(display) + " " + GLANTHE_DEMO + " 2>&1",
+                           status);
+}
+
+TEST(DgaClient, DemoAgainstTheFakeServer) {
+    dgatest::DeviceFile fb(65536, "vqfb");
+    ASSERT_TRUE(fb.ok());
+    ServerProcess server("demo", fb.path());
+    ASSERT_FALSE(server.display().empty());
+    int status = -1;
+    std::string out = demo(":" + server.display(), &status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("extension version 3.0"), std::string::npos) << out;
+    EXPECT_NE(out.find("box 8 4 16 2 on " + fb.path()), std::string::npos) << out;
+
+    // The grants print their tokens; the colormap file is read before the server removes it.
+    std::vector<std::string> early;
+    uint32_t cm_token = 0;
+    for (std::string l = server.line(); !l.empty(); l = server.line()) {
+        early.push_back(l);
+        if (std::sscanf(l.c_str(), "grant colormap token %u", &cm_token) == 1) break;
+        cm_token = 0;
+    }
+    ASSERT_NE(cm_token, 0u);
+    char path[32];
+    std::snprintf(path, sizeof path, "/tmp/cm%08x", cm_token);
+    std::ifstream cmfile(path, std::ios::binary);
+    std::string cm((std::istreambuf_iterator<char>(cmfile)), std::istreambuf_iterator<char>());
+    ASSERT_GE(cm.size(), 512u + 10 * 256);
+    auto u16 = [&](size_t off) {
+        return static_cast<uint16_t>(uint8_t(cm[off]) | uint8_t(cm[off + 1]) << 8);
+    };
+    auto u32 = [&](size_t off) { return uint32_t(u16(off)) | uint32_t(u16(off + 2)) << 16; };
+    for (int i = 0; i < 16; i++) {
+        EXPECT_EQ(u16(512 + 2 * i), i * 17 * 257) << i;         // red
+        EXPECT_EQ(u16(512 + 512 + 2 * i), i * 17 * 257) << i;   // green
+        EXPECT_EQ(u16(512 + 1024 + 2 * i), i * 17 * 257) << i;  // blue
+        EXPECT_EQ(cm[512 + 1536 + i], 1) << i;                  // written
+    }
+    EXPECT_EQ(cm[512 + 1536 + 16], 0);
+    EXPECT_EQ(u32(324), 0u);   // lowest index written
+    EXPECT_EQ(u32(328), 16u);  // length of the written range
+    EXPECT_EQ(u32(8), 41u);    // the change counter went up by one
+
+    // The box's bytes in the frame buffer (1024 pixels of 4 bytes a line), and nothing around it.
+    for (int row = 3; row <= 6; row++) {
+        for (int col = 7; col <= 24; col++) {
+            bool inside = row >= 4 && row < 6 && col >= 8 && col < 24;
+            EXPECT_EQ(fb.get32(static_cast<size_t>(row) * 4096 + static_cast<size_t>(col) * 4),
+                      inside ? 0xffffffffu : 0u)
+                << row << "," << col;
+        }
+    }
+    EXPECT_EQ(fb.get32(0x8000), 0u);  // the lock word was given back
+
+    std::vector<std::string> log = server.finish();
+    log.insert(log.begin(), early.begin(), early.end());
+    // Grab and ungrab of the root window (0x100) and the default colormap (0x20), in this order.
+    const char* expected[] = {"minor 18 length 1", "minor 11 length 2 args 0x00000100",
+                              "minor 13 length 2 args 0x00000020",
+                              "minor 14 length 2 args 0x00000020",
+                              "minor 12 length 2 args 0x00000100"};
+    size_t at = 0;
+    for (const std::string& l : log)
+        if (at < 5 && l.find(std::string(expected[at])) != std::string::npos) at++;
+    EXPECT_EQ(at, 5u) << "log:\n"
+                      << [&] {
+                             std::string all;
+                             for (auto& l : log) all += l + "\n";
+                             return all;
+                         }();
+}
+
+TEST(DgaClient, DemoAgainstXvfb) {
+    std::string display = dgatest::xvfb_display(GLANTHE_XVFB_ENV);
+    ASSERT_FALSE(display.empty()) << "the Xvfb fixture did not start";
+    int status = -1;
+    std::string out = demo(display, &status);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(out, display + ": the display has no direct graphics access\n");
+}
+
+std::set<std::string> script_names() {
+    std::ifstream map(GLANTHE_MAP);
+    std::set<std::string> names;
+    std::string word;
+    bool global = false;
+    while (map >> word) {
+        if (word == "global:")
+            global = true;
+        else if (word == "local:")
+            global = false;
+        else if (global && word.back() == ';')
+            names.insert(word.substr(0, word.size() - 1));
+    }
+    return names;
+}
+
+TEST(DgaClient, ExportsAreExactlyTheVersionScriptsNames) {
+    std::set<std::string> names = script_names();
+    ASSERT_GT(names.size(), 60u);
+    int status = -1;
+    std::istringstream syms(
+        vqtest::capture(std::string("readelf --dyn-syms -W ") + GLANTHE_LIBRARY, &status));
+    ASSERT_EQ(status, 0);
+    std::set<std::string> defined;
+    std::string line;
+    while (std::getline(syms, line)) {
+        std::istringstream f(line);
+        std::vector<std::string> cols;
+        for (std::string c; f >> c;) cols.push_back(c);
+        if (cols.size() < 8 || cols[6] == "UND" || cols[0] == "Num:") continue;
+        if (cols[7] == "KVTRprivate") continue;  // the version's own definition
+        std::string name = cols[7];
+        size_t at = name.find("@@KVTRprivate");
+        EXPECT_NE(at, std::string::npos) << name;
+        defined.insert(name.substr(0, at));
+    }
+    EXPECT_EQ(defined, names);
+
+    std::string dynamic = vqtest::capture(std::string("readelf -d ") + GLANTHE_LIBRARY);
+    EXPECT_NE(dynamic.find("Library soname: [libglanthe.so.1]"), std::string::npos);
+    EXPECT_NE(dynamic.find("Shared library: [libX11.so.6]"), std::string::npos);
+    EXPECT_EQ(dynamic.find("libstdc++"), std::string::npos);
+    std::string versions = vqtest::capture(std::string("readelf -V ") + GLANTHE_LIBRARY);
+    EXPECT_NE(versions.find("Name: KVTRprivate"), std::string::npos) << versions;
+}
+
+TEST(DgaClient, DemoReferencesAreVersioned) {
+    std::string syms = vqtest::capture(std::string("readelf --dyn-syms -W ") + GLANTHE_DEMO);
+    EXPECT_NE(syms.find("dga_init_version@KVTRprivate"), std::string::npos) << syms;
+    EXPECT_NE(syms.find("XDgaGrabWindow@KVTRprivate"), std::string::npos);
+    std::string dynamic = vqtest::capture(std::string("readelf -d ") + GLANTHE_DEMO);
+    EXPECT_NE(dynamic.find("[libglanthe.so.1]"), std::string::npos);
+    EXPECT_NE(dynamic.find("[libX11.so.6]"), std::string::npos);
+}
+
+}  // namespace
