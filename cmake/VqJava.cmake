@@ -36,13 +36,14 @@ endif()
 set(VQ_JNI_CHECK_FAILURES
   "WARNING in native method" "WARNING: JNI local refs" "FATAL ERROR in native method")
 
-# vq_add_jvm_test(<name> SOURCES <files...> [LIBS <targets...>] [JARS <jar targets...>]
-#                 [NATIVES <library targets...>] [JVM_OPTIONS <options...>]
-#                 [ENVIRONMENT <VAR=value...>] [TIMEOUT <seconds>])
+# vq_add_jvm_test(<name> SOURCES <files...> [LIBS <targets...>] [JAVA <Java test drivers...>]
+#                 [JARS <jar targets...>] [NATIVES <library targets...>]
+#                 [JVM_OPTIONS <options...>] [ENVIRONMENT <VAR=value...>] [TIMEOUT <seconds>])
 # A GoogleTest program (through vq_add_test) that creates the JVM in its own process with
-# vqtest::jvmEnv() (platform/javahost/tests/support/vqjvm_test.h): the servlet-engine stand-in jar
-# and the JARS on the class path, the folders of the NATIVES on java.library.path, -Xcheck:jni and
-# the JVM_OPTIONS. Every test case runs in a process of its own, since a JVM cannot be made twice
+# vqtest::jvmEnv() (platform/javahost/tests/support/vqjvm_test.h): the servlet-engine stand-in jar,
+# the jar <name>_java built from the JAVA sources (against the stand-in jar) and the JARS on the
+# class path, the folders of the NATIVES on java.library.path, -Xcheck:jni and the JVM_OPTIONS.
+# VQ_JVM_NATIVE_FILES names the NATIVES' files, ':'-separated. Every test case runs in a process of its own, since a JVM cannot be made twice
 # in one process. The JVM's own allocations outlive the process, so LeakSanitizer is told to pass
 # over libjvm; a -Xcheck:jni warning fails the test. The program's main (vqjvm_main.cpp) makes the
 # leak check itself and ends without running static destructors under the JVM's threads. Never
@@ -51,7 +52,12 @@ function(vq_add_jvm_test name)
   if(NOT VQ_TESTS)
     return()
   endif()
-  cmake_parse_arguments(J "" "TIMEOUT" "SOURCES;LIBS;JARS;NATIVES;JVM_OPTIONS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(J "" "TIMEOUT" "SOURCES;LIBS;JAVA;JARS;NATIVES;JVM_OPTIONS;ENVIRONMENT"
+    ${ARGN})
+  if(J_JAVA)
+    add_jar(${name}_java SOURCES ${J_JAVA} INCLUDE_JARS servletengine OUTPUT_NAME ${name})
+    list(PREPEND J_JARS ${name}_java)
+  endif()
   set(timeout "")
   if(J_TIMEOUT)
     set(timeout TIMEOUT ${J_TIMEOUT})
@@ -65,14 +71,18 @@ function(vq_add_jvm_test name)
     string(APPEND class_path ":$<TARGET_PROPERTY:${jar},JAR_FILE>")
   endforeach()
   set(library_path "")
+  set(native_files "")
   foreach(lib IN LISTS J_NATIVES)
     if(library_path)
       string(APPEND library_path ":")
+      string(APPEND native_files ":")
     endif()
     string(APPEND library_path "$<TARGET_FILE_DIR:${lib}>")
+    string(APPEND native_files "$<TARGET_FILE:${lib}>")
   endforeach()
   list(JOIN J_JVM_OPTIONS "\\n" options)
   target_compile_definitions(${name} PRIVATE VQ_JVM_CLASS_PATH="${class_path}"
-    VQ_JVM_LIBRARY_PATH="${library_path}" VQ_JVM_OPTIONS="${options}")
+    VQ_JVM_LIBRARY_PATH="${library_path}" VQ_JVM_NATIVE_FILES="${native_files}"
+    VQ_JVM_OPTIONS="${options}")
   add_dependencies(${name} servletengine ${J_JARS} ${J_NATIVES})
 endfunction()

@@ -87,7 +87,7 @@ TEST(JavaMiscUtilJvmTest, TheServerClock) {
 
 TEST(JavaMiscUtilNativesTest, ExportedUnderTheirJniNames) {
     std::string listing =
-        vqtest::capture("nm -D --defined-only " + vqtest::quote(MISCUTIL_LIBRARY) +
+        vqtest::capture("nm -D --defined-only " + vqtest::quote(VQ_JVM_NATIVE_FILES) +
                         " | awk '{print $3}' | grep '^Java_' | sort");
     const std::string misc = "Java_com_marquil_server_http_util_misc_";
     EXPECT_EQ(listing, misc + "EnvUtil_getenv\n" + misc + "ThreadUtil__1join\n" + misc +
