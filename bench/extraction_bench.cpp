@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "nv_pair.h"
-#include "product.h"
+#include "setupkit/nv_pair.h"
+#include "setupkit/product.h"
 
 namespace {
 

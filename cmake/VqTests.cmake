@@ -55,3 +55,24 @@ function(vq_add_test name)
     "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES ${props})\nendif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${properties_file}")
 endfunction()
+
+# vq_add_layering_check(<name> SOURCE <file> LIBS <targets...> FORBIDDEN <header>)
+# Shows that code using LIBS cannot include FORBIDDEN. SOURCE includes FORBIDDEN only when
+# VQ_LAYERING_REACH is defined; it is compiled as part of the build without it (so it compiles
+# with what LIBS publish), and the test <name> compiles it with it, which must fail because the
+# header is not found (label layering).
+function(vq_add_layering_check name)
+  if(NOT VQ_TESTS OR VQ_SIDE_TREE)
+    return()
+  endif()
+  cmake_parse_arguments(L "" "SOURCE;FORBIDDEN" "LIBS" ${ARGN})
+  add_library(${name}_allowed OBJECT ${L_SOURCE})
+  target_link_libraries(${name}_allowed PRIVATE ${L_LIBS})
+  add_library(${name}_reach OBJECT EXCLUDE_FROM_ALL ${L_SOURCE})
+  target_link_libraries(${name}_reach PRIVATE ${L_LIBS})
+  target_compile_definitions(${name}_reach PRIVATE VQ_LAYERING_REACH)
+  add_test(NAME ${name} COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --target ${name}_reach)
+  string(REPLACE "." "\\." header "${L_FORBIDDEN}")
+  set_tests_properties(${name} PROPERTIES LABELS layering RESOURCE_LOCK vq_main_build
+    PASS_REGULAR_EXPRESSION "${header}: No such file or directory")
+endfunction()

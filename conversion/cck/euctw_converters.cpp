@@ -7,7 +7,7 @@
 #include "ucs2_units.h"
 
 namespace {
-#include "../tables/euctw.inc"
+#include "tables/euctw.inc"
 
 constexpr const char* kEucTw = "EUC-TW";
 constexpr uint16_t kNoRow = 0xFFFF;
@@ -37,7 +37,8 @@ uint16_t Lookup(const Plane& plane, unsigned index, unsigned low, uint16_t missi
 // ---- EUC-TW to UCS-2 ----
 
 TEUCTWToUnicodeEncodingConverter::TEUCTWToUnicodeEncodingConverter()
-    : TEncodingConverter(kEucTw, kUCS2Name, nullptr, nullptr, nullptr, 0, 2, nullptr, 0, kIntoUCS2) {}
+    : TEncodingConverter(kEucTw, kUCS2Name, nullptr, nullptr, nullptr, 0, 2, nullptr, 0,
+                         kIntoUCS2) {}
 
 long TEUCTWToUnicodeEncodingConverter::Convert(unsigned char* dst, unsigned* written,
                                                unsigned dstMax, const unsigned char* src,
@@ -85,7 +86,8 @@ long TEUCTWToUnicodeEncodingConverter::Convert(unsigned char* dst, unsigned* wri
 // ---- UCS-2 to EUC-TW ----
 
 TUnicodeToEUCTWEncodingConverter::TUnicodeToEUCTWEncodingConverter()
-    : TEncodingConverter(kUCS2Name, kEucTw, nullptr, nullptr, nullptr, 0, 2, nullptr, 0, kIntoUCS2) {}
+    : TEncodingConverter(kUCS2Name, kEucTw, nullptr, nullptr, nullptr, 0, 2, nullptr, 0,
+                         kIntoUCS2) {}
 
 long TUnicodeToEUCTWEncodingConverter::TargetBufferSize(const unsigned char*, unsigned srcLen,
                                                         unsigned* size) {

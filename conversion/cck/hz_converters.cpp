@@ -19,8 +19,8 @@ constexpr unsigned char kTilde = '~';
 // ---- HZ to UCS-2 ----
 
 THZToUnicodeEncodingConverter::THZToUnicodeEncodingConverter()
-    : TStatefulEncodingConverter(kHz, kUCS2Name,
-                                 new (std::nothrow) TEUCCNToUnicodeEncodingConverter()) {
+    : TStatefulDecoder(kHz, new (std::nothrow) TEUCCNToUnicodeEncodingConverter(),
+                       NLS_CONVERSION_SOURCE_EXHAUSTED) {
     THZToUnicodeEncodingConverter::Reset();
 }
 
@@ -28,69 +28,45 @@ void THZToUnicodeEncodingConverter::Reset() {
     fShiftState = kHzStateAscii;
 }
 
-long THZToUnicodeEncodingConverter::Convert(unsigned char* dst, unsigned* written, unsigned dstMax,
-                                            const unsigned char* src, unsigned srcLen,
-                                            unsigned* used) {
-    const long refused = BeginConvert(dst, written, dstMax, src, srcLen, used, fInner == nullptr);
-    if (refused != kNlsOk) return refused;
-    Scratch scratch(kDecoderScratch);
-    if (scratch.get() == nullptr) return NLS_MEMORY_ALLOCATION_FAILED;
-
-    long result = kNlsOk;
-    unsigned in = 0;
-    unsigned out = 0;
-    while (in < srcLen) {
-        const unsigned char b = src[in];
-        const unsigned left = srcLen - in;
-        if (b == kTilde) {
-            if (left < 2) {
-                result = NLS_CONVERSION_SOURCE_EXHAUSTED;
-                break;
-            }
-            const unsigned char next = src[in + 1];
-            if (next == '\n' || next == '\r') {
-                // A line continuation: nothing is written.
-                if (left < 3) {
-                    result = NLS_CONVERSION_SOURCE_EXHAUSTED;
-                    break;
-                }
-                in += next == '\r' && src[in + 2] == '\n' ? 3 : 2;
-            } else if (next == '{') {
-                fShiftState = kHzStateGB;
-                in += 2;
-            } else if (next == '}') {
-                fShiftState = kHzStateAscii;
-                in += 2;
-            } else if (next == kTilde) {
-                if (dstMax - out < 4) {
-                    result = NLS_CONVERSION_SOURCE_EXHAUSTED;
-                    break;
-                }
-                if (fShiftState == kHzStateAscii) {
-                    StoreUnit(dst + out, kTilde);
-                    out += 2;
-                    in += 2;
-                } else {
-                    in += 1;
-                }
-            } else {
-                in += 1;  // a stray "~" is dropped
-            }
-            continue;
-        }
-        if (dstMax - out < 4) {
-            result = NLS_CONVERSION_SOURCE_EXHAUSTED;
-            break;
-        }
-        const bool pair = fShiftState == kHzStateGB && b >= 0x21 && b <= 0x77;
-        if (!DecodeNext(fInner, scratch.get(), pair, src, srcLen, &in, dst, &out)) {
-            result = NLS_CONVERSION_SOURCE_EXHAUSTED;
-            break;
-        }
-        fStatus = fInner->GetStatus();
+TStatefulDecoder::Control THZToUnicodeEncodingConverter::ReadControl(const unsigned char* p,
+                                                                     unsigned left) {
+    Control c;
+    if (p[0] != kTilde) return c;
+    c.kind = Control::kSequence;
+    if (left < 2) {
+        c.kind = Control::kSourceEnds;
+        return c;
     }
-    EndUnits(dst, dstMax, out, written, in, used);
-    return result;
+    const unsigned char next = p[1];
+    if (next == '\n' || next == '\r') {
+        // A line continuation: nothing is written.
+        if (left < 3) {
+            c.kind = Control::kSourceEnds;
+            return c;
+        }
+        c.taken = next == '\r' && p[2] == '\n' ? 3 : 2;
+    } else if (next == '{' || next == '}') {
+        fShiftState = next == '{' ? kHzStateGB : kHzStateAscii;
+        c.taken = 2;
+    } else if (next == kTilde) {
+        // "~~" is a tilde in ASCII mode; in GB mode the first "~" alone is taken.
+        c.needsRoom = true;
+        c.emitsUnit = fShiftState == kHzStateAscii;
+        c.unit = kTilde;
+        c.taken = c.emitsUnit ? 2 : 1;
+    } else {
+        c.taken = 1;  // a stray "~" is dropped
+    }
+    return c;
+}
+
+bool THZToUnicodeEncodingConverter::DecodeCharacter(unsigned char* scratch, const unsigned char* p,
+                                                    unsigned left, uint16_t* unit,
+                                                    unsigned* taken) {
+    const bool pair = fShiftState == kHzStateGB && p[0] >= 0x21 && p[0] <= 0x77;
+    if (!DecodeByteOrPair(fInner, scratch, pair, p, left, unit, taken)) return false;
+    fStatus = fInner->GetStatus();
+    return true;
 }
 
 // ---- UCS-2 to HZ ----
@@ -123,27 +99,26 @@ long TUnicodeToHZEncodingConverter::Convert(unsigned char* dst, unsigned* writte
     static const unsigned char kDoubledTilde[] = {kTilde, kTilde};
 
     unsigned char* code = scratch.get();
+    OutputCursor cursor(dst, dstMax);
     unsigned in = 0;
-    unsigned out = 0;
     for (; srcLen - in >= 2; in += 2) {
         unsigned length = EncodeOne(fInner, code, kEucEncoderScratch, src + in);
         fStatus = fInner->GetStatus();
         if (length == 2) {
-            if (fShiftState == kHzStateAscii) {
-                if (!Put(dst, dstMax, &out, 5, kEnterGB, 2)) break;
+            if (fShiftState == kHzStateAscii && cursor.put(kEnterGB, 2, 5))
                 fShiftState = kHzStateGB;
-            }
-            if (!PutPair(dst, dstMax, &out, 3, code)) break;
+            cursor.putLowPair(code, 3);
         } else {
-            if (fShiftState == kHzStateGB) {
-                if (!Put(dst, dstMax, &out, 5, kLeaveGB, 2)) break;
+            if (fShiftState == kHzStateGB && cursor.put(kLeaveGB, 2, 5))
                 fShiftState = kHzStateAscii;
+            if (code[0] == kTilde) {
+                cursor.put(kDoubledTilde, 2, 3);
+            } else {
+                cursor.put(code, 1, 2);
             }
-            bool put = code[0] == kTilde ? Put(dst, dstMax, &out, 3, kDoubledTilde, 2)
-                                         : Put(dst, dstMax, &out, 2, code, 1);
-            if (!put) break;
         }
+        if (cursor.full()) break;
     }
-    EndBytes(dst, dstMax, out, written, in, used);
+    EndBytes(dst, dstMax, cursor.written(), written, in, used);
     return in == srcLen ? kNlsOk : kNlsPartial;
 }

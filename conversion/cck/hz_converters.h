@@ -13,14 +13,17 @@ enum : uint16_t {
     kHzStateGB = 2,
 };
 
-class THZToUnicodeEncodingConverter : public TStatefulEncodingConverter {
+// Convert gives -1304 when the source ends inside a character or "~" sequence, and also when the
+// room runs short.
+class THZToUnicodeEncodingConverter : public TStatefulDecoder {
   public:
     THZToUnicodeEncodingConverter();
     void Reset() override;  // ASCII mode
-    // -1304 when the source ends inside a character or "~" sequence, and also when the room runs
-    // short.
-    long Convert(unsigned char* dst, unsigned* written, unsigned dstMax, const unsigned char* src,
-                 unsigned srcLen, unsigned* used) override;
+
+  protected:
+    Control ReadControl(const unsigned char* p, unsigned left) override;
+    bool DecodeCharacter(unsigned char* scratch, const unsigned char* p, unsigned left,
+                         uint16_t* unit, unsigned* taken) override;
 };
 
 class TUnicodeToHZEncodingConverter : public TStatefulEncodingConverter {

@@ -26,21 +26,15 @@ bool IsGraphic(unsigned char b) {
     return b >= 0x21 && b <= 0x7F;
 }
 
-// An encoder's single byte (ASCII, or "?"), after SI when a set is shifted in. False when the
-// room runs short.
-bool PutSingleByte(unsigned char* dst, unsigned dstMax, unsigned* out, uint16_t* state,
-                   const unsigned char* byte) {
-    if (*state != kCnStateAscii) {
-        if (!Put(dst, dstMax, out, 2, kShiftInByte, 1)) return false;
-        *state = kCnStateAscii;
-    }
-    return Put(dst, dstMax, out, 2, byte, 1);
+// An encoder's single byte (ASCII, or "?"), after SI when a set is shifted in.
+void PutSingleByte(OutputCursor& cursor, uint16_t* state, const unsigned char* byte) {
+    if (*state != kCnStateAscii && cursor.put(kShiftInByte, 1, 2)) *state = kCnStateAscii;
+    cursor.put(byte, 1, 2);
 }
 
 // Every encoder call ends in ASCII when room allows; the next shift-out designates again.
-void ShiftInAtEnd(unsigned char* dst, unsigned dstMax, unsigned* out, uint16_t* state) {
-    if (*state != kCnStateAscii && Put(dst, dstMax, out, 2, kShiftInByte, 1))
-        *state = kCnStateAscii;
+void ShiftInAtEnd(OutputCursor& cursor, uint16_t* state) {
+    if (*state != kCnStateAscii && cursor.put(kShiftInByte, 1, 2)) *state = kCnStateAscii;
 }
 
 }  // namespace
@@ -48,8 +42,8 @@ void ShiftInAtEnd(unsigned char* dst, unsigned dstMax, unsigned* out, uint16_t* 
 // ---- ISO-2022-CN to UCS-2 ----
 
 TISO2022CNToUnicodeEncodingConverter::TISO2022CNToUnicodeEncodingConverter()
-    : TStatefulEncodingConverter(kIso2022Cn, kUCS2Name,
-                                 new (std::nothrow) TEUCCNToUnicodeEncodingConverter()),
+    : TStatefulDecoder(kIso2022Cn, new (std::nothrow) TEUCCNToUnicodeEncodingConverter(),
+                       NLS_CONVERSION_SOURCE_EXHAUSTED),
       fCNS(new (std::nothrow) TEUCTWToUnicodeEncodingConverter()) {
     if (fCNS == nullptr) fStatus = NLS_MEMORY_ALLOCATION_FAILED;
     TISO2022CNToUnicodeEncodingConverter::Reset();
@@ -64,92 +58,80 @@ void TISO2022CNToUnicodeEncodingConverter::Reset() {
     fDesignation = kCnDesignationNone;
 }
 
-long TISO2022CNToUnicodeEncodingConverter::Convert(unsigned char* dst, unsigned* written,
-                                                   unsigned dstMax, const unsigned char* src,
-                                                   unsigned srcLen, unsigned* used) {
-    const long refused =
-        BeginConvert(dst, written, dstMax, src, srcLen, used, fInner == nullptr || fCNS == nullptr);
-    if (refused != kNlsOk) return refused;
-    Scratch scratch(kDecoderScratch);
-    if (scratch.get() == nullptr) return NLS_MEMORY_ALLOCATION_FAILED;
+bool TISO2022CNToUnicodeEncodingConverter::InnerMissing() const {
+    return fInner == nullptr || fCNS == nullptr;
+}
 
-    long result = kNlsOk;
-    unsigned in = 0;
-    unsigned out = 0;
-    while (in < srcLen) {
-        const unsigned char b = src[in];
-        const unsigned left = srcLen - in;
-        if (b == kEscape) {
-            if (left < 2) {
-                result = NLS_CONVERSION_SOURCE_EXHAUSTED;
-                break;
-            }
-            if (src[in + 1] == '$') {
-                if (left < 4) {
-                    result = NLS_CONVERSION_SOURCE_EXHAUSTED;
-                    break;
-                }
-                if (std::memcmp(src + in, kDesignateGB, 4) == 0)
-                    fDesignation = kCnDesignationGB;
-                else if (std::memcmp(src + in, kDesignateCnsPlane1, 4) == 0)
-                    fDesignation = kCnDesignationCnsPlane1;
-                else if (std::memcmp(src + in, kDesignateCnsPlane2, 4) == 0)
-                    fDesignation = kCnDesignationCnsPlane2;
-                // A new set designated while shifted in takes effect at once, as ISO 2022 has
-                // it: writers switch between GB 2312 and CNS plane 1 without another SO.
-                if (fShiftState == kCnStateGB || fShiftState == kCnStateCnsPlane1) {
-                    if (fDesignation == kCnDesignationGB) fShiftState = kCnStateGB;
-                    if (fDesignation == kCnDesignationCnsPlane1) fShiftState = kCnStateCnsPlane1;
-                }
-                in += 4;  // an unknown designation is skipped
-                continue;
-            }
-            // Single shift 2 stays in force until SO or SI, the way these streams are written.
-            if (src[in + 1] == kSingleShift2 && fDesignation == kCnDesignationCnsPlane2)
-                fShiftState = kCnStateCnsPlane2;
-            in += 2;
-            continue;
-        }
-        if (b == kShiftOut) {
-            if (fDesignation == kCnDesignationGB) fShiftState = kCnStateGB;
-            if (fDesignation == kCnDesignationCnsPlane1) fShiftState = kCnStateCnsPlane1;
-            in += 1;
-            continue;
-        }
-        if (b == kShiftIn) {
-            fShiftState = kCnStateAscii;
-            in += 1;
-            continue;
-        }
-        if (dstMax - out < 4) {
-            result = NLS_CONVERSION_SOURCE_EXHAUSTED;
-            break;
-        }
-        if (fShiftState != kCnStateAscii && left < 2) {
-            result = NLS_CONVERSION_SOURCE_EXHAUSTED;
-            break;
-        }
-        TEncodingConverter* inner =
-            fShiftState == kCnStateGB || fShiftState == kCnStateAscii ? fInner : fCNS;
-        uint16_t unit;
-        if (fShiftState == kCnStateAscii || !IsGraphic(b)) {
-            unit = DecodeOne(inner, scratch.get(), &b, 1);
-            in += 1;
-        } else if (fShiftState == kCnStateCnsPlane2) {
-            const unsigned char form[] = {0x8E, 0xA2, static_cast<unsigned char>(b | 0x80),
-                                          static_cast<unsigned char>(src[in + 1] | 0x80)};
-            unit = DecodeOne(inner, scratch.get(), form, 4);
-            in += 2;
-        } else {
-            unit = DecodePair(inner, scratch.get(), b, src[in + 1]);
-            in += 2;
-        }
-        fStatus = inner->GetStatus();
-        StoreUnit(dst + out, unit);
-        out += 2;
+TStatefulDecoder::Control TISO2022CNToUnicodeEncodingConverter::ReadControl(const unsigned char* p,
+                                                                            unsigned left) {
+    Control c;
+    c.kind = Control::kSequence;
+    if (p[0] == kShiftOut) {
+        if (fDesignation == kCnDesignationGB) fShiftState = kCnStateGB;
+        if (fDesignation == kCnDesignationCnsPlane1) fShiftState = kCnStateCnsPlane1;
+        c.taken = 1;
+        return c;
     }
-    EndUnits(dst, dstMax, out, written, in, used);
-    return result;
+    if (p[0] == kShiftIn) {
+        fShiftState = kCnStateAscii;
+        c.taken = 1;
+        return c;
+    }
+    if (p[0] != kEscape) {
+        c.kind = Control::kCharacter;
+        return c;
+    }
+    if (left < 2) {
+        c.kind = Control::kSourceEnds;
+        return c;
+    }
+    if (p[1] != '$') {
+        // Single shift 2 stays in force until SO or SI, the way these streams are written.
+        if (p[1] == kSingleShift2 && fDesignation == kCnDesignationCnsPlane2)
+            fShiftState = kCnStateCnsPlane2;
+        c.taken = 2;
+        return c;
+    }
+    if (left < 4) {
+        c.kind = Control::kSourceEnds;
+        return c;
+    }
+    if (std::memcmp(p, kDesignateGB, 4) == 0)
+        fDesignation = kCnDesignationGB;
+    else if (std::memcmp(p, kDesignateCnsPlane1, 4) == 0)
+        fDesignation = kCnDesignationCnsPlane1;
+    else if (std::memcmp(p, kDesignateCnsPlane2, 4) == 0)
+        fDesignation = kCnDesignationCnsPlane2;
+    // A new set designated while shifted in takes effect at once, as ISO 2022 has it: writers
+    // switch between GB 2312 and CNS plane 1 without another SO.
+    if (fShiftState == kCnStateGB || fShiftState == kCnStateCnsPlane1) {
+        if (fDesignation == kCnDesignationGB) fShiftState = kCnStateGB;
+        if (fDesignation == kCnDesignationCnsPlane1) fShiftState = kCnStateCnsPlane1;
+    }
+    c.taken = 4;  // an unknown designation is skipped
+    return c;
+}
+
+bool TISO2022CNToUnicodeEncodingConverter::DecodeCharacter(unsigned char* scratch,
+                                                           const unsigned char* p, unsigned left,
+                                                           uint16_t* unit, unsigned* taken) {
+    if (fShiftState != kCnStateAscii && left < 2) return false;
+    TEncodingConverter* inner =
+        fShiftState == kCnStateGB || fShiftState == kCnStateAscii ? fInner : fCNS;
+    if (fShiftState == kCnStateAscii || !IsGraphic(p[0])) {
+        *unit = DecodeOne(inner, scratch, p, 1);
+        *taken = 1;
+    } else if (fShiftState == kCnStateCnsPlane2) {
+        const unsigned char form[] = {0x8E, 0xA2, static_cast<unsigned char>(p[0] | 0x80),
+                                      static_cast<unsigned char>(p[1] | 0x80)};
+        *unit = DecodeOne(inner, scratch, form, 4);
+        *taken = 2;
+    } else {
+        *unit = DecodePair(inner, scratch, p[0], p[1]);
+        *taken = 2;
+    }
+    fStatus = inner->GetStatus();
+    return true;
 }
 
 // ---- UCS-2 to ISO-2022-CN-GB ----
@@ -180,31 +162,21 @@ long TUnicodeToISO2022CN_GBEncodingConverter::Convert(unsigned char* dst, unsign
     static const unsigned char kEnter[] = {kEscape, '$', ')', 'A', kShiftOut};
 
     unsigned char* code = scratch.get();
-    bool full = false;
+    OutputCursor cursor(dst, dstMax);
     unsigned in = 0;
-    unsigned out = 0;
     for (; srcLen - in >= 2; in += 2) {
         unsigned length = EncodeOne(fInner, code, kEucEncoderScratch, src + in);
         fStatus = fInner->GetStatus();
         if (length == 2) {
-            if (fShiftState == kCnStateAscii) {
-                if (!Put(dst, dstMax, &out, 9, kEnter, 5)) {
-                    full = true;
-                    break;
-                }
-                fShiftState = kCnStateGB;
-            }
-            if (!PutPair(dst, dstMax, &out, 4, code)) {
-                full = true;
-                break;
-            }
-        } else if (!PutSingleByte(dst, dstMax, &out, &fShiftState, code)) {
-            full = true;
-            break;
+            if (fShiftState == kCnStateAscii && cursor.put(kEnter, 5, 9)) fShiftState = kCnStateGB;
+            cursor.putLowPair(code, 4);
+        } else {
+            PutSingleByte(cursor, &fShiftState, code);
         }
+        if (cursor.full()) break;
     }
-    if (!full) ShiftInAtEnd(dst, dstMax, &out, &fShiftState);
-    EndBytes(dst, dstMax, out, written, in, used);
+    if (!cursor.full()) ShiftInAtEnd(cursor, &fShiftState);
+    EndBytes(dst, dstMax, cursor.written(), written, in, used);
     return in == srcLen ? kNlsOk : kNlsPartial;
 }
 
@@ -238,9 +210,8 @@ long TUnicodeToISO2022CN_CNSEncodingConverter::Convert(unsigned char* dst, unsig
     static const unsigned char kEnterPlane2[] = {kEscape, '$', '*', 'H', kEscape, kSingleShift2};
 
     unsigned char* code = scratch.get();
-    bool full = false;
+    OutputCursor cursor(dst, dstMax);
     unsigned in = 0;
-    unsigned out = 0;
     for (; srcLen - in >= 2; in += 2) {
         unsigned length = EncodeOne(fInner, code, kEucTwEncoderScratch, src + in);
         fStatus = fInner->GetStatus();
@@ -250,30 +221,21 @@ long TUnicodeToISO2022CN_CNSEncodingConverter::Convert(unsigned char* dst, unsig
             length = 1;
         }
         if (length == 1) {
-            if (!PutSingleByte(dst, dstMax, &out, &fShiftState, code)) {
-                full = true;
-                break;
+            PutSingleByte(cursor, &fShiftState, code);
+        } else {
+            const bool plane2 = length == 4;
+            const uint16_t state = plane2 ? kCnStateCnsPlane2 : kCnStateCnsPlane1;
+            if (fShiftState != state) {
+                const bool entered =
+                    plane2 ? cursor.put(kEnterPlane2, 6, 10) : cursor.put(kEnterPlane1, 5, 9);
+                if (entered) fShiftState = state;
             }
-            continue;
+            // Plane 2 characters follow one another without a further single shift 2.
+            cursor.putLowPair(plane2 ? code + 2 : code, 4);
         }
-        const bool plane2 = length == 4;
-        const uint16_t state = plane2 ? kCnStateCnsPlane2 : kCnStateCnsPlane1;
-        if (fShiftState != state) {
-            bool entered = plane2 ? Put(dst, dstMax, &out, 10, kEnterPlane2, 6)
-                                  : Put(dst, dstMax, &out, 9, kEnterPlane1, 5);
-            if (!entered) {
-                full = true;
-                break;
-            }
-            fShiftState = state;
-        }
-        // Plane 2 characters follow one another without a further single shift 2.
-        if (!PutPair(dst, dstMax, &out, 4, plane2 ? code + 2 : code)) {
-            full = true;
-            break;
-        }
+        if (cursor.full()) break;
     }
-    if (!full) ShiftInAtEnd(dst, dstMax, &out, &fShiftState);
-    EndBytes(dst, dstMax, out, written, in, used);
+    if (!cursor.full()) ShiftInAtEnd(cursor, &fShiftState);
+    EndBytes(dst, dstMax, cursor.written(), written, in, used);
     return in == srcLen ? kNlsOk : kNlsPartial;
 }

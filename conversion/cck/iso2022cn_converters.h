@@ -26,15 +26,20 @@ enum : uint16_t {
 };
 
 // Over an inner EUC-CN decoder (the base's) and an EUC-TW decoder of its own.
-class TISO2022CNToUnicodeEncodingConverter : public TStatefulEncodingConverter {
+// Convert gives -1304 when the source ends inside a character or escape, and also when the room
+// runs short.
+class TISO2022CNToUnicodeEncodingConverter : public TStatefulDecoder {
   public:
     TISO2022CNToUnicodeEncodingConverter();
     ~TISO2022CNToUnicodeEncodingConverter() override;
     void Reset() override;  // state ASCII, no designation
-    // -1304 when the source ends inside a character or escape, and also when the room runs short.
-    long Convert(unsigned char* dst, unsigned* written, unsigned dstMax, const unsigned char* src,
-                 unsigned srcLen, unsigned* used) override;
     uint16_t Designation() const { return fDesignation; }
+
+  protected:
+    Control ReadControl(const unsigned char* p, unsigned left) override;
+    bool DecodeCharacter(unsigned char* scratch, const unsigned char* p, unsigned left,
+                         uint16_t* unit, unsigned* taken) override;
+    bool InnerMissing() const override;
 
   private:
     TEncodingConverter* fCNS;  // inner EUC-TW decoder

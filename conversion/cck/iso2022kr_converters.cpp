@@ -18,8 +18,8 @@ constexpr const char* kIso2022Kr = "ISO-2022-KR";
 // ---- ISO-2022-KR to UCS-2 ----
 
 TISO2022KRToUnicodeEncodingConverter::TISO2022KRToUnicodeEncodingConverter()
-    : TStatefulEncodingConverter(kIso2022Kr, kUCS2Name,
-                                 new (std::nothrow) TEUCKRToUnicodeEncodingConverter()) {
+    : TStatefulDecoder(kIso2022Kr, new (std::nothrow) TEUCKRToUnicodeEncodingConverter(),
+                       kNlsPartial) {
     TISO2022KRToUnicodeEncodingConverter::Reset();
 }
 
@@ -27,47 +27,28 @@ void TISO2022KRToUnicodeEncodingConverter::Reset() {
     fShiftState = kKrStateAscii;
 }
 
-long TISO2022KRToUnicodeEncodingConverter::Convert(unsigned char* dst, unsigned* written,
-                                                   unsigned dstMax, const unsigned char* src,
-                                                   unsigned srcLen, unsigned* used) {
-    const long refused = BeginConvert(dst, written, dstMax, src, srcLen, used, fInner == nullptr);
-    if (refused != kNlsOk) return refused;
-    Scratch scratch(kDecoderScratch);
-    if (scratch.get() == nullptr) return NLS_MEMORY_ALLOCATION_FAILED;
-
-    long result = kNlsOk;
-    unsigned in = 0;
-    unsigned out = 0;
-    while (in < srcLen) {
-        const unsigned char b = src[in];
-        const unsigned left = srcLen - in;
-        if (b == kShiftOut || b == kShiftIn) {
-            fShiftState = b == kShiftOut ? kKrStateKsc : kKrStateAscii;
-            in += 1;
-            continue;
-        }
-        if (b == kEscape) {
-            // The designation (or any four-byte escape) is taken and has no further effect.
-            if (left < 4) {
-                result = NLS_CONVERSION_SOURCE_EXHAUSTED;
-                break;
-            }
-            in += 4;
-            continue;
-        }
-        if (dstMax - out < 4) {
-            result = kNlsPartial;
-            break;
-        }
-        const bool pair = fShiftState == kKrStateKsc && b >= 0x21 && b <= 0x7F;
-        if (!DecodeNext(fInner, scratch.get(), pair, src, srcLen, &in, dst, &out)) {
-            result = NLS_CONVERSION_SOURCE_EXHAUSTED;
-            break;
-        }
-        fStatus = fInner->GetStatus();
+TStatefulDecoder::Control TISO2022KRToUnicodeEncodingConverter::ReadControl(const unsigned char* p,
+                                                                            unsigned left) {
+    Control c;
+    if (p[0] == kShiftOut || p[0] == kShiftIn) {
+        fShiftState = p[0] == kShiftOut ? kKrStateKsc : kKrStateAscii;
+        c.kind = Control::kSequence;
+        c.taken = 1;
+    } else if (p[0] == kEscape) {
+        // The designation (or any four-byte escape) is taken and has no further effect.
+        c.kind = left < 4 ? Control::kSourceEnds : Control::kSequence;
+        c.taken = 4;
     }
-    EndUnits(dst, dstMax, out, written, in, used);
-    return result;
+    return c;
+}
+
+bool TISO2022KRToUnicodeEncodingConverter::DecodeCharacter(unsigned char* scratch,
+                                                           const unsigned char* p, unsigned left,
+                                                           uint16_t* unit, unsigned* taken) {
+    const bool pair = fShiftState == kKrStateKsc && p[0] >= 0x21 && p[0] <= 0x7F;
+    if (!DecodeByteOrPair(fInner, scratch, pair, p, left, unit, taken)) return false;
+    fStatus = fInner->GetStatus();
+    return true;
 }
 
 // ---- UCS-2 to ISO-2022-KR ----
@@ -100,9 +81,9 @@ long TUnicodeToISO2022KREncodingConverter::Convert(unsigned char* dst, unsigned*
     static const unsigned char kShiftOutByte[] = {kShiftOut};
     static const unsigned char kShiftInByte[] = {kShiftIn};
 
-    unsigned out = 0;
+    OutputCursor cursor(dst, dstMax);
     if (fHeaderWritten == 0) {
-        if (!Put(dst, dstMax, &out, 6, kDesignation, 4)) {
+        if (!cursor.put(kDesignation, 4, 6)) {
             dst[0] = 0;
             return kNlsPartial;  // nothing done: the caller presents the whole input again
         }
@@ -114,19 +95,16 @@ long TUnicodeToISO2022KREncodingConverter::Convert(unsigned char* dst, unsigned*
         unsigned length = EncodeOne(fInner, code, kEucEncoderScratch, src + in);
         fStatus = fInner->GetStatus();
         if (length == 2) {
-            if (fShiftState == kKrStateAscii) {
-                if (!Put(dst, dstMax, &out, 4, kShiftOutByte, 1)) break;
+            if (fShiftState == kKrStateAscii && cursor.put(kShiftOutByte, 1, 4))
                 fShiftState = kKrStateKsc;
-            }
-            if (!PutPair(dst, dstMax, &out, 3, code)) break;
+            cursor.putLowPair(code, 3);
         } else {
-            if (fShiftState == kKrStateKsc) {
-                if (!Put(dst, dstMax, &out, 3, kShiftInByte, 1)) break;
+            if (fShiftState == kKrStateKsc && cursor.put(kShiftInByte, 1, 3))
                 fShiftState = kKrStateAscii;
-            }
-            if (!Put(dst, dstMax, &out, 2, code, 1)) break;
+            cursor.put(code, 1, 2);
         }
+        if (cursor.full()) break;
     }
-    EndBytes(dst, dstMax, out, written, in, used);
+    EndBytes(dst, dstMax, cursor.written(), written, in, used);
     return in == srcLen ? kNlsOk : kNlsPartial;
 }

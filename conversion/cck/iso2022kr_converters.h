@@ -13,13 +13,17 @@ enum : uint16_t {
     kKrStateKsc = 2,  // KS C 5601 shifted in
 };
 
-class TISO2022KRToUnicodeEncodingConverter : public TStatefulEncodingConverter {
+// Convert gives 2 when the room runs short, -1304 when the source ends inside a character or
+// escape.
+class TISO2022KRToUnicodeEncodingConverter : public TStatefulDecoder {
   public:
     TISO2022KRToUnicodeEncodingConverter();
     void Reset() override;  // ASCII
-    // 2 when the room runs short, -1304 when the source ends inside a character or escape.
-    long Convert(unsigned char* dst, unsigned* written, unsigned dstMax, const unsigned char* src,
-                 unsigned srcLen, unsigned* used) override;
+
+  protected:
+    Control ReadControl(const unsigned char* p, unsigned left) override;
+    bool DecodeCharacter(unsigned char* scratch, const unsigned char* p, unsigned left,
+                         uint16_t* unit, unsigned* taken) override;
 };
 
 class TUnicodeToISO2022KREncodingConverter : public TStatefulEncodingConverter {

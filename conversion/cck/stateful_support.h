@@ -1,6 +1,6 @@
 // What the conversions of the stateful converters of libvqcck31 (ISO-2022-CN, HZ, ISO-2022-KR)
-// share: the opening of a call, the per-call scratch buffer, one character through the inner EUC
-// converter, and output that stops short when the room runs out.
+// share: the opening of a call, the per-call scratch buffer, and one character through the inner
+// EUC converter; their output goes through an OutputCursor.
 #ifndef VQ_CONVERSION_CCK_STATEFUL_SUPPORT_H
 #define VQ_CONVERSION_CCK_STATEFUL_SUPPORT_H
 
@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "output_cursor.h"
 #include "t_encoding_converter.h"
 #include "ucs2_units.h"
 
@@ -70,23 +71,19 @@ inline uint16_t DecodePair(TEncodingConverter* inner, unsigned char* scratch, un
     return DecodeOne(inner, scratch, pair, 2);
 }
 
-// Decodes the character at src[*in] into dst + *out and moves both on: a pair carried with the
-// high bit cleared when `shiftedPair`, else the byte alone. False, with nothing done, when the
-// source ends inside the pair.
-inline bool DecodeNext(TEncodingConverter* inner, unsigned char* scratch, bool shiftedPair,
-                       const unsigned char* src, unsigned srcLen, unsigned* in, unsigned char* dst,
-                       unsigned* out) {
-    uint16_t unit;
+// Decodes the character at p: a pair carried with the high bit cleared when `shiftedPair`, else
+// the byte alone. False when the source (`left` bytes) ends inside the pair.
+inline bool DecodeByteOrPair(TEncodingConverter* inner, unsigned char* scratch, bool shiftedPair,
+                             const unsigned char* p, unsigned left, uint16_t* unit,
+                             unsigned* taken) {
     if (shiftedPair) {
-        if (srcLen - *in < 2) return false;
-        unit = DecodePair(inner, scratch, src[*in], src[*in + 1]);
-        *in += 2;
+        if (left < 2) return false;
+        *unit = DecodePair(inner, scratch, p[0], p[1]);
+        *taken = 2;
     } else {
-        unit = DecodeOne(inner, scratch, src + *in, 1);
-        *in += 1;
+        *unit = DecodeOne(inner, scratch, p, 1);
+        *taken = 1;
     }
-    StoreUnit(dst + *out, unit);
-    *out += 2;
     return true;
 }
 
@@ -102,24 +99,6 @@ inline unsigned EncodeOne(TEncodingConverter* inner, unsigned char* scratch, uns
         written = 1;
     }
     return written;
-}
-
-// Appends bytes when at least `need` bytes of room are left (the terminator counted in `need`);
-// false, with nothing written, otherwise.
-inline bool Put(unsigned char* dst, unsigned dstMax, unsigned* out, unsigned need,
-                const unsigned char* bytes, unsigned count) {
-    if (dstMax - *out < need) return false;
-    std::memcpy(dst + *out, bytes, count);
-    *out += count;
-    return true;
-}
-
-// Appends a two-byte EUC code with the high bit cleared, under the same room rule as Put.
-inline bool PutPair(unsigned char* dst, unsigned dstMax, unsigned* out, unsigned need,
-                    const unsigned char* code) {
-    const unsigned char pair[] = {static_cast<unsigned char>(code[0] & 0x7F),
-                                  static_cast<unsigned char>(code[1] & 0x7F)};
-    return Put(dst, dstMax, out, need, pair, 2);
 }
 
 }  // namespace vqcck

@@ -1,6 +1,7 @@
 /* The C interface of the encoding conversion library: initialisation, converters, converter lists,
  * encoding names and detection. Every function returns a status of nls_status.h unless it says
- * otherwise. C header. */
+ * otherwise. C header; C++ callers also get the classes other libraries call, EncodingConverter
+ * and NLSMutex (encoding_converter.h, nls_mutex.h). */
 #ifndef VQ_NLS_H
 #define VQ_NLS_H
 
@@ -139,6 +140,12 @@ long NLS_DetectEncodingForUCS2(const unsigned short* buf, unsigned len,
 
 #ifdef __cplusplus
 }
+#endif
+
+/* Included last: both headers include this one and need what it declares above. */
+#ifdef __cplusplus
+#include "encoding_converter.h"
+#include "nls_mutex.h"
 #endif
 
 #endif

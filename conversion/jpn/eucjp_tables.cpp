@@ -5,7 +5,7 @@
 #include "japanese_tables.h"
 
 namespace {
-#include "../tables/eucjp.inc"
+#include "tables/eucjp.inc"
 }  // namespace
 
 namespace vqjpn {

@@ -5,6 +5,7 @@
 #include "iso2022jp_converters.h"
 #include "japanese_detectors.h"
 #include "sjis_converters.h"
+#include "ucs2_units.h"
 #include "vqjpn31.h"
 
 extern "C" {
@@ -39,17 +40,17 @@ TAutoDetector* NEWJISDETECTOR() {
 }
 
 NLS_StaticConverterEntry _EXPORT_STATICLINK_VQJPN_[] = {
-    {"Shift_JIS", "ISO-10646-UCS-2", "NewSJISToUnicodeEncodingConverter",
+    {"Shift_JIS", kUCS2Name, "NewSJISToUnicodeEncodingConverter",
      NEWSJISTOUNICODEENCODINGCONVERTER},
-    {"Extended_UNIX_Code_Packed_Format_for_Japanese", "ISO-10646-UCS-2",
-     "NewEUCJPToUnicodeConverter", NEWEUCJPTOUNICODEENCODINGCONVERTER},
-    {"ISO-2022-JP", "ISO-10646-UCS-2", "NewISO2022JPToUnicodeConverter",
+    {"Extended_UNIX_Code_Packed_Format_for_Japanese", kUCS2Name, "NewEUCJPToUnicodeConverter",
+     NEWEUCJPTOUNICODEENCODINGCONVERTER},
+    {"ISO-2022-JP", kUCS2Name, "NewISO2022JPToUnicodeConverter",
      NEWISO2022JPTOUNICODEENCODINGCONVERTER},
-    {"ISO-10646-UCS-2", "Shift_JIS", "NewUnicodeToSJISEncodingConverter",
+    {kUCS2Name, "Shift_JIS", "NewUnicodeToSJISEncodingConverter",
      NEWUNICODETOSJISENCODINGCONVERTER},
-    {"ISO-10646-UCS-2", "Extended_UNIX_Code_Packed_Format_for_Japanese",
-     "NewUnicodeToEUCJPConverter", NEWUNICODETOEUCJPENCODINGCONVERTER},
-    {"ISO-10646-UCS-2", "ISO-2022-JP", "NewUnicodeToISO2022JPConverter",
+    {kUCS2Name, "Extended_UNIX_Code_Packed_Format_for_Japanese", "NewUnicodeToEUCJPConverter",
+     NEWUNICODETOEUCJPENCODINGCONVERTER},
+    {kUCS2Name, "ISO-2022-JP", "NewUnicodeToISO2022JPConverter",
      NEWUNICODETOISO2022JPENCODINGCONVERTER},
     {nullptr, nullptr, nullptr, nullptr},
 };

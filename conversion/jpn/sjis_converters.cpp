@@ -2,13 +2,12 @@
 #include "sjis_converters.h"
 
 #include "japanese_tables.h"
+#include "ucs2_units.h"
 
 TSJISToUnicodeEncodingConverter::TSJISToUnicodeEncodingConverter()
-    : TDoubleByteToUnicodeEncodingConverter("Shift_JIS", "ISO-10646-UCS-2",
-                                            vqjpn::ShiftJis().toUcs2Rows,
+    : TDoubleByteToUnicodeEncodingConverter("Shift_JIS", kUCS2Name, vqjpn::ShiftJis().toUcs2Rows,
                                             vqjpn::ShiftJis().toUcs2Map) {}
 
 TUnicodeToSJISEncodingConverter::TUnicodeToSJISEncodingConverter()
-    : TUnicodeToDoubleByteEncodingConverter("ISO-10646-UCS-2", "Shift_JIS",
-                                            vqjpn::ShiftJis().fromUcs2Rows,
+    : TUnicodeToDoubleByteEncodingConverter(kUCS2Name, "Shift_JIS", vqjpn::ShiftJis().fromUcs2Rows,
                                             vqjpn::ShiftJis().fromUcs2Map) {}

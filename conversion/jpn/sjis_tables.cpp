@@ -5,7 +5,7 @@
 #include "japanese_tables.h"
 
 namespace {
-#include "../tables/sjis.inc"
+#include "tables/sjis.inc"
 }  // namespace
 
 namespace vqjpn {

@@ -10,14 +10,13 @@
 
 #include "single_byte_converter.h"
 #include "t_encoding_converter.h"
+#include "ucs2_units.h"
 #include "utable.h"
 #include "vqsb31.h"
 
 namespace {
 
-#include "../tables/singlebyte_utables.inc"
-
-constexpr const char* kUCS2 = "ISO-10646-UCS-2";
+#include "tables/singlebyte_utables.inc"
 
 // Handed to every converter; it has no effect beyond being set before the first converter exists.
 std::atomic<unsigned> gModuleReference{0};
@@ -61,7 +60,7 @@ TEncodingConverter* MakeEngineConverter(SetIndex index, char direction) {
     const SingleByteSet& set = kSets[index];
     bool into = direction == kIntoUCS2;
     return new (std::nothrow)
-        TEncodingConverter(into ? set.name : kUCS2, into ? kUCS2 : set.name, &set.tableSet,
+        TEncodingConverter(into ? set.name : kUCS2Name, into ? kUCS2Name : set.name, &set.tableSet,
                            kSingleByteFromUcs2List, kSingleByteToUcs2List, set.tableSet.mainId,
                            into ? 2 : 1, gResourceMap, gModuleReference.load(), direction);
 }
@@ -112,9 +111,10 @@ TEncodingConverter* MakeConverter(SetIndex index, char direction) {
     const SingleByteSet& set = kSets[index];
     bool into = direction == kIntoUCS2;
     return new (std::nothrow) TSingleByteEncodingConverter(
-        into ? set.name : kUCS2, into ? kUCS2 : set.name, &set.tableSet, kSingleByteFromUcs2List,
-        kSingleByteToUcs2List, set.tableSet.mainId, into ? 2 : 1, gResourceMap,
-        gModuleReference.load(), direction, gIndexes[index].ready ? &gIndexes[index] : nullptr);
+        into ? set.name : kUCS2Name, into ? kUCS2Name : set.name, &set.tableSet,
+        kSingleByteFromUcs2List, kSingleByteToUcs2List, set.tableSet.mainId, into ? 2 : 1,
+        gResourceMap, gModuleReference.load(), direction,
+        gIndexes[index].ready ? &gIndexes[index] : nullptr);
 }
 
 }  // namespace

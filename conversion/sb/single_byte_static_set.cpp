@@ -1,13 +1,14 @@
 // The static set of libvqsb31, through which a program that links the library registers its 46
 // converters. The order is the published one: each set into UCS-2 then out of it, except that the
 // two Macintosh font sets give both into-UCS-2 rows first.
+#include "ucs2_units.h"
 #include "vqsb31.h"
 
-#define VQ_SB_IN(Short, SHORT, name)                                     \
-    {name, "ISO-10646-UCS-2", "New" #Short "ToUnicodeEncodingConverter", \
+#define VQ_SB_IN(Short, SHORT, name)                             \
+    {name, kUCS2Name, "New" #Short "ToUnicodeEncodingConverter", \
      NEW##SHORT##TOUNICODEENCODINGCONVERTER},
-#define VQ_SB_OUT(Short, SHORT, name)                                    \
-    {"ISO-10646-UCS-2", name, "NewUnicodeTo" #Short "EncodingConverter", \
+#define VQ_SB_OUT(Short, SHORT, name)                            \
+    {kUCS2Name, name, "NewUnicodeTo" #Short "EncodingConverter", \
      NEWUNICODETO##SHORT##ENCODINGCONVERTER},
 #define VQ_SB_BOTH(Short, SHORT, name) VQ_SB_IN(Short, SHORT, name) VQ_SB_OUT(Short, SHORT, name)
 

@@ -198,7 +198,7 @@ UTABLE_GAP = 8  # loose codes this close share one format-1 cell (holes hold 0xF
 
 
 def build_utable(mapping):
-    """A uTable (see core/utable.h) for a code->value map, as a list of 16-bit words.
+    """A uTable (see core/engine/utable.h) for a code->value map, as a list of 16-bit words.
 
     Offset runs of UTABLE_MIN_RUN codes or more become format-0 cells; the codes between them are
     grouped into format-1 cells (a hole gives 0xFFFD, which uMapCode reports as no mapping), and

@@ -2,10 +2,24 @@
 // place, and the format-driven writer ber_printf through which every request is built.
 #include <climits>
 #include <cstdarg>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 
 #include "lber_int.h"
+
+// What C callers of the codec rely on: the tags, lengths and integers they pass through the
+// variable arguments of ber_printf and ber_scanf are read back with va_arg as these types, which
+// is only sound when none of them is promoted; and they build bervals as {length, bytes}.
+static_assert(sizeof(ber_tag_t) >= sizeof(int) && sizeof(ber_len_t) >= sizeof(int) &&
+                  sizeof(ber_int_t) >= sizeof(int),
+              "ber_printf arguments are not promoted");
+static_assert(sizeof(ber_tag_t) == 4 && sizeof(ber_len_t) == 4 && sizeof(ber_int_t) == 4,
+              "the published BER types are 32 bits wide");
+static_assert(std::is_standard_layout<berval>::value && offsetof(berval, bv_len) == 0 &&
+                  offsetof(berval, bv_val) > offsetof(berval, bv_len),
+              "struct berval is {bv_len, bv_val}");
 
 namespace {
 

@@ -14,16 +14,16 @@ int simple_bind_nolock(LDAP* ld, const char* dn, const char* passwd, int) {
         struct berval creds;
         creds.bv_val = const_cast<char*>(passwd);
         creds.bv_len = static_cast<ber_len_t>(strlen(passwd));
-        vqldapi_mutex_lock(ld, LDAP_CACHE_LOCK);
-        int rc = ld->ld_cache.lcf_bind(ld, msgid, LDAP_REQ_BIND, dn, &creds, LDAP_AUTH_SIMPLE);
-        vqldapi_mutex_unlock(ld, LDAP_CACHE_LOCK);
+        int rc;
+        {
+            VqldapLock cache(ld, LDAP_CACHE_LOCK);
+            rc = ld->ld_cache.lcf_bind(ld, msgid, LDAP_REQ_BIND, dn, &creds, LDAP_AUTH_SIMPLE);
+        }
         if (rc != 0) return rc;
     }
     BerElement* ber = nullptr;
     if (vqldapi_alloc_ber_with_options(ld, &ber) != LDAP_SUCCESS) return -1;
-    vqldapi_mutex_lock(ld, LDAP_CONN_LOCK);
-    int version = ld->ld_defconn != nullptr ? ld->ld_defconn->lconn_version : ld->ld_version;
-    vqldapi_mutex_unlock(ld, LDAP_CONN_LOCK);
+    int version = vqldapi_connection_version(ld);
     if (ber_printf(ber, "{it{ists}", msgid, (ber_tag_t)LDAP_REQ_BIND, version, dn,
                    (ber_tag_t)LDAP_AUTH_SIMPLE, passwd) == -1) {
         vqldapi_set_error(ld, LDAP_ENCODING_ERROR, nullptr, nullptr);
@@ -52,18 +52,18 @@ int wait_bind_result(LDAP* ld, int msgid, bool nolock) {
 int simple_bindifnot_s(LDAP* ld, const char* dn, const char* passwd) {
     if (ld == nullptr) return LDAP_PARAM_ERROR;
     if (dn == nullptr) dn = "";
-    vqldapi_mutex_lock(ld, LDAP_CONN_LOCK);
+    VqldapLock connections(ld, LDAP_CONN_LOCK);
     LDAPConn* lc = ld->ld_defconn;
     if (lc != nullptr && lc->lconn_status == LDAP_CONNST_CONNECTED && lc->lconn_bound &&
         lc->lconn_binddn != nullptr && strcmp(lc->lconn_binddn, dn) == 0) {
-        vqldapi_mutex_unlock(ld, LDAP_CONN_LOCK);
+        connections.unlock();
         vqldapi_set_error(ld, LDAP_SUCCESS, nullptr, nullptr);
         return LDAP_SUCCESS;
     }
     if (lc != nullptr) {
         if (lc->lconn_status == LDAP_CONNST_DEAD) {
             // Drop it, so that the bind below opens a fresh default connection.
-            vqldapi_free_connection(ld, lc, nullptr, nullptr, 1, 0);
+            vqldapi_free_connection(ld, lc, nullptr, nullptr, VQLDAP_FORCE_CLOSE, VQLDAP_NO_UNBIND);
             ld->ld_defconn = nullptr;
         } else {
             ldap_memfree(lc->lconn_binddn);
@@ -71,14 +71,12 @@ int simple_bindifnot_s(LDAP* ld, const char* dn, const char* passwd) {
             lc->lconn_bound = 0;
         }
     }
-    vqldapi_mutex_unlock(ld, LDAP_CONN_LOCK);
+    connections.unlock();
 
     // The result lock from sending to receiving: no other thread can take this response.
-    vqldapi_mutex_lock(ld, LDAP_RESULT_LOCK);
+    VqldapLock results(ld, LDAP_RESULT_LOCK);
     int msgid = simple_bind_nolock(ld, dn, passwd, 0);
-    int rc = wait_bind_result(ld, msgid, true);
-    vqldapi_mutex_unlock(ld, LDAP_RESULT_LOCK);
-    return rc;
+    return wait_bind_result(ld, msgid, true);
 }
 
 }  // namespace
@@ -113,22 +111,17 @@ int ldap_bind_s(LDAP* ld, const char* who, const char* cred, int method) {
 void ldap_set_rebind_proc(LDAP* ld, LDAP_REBINDPROC_CALLBACK* rebindproc, void* arg) {
     vqldapi_initialize_defaults();
     if (ld == nullptr) ld = &vqldapi_ld_defaults;
-    bool lock = ld != &vqldapi_ld_defaults;
-    if (lock) vqldapi_mutex_lock(ld, LDAP_OPTION_LOCK);
+    VqldapLock options(ld != &vqldapi_ld_defaults ? ld : nullptr, LDAP_OPTION_LOCK);
     ld->ld_rebind_fn = rebindproc;
     ld->ld_rebind_arg = arg;
-    if (lock) vqldapi_mutex_unlock(ld, LDAP_OPTION_LOCK);
 }
 
 }  // extern "C"
 
 char* vqldapi_get_binddn(LDAP* ld) {
-    vqldapi_mutex_lock(ld, LDAP_CONN_LOCK);
-    char* dn = nullptr;
+    VqldapLock connections(ld, LDAP_CONN_LOCK);
     LDAPConn* lc = ld->ld_defconn;
-    if (lc != nullptr && lc->lconn_status == LDAP_CONNST_CONNECTED && lc->lconn_bound) {
-        dn = lc->lconn_binddn != nullptr ? lc->lconn_binddn : const_cast<char*>("");
-    }
-    vqldapi_mutex_unlock(ld, LDAP_CONN_LOCK);
-    return dn;
+    if (lc == nullptr || lc->lconn_status != LDAP_CONNST_CONNECTED || !lc->lconn_bound)
+        return nullptr;
+    return lc->lconn_binddn != nullptr ? lc->lconn_binddn : const_cast<char*>("");
 }

@@ -1,8 +1,19 @@
 // Controls: appended to requests (and closing the request message), read from responses,
 // copied and freed.
+#include <stddef.h>
 #include <string.h>
 
+#include <type_traits>
+
 #include "ldap_int.h"
+
+// C callers build controls field by field and in initialisers, and free them with
+// ldap_control_free: the published order holds.
+static_assert(std::is_standard_layout<LDAPControl>::value &&
+                  offsetof(LDAPControl, ldctl_oid) == 0 &&
+                  offsetof(LDAPControl, ldctl_value) > offsetof(LDAPControl, ldctl_oid) &&
+                  offsetof(LDAPControl, ldctl_iscritical) > offsetof(LDAPControl, ldctl_value),
+              "LDAPControl is {oid, value, criticality}");
 
 namespace {
 
@@ -27,10 +38,8 @@ int put_one_control(BerElement* ber, const LDAPControl* c) {
 
 int vqldapi_put_controls(LDAP* ld, LDAPControl** ctrls, int closeseq, BerElement* ber) {
     // The version first: the connections lock is never taken inside the controls lock.
-    vqldapi_mutex_lock(ld, LDAP_CONN_LOCK);
-    int version = ld->ld_defconn != nullptr ? ld->ld_defconn->lconn_version : ld->ld_version;
-    vqldapi_mutex_unlock(ld, LDAP_CONN_LOCK);
-    vqldapi_mutex_lock(ld, LDAP_CTRL_LOCK);
+    int version = vqldapi_connection_version(ld);
+    VqldapLock controls(ld, LDAP_CTRL_LOCK);
     if (ctrls == nullptr) ctrls = ld->ld_servercontrols;
     int rc = LDAP_SUCCESS;
     if (control_count(ctrls) > 0) {
@@ -50,7 +59,7 @@ int vqldapi_put_controls(LDAP* ld, LDAPControl** ctrls, int closeseq, BerElement
             if (rc == LDAP_SUCCESS && ber_printf(ber, "}") == -1) rc = LDAP_ENCODING_ERROR;
         }
     }
-    vqldapi_mutex_unlock(ld, LDAP_CTRL_LOCK);
+    controls.unlock();
     if (rc == LDAP_SUCCESS && closeseq && ber_printf(ber, "}") == -1) rc = LDAP_ENCODING_ERROR;
     if (rc != LDAP_SUCCESS) vqldapi_set_error(ld, rc, nullptr, nullptr);
     return rc;

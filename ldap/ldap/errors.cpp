@@ -1,13 +1,30 @@
 // Result codes and their texts, the error state of a handle or thread, reading the result of a
 // received message, and printing the error state.
 #include <errno.h>
+#include <stdio.h>
 #include <string.h>
 
-#include <string>
+#include <initializer_list>
 
 #include "ldap_int.h"
 
 namespace {
+
+// Prints the parts as one text through the BER library's error printer, in memory from the
+// handle allocator; part by part when there is none to be had.
+void print_line(std::initializer_list<const char*> parts) {
+    size_t size = 1;
+    for (const char* part : parts) size += strlen(part);
+    auto* line = static_cast<char*>(ldap_x_malloc(size));
+    if (line == nullptr) {
+        for (const char* part : parts) ber_err_print(part);
+        return;
+    }
+    line[0] = '\0';
+    for (const char* part : parts) strcat(line, part);
+    ber_err_print(line);
+    ldap_x_free(line);
+}
 
 struct ErrEntry {
     int e_code;
@@ -110,12 +127,10 @@ int ldap_get_lderrno(LDAP* ld, char** m, char** s) {
     if (ld->ld_thread.ltf_get_lderrno != nullptr) {
         return ld->ld_thread.ltf_get_lderrno(m, s, ld->ld_thread.ltf_lderrno_arg);
     }
-    vqldapi_mutex_lock(ld, LDAP_ERR_LOCK);
+    VqldapLock errors(ld, LDAP_ERR_LOCK);
     if (m != nullptr) *m = ld->ld_matched;
     if (s != nullptr) *s = ld->ld_error;
-    int e = ld->ld_errno;
-    vqldapi_mutex_unlock(ld, LDAP_ERR_LOCK);
-    return e;
+    return ld->ld_errno;
 }
 
 int ldap_set_lderrno(LDAP* ld, int e, char* m, char* s) {
@@ -124,13 +139,12 @@ int ldap_set_lderrno(LDAP* ld, int e, char* m, char* s) {
         ld->ld_thread.ltf_set_lderrno(e, m, s, ld->ld_thread.ltf_lderrno_arg);
         return LDAP_SUCCESS;
     }
-    vqldapi_mutex_lock(ld, LDAP_ERR_LOCK);
+    VqldapLock errors(ld, LDAP_ERR_LOCK);
     ld->ld_errno = e;
     if (ld->ld_matched != m) ldap_memfree(ld->ld_matched);
     ld->ld_matched = m;
     if (ld->ld_error != s) ldap_memfree(ld->ld_error);
     ld->ld_error = s;
-    vqldapi_mutex_unlock(ld, LDAP_ERR_LOCK);
     return LDAP_SUCCESS;
 }
 
@@ -185,38 +199,35 @@ int ldap_result2error(LDAP* ld, LDAPMessage* r, int freeit) {
 
 void ldap_perror(LDAP* ld, const char* s) {
     int saved_errno = errno;
-    std::string prefix = s != nullptr ? s : "";
-    std::string sep = s != nullptr ? ": " : "";
+    const char* prefix = s != nullptr ? s : "";
+    const char* sep = s != nullptr ? ": " : "";
     if (ld == nullptr) {
-        ber_err_print((prefix + sep + vqldapi_safe_strerror(saved_errno)).c_str());
+        print_line({prefix, sep, vqldapi_safe_strerror(saved_errno)});
         return;
     }
-    vqldapi_mutex_lock(ld, LDAP_ERR_LOCK);
+    VqldapLock errors(ld, LDAP_ERR_LOCK);
     char* matched = nullptr;
     char* text = nullptr;
     int err = ldap_get_lderrno(ld, &matched, &text);
     const char* reason = find_text(err);
     if (reason == nullptr) {
-        ber_err_print((prefix + sep + "Not an LDAP errno " + std::to_string(err) + "\n").c_str());
-        vqldapi_mutex_unlock(ld, LDAP_ERR_LOCK);
+        char number[24];
+        snprintf(number, sizeof number, "%d", err);
+        print_line({prefix, sep, "Not an LDAP errno ", number, "\n"});
         return;
     }
-    std::string line = prefix + sep + reason;
     if (err == LDAP_CONNECT_ERROR) {
         int e =
             ld->ld_thread.ltf_get_errno != nullptr ? ld->ld_thread.ltf_get_errno() : saved_errno;
-        line += " - ";
-        line += vqldapi_safe_strerror(e);
+        print_line({prefix, sep, reason, " - ", vqldapi_safe_strerror(e), "\n"});
+    } else {
+        print_line({prefix, sep, reason, "\n"});
     }
-    line += "\n";
-    ber_err_print(line.c_str());
-    if (matched != nullptr && *matched != '\0') {
-        ber_err_print((prefix + sep + "matched: " + matched + "\n").c_str());
-    }
+    if (matched != nullptr && *matched != '\0')
+        print_line({prefix, sep, "matched: ", matched, "\n"});
     if (text != nullptr && *text != '\0') {
-        ber_err_print((prefix + sep + "additional info: " + text + "\n").c_str());
+        print_line({prefix, sep, "additional info: ", text, "\n"});
     }
-    vqldapi_mutex_unlock(ld, LDAP_ERR_LOCK);
 }
 
 }  // extern "C"
@@ -232,9 +243,7 @@ int vqldapi_parse_result(LDAP* ld, int msgtype, BerElement* rber, int* errcodep,
     // A copy of the element, so that the message can be read again.
     BerElement* ber = ber_dup(rber);
     if (ber == nullptr) return LDAP_NO_MEMORY;
-    vqldapi_mutex_lock(ld, LDAP_CONN_LOCK);
-    int version = ld->ld_defconn != nullptr ? ld->ld_defconn->lconn_version : ld->ld_version;
-    vqldapi_mutex_unlock(ld, LDAP_CONN_LOCK);
+    int version = vqldapi_connection_version(ld);
 
     ber_int_t code = 0;
     char* matched = nullptr;

@@ -143,9 +143,11 @@ LDAP* ldap_init(const char* defhost, int defport) {
 LDAP* ldap_open(const char* host, int port) {
     LDAP* ld = ldap_init(host, port);
     if (ld == nullptr) return nullptr;
-    vqldapi_mutex_lock(ld, LDAP_CONN_LOCK);
-    int rc = ld->ld_defconn == nullptr ? vqldapi_open_ldap_defconn(ld) : 0;
-    vqldapi_mutex_unlock(ld, LDAP_CONN_LOCK);
+    int rc;
+    {
+        VqldapLock connections(ld, LDAP_CONN_LOCK);
+        rc = ld->ld_defconn == nullptr ? vqldapi_open_ldap_defconn(ld) : 0;
+    }
     if (rc != 0) {
         ldap_ld_free(ld, nullptr, nullptr, 0);
         return nullptr;
@@ -166,30 +168,31 @@ int ldap_unbind_ext(LDAP* ld, LDAPControl** serverctrls, LDAPControl** clientctr
 int ldap_ld_free(LDAP* ld, LDAPControl** serverctrls, LDAPControl** clientctrls, int close) {
     if (ld == nullptr) return LDAP_PARAM_ERROR;
 
-    vqldapi_mutex_lock(ld, LDAP_REQ_LOCK);
-    while (ld->ld_requests != nullptr) vqldapi_free_request(ld, ld->ld_requests, 0);
-    vqldapi_mutex_unlock(ld, LDAP_REQ_LOCK);
-
-    vqldapi_mutex_lock(ld, LDAP_CONN_LOCK);
-    while (ld->ld_conns != nullptr) {
-        vqldapi_free_connection(ld, ld->ld_conns, serverctrls, clientctrls, 1, close);
+    {
+        VqldapLock requests(ld, LDAP_REQ_LOCK);
+        while (ld->ld_requests != nullptr)
+            vqldapi_free_request(ld, ld->ld_requests, VQLDAP_KEEP_CONN);
     }
-    ld->ld_defconn = nullptr;
-    vqldapi_mutex_unlock(ld, LDAP_CONN_LOCK);
-
-    vqldapi_mutex_lock(ld, LDAP_RESP_LOCK);
-    for (LDAPMessage* lm = ld->ld_responses; lm != nullptr;) {
-        LDAPMessage* next = lm->lm_next;
-        ldap_msgfree(lm);
-        lm = next;
+    {
+        VqldapLock connections(ld, LDAP_CONN_LOCK);
+        while (ld->ld_conns != nullptr) {
+            vqldapi_free_connection(ld, ld->ld_conns, serverctrls, clientctrls, VQLDAP_FORCE_CLOSE,
+                                    close ? VQLDAP_SEND_UNBIND : VQLDAP_NO_UNBIND);
+        }
+        ld->ld_defconn = nullptr;
     }
-    ld->ld_responses = nullptr;
-    vqldapi_mutex_unlock(ld, LDAP_RESP_LOCK);
-
+    {
+        VqldapLock responses(ld, LDAP_RESP_LOCK);
+        for (LDAPMessage* lm = ld->ld_responses; lm != nullptr;) {
+            LDAPMessage* next = lm->lm_next;
+            ldap_msgfree(lm);
+            lm = next;
+        }
+        ld->ld_responses = nullptr;
+    }
     if (ld->ld_cache_on && ld->ld_cache.lcf_unbind != nullptr) {
-        vqldapi_mutex_lock(ld, LDAP_CACHE_LOCK);
+        VqldapLock cache(ld, LDAP_CACHE_LOCK);
         ld->ld_cache.lcf_unbind(ld, 0, 0);
-        vqldapi_mutex_unlock(ld, LDAP_CACHE_LOCK);
     }
     if (ld->ld_io.lextiof_disposehandle != nullptr) {
         ld->ld_io.lextiof_disposehandle(ld, ld->ld_io.lextiof_session_arg);
@@ -230,10 +233,8 @@ char* vqldapi_strdup(const char* s) {
 }
 
 int vqldapi_next_msgid(LDAP* ld) {
-    vqldapi_mutex_lock(ld, LDAP_MSGID_LOCK);
-    int id = ++ld->ld_msgid;
-    vqldapi_mutex_unlock(ld, LDAP_MSGID_LOCK);
-    return id;
+    VqldapLock msgids(ld, LDAP_MSGID_LOCK);
+    return ++ld->ld_msgid;
 }
 
 int vqldapi_send_unbind(LDAP* ld, Sockbuf* sb, LDAPControl** serverctrls) {
@@ -250,7 +251,7 @@ int vqldapi_send_unbind(LDAP* ld, Sockbuf* sb, LDAPControl** serverctrls) {
         ber_free(ber, 1);
         return rc;
     }
-    if (vqldapi_ber_flush(ld, sb, ber, 1, 0) != 0) {
+    if (vqldapi_ber_flush(ld, sb, ber, 1, VQLDAP_FLUSH_WAIT) != VQLDAP_FLUSHED) {
         ber_free(ber, 1);
         vqldapi_set_error(ld, LDAP_SERVER_DOWN, nullptr, nullptr);
         return LDAP_SERVER_DOWN;

@@ -3,12 +3,13 @@
 #include <errno.h>
 #include <limits.h>
 #include <poll.h>
+#include <stddef.h>
 #include <string.h>
 #include <sys/ioctl.h>
 #include <sys/select.h>
 #include <unistd.h>
 
-#include <vector>
+#include <type_traits>
 
 #include "lber_int.h"
 #include "ldap_int.h"
@@ -67,10 +68,10 @@ short revents_of(LDAPIOStatus* ios, int i) {
 }
 
 int add_interest(LDAP* ld, Sockbuf* sb, short bit) {
-    vqldapi_mutex_lock(ld, LDAP_IOSTATUS_LOCK);
+    VqldapLock iostatus(ld, LDAP_IOSTATUS_LOCK);
     LDAPIOStatus* ios = iostatus_get(ld);
     if (ios == nullptr) {
-        vqldapi_mutex_unlock(ld, LDAP_IOSTATUS_LOCK);
+        iostatus.unlock();
         vqldapi_set_error(ld, LDAP_NO_MEMORY, nullptr, nullptr);
         return -1;
     }
@@ -90,7 +91,7 @@ int add_interest(LDAP* ld, Sockbuf* sb, short bit) {
         if (i < 0) {
             i = ios->ios_table_size;
             if (grow(ios) != 0) {
-                vqldapi_mutex_unlock(ld, LDAP_IOSTATUS_LOCK);
+                iostatus.unlock();
                 vqldapi_set_error(ld, LDAP_NO_MEMORY, nullptr, nullptr);
                 return -1;
             }
@@ -110,7 +111,6 @@ int add_interest(LDAP* ld, Sockbuf* sb, short bit) {
             ++ios->ios_write_count;
         }
     }
-    vqldapi_mutex_unlock(ld, LDAP_IOSTATUS_LOCK);
     return 0;
 }
 
@@ -124,10 +124,10 @@ int vqldapi_iostatus_interest_read(LDAP* ld, Sockbuf* sb) {
 }
 
 int vqldapi_iostatus_interest_clear(LDAP* ld, Sockbuf* sb) {
-    vqldapi_mutex_lock(ld, LDAP_IOSTATUS_LOCK);
+    VqldapLock iostatus(ld, LDAP_IOSTATUS_LOCK);
     LDAPIOStatus* ios = iostatus_get(ld);
     if (ios == nullptr) {
-        vqldapi_mutex_unlock(ld, LDAP_IOSTATUS_LOCK);
+        iostatus.unlock();
         vqldapi_set_error(ld, LDAP_NO_MEMORY, nullptr, nullptr);
         return -1;
     }
@@ -143,21 +143,16 @@ int vqldapi_iostatus_interest_clear(LDAP* ld, Sockbuf* sb) {
             ios->ios_cbinfo[i] = LDAP_X_PollFD{-1, nullptr, 0, 0};
         }
     }
-    vqldapi_mutex_unlock(ld, LDAP_IOSTATUS_LOCK);
     return 0;
 }
 
 static int is_ready(LDAP* ld, Sockbuf* sb, short ignored) {
-    vqldapi_mutex_lock(ld, LDAP_IOSTATUS_LOCK);
-    int ready = 0;
+    VqldapLock iostatus(ld, LDAP_IOSTATUS_LOCK);
     LDAPIOStatus* ios = ld->ld_iostatus;
-    if (ios != nullptr) {
-        int i = find_entry(ios, vqldapi_sb_fd(sb), vqldapi_sb_socketarg(sb));
-        // Error and hang-up count as ready both ways, so the read or write sees the failure.
-        if (i >= 0) ready = (revents_of(ios, i) & ~ignored) != 0;
-    }
-    vqldapi_mutex_unlock(ld, LDAP_IOSTATUS_LOCK);
-    return ready;
+    if (ios == nullptr) return 0;
+    int i = find_entry(ios, vqldapi_sb_fd(sb), vqldapi_sb_socketarg(sb));
+    // Error and hang-up count as ready both ways, so the read or write sees the failure.
+    return i >= 0 && (revents_of(ios, i) & ~ignored) != 0;
 }
 
 int vqldapi_iostatus_is_write_ready(LDAP* ld, Sockbuf* sb) {
@@ -174,55 +169,70 @@ int vqldapi_iostatus_poll(LDAP* ld, struct timeval* timeout) {
         msec = ms < 0 ? 0 : ms > INT_MAX ? INT_MAX : static_cast<int>(ms);
     }
     // Wait on a copy of the table, so that other threads can register sockets meanwhile.
-    vqldapi_mutex_lock(ld, LDAP_IOSTATUS_LOCK);
+    VqldapLock copying(ld, LDAP_IOSTATUS_LOCK);
     LDAPIOStatus* ios = ld->ld_iostatus;
-    if (ios == nullptr || (ios->ios_read_count <= 0 && ios->ios_write_count <= 0)) {
-        vqldapi_mutex_unlock(ld, LDAP_IOSTATUS_LOCK);
-        return 0;
+    if (ios == nullptr || (ios->ios_read_count <= 0 && ios->ios_write_count <= 0)) return 0;
+    const int type = ios->ios_type;
+    const int n = ios->ios_table_size;
+    const size_t entry = type == LDAP_X_IOSTATUS_KIND_OS ? sizeof(pollfd) : sizeof(LDAP_X_PollFD);
+    void* copy = ldap_x_malloc(n > 0 ? static_cast<size_t>(n) * entry : 1);
+    if (copy == nullptr) {
+        copying.unlock();
+        errno = ENOMEM;
+        return -1;
     }
-    int type = ios->ios_type;
-    std::vector<pollfd> os;
-    std::vector<LDAP_X_PollFD> cb;
-    if (type == LDAP_X_IOSTATUS_KIND_OS) {
-        os.assign(ios->ios_osinfo, ios->ios_osinfo + ios->ios_table_size);
-    } else {
-        cb.assign(ios->ios_cbinfo, ios->ios_cbinfo + ios->ios_table_size);
-    }
+    auto* os = static_cast<pollfd*>(copy);
+    auto* cb = static_cast<LDAP_X_PollFD*>(copy);
+    memcpy(copy,
+           type == LDAP_X_IOSTATUS_KIND_OS ? static_cast<void*>(ios->ios_osinfo)
+                                           : static_cast<void*>(ios->ios_cbinfo),
+           static_cast<size_t>(n) * entry);
     LDAP_X_EXTIOF_POLL_CALLBACK pollfn = ld->ld_io.lextiof_poll;
     void* session = ld->ld_io.lextiof_session_arg;
-    vqldapi_mutex_unlock(ld, LDAP_IOSTATUS_LOCK);
+    copying.unlock();
 
     int rc;
     if (type == LDAP_X_IOSTATUS_KIND_OS) {
-        rc = poll(os.data(), os.size(), msec);
+        rc = poll(os, static_cast<nfds_t>(n), msec);
     } else {
-        rc = pollfn != nullptr ? pollfn(cb.data(), static_cast<int>(cb.size()), msec, session) : 0;
+        rc = pollfn != nullptr ? pollfn(cb, n, msec, session) : 0;
     }
     int e = errno;
 
-    vqldapi_mutex_lock(ld, LDAP_IOSTATUS_LOCK);
+    VqldapLock noting(ld, LDAP_IOSTATUS_LOCK);
     ios = ld->ld_iostatus;
     for (int i = 0; ios != nullptr && i < ios->ios_table_size; ++i) {
         if (type == LDAP_X_IOSTATUS_KIND_OS) {
             pollfd& t = ios->ios_osinfo[i];
             t.revents = 0;
-            for (const pollfd& p : os) {
-                if (p.fd == t.fd && t.fd >= 0) t.revents = p.revents;
+            for (int k = 0; k < n; ++k) {
+                if (os[k].fd == t.fd && t.fd >= 0) t.revents = os[k].revents;
             }
         } else {
             LDAP_X_PollFD& t = ios->ios_cbinfo[i];
             t.lpoll_revents = 0;
-            for (const LDAP_X_PollFD& p : cb) {
+            for (int k = 0; k < n; ++k) {
+                const LDAP_X_PollFD& p = cb[k];
                 if (p.lpoll_fd == t.lpoll_fd && p.lpoll_socketarg == t.lpoll_socketarg &&
                     t.lpoll_fd >= 0)
                     t.lpoll_revents = p.lpoll_revents;
             }
         }
     }
-    vqldapi_mutex_unlock(ld, LDAP_IOSTATUS_LOCK);
+    noting.unlock();
+    ldap_x_free(copy);
     errno = e;
     return rc;
 }
+
+// An application's poll callback walks the table as an array of these.
+static_assert(std::is_standard_layout<LDAP_X_PollFD>::value &&
+                  offsetof(LDAP_X_PollFD, lpoll_fd) == 0 &&
+                  offsetof(LDAP_X_PollFD, lpoll_socketarg) > offsetof(LDAP_X_PollFD, lpoll_fd) &&
+                  offsetof(LDAP_X_PollFD, lpoll_events) >
+                      offsetof(LDAP_X_PollFD, lpoll_socketarg) &&
+                  offsetof(LDAP_X_PollFD, lpoll_revents) > offsetof(LDAP_X_PollFD, lpoll_events),
+              "LDAP_X_PollFD keeps its published field order");
 
 // ---- Classic I/O layer ------------------------------------------------------------------
 

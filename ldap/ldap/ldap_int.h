@@ -207,6 +207,28 @@ void vqldapi_initialize_defaults(void);
 
 void vqldapi_mutex_lock(LDAP* ld, int lock);
 void vqldapi_mutex_unlock(LDAP* ld, int lock);
+
+// Holds one of the handle's locks until the end of the scope, on every way out of it; unlock()
+// gives it up earlier. A null handle takes no lock (the process defaults have none).
+class VqldapLock {
+  public:
+    VqldapLock(LDAP* ld, int lock) : ld_(ld), lock_(lock) {
+        if (ld_ != nullptr) vqldapi_mutex_lock(ld_, lock_);
+    }
+    ~VqldapLock() { unlock(); }
+    VqldapLock(const VqldapLock&) = delete;
+    VqldapLock& operator=(const VqldapLock&) = delete;
+    void unlock() {
+        if (ld_ == nullptr) return;
+        vqldapi_mutex_unlock(ld_, lock_);
+        ld_ = nullptr;
+    }
+
+  private:
+    LDAP* ld_;
+    int lock_;
+};
+
 /* Allocates the 14 locks of a handle with its current lock functions (none without them). */
 int vqldapi_mutex_alloc_all(LDAP* ld);
 void vqldapi_mutex_free_all(LDAP* ld);
@@ -237,19 +259,35 @@ const char* vqldapi_safe_strerror(int e);
 
 // ---- Requests and connections ------------------------------------------------------------
 
+// The arguments that say how a connection is opened and given up, and how requests go out.
+enum VqldapSockbuf { VQLDAP_OWN_SOCKBUF = 0, VQLDAP_HANDLE_SOCKBUF = 1 }; /* whose socket buffer */
+enum VqldapConnect { VQLDAP_NO_CONNECT = 0, VQLDAP_CONNECT = 1 };
+enum VqldapBind { VQLDAP_NO_BIND = 0, VQLDAP_BIND = 1 }; /* bind a new referral connection */
+enum VqldapClose { VQLDAP_DROP_USE = 0, VQLDAP_FORCE_CLOSE = 1 }; /* one use less, or close now */
+enum VqldapUnbind { VQLDAP_NO_UNBIND = 0, VQLDAP_SEND_UNBIND = 1 };
+enum VqldapRequestConn { VQLDAP_KEEP_CONN = 0, VQLDAP_RELEASE_CONN = 1 }; /* with the request */
+enum VqldapFlushMode { VQLDAP_FLUSH_WAIT = 0, VQLDAP_FLUSH_ASYNC = 1 };
+// Results of vqldapi_ber_flush.
+enum { VQLDAP_FLUSHED = 0, VQLDAP_FLUSH_FAILED = -1, VQLDAP_FLUSH_PENDING = -2 };
+
+// The protocol version of the default connection, else the handle's.
+int vqldapi_connection_version(LDAP* ld);
 int vqldapi_alloc_ber_with_options(LDAP* ld, BerElement** berp);
 void vqldapi_set_ber_options(LDAP* ld, BerElement* ber);
 int vqldapi_send_initial_request(LDAP* ld, int msgid, unsigned long msgtype, char* dn,
                                  BerElement* ber);
 int vqldapi_send_server_request(LDAP* ld, BerElement* ber, int msgid, LDAPRequest* parentreq,
-                                LDAPServer* srvlist, LDAPConn* lc, char* bindreqdn, int bind);
-int vqldapi_ber_flush(LDAP* ld, Sockbuf* sb, BerElement* ber, int freeit, int async);
-LDAPConn* vqldapi_new_connection(LDAP* ld, LDAPServer** srvlistp, int use_ldsb, int connect,
-                                 int bind);
+                                LDAPServer* srvlist, LDAPConn* lc, char* bindreqdn,
+                                VqldapBind bind);
+/* VQLDAP_FLUSHED, VQLDAP_FLUSH_PENDING (asynchronous, not all written yet) or
+ * VQLDAP_FLUSH_FAILED (the connection is marked lost). */
+int vqldapi_ber_flush(LDAP* ld, Sockbuf* sb, BerElement* ber, int freeit, VqldapFlushMode mode);
+LDAPConn* vqldapi_new_connection(LDAP* ld, LDAPServer** srvlistp, VqldapSockbuf sockbuf,
+                                 VqldapConnect connect, VqldapBind bind);
 int vqldapi_open_ldap_defconn(LDAP* ld);
 void vqldapi_free_connection(LDAP* ld, LDAPConn* lc, LDAPControl** serverctrls,
-                             LDAPControl** clientctrls, int force, int unbind);
-void vqldapi_free_request(LDAP* ld, LDAPRequest* lr, int free_conn);
+                             LDAPControl** clientctrls, VqldapClose close, VqldapUnbind unbind);
+void vqldapi_free_request(LDAP* ld, LDAPRequest* lr, VqldapRequestConn conn);
 LDAPRequest* vqldapi_find_request_by_msgid(LDAP* ld, int msgid);
 void vqldapi_connection_lost_nolock(LDAP* ld, Sockbuf* sb);
 void vqldapi_free_servers(LDAPServer* srvlist);

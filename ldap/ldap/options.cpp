@@ -388,11 +388,8 @@ extern "C" int ldap_get_option(LDAP* ld, int option, void* optdata) {
         *static_cast<struct ldap_memalloc_fns*>(optdata) = vqldapi_memalloc_fns;
         return 0;
     }
-    bool lock = ld != &vqldapi_ld_defaults;
-    if (lock) vqldapi_mutex_lock(ld, LDAP_OPTION_LOCK);
-    int rc = get_option_locked(ld, option, optdata);
-    if (lock) vqldapi_mutex_unlock(ld, LDAP_OPTION_LOCK);
-    return rc;
+    VqldapLock options(ld != &vqldapi_ld_defaults ? ld : nullptr, LDAP_OPTION_LOCK);
+    return get_option_locked(ld, option, optdata);
 }
 
 int vqldapi_copy_defaults(LDAP* ld, const LDAP* d) {

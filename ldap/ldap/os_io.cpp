@@ -13,7 +13,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <vector>
 
 #include "lber_int.h"
 #include "ldap_int.h"
@@ -33,7 +32,37 @@ void set_port(Address& a, int port) {
     }
 }
 
-bool add_address(std::vector<Address>& out, int family, const void* bytes) {
+// The addresses of a host, in memory from the handle's allocator.
+class AddressList {
+  public:
+    AddressList() = default;
+    ~AddressList() { ldap_x_free(items_); }
+    AddressList(const AddressList&) = delete;
+    AddressList& operator=(const AddressList&) = delete;
+    // False when memory ran out.
+    bool push_back(const Address& a) {
+        if (count_ == capacity_) {
+            size_t more = capacity_ == 0 ? 4 : 2 * capacity_;
+            auto* grown = static_cast<Address*>(ldap_x_realloc(items_, more * sizeof(Address)));
+            if (grown == nullptr) return false;
+            items_ = grown;
+            capacity_ = more;
+        }
+        items_[count_++] = a;
+        return true;
+    }
+    bool empty() const { return count_ == 0; }
+    Address* begin() { return items_; }
+    Address* end() { return items_ + count_; }
+
+  private:
+    Address* items_ = nullptr;
+    size_t count_ = 0;
+    size_t capacity_ = 0;
+};
+
+// False when memory ran out (an address of another family is passed over).
+bool add_address(AddressList& out, int family, const void* bytes) {
     Address a{};
     if (family == AF_INET) {
         auto* in = reinterpret_cast<sockaddr_in*>(&a.sa);
@@ -46,18 +75,17 @@ bool add_address(std::vector<Address>& out, int family, const void* bytes) {
         memcpy(&in6->sin6_addr, bytes, sizeof(in6->sin6_addr));
         a.len = sizeof(sockaddr_in6);
     } else {
-        return false;
+        return true;
     }
-    out.push_back(a);
-    return true;
+    return out.push_back(a);
 }
 
 // The addresses of one host: a literal as it is, otherwise through the handle's DNS function
 // or getaddrinfo. An empty result means the name does not resolve. -1 on no memory.
-int resolve(LDAP* ld, const char* host, std::vector<Address>& out) {
+int resolve(LDAP* ld, const char* host, AddressList& out) {
     unsigned char buf[sizeof(in6_addr)];
-    if (inet_pton(AF_INET, host, buf) == 1) return add_address(out, AF_INET, buf), 0;
-    if (inet_pton(AF_INET6, host, buf) == 1) return add_address(out, AF_INET6, buf), 0;
+    if (inet_pton(AF_INET, host, buf) == 1) return add_address(out, AF_INET, buf) ? 0 : -1;
+    if (inet_pton(AF_INET6, host, buf) == 1) return add_address(out, AF_INET6, buf) ? 0 : -1;
 
     if (ld->ld_dnsfn.lddnsfn_gethostbyname != nullptr) {
         int size = ld->ld_dnsfn.lddnsfn_bufsize > 0 ? ld->ld_dnsfn.lddnsfn_bufsize : 0;
@@ -67,12 +95,13 @@ int resolve(LDAP* ld, const char* host, std::vector<Address>& out) {
         int status = 0;
         hostent* hp = ld->ld_dnsfn.lddnsfn_gethostbyname(host, &he, dnsbuf, size, &status,
                                                          ld->ld_dnsfn.lddnsfn_extradata);
+        bool added = true;
         if (hp != nullptr && hp->h_addr_list != nullptr) {
-            for (char** a = hp->h_addr_list; *a != nullptr; ++a)
-                add_address(out, hp->h_addrtype, *a);
+            for (char** a = hp->h_addr_list; added && *a != nullptr; ++a)
+                added = add_address(out, hp->h_addrtype, *a);
         }
         ldap_x_free(dnsbuf);
-        return 0;
+        return added ? 0 : -1;
     }
 
     addrinfo hints{};
@@ -80,15 +109,18 @@ int resolve(LDAP* ld, const char* host, std::vector<Address>& out) {
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* res = nullptr;
     if (getaddrinfo(host, nullptr, &hints, &res) != 0) return 0;
-    for (addrinfo* ai = res; ai != nullptr; ai = ai->ai_next) {
+    bool added = true;
+    for (addrinfo* ai = res; added && ai != nullptr; ai = ai->ai_next) {
         if (ai->ai_family == AF_INET) {
-            add_address(out, AF_INET, &reinterpret_cast<sockaddr_in*>(ai->ai_addr)->sin_addr);
+            added =
+                add_address(out, AF_INET, &reinterpret_cast<sockaddr_in*>(ai->ai_addr)->sin_addr);
         } else if (ai->ai_family == AF_INET6) {
-            add_address(out, AF_INET6, &reinterpret_cast<sockaddr_in6*>(ai->ai_addr)->sin6_addr);
+            added = add_address(out, AF_INET6,
+                                &reinterpret_cast<sockaddr_in6*>(ai->ai_addr)->sin6_addr);
         }
     }
     freeaddrinfo(res);
-    return 0;
+    return added ? 0 : -1;
 }
 
 int plain_connect(int s, struct sockaddr* name, int namelen) {
@@ -130,7 +162,7 @@ int vqldapi_try_each_host(LDAP* ld, const char* hostlist, int defport, int secur
     int s = -1;
     int rc = ldap_x_hostlist_first(hostlist, defport, &host, &port, &status);
     while (rc == LDAP_SUCCESS && host != nullptr && s < 0) {
-        std::vector<Address> addrs;
+        AddressList addrs;
         if (port < 0) {
             // A port that is not a number in range fails this host, as an unreachable one does.
             errno = EINVAL;

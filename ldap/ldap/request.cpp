@@ -56,27 +56,34 @@ void vqldapi_set_ber_options(LDAP* ld, BerElement* ber) {
     ber->ber_options = static_cast<unsigned char>(ld->ld_lberoptions);
 }
 
+int vqldapi_connection_version(LDAP* ld) {
+    VqldapLock connections(ld, LDAP_CONN_LOCK);
+    return ld->ld_defconn != nullptr ? ld->ld_defconn->lconn_version : ld->ld_version;
+}
+
 int vqldapi_alloc_ber_with_options(LDAP* ld, BerElement** berp) {
-    vqldapi_mutex_lock(ld, LDAP_OPTION_LOCK);
-    *berp = ber_alloc_t(0);
-    if (*berp != nullptr) vqldapi_set_ber_options(ld, *berp);
-    vqldapi_mutex_unlock(ld, LDAP_OPTION_LOCK);
+    {
+        VqldapLock options(ld, LDAP_OPTION_LOCK);
+        *berp = ber_alloc_t(0);
+        if (*berp != nullptr) vqldapi_set_ber_options(ld, *berp);
+    }
     if (*berp != nullptr) return LDAP_SUCCESS;
     vqldapi_set_error(ld, LDAP_NO_MEMORY, nullptr, nullptr);
     return LDAP_NO_MEMORY;
 }
 
-int vqldapi_ber_flush(LDAP* ld, Sockbuf* sb, BerElement* ber, int freeit, int async) {
+int vqldapi_ber_flush(LDAP* ld, Sockbuf* sb, BerElement* ber, int freeit, VqldapFlushMode mode) {
+    const bool async = mode == VQLDAP_FLUSH_ASYNC;
     for (;;) {
         vqldapi_set_errno(ld, 0);
-        if (ber_flush(sb, ber, freeit) == 0) return 0;
+        if (ber_flush(sb, ber, freeit) == 0) return VQLDAP_FLUSHED;
         int e = vqldapi_get_errno(ld);
         bool not_yet = e == EAGAIN || e == EINPROGRESS || (async && e == 0);
         if (!not_yet) {
             vqldapi_connection_lost_nolock(ld, sb);
-            return -1;
+            return VQLDAP_FLUSH_FAILED;
         }
-        if (async) return -2;
+        if (async) return VQLDAP_FLUSH_PENDING;
         // Wait until the socket takes more bytes instead of retrying at once.
         int fd = vqldapi_sb_fd(sb);
         if (fd >= 0) {
@@ -112,16 +119,17 @@ LDAPRequest* vqldapi_find_request_by_msgid(LDAP* ld, int msgid) {
     return nullptr;
 }
 
-void vqldapi_free_request(LDAP* ld, LDAPRequest* lr, int free_conn) {
+void vqldapi_free_request(LDAP* ld, LDAPRequest* lr, VqldapRequestConn conn) {
     if (LDAPRequest* parent = lr->lr_parent) {
         --parent->lr_outrefcnt;
         LDAPRequest** link = &parent->lr_child;
         while (*link != nullptr && *link != lr) link = &(*link)->lr_sibling;
         if (*link == lr) *link = lr->lr_sibling;
     }
-    while (lr->lr_child != nullptr) vqldapi_free_request(ld, lr->lr_child, free_conn);
-    if (free_conn && lr->lr_conn != nullptr) {
-        vqldapi_free_connection(ld, lr->lr_conn, nullptr, nullptr, 0, 1);
+    while (lr->lr_child != nullptr) vqldapi_free_request(ld, lr->lr_child, conn);
+    if (conn == VQLDAP_RELEASE_CONN && lr->lr_conn != nullptr) {
+        vqldapi_free_connection(ld, lr->lr_conn, nullptr, nullptr, VQLDAP_DROP_USE,
+                                VQLDAP_SEND_UNBIND);
     }
     if (lr->lr_prev == nullptr) {
         if (ld->ld_requests == lr) ld->ld_requests = lr->lr_next;
@@ -137,15 +145,15 @@ void vqldapi_free_request(LDAP* ld, LDAPRequest* lr, int free_conn) {
 }
 
 void vqldapi_free_connection(LDAP* ld, LDAPConn* lc, LDAPControl** serverctrls, LDAPControl**,
-                             int force, int unbind) {
+                             VqldapClose close, VqldapUnbind unbind) {
     if (lc == nullptr) return;
-    if (!force && --lc->lconn_refcnt > 0) {
+    if (close == VQLDAP_DROP_USE && --lc->lconn_refcnt > 0) {
         lc->lconn_lastused = time(nullptr);
         return;
     }
     if (lc->lconn_status == LDAP_CONNST_CONNECTED) {
         vqldapi_iostatus_interest_clear(ld, lc->lconn_sb);
-        if (unbind) vqldapi_send_unbind(ld, lc->lconn_sb, serverctrls);
+        if (unbind == VQLDAP_SEND_UNBIND) vqldapi_send_unbind(ld, lc->lconn_sb, serverctrls);
     }
     vqldapi_close_connection(ld, lc->lconn_sb);
     for (LDAPConn** link = &ld->ld_conns; *link != nullptr; link = &(*link)->lconn_next) {
@@ -167,14 +175,14 @@ void vqldapi_free_connection(LDAP* ld, LDAPConn* lc, LDAPControl** serverctrls, 
     ldap_x_free(lc);
 }
 
-LDAPConn* vqldapi_new_connection(LDAP* ld, LDAPServer** srvlistp, int use_ldsb, int connect,
-                                 int bind) {
+LDAPConn* vqldapi_new_connection(LDAP* ld, LDAPServer** srvlistp, VqldapSockbuf sockbuf,
+                                 VqldapConnect connect, VqldapBind bind) {
     auto* lc = static_cast<LDAPConn*>(ldap_x_calloc(1, sizeof(LDAPConn)));
     if (lc == nullptr) {
         vqldapi_set_error(ld, LDAP_NO_MEMORY, nullptr, nullptr);
         return nullptr;
     }
-    if (use_ldsb) {
+    if (sockbuf == VQLDAP_HANDLE_SOCKBUF) {
         lc->lconn_sb = ld->ld_sbp;
     } else {
         if ((lc->lconn_sb = ber_sockbuf_alloc()) == nullptr) {
@@ -183,7 +191,7 @@ LDAPConn* vqldapi_new_connection(LDAP* ld, LDAPServer** srvlistp, int use_ldsb, 
             return nullptr;
         }
         reset_sockbuf(lc->lconn_sb);
-        vqldapi_mutex_lock(ld, LDAP_OPTION_LOCK);
+        VqldapLock options(ld, LDAP_OPTION_LOCK);
         lc->lconn_sb->sb_ext_io_fns = ld->ld_sbp->sb_ext_io_fns;
         lc->lconn_sb->sb_read_fn = ld->ld_sbp->sb_read_fn;
         lc->lconn_sb->sb_write_fn = ld->ld_sbp->sb_write_fn;
@@ -191,7 +199,6 @@ LDAPConn* vqldapi_new_connection(LDAP* ld, LDAPServer** srvlistp, int use_ldsb, 
             // The compatibility adapters read their functions from the buffer itself.
             lc->lconn_sb->sb_ext_io_fns.lbextiofn_socket_arg = lc->lconn_sb;
         }
-        vqldapi_mutex_unlock(ld, LDAP_OPTION_LOCK);
     }
     lc->lconn_version = ld->ld_version;
 
@@ -201,7 +208,7 @@ LDAPConn* vqldapi_new_connection(LDAP* ld, LDAPServer** srvlistp, int use_ldsb, 
         return static_cast<LDAPConn*>(nullptr);
     };
 
-    if (connect) {
+    if (connect == VQLDAP_CONNECT) {
         LDAPServer* prev = nullptr;
         LDAPServer* srv = *srvlistp;
         for (; srv != nullptr; prev = srv, srv = srv->lsrv_next) {
@@ -224,7 +231,7 @@ LDAPConn* vqldapi_new_connection(LDAP* ld, LDAPServer** srvlistp, int use_ldsb, 
     lc->lconn_next = ld->ld_conns;
     ld->ld_conns = lc;
 
-    if (!bind) return lc;
+    if (bind == VQLDAP_NO_BIND) return lc;
 
     char* dn = const_cast<char*>("");
     char* pw = const_cast<char*>("");
@@ -234,7 +241,7 @@ LDAPConn* vqldapi_new_connection(LDAP* ld, LDAPServer** srvlistp, int use_ldsb, 
         int rc = ld->ld_rebind_fn(ld, &dn, &pw, &method, 0, ld->ld_rebind_arg);
         if (rc != LDAP_SUCCESS) {
             vqldapi_set_error(ld, rc, nullptr, nullptr);
-            vqldapi_free_connection(ld, lc, nullptr, nullptr, 1, 0);
+            vqldapi_free_connection(ld, lc, nullptr, nullptr, VQLDAP_FORCE_CLOSE, VQLDAP_NO_UNBIND);
             return nullptr;
         }
     }
@@ -256,7 +263,7 @@ LDAPConn* vqldapi_new_connection(LDAP* ld, LDAPServer** srvlistp, int use_ldsb, 
     // The rebind function frees what it supplied, on every path.
     if (from_rebind) ld->ld_rebind_fn(ld, &dn, &pw, &method, 1, ld->ld_rebind_arg);
     if (err != LDAP_SUCCESS) {
-        vqldapi_free_connection(ld, lc, nullptr, nullptr, 1, 0);
+        vqldapi_free_connection(ld, lc, nullptr, nullptr, VQLDAP_FORCE_CLOSE, VQLDAP_NO_UNBIND);
         return nullptr;
     }
     return lc;
@@ -273,7 +280,8 @@ int vqldapi_open_ldap_defconn(LDAP* ld) {
     srv->lsrv_port = ld->ld_defport;
     if (ld->ld_options & LDAP_BITOPT_SSL) srv->lsrv_options |= LDAP_SRV_OPT_SECURE;
     LDAPServer* list = srv;
-    LDAPConn* lc = vqldapi_new_connection(ld, &list, 1, 1, 0);
+    LDAPConn* lc =
+        vqldapi_new_connection(ld, &list, VQLDAP_HANDLE_SOCKBUF, VQLDAP_CONNECT, VQLDAP_NO_BIND);
     vqldapi_free_servers(list);
     if (lc == nullptr) return -1;
     ld->ld_defconn = lc;
@@ -283,45 +291,43 @@ int vqldapi_open_ldap_defconn(LDAP* ld) {
 
 int vqldapi_send_initial_request(LDAP* ld, int msgid, unsigned long msgtype, char* dn,
                                  BerElement* ber) {
-    vqldapi_mutex_lock(ld, LDAP_CONN_LOCK);
-    int rc = vqldapi_send_server_request(ld, ber, msgid, nullptr, nullptr, nullptr,
-                                         msgtype == LDAP_REQ_BIND ? dn : nullptr, 0);
-    vqldapi_mutex_unlock(ld, LDAP_CONN_LOCK);
-    return rc;
+    VqldapLock connections(ld, LDAP_CONN_LOCK);
+    return vqldapi_send_server_request(ld, ber, msgid, nullptr, nullptr, nullptr,
+                                       msgtype == LDAP_REQ_BIND ? dn : nullptr, VQLDAP_NO_BIND);
 }
 
 int vqldapi_send_server_request(LDAP* ld, BerElement* ber, int msgid, LDAPRequest* parentreq,
-                                LDAPServer* srvlist, LDAPConn* lc, char* bindreqdn, int bind) {
-    vqldapi_mutex_lock(ld, LDAP_CONN_LOCK);
+                                LDAPServer* srvlist, LDAPConn* lc, char* bindreqdn,
+                                VqldapBind bind) {
+    VqldapLock connections(ld, LDAP_CONN_LOCK);
     bool parent_counted = false;
     auto fail = [&](int err) {
         if (err != LDAP_SUCCESS) vqldapi_set_error(ld, err, nullptr, nullptr);
         if (parent_counted) --parentreq->lr_outrefcnt;
         ber_free(ber, 1);
-        vqldapi_mutex_unlock(ld, LDAP_CONN_LOCK);
         return -1;
     };
 
     if (lc == nullptr) {
         if (srvlist == nullptr) {
             if (ld->ld_defconn == nullptr) {
-                vqldapi_mutex_lock(ld, LDAP_OPTION_LOCK);
+                VqldapLock options(ld, LDAP_OPTION_LOCK);
                 if (bindreqdn == nullptr && (ld->ld_options & LDAP_BITOPT_RECONNECT)) {
-                    vqldapi_mutex_unlock(ld, LDAP_OPTION_LOCK);
+                    options.unlock();
                     return fail(LDAP_SERVER_DOWN);
                 }
                 int rc = vqldapi_open_ldap_defconn(ld);
-                vqldapi_mutex_unlock(ld, LDAP_OPTION_LOCK);
+                options.unlock();
                 if (rc != 0) return fail(LDAP_SUCCESS);
             }
             lc = ld->ld_defconn;
         } else {
             if ((lc = find_connection(ld, srvlist)) == nullptr) {
-                if (bind && parentreq != nullptr) {
+                if (bind == VQLDAP_BIND && parentreq != nullptr) {
                     ++parentreq->lr_outrefcnt;
                     parent_counted = true;
                 }
-                lc = vqldapi_new_connection(ld, &srvlist, 0, 1, bind);
+                lc = vqldapi_new_connection(ld, &srvlist, VQLDAP_OWN_SOCKBUF, VQLDAP_CONNECT, bind);
             }
             vqldapi_free_servers(srvlist);
             if (lc == nullptr) return fail(LDAP_SUCCESS);
@@ -334,7 +340,7 @@ int vqldapi_send_server_request(LDAP* ld, BerElement* ber, int msgid, LDAPReques
     if (lr == nullptr ||
         (bindreqdn != nullptr && (lr->lr_binddn = vqldapi_strdup(bindreqdn)) == nullptr)) {
         ldap_x_free(lr);
-        vqldapi_free_connection(ld, lc, nullptr, nullptr, 0, 0);
+        vqldapi_free_connection(ld, lc, nullptr, nullptr, VQLDAP_DROP_USE, VQLDAP_NO_UNBIND);
         return fail(LDAP_NO_MEMORY);
     }
     lr->lr_msgid = msgid;
@@ -353,22 +359,21 @@ int vqldapi_send_server_request(LDAP* ld, BerElement* ber, int msgid, LDAPReques
         lr->lr_origid = msgid;
     }
 
-    vqldapi_mutex_lock(ld, LDAP_REQ_LOCK);
+    VqldapLock requests(ld, LDAP_REQ_LOCK);
     lr->lr_next = ld->ld_requests;
     if (lr->lr_next != nullptr) lr->lr_next->lr_prev = lr;
     ld->ld_requests = lr;
 
-    bool async = (ld->ld_options & LDAP_BITOPT_ASYNC) != 0;
-    int rc = vqldapi_ber_flush(ld, lc->lconn_sb, ber, 0, async ? 1 : 0);
-    if (rc == -1 || (rc == -2 && !async)) {
+    const bool async = (ld->ld_options & LDAP_BITOPT_ASYNC) != 0;
+    int rc =
+        vqldapi_ber_flush(ld, lc->lconn_sb, ber, 0, async ? VQLDAP_FLUSH_ASYNC : VQLDAP_FLUSH_WAIT);
+    if (rc == VQLDAP_FLUSH_FAILED || (rc == VQLDAP_FLUSH_PENDING && !async)) {
         vqldapi_set_error(ld, LDAP_SERVER_DOWN, nullptr, nullptr);
-        vqldapi_free_request(ld, lr, 0);
-        vqldapi_free_connection(ld, lc, nullptr, nullptr, 0, 0);
-        vqldapi_mutex_unlock(ld, LDAP_REQ_LOCK);
-        vqldapi_mutex_unlock(ld, LDAP_CONN_LOCK);
+        vqldapi_free_request(ld, lr, VQLDAP_KEEP_CONN);
+        vqldapi_free_connection(ld, lc, nullptr, nullptr, VQLDAP_DROP_USE, VQLDAP_NO_UNBIND);
         return -1;
     }
-    if (rc == -2) {
+    if (rc == VQLDAP_FLUSH_PENDING) {
         lr->lr_status = LDAP_REQST_WRITING;
         vqldapi_iostatus_interest_write(ld, lc->lconn_sb);
     } else {
@@ -376,8 +381,8 @@ int vqldapi_send_server_request(LDAP* ld, BerElement* ber, int msgid, LDAPReques
         if (parentreq == nullptr) ber_reset(ber, 1);
         vqldapi_iostatus_interest_read(ld, lc->lconn_sb);
     }
-    vqldapi_mutex_unlock(ld, LDAP_REQ_LOCK);
-    vqldapi_mutex_unlock(ld, LDAP_CONN_LOCK);
+    requests.unlock();
+    connections.unlock();
     vqldapi_set_error(ld, LDAP_SUCCESS, nullptr, nullptr);
     return msgid;
 }

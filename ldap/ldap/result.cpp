@@ -42,8 +42,8 @@ bool check_response_queue(LDAP* ld, int msgid, int all, bool do_abandon_check,
                           LDAPMessage** result) {
     *result = nullptr;
     // Requests before responses, the order the reader takes them in.
-    vqldapi_mutex_lock(ld, LDAP_REQ_LOCK);
-    vqldapi_mutex_lock(ld, LDAP_RESP_LOCK);
+    VqldapLock requests(ld, LDAP_REQ_LOCK);
+    VqldapLock responses(ld, LDAP_RESP_LOCK);
     LDAPMessage** link = &ld->ld_responses;
     while (*link != nullptr) {
         LDAPMessage* lm = *link;
@@ -66,8 +66,6 @@ bool check_response_queue(LDAP* ld, int msgid, int all, bool do_abandon_check,
         }
         link = &lm->lm_next;
     }
-    vqldapi_mutex_unlock(ld, LDAP_RESP_LOCK);
-    vqldapi_mutex_unlock(ld, LDAP_REQ_LOCK);
     return *result != nullptr;
 }
 
@@ -116,10 +114,36 @@ void merge_into_parent(LDAPRequest* parent, LDAPRequest* child) {
     }
 }
 
-// -2: nothing for the caller yet; -1: failure (error set); otherwise the type handed out.
-int read1msg(LDAP* ld, int msgid, int all, Sockbuf* sb, LDAPConn* lc, LDAPMessage** result) {
+// Reading one message from a connection goes in three steps: the read (the element, its id and
+// request), the referral step (referrals followed, finished children folded into their parents)
+// and the queue step (the message handed out or filed with the responses of its request). Each
+// step gives kReadGoOn to let the next one run, or what the whole read gives: nothing for the
+// caller yet, a failure (error state set), or the type of the message handed out.
+enum ReadResult : int { kReadNothingYet = -2, kReadFailed = -1, kReadGoOn = 0 };
+
+// A message taken off a connection: its element, id and type, and its request (none for an
+// unsolicited notice, id 0).
+struct Incoming {
+    BerElement* ber = nullptr;
+    ber_int_t id = 0;
+    ber_tag_t tag = 0;
+    LDAPRequest* lr = nullptr;
+};
+
+// What the referral step leaves for the queue step: whether the caller may be given the message
+// now, and whether it is a result built for a request whose referrals are done (it takes the place
+// of one filed earlier).
+struct Delivery {
+    bool may_return = true;
+    bool built = false;
+};
+
+// An incomplete message stays on the connection for the next read; one for no live request is
+// dropped.
+int read_step(LDAP* ld, Sockbuf* sb, LDAPConn* lc, Incoming* in) {
     BerElement* ber = lc->lconn_ber;
-    if (ber == nullptr && vqldapi_alloc_ber_with_options(ld, &ber) != LDAP_SUCCESS) return -1;
+    if (ber == nullptr && vqldapi_alloc_ber_with_options(ld, &ber) != LDAP_SUCCESS)
+        return kReadFailed;
     lc->lconn_ber = nullptr;
     vqldapi_set_errno(ld, 0);
     ber_len_t len;
@@ -128,7 +152,7 @@ int read1msg(LDAP* ld, int msgid, int all, Sockbuf* sb, LDAPConn* lc, LDAPMessag
         int e = vqldapi_get_errno(ld);
         if (tag == LBER_ERROR && e == EAGAIN) {
             lc->lconn_ber = ber;  // resumed by the next read
-            return -2;
+            return kReadNothingYet;
         }
         ber_free(ber, 1);
         if (tag == LBER_ERROR) {
@@ -137,118 +161,130 @@ int read1msg(LDAP* ld, int msgid, int all, Sockbuf* sb, LDAPConn* lc, LDAPMessag
         } else {
             vqldapi_set_error(ld, LDAP_LOCAL_ERROR, nullptr, nullptr);
         }
-        return -1;
+        return kReadFailed;
     }
 
     ber_int_t id;
     if (ber_scanf(ber, "i", &id) == LBER_ERROR) {
         ber_free(ber, 1);
         vqldapi_set_error(ld, LDAP_DECODING_ERROR, nullptr, nullptr);
-        return -1;
+        return kReadFailed;
     }
     LDAPRequest* lr = nullptr;
     if (ldap_abandoned(ld, id) ||
         (id != 0 && (lr = vqldapi_find_request_by_msgid(ld, id)) == nullptr)) {
         ber_free(ber, 1);
-        return -2;
+        return kReadNothingYet;
     }
     tag = ber_peek_tag(ber, &len);
     if (tag == LBER_ERROR) {
         ber_free(ber, 1);
         vqldapi_set_error(ld, LDAP_DECODING_ERROR, nullptr, nullptr);
-        return -1;
+        return kReadFailed;
     }
     if (lr != nullptr) {
         id = lr->lr_origid;
         lr->lr_res_msgtype = static_cast<int>(tag);
     }
+    *in = Incoming{ber, id, tag, lr};
+    return kReadGoOn;
+}
 
-    bool may_return = true;
-    bool built = false;
-    if (lr != nullptr && (tag == LDAP_RES_SEARCH_REFERENCE || tag != LDAP_RES_SEARCH_ENTRY)) {
-        int refcnt = 0;
-        int chased = 0;
-        vqldapi_check_for_refs(ld, lr, ber, lc->lconn_version, &refcnt, &chased);
-        if (chased > 0 || lr->lr_outrefcnt > 0) {
-            ber_free(ber, 1);
-            ber = nullptr;
-            lr->lr_status = LDAP_REQST_CHASINGREFS;
-            may_return = false;
-        } else if (tag != LDAP_RES_SEARCH_REFERENCE) {
-            // "Simple": a top request whose result brought no referral is handed out as read.
-            bool simple = lr->lr_parent == nullptr && refcnt == 0;
-            if (lr->lr_parent == nullptr && tag == LDAP_RES_BIND)
-                note_bind_result(ld, lr, ber, tag);
-            if (lr->lr_parent != nullptr) {
-                ber_free(ber, 1);
-                ber = nullptr;
-            }
-            // Climb while each finished child completes its parent.
-            while (lr->lr_parent != nullptr) {
-                LDAPRequest* parent = lr->lr_parent;
-                merge_into_parent(parent, lr);
-                vqldapi_free_request(ld, lr, 1);
-                lr = parent;
-                if (lr->lr_outrefcnt > 0) break;
-            }
-            if (lr->lr_parent == nullptr && lr->lr_outrefcnt <= 0 &&
-                !is_entry_or_ref(lr->lr_res_msgtype)) {
-                id = lr->lr_msgid;
-                tag = static_cast<ber_tag_t>(lr->lr_res_msgtype);
-                if (!simple || ber == nullptr) {
-                    if (ber != nullptr) ber_free(ber, 1);
-                    ber = nullptr;
-                    if (build_result_ber(ld, &ber, lr) != LDAP_SUCCESS) {
-                        ber = nullptr;
-                        vqldapi_free_request(ld, lr, 1);
-                        return -1;
-                    }
-                    built = true;
-                }
-                vqldapi_free_request(ld, lr, 1);
-            } else {
-                may_return = ber != nullptr;
-            }
-        }
+// Follows the referrals a result or reference brings. A message whose request still waits for
+// referred requests is dropped (in->ber null); a finished child request is folded into its parents,
+// and when the top request is done its result is delivered, rebuilt from the merged outcome unless
+// the top request's own result arrived without referrals.
+int referral_step(LDAP* ld, LDAPConn* lc, Incoming* in, Delivery* d) {
+    LDAPRequest* lr = in->lr;
+    if (lr == nullptr || in->tag == LDAP_RES_SEARCH_ENTRY) return kReadGoOn;
+    int refcnt = 0;
+    int chased = 0;
+    vqldapi_check_for_refs(ld, lr, in->ber, lc->lconn_version, &refcnt, &chased);
+    if (chased > 0 || lr->lr_outrefcnt > 0) {
+        ber_free(in->ber, 1);
+        in->ber = nullptr;
+        lr->lr_status = LDAP_REQST_CHASINGREFS;
+        d->may_return = false;
+        return kReadGoOn;
     }
-    if (ber == nullptr) return -2;
+    if (in->tag == LDAP_RES_SEARCH_REFERENCE) return kReadGoOn;
 
+    // "Simple": a top request whose result brought no referral is handed out as read.
+    const bool simple = lr->lr_parent == nullptr && refcnt == 0;
+    if (lr->lr_parent == nullptr && in->tag == LDAP_RES_BIND)
+        note_bind_result(ld, lr, in->ber, in->tag);
+    if (lr->lr_parent != nullptr) {
+        ber_free(in->ber, 1);
+        in->ber = nullptr;
+    }
+    // Climb while each finished child completes its parent.
+    while (lr->lr_parent != nullptr) {
+        LDAPRequest* parent = lr->lr_parent;
+        merge_into_parent(parent, lr);
+        vqldapi_free_request(ld, lr, VQLDAP_RELEASE_CONN);
+        lr = parent;
+        if (lr->lr_outrefcnt > 0) break;
+    }
+    if (lr->lr_parent != nullptr || lr->lr_outrefcnt > 0 || is_entry_or_ref(lr->lr_res_msgtype)) {
+        d->may_return = in->ber != nullptr;
+        return kReadGoOn;
+    }
+    in->id = lr->lr_msgid;
+    in->tag = static_cast<ber_tag_t>(lr->lr_res_msgtype);
+    if (!simple || in->ber == nullptr) {
+        if (in->ber != nullptr) ber_free(in->ber, 1);
+        in->ber = nullptr;
+        if (build_result_ber(ld, &in->ber, lr) != LDAP_SUCCESS) {
+            in->ber = nullptr;
+            vqldapi_free_request(ld, lr, VQLDAP_RELEASE_CONN);
+            return kReadFailed;
+        }
+        d->built = true;
+    }
+    vqldapi_free_request(ld, lr, VQLDAP_RELEASE_CONN);
+    return kReadGoOn;
+}
+
+// Hands the message to the caller when it is the one asked for (for "all", when it completes its
+// chain), else files it at the end of its request's chain of entries and references.
+int queue_step(LDAP* ld, int msgid, int all, const Incoming& in, const Delivery& d,
+               LDAPMessage** result) {
+    if (in.ber == nullptr) return kReadNothingYet;
     auto* msg = static_cast<LDAPMessage*>(ldap_x_calloc(1, sizeof(LDAPMessage)));
     if (msg == nullptr) {
-        ber_free(ber, 1);
+        ber_free(in.ber, 1);
         vqldapi_set_error(ld, LDAP_NO_MEMORY, nullptr, nullptr);
-        return -1;
+        return kReadFailed;
     }
-    msg->lm_msgid = id;
-    msg->lm_msgtype = static_cast<int>(tag);
-    msg->lm_ber = ber;
+    msg->lm_msgid = in.id;
+    msg->lm_msgtype = static_cast<int>(in.tag);
+    msg->lm_ber = in.ber;
 
     bool found = false;
-    if (may_return && (msgid == LDAP_RES_ANY || id == msgid)) {
-        if (tag == LDAP_RES_SEARCH_RESULT) {
+    if (d.may_return && (msgid == LDAP_RES_ANY || in.id == msgid)) {
+        if (in.tag == LDAP_RES_SEARCH_RESULT) {
             found = true;
-        } else if (!all || !is_entry_or_ref(static_cast<int>(tag))) {
+        } else if (!all || !is_entry_or_ref(static_cast<int>(in.tag))) {
             *result = msg;
             vqldapi_set_error(ld, LDAP_SUCCESS, nullptr, nullptr);
-            return static_cast<int>(tag);
+            return static_cast<int>(in.tag);
         }
     }
 
-    vqldapi_mutex_lock(ld, LDAP_RESP_LOCK);
+    VqldapLock responses(ld, LDAP_RESP_LOCK);
     LDAPMessage** link = &ld->ld_responses;
-    while (*link != nullptr && (*link)->lm_msgid != id) link = &(*link)->lm_next;
+    while (*link != nullptr && (*link)->lm_msgid != in.id) link = &(*link)->lm_next;
     if (*link == nullptr) {
         if (found) {
-            vqldapi_mutex_unlock(ld, LDAP_RESP_LOCK);
+            responses.unlock();
             *result = msg;
             vqldapi_set_error(ld, LDAP_SUCCESS, nullptr, nullptr);
-            return static_cast<int>(tag);
+            return static_cast<int>(in.tag);
         }
         msg->lm_tail = msg;
         msg->lm_next = ld->ld_responses;
         ld->ld_responses = msg;
-        vqldapi_mutex_unlock(ld, LDAP_RESP_LOCK);
-        return -2;
+        return kReadNothingYet;
     }
     LDAPMessage* chain = *link;
     // The last entry or reference: the tail, unless a result already ends the chain.
@@ -260,7 +296,7 @@ int read1msg(LDAP* ld, int msgid, int all, Sockbuf* sb, LDAPConn* lc, LDAPMessag
             last = last->lm_chain;
         }
     }
-    if (built && last->lm_chain != nullptr) {
+    if (d.built && last->lm_chain != nullptr) {
         ldap_msgfree(last->lm_chain);
         last->lm_chain = msg;
     } else {
@@ -268,14 +304,21 @@ int read1msg(LDAP* ld, int msgid, int all, Sockbuf* sb, LDAPConn* lc, LDAPMessag
         last->lm_chain = msg;
     }
     if (msg->lm_chain == nullptr) chain->lm_tail = msg;
-    if (!found) {
-        vqldapi_mutex_unlock(ld, LDAP_RESP_LOCK);
-        return -2;
-    }
+    if (!found) return kReadNothingYet;
     *result = unlink_chain(link, all);
-    vqldapi_mutex_unlock(ld, LDAP_RESP_LOCK);
+    responses.unlock();
     vqldapi_set_error(ld, LDAP_SUCCESS, nullptr, nullptr);
     return (*result)->lm_msgtype;
+}
+
+int read1msg(LDAP* ld, int msgid, int all, Sockbuf* sb, LDAPConn* lc, LDAPMessage** result) {
+    Incoming in;
+    int rc = read_step(ld, sb, lc, &in);
+    if (rc != kReadGoOn) return rc;
+    Delivery d;
+    rc = referral_step(ld, lc, &in, &d);
+    if (rc != kReadGoOn) return rc;
+    return queue_step(ld, msgid, all, in, d, result);
 }
 
 bool has_buffered_bytes(LDAPConn* lc) {
@@ -285,9 +328,11 @@ bool has_buffered_bytes(LDAPConn* lc) {
 
 int wait4msg(LDAP* ld, int msgid, int all, int, struct timeval* timeout, LDAPMessage** result) {
     if (ld->ld_cache_on && ld->ld_cache.lcf_result != nullptr) {
-        vqldapi_mutex_lock(ld, LDAP_CACHE_LOCK);
-        int rc = ld->ld_cache.lcf_result(ld, msgid, all, timeout, result);
-        vqldapi_mutex_unlock(ld, LDAP_CACHE_LOCK);
+        int rc;
+        {
+            VqldapLock cache(ld, LDAP_CACHE_LOCK);
+            rc = ld->ld_cache.lcf_result(ld, msgid, all, timeout, result);
+        }
         if (rc != 0) return rc;
         if (ld->ld_cache_strategy == 2) {
             vqldapi_set_error(ld, LDAP_TIMEOUT, nullptr, nullptr);
@@ -295,19 +340,19 @@ int wait4msg(LDAP* ld, int msgid, int all, int, struct timeval* timeout, LDAPMes
         }
     }
     if (msgid != LDAP_RES_ANY && msgid != 0) {
-        // Connections before requests, the order every other path takes them in.
-        vqldapi_mutex_lock(ld, LDAP_CONN_LOCK);
-        vqldapi_mutex_lock(ld, LDAP_REQ_LOCK);
-        LDAPRequest* lr = vqldapi_find_request_by_msgid(ld, msgid);
         int err = LDAP_SUCCESS;
-        if (lr == nullptr) {
-            err = LDAP_PARAM_ERROR;
-        } else if (lr->lr_status == LDAP_REQST_CONNDEAD) {
-            vqldapi_free_request(ld, lr, 1);
-            err = LDAP_SERVER_DOWN;
+        {
+            // Connections before requests, the order every other path takes them in.
+            VqldapLock connections(ld, LDAP_CONN_LOCK);
+            VqldapLock requests(ld, LDAP_REQ_LOCK);
+            LDAPRequest* lr = vqldapi_find_request_by_msgid(ld, msgid);
+            if (lr == nullptr) {
+                err = LDAP_PARAM_ERROR;
+            } else if (lr->lr_status == LDAP_REQST_CONNDEAD) {
+                vqldapi_free_request(ld, lr, VQLDAP_RELEASE_CONN);
+                err = LDAP_SERVER_DOWN;
+            }
         }
-        vqldapi_mutex_unlock(ld, LDAP_REQ_LOCK);
-        vqldapi_mutex_unlock(ld, LDAP_CONN_LOCK);
         if (err != LDAP_SUCCESS) {
             vqldapi_set_error(ld, err, nullptr,
                               err == LDAP_PARAM_ERROR ? "unknown message id" : nullptr);
@@ -324,21 +369,21 @@ int wait4msg(LDAP* ld, int msgid, int all, int, struct timeval* timeout, LDAPMes
         deadline = Clock::now() + std::chrono::microseconds(usec);
     }
     for (;;) {
-        int rc = -2;
+        int rc = kReadNothingYet;
         bool read_buffered = false;
-        vqldapi_mutex_lock(ld, LDAP_CONN_LOCK);
-        vqldapi_mutex_lock(ld, LDAP_REQ_LOCK);
-        for (LDAPConn* lc = ld->ld_conns; lc != nullptr; lc = lc->lconn_next) {
-            if (has_buffered_bytes(lc)) {
-                rc = read1msg(ld, msgid, all, lc->lconn_sb, lc, result);
-                read_buffered = true;
-                break;
+        {
+            VqldapLock connections(ld, LDAP_CONN_LOCK);
+            VqldapLock requests(ld, LDAP_REQ_LOCK);
+            for (LDAPConn* lc = ld->ld_conns; lc != nullptr; lc = lc->lconn_next) {
+                if (has_buffered_bytes(lc)) {
+                    rc = read1msg(ld, msgid, all, lc->lconn_sb, lc, result);
+                    read_buffered = true;
+                    break;
+                }
             }
         }
-        vqldapi_mutex_unlock(ld, LDAP_REQ_LOCK);
-        vqldapi_mutex_unlock(ld, LDAP_CONN_LOCK);
 
-        if (rc == -2 && !read_buffered) {
+        if (rc == kReadNothingYet && !read_buffered) {
             struct timeval left {};
             if (timeout != nullptr) {
                 auto us =
@@ -354,17 +399,21 @@ int wait4msg(LDAP* ld, int msgid, int all, int, struct timeval* timeout, LDAPMes
                 return 0;
             }
             if (prc < 0) {
+                if (vqldapi_get_errno(ld) == ENOMEM) {
+                    // No memory to wait with: the connections are not at fault.
+                    vqldapi_set_error(ld, LDAP_NO_MEMORY, nullptr, nullptr);
+                    return -1;
+                }
                 if (!((ld->ld_options & LDAP_BITOPT_RESTART) && vqldapi_get_errno(ld) == EINTR)) {
                     vqldapi_set_error(ld, LDAP_SERVER_DOWN, nullptr, nullptr);
-                    vqldapi_mutex_lock(ld, LDAP_REQ_LOCK);
+                    VqldapLock requests(ld, LDAP_REQ_LOCK);
                     vqldapi_connection_lost_nolock(ld, nullptr);
-                    vqldapi_mutex_unlock(ld, LDAP_REQ_LOCK);
                     return -1;
                 }
             } else {
-                vqldapi_mutex_lock(ld, LDAP_CONN_LOCK);
-                vqldapi_mutex_lock(ld, LDAP_REQ_LOCK);
-                for (LDAPConn* lc = ld->ld_conns; lc != nullptr && rc == -2;) {
+                VqldapLock connections(ld, LDAP_CONN_LOCK);
+                VqldapLock requests(ld, LDAP_REQ_LOCK);
+                for (LDAPConn* lc = ld->ld_conns; lc != nullptr && rc == kReadNothingYet;) {
                     // Reading may free the connection; take its successor first.
                     LDAPConn* next = lc->lconn_next;
                     if (lc->lconn_status == LDAP_CONNST_CONNECTED &&
@@ -373,19 +422,17 @@ int wait4msg(LDAP* ld, int msgid, int all, int, struct timeval* timeout, LDAPMes
                     }
                     lc = next;
                 }
-                vqldapi_mutex_unlock(ld, LDAP_REQ_LOCK);
-                vqldapi_mutex_unlock(ld, LDAP_CONN_LOCK);
             }
         }
-        if (rc == -2 && check_response_queue(ld, msgid, all, false, result)) {
+        if (rc == kReadNothingYet && check_response_queue(ld, msgid, all, false, result)) {
             vqldapi_set_error(ld, LDAP_SUCCESS, nullptr, nullptr);
             rc = (*result)->lm_msgtype;
         }
-        if (rc == -2 && timeout != nullptr && Clock::now() >= deadline) {
+        if (rc == kReadNothingYet && timeout != nullptr && Clock::now() >= deadline) {
             vqldapi_set_error(ld, LDAP_TIMEOUT, nullptr, nullptr);
             return 0;
         }
-        if (rc != -2) return rc;
+        if (rc != kReadNothingYet) return rc;
     }
 }
 
@@ -409,10 +456,8 @@ extern "C" {
 
 int ldap_result(LDAP* ld, int msgid, int all, struct timeval* timeout, LDAPMessage** result) {
     if (ld == nullptr) return -1;
-    vqldapi_mutex_lock(ld, LDAP_RESULT_LOCK);
-    int rc = vqldapi_result_nolock(ld, msgid, all, 1, timeout, result);
-    vqldapi_mutex_unlock(ld, LDAP_RESULT_LOCK);
-    return rc;
+    VqldapLock results(ld, LDAP_RESULT_LOCK);
+    return vqldapi_result_nolock(ld, msgid, all, 1, timeout, result);
 }
 
 int ldap_msgfree(LDAPMessage* lm) {
@@ -429,15 +474,17 @@ int ldap_msgfree(LDAPMessage* lm) {
 
 int ldap_msgdelete(LDAP* ld, int msgid) {
     if (ld == nullptr) return -1;
-    vqldapi_mutex_lock(ld, LDAP_RESP_LOCK);
-    LDAPMessage** link = &ld->ld_responses;
-    while (*link != nullptr && (*link)->lm_msgid != msgid) link = &(*link)->lm_next;
-    LDAPMessage* lm = *link;
-    if (lm != nullptr) {
-        *link = lm->lm_next;
-        lm->lm_next = nullptr;
+    LDAPMessage* lm = nullptr;
+    {
+        VqldapLock responses(ld, LDAP_RESP_LOCK);
+        LDAPMessage** link = &ld->ld_responses;
+        while (*link != nullptr && (*link)->lm_msgid != msgid) link = &(*link)->lm_next;
+        lm = *link;
+        if (lm != nullptr) {
+            *link = lm->lm_next;
+            lm->lm_next = nullptr;
+        }
     }
-    vqldapi_mutex_unlock(ld, LDAP_RESP_LOCK);
     if (lm == nullptr) return -1;
     return is_entry_or_ref(ldap_msgfree(lm)) ? -1 : 0;
 }
@@ -445,7 +492,7 @@ int ldap_msgdelete(LDAP* ld, int msgid) {
 }  // extern "C"
 
 int vqldapi_post_result(LDAP* ld, int msgid, LDAPMessage* result) {
-    vqldapi_mutex_lock(ld, LDAP_PEND_LOCK);
+    VqldapLock pending(ld, LDAP_PEND_LOCK);
     LDAPPend* lp = nullptr;
     if (msgid == LDAP_RES_ANY) {
         for (lp = ld->ld_pend; lp != nullptr && lp->lp_sema == nullptr; lp = lp->lp_next) {
@@ -457,7 +504,7 @@ int vqldapi_post_result(LDAP* ld, int msgid, LDAPMessage* result) {
     if (lp == nullptr) {
         lp = static_cast<LDAPPend*>(ldap_x_calloc(1, sizeof(LDAPPend)));
         if (lp == nullptr) {
-            vqldapi_mutex_unlock(ld, LDAP_PEND_LOCK);
+            pending.unlock();
             vqldapi_set_error(ld, LDAP_NO_MEMORY, nullptr, nullptr);
             return -1;
         }
@@ -472,32 +519,22 @@ int vqldapi_post_result(LDAP* ld, int msgid, LDAPMessage* result) {
         if (lp->lp_sema != nullptr && ld->ld_thread2.ltf_sema_post != nullptr)
             ld->ld_thread2.ltf_sema_post(lp->lp_sema);
     }
-    vqldapi_mutex_unlock(ld, LDAP_PEND_LOCK);
     return 0;
 }
 
 int ldap_abandoned(LDAP* ld, int msgid) {
-    vqldapi_mutex_lock(ld, LDAP_ABANDON_LOCK);
-    bool found = false;
+    VqldapLock abandoned(ld, LDAP_ABANDON_LOCK);
     for (int* p = ld->ld_abandoned; p != nullptr && *p != -1; ++p) {
-        if (*p == msgid) {
-            found = true;
-            break;
-        }
+        if (*p == msgid) return 1;
     }
-    vqldapi_mutex_unlock(ld, LDAP_ABANDON_LOCK);
-    return found;
+    return 0;
 }
 
 int ldap_mark_abandoned(LDAP* ld, int msgid) {
-    vqldapi_mutex_lock(ld, LDAP_ABANDON_LOCK);
-    int rc = -1;
+    VqldapLock abandoned(ld, LDAP_ABANDON_LOCK);
     int* p = ld->ld_abandoned;
     while (p != nullptr && *p != -1 && *p != msgid) ++p;
-    if (p != nullptr && *p == msgid) {
-        for (; *p != -1; ++p) p[0] = p[1];
-        rc = 0;
-    }
-    vqldapi_mutex_unlock(ld, LDAP_ABANDON_LOCK);
-    return rc;
+    if (p == nullptr || *p != msgid) return -1;
+    for (; *p != -1; ++p) p[0] = p[1];
+    return 0;
 }

@@ -15,6 +15,7 @@
 
 #include "lber.h"
 #include "ldap_test_support.h"
+#include "vqtest/command.h"
 
 namespace {
 
@@ -63,12 +64,12 @@ const char* kFilter =
 
 std::string ldapsearch_view(const vqldaptest::SlapdEnv& env) {
     const std::string cmd = "ldapsearch -x -LLL -o ldif-wrap=no -H " +
-                            vqldaptest::shell_quote(env.get("LDAPTEST_URL_A")) + " -D " +
-                            vqldaptest::shell_quote(env.get("LDAPTEST_ROOTDN")) + " -w " +
-                            vqldaptest::shell_quote(env.get("LDAPTEST_ROOTPW")) +
-                            " -b dc=a,dc=test " + vqldaptest::shell_quote(kFilter) + " cn mail";
+                            vqtest::quote(env.get("LDAPTEST_URL_A")) + " -D " +
+                            vqtest::quote(env.get("LDAPTEST_ROOTDN")) + " -w " +
+                            vqtest::quote(env.get("LDAPTEST_ROOTPW")) + " -b dc=a,dc=test " +
+                            vqtest::quote(kFilter) + " cn mail";
     int status = -1;
-    const std::string out = vqldaptest::run(cmd, &status);
+    const std::string out = vqtest::capture(cmd, &status);
     if (status != 0) return "ldapsearch failed";
     std::set<std::string> entries;
     std::istringstream lines(out);

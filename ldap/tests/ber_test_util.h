@@ -4,7 +4,6 @@
 #define VQ_BER_TEST_UTIL_H
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <sstream>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "lber.h"
+#include "vqtest/command.h"
 
 namespace bertest {
 
@@ -45,14 +45,10 @@ inline std::string written(BerElement* ber) {
 // Runs the pyasn1 peer with one command; each output line split into words, keyed by the first.
 inline std::map<std::string, std::vector<std::string>> run_peer(const std::string& command) {
     std::map<std::string, std::vector<std::string>> rows;
-    const std::string cmd = "/usr/bin/python3 " VQ_TEST_DATA_DIR "/ber_peer.py " + command;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return rows;
-    std::string text;
-    char buf[65536];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) text.append(buf, n);
-    if (pclose(p) != 0) return {};
+    int status = -1;
+    const std::string text =
+        vqtest::capture("/usr/bin/python3 " VQ_TEST_DATA_DIR "/ber_peer.py " + command, &status);
+    if (status != 0) return rows;
     std::istringstream lines(text);
     std::string line;
     while (std::getline(lines, line)) {

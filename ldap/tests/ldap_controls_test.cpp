@@ -8,6 +8,7 @@
 
 #include "ldap_int.h"
 #include "ldap_test_support.h"
+#include "vqtest/command.h"
 
 using namespace vqldaptest;
 
@@ -81,8 +82,8 @@ if msg['controls'].isValue:
         print("%s critical=%s value=%s" % (bytes(c['oid']).decode(), crit, val))
 )PY";
     int status = -1;
-    std::string out =
-        run("/usr/bin/python3 -c " + shell_quote(script) + " " + hexbytes + " 2>&1", &status);
+    std::string out = vqtest::capture(
+        "/usr/bin/python3 -c " + vqtest::quote(script) + " " + hexbytes + " 2>&1", &status);
     return status == 0 ? out : "python failed: " + out;
 }
 

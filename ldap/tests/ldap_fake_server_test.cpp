@@ -4,6 +4,7 @@
 #include <ldap.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,15 +15,34 @@ using namespace vqldaptest;
 
 namespace {
 
-struct Handle {
-    explicit Handle(int port, int version = LDAP_VERSION3) : ld(ldap_init("127.0.0.1", port)) {
-        if (ld != nullptr) ldap_set_option(ld, LDAP_OPT_PROTOCOL_VERSION, &version);
+// A fake server playing one scenario and a handle on it.
+class LdapFakeServer : public ::testing::Test {
+  protected:
+    void TearDown() override {
+        if (ld_ != nullptr) ldap_unbind(ld_);
     }
-    ~Handle() {
-        if (ld != nullptr) ldap_unbind(ld);
+    // Starts the fake server on `scenario` and opens a handle of `version` on it.
+    void open(const char* scenario, int version = LDAP_VERSION3) {
+        fake_ = std::make_unique<FakeServer>(scenario);
+        ASSERT_GT(fake_->port(), 0) << "the fake server did not start";
+        ld_ = ldap_init("127.0.0.1", fake_->port());
+        ASSERT_NE(ld_, nullptr);
+        ASSERT_EQ(ldap_set_option(ld_, LDAP_OPT_PROTOCOL_VERSION, &version), 0);
     }
-    LDAP* ld;
+    // open(), then an anonymous bind sent without waiting: its message id.
+    int openAndBind(const char* scenario) {
+        open(scenario);
+        if (HasFatalFailure()) return -1;
+        int msgid = ldap_simple_bind(ld_, "", "");
+        EXPECT_GT(msgid, 0);
+        return msgid;
+    }
+
+    std::unique_ptr<FakeServer> fake_;
+    LDAP* ld_ = nullptr;
 };
+
+using LdapQueue = LdapFakeServer;
 
 int elapsed_ms(std::chrono::steady_clock::time_point since) {
     return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -32,59 +52,48 @@ int elapsed_ms(std::chrono::steady_clock::time_point since) {
 
 }  // namespace
 
-TEST(LdapFakeServer, ZeroTimeoutReturnsAtOnceWithTimedOut) {
-    FakeServer fake("silent");
-    ASSERT_GT(fake.port(), 0);
-    Handle h(fake.port());
-    int msgid = ldap_simple_bind(h.ld, "", "");
+TEST_F(LdapFakeServer, ZeroTimeoutReturnsAtOnceWithTimedOut) {
+    const int msgid = openAndBind("silent");
     ASSERT_GT(msgid, 0);
     LDAPMessage* res = nullptr;
     struct timeval zero = {0, 0};
-    EXPECT_EQ(ldap_result(h.ld, msgid, 1, &zero, &res), 0);
+    EXPECT_EQ(ldap_result(ld_, msgid, 1, &zero, &res), 0);
     EXPECT_EQ(res, nullptr);
-    EXPECT_EQ(ldap_get_lderrno(h.ld, nullptr, nullptr), LDAP_TIMEOUT);
+    EXPECT_EQ(ldap_get_lderrno(ld_, nullptr, nullptr), LDAP_TIMEOUT);
 }
 
-TEST(LdapFakeServer, OneSecondTimeoutReallyWaits) {
-    FakeServer fake("silent");
-    ASSERT_GT(fake.port(), 0);
-    Handle h(fake.port());
-    int msgid = ldap_simple_bind(h.ld, "", "");
+TEST_F(LdapFakeServer, OneSecondTimeoutReallyWaits) {
+    const int msgid = openAndBind("silent");
     ASSERT_GT(msgid, 0);
     LDAPMessage* res = nullptr;
     struct timeval one = {1, 0};
     auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(ldap_result(h.ld, msgid, 1, &one, &res), 0);
+    EXPECT_EQ(ldap_result(ld_, msgid, 1, &one, &res), 0);
     EXPECT_GE(elapsed_ms(start), 950);
-    EXPECT_EQ(ldap_get_lderrno(h.ld, nullptr, nullptr), LDAP_TIMEOUT);
+    EXPECT_EQ(ldap_get_lderrno(ld_, nullptr, nullptr), LDAP_TIMEOUT);
 }
 
-TEST(LdapFakeServer, UnknownIdIsDroppedAndUnsolicitedNoticeIsQueued) {
-    FakeServer fake("unknown_id");
-    ASSERT_GT(fake.port(), 0);
-    Handle h(fake.port());
-    int msgid = ldap_simple_bind(h.ld, "", "");
+TEST_F(LdapFakeServer, UnknownIdIsDroppedAndUnsolicitedNoticeIsQueued) {
+    const int msgid = openAndBind("unknown_id");
     ASSERT_GT(msgid, 0);
     LDAPMessage* res = nullptr;
-    ASSERT_EQ(ldap_result(h.ld, msgid, 1, nullptr, &res), LDAP_RES_BIND);
+    ASSERT_EQ(ldap_result(ld_, msgid, 1, nullptr, &res), LDAP_RES_BIND);
     EXPECT_EQ(res->lm_msgid, msgid);
-    EXPECT_EQ(ldap_result2error(h.ld, res, 1), LDAP_SUCCESS);
+    EXPECT_EQ(ldap_result2error(ld_, res, 1), LDAP_SUCCESS);
     // The id-0 notice waits in the queue for a wait on any id; the stray id is gone.
     struct timeval zero = {0, 0};
-    ASSERT_EQ(ldap_result(h.ld, LDAP_RES_ANY, 1, &zero, &res), LDAP_RES_EXTENDED);
+    ASSERT_EQ(ldap_result(ld_, LDAP_RES_ANY, 1, &zero, &res), LDAP_RES_EXTENDED);
     EXPECT_EQ(res->lm_msgid, 0);
     ldap_msgfree(res);
-    EXPECT_EQ(ldap_result(h.ld, LDAP_RES_ANY, 1, &zero, &res), 0);
+    EXPECT_EQ(ldap_result(ld_, LDAP_RES_ANY, 1, &zero, &res), 0);
 }
 
-TEST(LdapFakeServer, NeverSentIdIsAParameterError) {
-    FakeServer fake("silent");
-    ASSERT_GT(fake.port(), 0);
-    Handle h(fake.port());
+TEST_F(LdapFakeServer, NeverSentIdIsAParameterError) {
+    ASSERT_NO_FATAL_FAILURE(open("silent"));
     LDAPMessage* res = nullptr;
-    EXPECT_EQ(ldap_result(h.ld, 12345, 1, nullptr, &res), -1);
+    EXPECT_EQ(ldap_result(ld_, 12345, 1, nullptr, &res), -1);
     char* text = nullptr;
-    EXPECT_EQ(ldap_get_lderrno(h.ld, nullptr, &text), LDAP_PARAM_ERROR);
+    EXPECT_EQ(ldap_get_lderrno(ld_, nullptr, &text), LDAP_PARAM_ERROR);
     ASSERT_NE(text, nullptr);
     EXPECT_STREQ(text, "unknown message id");
 }
@@ -98,19 +107,17 @@ void PrintTo(const BrokenReply& r, std::ostream* os) {
     *os << r.scenario;
 }
 
-class LdapFakeServerBroken : public ::testing::TestWithParam<BrokenReply> {};
+class LdapFakeServerBroken : public LdapFakeServer,
+                             public ::testing::WithParamInterface<BrokenReply> {};
 
 TEST_P(LdapFakeServerBroken, FailsWithTheCodeAndNoCrash) {
-    FakeServer fake(GetParam().scenario);
-    ASSERT_GT(fake.port(), 0);
-    Handle h(fake.port());
-    int msgid = ldap_simple_bind(h.ld, "", "");
+    const int msgid = openAndBind(GetParam().scenario);
     ASSERT_GT(msgid, 0);
     LDAPMessage* res = nullptr;
     struct timeval limit = {15, 0};
-    EXPECT_EQ(ldap_result(h.ld, msgid, 1, &limit, &res), -1);
+    EXPECT_EQ(ldap_result(ld_, msgid, 1, &limit, &res), -1);
     EXPECT_EQ(res, nullptr);
-    EXPECT_EQ(ldap_get_lderrno(h.ld, nullptr, nullptr), GetParam().error);
+    EXPECT_EQ(ldap_get_lderrno(ld_, nullptr, nullptr), GetParam().error);
 }
 
 INSTANTIATE_TEST_SUITE_P(Replies, LdapFakeServerBroken,
@@ -125,30 +132,25 @@ INSTANTIATE_TEST_SUITE_P(Replies, LdapFakeServerBroken,
                              return std::string(info.param.scenario);
                          });
 
-TEST(LdapFakeServer, ServerDownAfterLostConnectionLeavesNoRequest) {
-    FakeServer fake("close_after_request");
-    ASSERT_GT(fake.port(), 0);
-    Handle h(fake.port());
-    int msgid = ldap_simple_bind(h.ld, "", "");
+TEST_F(LdapFakeServer, ServerDownAfterLostConnectionLeavesNoRequest) {
+    const int msgid = openAndBind("close_after_request");
     ASSERT_GT(msgid, 0);
     LDAPMessage* res = nullptr;
-    EXPECT_EQ(ldap_result(h.ld, msgid, 1, nullptr, &res), -1);
+    EXPECT_EQ(ldap_result(ld_, msgid, 1, nullptr, &res), -1);
     // The request on the dead connection is gone with the next wait for it.
-    EXPECT_EQ(ldap_result(h.ld, msgid, 1, nullptr, &res), -1);
-    EXPECT_EQ(ldap_get_lderrno(h.ld, nullptr, nullptr), LDAP_SERVER_DOWN);
-    EXPECT_EQ(h.ld->ld_requests, nullptr);
+    EXPECT_EQ(ldap_result(ld_, msgid, 1, nullptr, &res), -1);
+    EXPECT_EQ(ldap_get_lderrno(ld_, nullptr, nullptr), LDAP_SERVER_DOWN);
+    EXPECT_EQ(ld_->ld_requests, nullptr);
 }
 
-TEST(LdapFakeServer, SixResponseControlsAreAllRead) {
-    FakeServer fake("six_controls");
-    ASSERT_GT(fake.port(), 0);
-    Handle h(fake.port());
-    int msgid = ldap_simple_bind(h.ld, "", "");
+TEST_F(LdapFakeServer, SixResponseControlsAreAllRead) {
+    const int msgid = openAndBind("six_controls");
+    ASSERT_GT(msgid, 0);
     LDAPMessage* res = nullptr;
-    ASSERT_EQ(ldap_result(h.ld, msgid, 1, nullptr, &res), LDAP_RES_BIND);
+    ASSERT_EQ(ldap_result(ld_, msgid, 1, nullptr, &res), LDAP_RES_BIND);
     int code = -1;
     LDAPControl** ctrls = nullptr;
-    ASSERT_EQ(ldap_parse_result(h.ld, res, &code, nullptr, nullptr, nullptr, &ctrls, 1),
+    ASSERT_EQ(ldap_parse_result(ld_, res, &code, nullptr, nullptr, nullptr, &ctrls, 1),
               LDAP_SUCCESS);
     EXPECT_EQ(code, LDAP_SUCCESS);
     ASSERT_NE(ctrls, nullptr);
@@ -168,80 +170,74 @@ TEST(LdapFakeServer, SixResponseControlsAreAllRead) {
     ldap_controls_free(ctrls);
 }
 
-TEST(LdapFakeServer, ReferralConnectionBindRetriesVersion2AfterProtocolError) {
-    FakeServer fake("v3_protocol_error");
-    ASSERT_GT(fake.port(), 0);
-    Handle h(fake.port());
+TEST_F(LdapFakeServer, ReferralConnectionBindRetriesVersion2AfterProtocolError) {
+    ASSERT_NO_FATAL_FAILURE(open("v3_protocol_error"));
     auto* srv = static_cast<LDAPServer*>(ldap_x_calloc(1, sizeof(LDAPServer)));
     srv->lsrv_host = vqldapi_strdup("127.0.0.1");
-    srv->lsrv_port = fake.port();
+    srv->lsrv_port = fake_->port();
     LDAPServer* list = srv;
-    vqldapi_mutex_lock(h.ld, LDAP_CONN_LOCK);
-    LDAPConn* lc = vqldapi_new_connection(h.ld, &list, 0, 1, 1);
-    vqldapi_mutex_unlock(h.ld, LDAP_CONN_LOCK);
+    LDAPConn* lc;
+    {
+        VqldapLock connections(ld_, LDAP_CONN_LOCK);
+        lc = vqldapi_new_connection(ld_, &list, VQLDAP_OWN_SOCKBUF, VQLDAP_CONNECT, VQLDAP_BIND);
+    }
     vqldapi_free_servers(list);
     ASSERT_NE(lc, nullptr);
     EXPECT_EQ(lc->lconn_version, LDAP_VERSION2);
     EXPECT_EQ(lc->lconn_status, LDAP_CONNST_CONNECTED);
-    ldap_unbind(h.ld);
-    h.ld = nullptr;
-    std::string seen = fake.finish();
+    ldap_unbind(ld_);
+    ld_ = nullptr;
+    const std::string seen = fake_->finish();
     EXPECT_NE(seen.find("op=0x60 version=3"), std::string::npos) << seen;
     EXPECT_NE(seen.find("op=0x60 version=2"), std::string::npos) << seen;
     EXPECT_LT(seen.find("version=3"), seen.find("version=2")) << seen;
 }
 
-TEST(LdapFakeServer, BindAnnouncesTheHandleVersion) {
+TEST_F(LdapFakeServer, BindAnnouncesTheHandleVersion) {
     // This peer refuses version 3 with a protocol error and accepts version 2.
-    FakeServer fake("v3_protocol_error");
-    ASSERT_GT(fake.port(), 0);
-    Handle h(fake.port(), LDAP_VERSION3);
-    EXPECT_EQ(ldap_simple_bind_s(h.ld, "", ""), LDAP_PROTOCOL_ERROR);
+    ASSERT_NO_FATAL_FAILURE(open("v3_protocol_error"));
+    EXPECT_EQ(ldap_simple_bind_s(ld_, "", ""), LDAP_PROTOCOL_ERROR);
     int v2 = LDAP_VERSION2;
-    ASSERT_EQ(ldap_set_option(h.ld, LDAP_OPT_PROTOCOL_VERSION, &v2), 0);
-    EXPECT_EQ(ldap_simple_bind_s(h.ld, "", ""), LDAP_SUCCESS);
+    ASSERT_EQ(ldap_set_option(ld_, LDAP_OPT_PROTOCOL_VERSION, &v2), 0);
+    EXPECT_EQ(ldap_simple_bind_s(ld_, "", ""), LDAP_SUCCESS);
 }
 
-TEST(LdapQueue, ResponsesForOtherRequestsWaitAndCanBeDeleted) {
-    FakeServer fake("search_three_then_result");
-    ASSERT_GT(fake.port(), 0);
-    Handle h(fake.port());
-    int first = send_search(h.ld, "dc=fake", LDAP_SCOPE_SUBTREE);
-    int second = send_search(h.ld, "dc=fake", LDAP_SCOPE_SUBTREE);
-    int third = send_search(h.ld, "dc=fake", LDAP_SCOPE_SUBTREE);
+TEST_F(LdapQueue, ResponsesForOtherRequestsWaitAndCanBeDeleted) {
+    ASSERT_NO_FATAL_FAILURE(open("search_three_then_result"));
+    int first = send_search(ld_, "dc=fake", LDAP_SCOPE_SUBTREE);
+    int second = send_search(ld_, "dc=fake", LDAP_SCOPE_SUBTREE);
+    int third = send_search(ld_, "dc=fake", LDAP_SCOPE_SUBTREE);
     ASSERT_GT(third, 0);
     LDAPMessage* res = nullptr;
-    ASSERT_EQ(ldap_result(h.ld, third, 1, nullptr, &res), LDAP_RES_SEARCH_ENTRY);
+    ASSERT_EQ(ldap_result(ld_, third, 1, nullptr, &res), LDAP_RES_SEARCH_ENTRY);
     EXPECT_EQ(ldap_msgfree(res), LDAP_RES_SEARCH_RESULT);
     // The two earlier chains are queued whole; one is deleted, the other abandoned.
-    EXPECT_EQ(ldap_msgdelete(h.ld, first), 0);
-    EXPECT_EQ(ldap_msgdelete(h.ld, first), -1);
-    EXPECT_EQ(ldap_result(h.ld, first, 1, nullptr, &res), -1);
-    EXPECT_EQ(ldap_get_lderrno(h.ld, nullptr, nullptr), LDAP_PARAM_ERROR);
-    h.ld->ld_abandoned = static_cast<int*>(ldap_x_calloc(2, sizeof(int)));
-    h.ld->ld_abandoned[0] = second;
-    h.ld->ld_abandoned[1] = -1;
-    EXPECT_TRUE(ldap_abandoned(h.ld, second));
+    EXPECT_EQ(ldap_msgdelete(ld_, first), 0);
+    EXPECT_EQ(ldap_msgdelete(ld_, first), -1);
+    EXPECT_EQ(ldap_result(ld_, first, 1, nullptr, &res), -1);
+    EXPECT_EQ(ldap_get_lderrno(ld_, nullptr, nullptr), LDAP_PARAM_ERROR);
+    ld_->ld_abandoned = static_cast<int*>(ldap_x_calloc(2, sizeof(int)));
+    ld_->ld_abandoned[0] = second;
+    ld_->ld_abandoned[1] = -1;
+    EXPECT_TRUE(ldap_abandoned(ld_, second));
     struct timeval zero = {0, 0};
-    EXPECT_EQ(ldap_result(h.ld, LDAP_RES_ANY, 1, &zero, &res), 0);
-    EXPECT_EQ(h.ld->ld_responses, nullptr);
-    EXPECT_FALSE(ldap_abandoned(h.ld, second));
-    EXPECT_EQ(ldap_mark_abandoned(h.ld, second), -1);
+    EXPECT_EQ(ldap_result(ld_, LDAP_RES_ANY, 1, &zero, &res), 0);
+    EXPECT_EQ(ld_->ld_responses, nullptr);
+    EXPECT_FALSE(ldap_abandoned(ld_, second));
+    EXPECT_EQ(ldap_mark_abandoned(ld_, second), -1);
 }
 
-TEST(LdapQueue, EntriesOneAtATimeThenTheRestOfTheChain) {
-    FakeServer fake("search_three_then_result");
-    ASSERT_GT(fake.port(), 0);
-    Handle h(fake.port());
-    int a = send_search(h.ld, "dc=fake", LDAP_SCOPE_SUBTREE);
-    int b = send_search(h.ld, "dc=fake", LDAP_SCOPE_SUBTREE);
+TEST_F(LdapQueue, EntriesOneAtATimeThenTheRestOfTheChain) {
+    ASSERT_NO_FATAL_FAILURE(open("search_three_then_result"));
+    int a = send_search(ld_, "dc=fake", LDAP_SCOPE_SUBTREE);
+    int b = send_search(ld_, "dc=fake", LDAP_SCOPE_SUBTREE);
     LDAPMessage* res = nullptr;
-    ASSERT_EQ(ldap_result(h.ld, b, 1, nullptr, &res), LDAP_RES_SEARCH_ENTRY);
+    ASSERT_EQ(ldap_result(ld_, b, 1, nullptr, &res), LDAP_RES_SEARCH_ENTRY);
     ldap_msgfree(res);
     // a's chain is queued; all=0 hands it out message by message, in arrival order.
     std::vector<std::string> seen;
     for (;;) {
-        int type = ldap_result(h.ld, a, 0, nullptr, &res);
+        int type = ldap_result(ld_, a, 0, nullptr, &res);
         ASSERT_GT(type, 0);
         EXPECT_EQ(res->lm_chain, nullptr);
         seen.push_back(type == LDAP_RES_SEARCH_ENTRY ? entry_dn(res) : "result");
@@ -250,12 +246,12 @@ TEST(LdapQueue, EntriesOneAtATimeThenTheRestOfTheChain) {
     }
     EXPECT_EQ(seen, (std::vector<std::string>{"cn=e0,dc=fake", "cn=e1,dc=fake", "cn=e2,dc=fake",
                                               "result"}));
-    EXPECT_EQ(ldap_result(h.ld, a, 1, nullptr, nullptr), -1);
-    EXPECT_EQ(ldap_get_lderrno(h.ld, nullptr, nullptr), LDAP_PARAM_ERROR);
+    EXPECT_EQ(ldap_result(ld_, a, 1, nullptr, nullptr), -1);
+    EXPECT_EQ(ldap_get_lderrno(ld_, nullptr, nullptr), LDAP_PARAM_ERROR);
     EXPECT_EQ(ldap_result(nullptr, a, 1, nullptr, &res), -1);
 }
 
-TEST(LdapFakeServer, BracketedIpv6HostConnects) {
+TEST_F(LdapFakeServer, BracketedIpv6HostConnects) {
     FakeServer fake("v3_protocol_error", true);
     if (fake.port() <= 0) GTEST_SKIP() << "no IPv6 loopback on this machine";
     std::string host =

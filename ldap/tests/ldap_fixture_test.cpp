@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ldap_test_support.h"
+#include "vqtest/command.h"
 
 using namespace vqldaptest;
 
@@ -10,10 +11,10 @@ namespace {
 
 std::string ldapsearch(const std::string& url, const std::string& dn, const std::string& pw,
                        const std::string& base, const std::string& scope, int* status) {
-    std::string cmd = "ldapsearch -x -LLL -o ldif-wrap=no -H " + shell_quote(url);
-    if (!dn.empty()) cmd += " -D " + shell_quote(dn) + " -w " + shell_quote(pw);
-    cmd += " -b " + shell_quote(base) + " -s " + scope + " 1.1 2>&1";
-    return run(cmd, status);
+    std::string cmd = "ldapsearch -x -LLL -o ldif-wrap=no -H " + vqtest::quote(url);
+    if (!dn.empty()) cmd += " -D " + vqtest::quote(dn) + " -w " + vqtest::quote(pw);
+    cmd += " -b " + vqtest::quote(base) + " -s " + scope + " 1.1 2>&1";
+    return vqtest::capture(cmd, status);
 }
 
 }  // namespace
@@ -54,10 +55,10 @@ TEST(LdapSlapdFixture, ReferralObjectsNameTheOtherInstance) {
     const SlapdEnv& env = shared_slapd();
     ASSERT_FALSE(env.empty());
     int status = -1;
-    std::string out =
-        run("ldapsearch -x -LLL -M -o ldif-wrap=no -H " + shell_quote(env.get("LDAPTEST_URL_A")) +
-                " -b ou=moved,dc=a,dc=test -s base ref 2>&1",
-            &status);
+    std::string out = vqtest::capture("ldapsearch -x -LLL -M -o ldif-wrap=no -H " +
+                                          vqtest::quote(env.get("LDAPTEST_URL_A")) +
+                                          " -b ou=moved,dc=a,dc=test -s base ref 2>&1",
+                                      &status);
     EXPECT_EQ(status, 0) << out;
     EXPECT_NE(
         out.find("ref: ldap://127.0.0.1:" + env.get("LDAPTEST_PORT_B") + "/ou=people,dc=b,dc=test"),

@@ -37,27 +37,28 @@ TEST(LdapRequests, SharedConnectionClosesAfterItsLastRequest) {
     LDAP* ld = ldap_init("127.0.0.1", fake.port());
     LDAPServer* list = server(fake.port());
     vqldapi_mutex_lock(ld, LDAP_CONN_LOCK);
-    LDAPConn* lc = vqldapi_new_connection(ld, &list, 0, 1, 0);
+    LDAPConn* lc =
+        vqldapi_new_connection(ld, &list, VQLDAP_OWN_SOCKBUF, VQLDAP_CONNECT, VQLDAP_NO_BIND);
     ASSERT_NE(lc, nullptr);
     EXPECT_EQ(list, nullptr);  // the server entry that connected now belongs to the connection
     EXPECT_EQ(lc->lconn_refcnt, 0);
 
     int id1 = vqldapi_next_msgid(ld);
-    ASSERT_EQ(
-        vqldapi_send_server_request(ld, request(ld, id1), id1, nullptr, nullptr, lc, nullptr, 0),
-        id1);
+    ASSERT_EQ(vqldapi_send_server_request(ld, request(ld, id1), id1, nullptr, nullptr, lc, nullptr,
+                                          VQLDAP_NO_BIND),
+              id1);
     LDAPRequest* parent = vqldapi_find_request_by_msgid(ld, id1);
     ASSERT_NE(parent, nullptr);
     // A child of the first request on the same connection, and a grandchild.
     int id2 = vqldapi_next_msgid(ld);
-    ASSERT_EQ(
-        vqldapi_send_server_request(ld, request(ld, id2), id2, parent, nullptr, lc, nullptr, 0),
-        id2);
+    ASSERT_EQ(vqldapi_send_server_request(ld, request(ld, id2), id2, parent, nullptr, lc, nullptr,
+                                          VQLDAP_NO_BIND),
+              id2);
     LDAPRequest* child = vqldapi_find_request_by_msgid(ld, id2);
     int id3 = vqldapi_next_msgid(ld);
-    ASSERT_EQ(
-        vqldapi_send_server_request(ld, request(ld, id3), id3, child, nullptr, lc, nullptr, 0),
-        id3);
+    ASSERT_EQ(vqldapi_send_server_request(ld, request(ld, id3), id3, child, nullptr, lc, nullptr,
+                                          VQLDAP_NO_BIND),
+              id3);
     EXPECT_EQ(lc->lconn_refcnt, 3);
     EXPECT_EQ(parent->lr_outrefcnt, 1);
     EXPECT_EQ(child->lr_parentcnt, 1);
@@ -65,19 +66,19 @@ TEST(LdapRequests, SharedConnectionClosesAfterItsLastRequest) {
     EXPECT_EQ(vqldapi_find_request_by_msgid(ld, id3)->lr_parentcnt, 2);
 
     int id4 = vqldapi_next_msgid(ld);
-    ASSERT_EQ(
-        vqldapi_send_server_request(ld, request(ld, id4), id4, nullptr, nullptr, lc, nullptr, 0),
-        id4);
+    ASSERT_EQ(vqldapi_send_server_request(ld, request(ld, id4), id4, nullptr, nullptr, lc, nullptr,
+                                          VQLDAP_NO_BIND),
+              id4);
     EXPECT_EQ(lc->lconn_refcnt, 4);
 
     // Freeing the parent frees its subtree and releases the connection three times.
     vqldapi_mutex_lock(ld, LDAP_REQ_LOCK);
-    vqldapi_free_request(ld, parent, 1);
+    vqldapi_free_request(ld, parent, VQLDAP_RELEASE_CONN);
     EXPECT_EQ(vqldapi_find_request_by_msgid(ld, id2), nullptr);
     EXPECT_EQ(vqldapi_find_request_by_msgid(ld, id3), nullptr);
     EXPECT_EQ(lc->lconn_refcnt, 1);
     EXPECT_EQ(ld->ld_conns, lc);
-    vqldapi_free_request(ld, vqldapi_find_request_by_msgid(ld, id4), 1);
+    vqldapi_free_request(ld, vqldapi_find_request_by_msgid(ld, id4), VQLDAP_RELEASE_CONN);
     vqldapi_mutex_unlock(ld, LDAP_REQ_LOCK);
     EXPECT_EQ(ld->ld_conns, nullptr);  // closed with its last request
     EXPECT_EQ(ld->ld_requests, nullptr);

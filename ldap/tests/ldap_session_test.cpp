@@ -11,6 +11,7 @@
 
 #include "ldap_int.h"
 #include "ldap_test_support.h"
+#include "vqtest/command.h"
 
 using namespace vqldaptest;
 
@@ -31,9 +32,9 @@ int bind_root(LDAP* ld, const SlapdEnv& env) {
 
 // The DNs ldapsearch finds one level below base: the peer for what the library reads.
 std::set<std::string> peer_dns(const SlapdEnv& env, const std::string& base) {
-    std::string out =
-        run("ldapsearch -x -LLL -o ldif-wrap=no -H " + shell_quote(env.get("LDAPTEST_URL_A")) +
-            " -b " + shell_quote(base) + " -s one 1.1");
+    std::string out = vqtest::capture("ldapsearch -x -LLL -o ldif-wrap=no -H " +
+                                      vqtest::quote(env.get("LDAPTEST_URL_A")) + " -b " +
+                                      vqtest::quote(base) + " -s one 1.1");
     std::set<std::string> dns;
     size_t pos = 0;
     while ((pos = out.find("dn: ", pos)) != std::string::npos) {

@@ -1,6 +1,6 @@
 // The handle's locks and the per-thread error state: recursion by owner and count, releases by
 // a thread that does not hold the lock, handles without lock functions, and errors that follow
-// the thread rather than the handle. Also run under ThreadSanitizer (cmake/tsan_run.sh).
+// the thread rather than the handle. Also run under ThreadSanitizer (vq_add_tsan_test).
 #include <gtest/gtest.h>
 
 #include <pthread.h>

@@ -1,5 +1,5 @@
 // Several threads searching and binding against slapd, on one shared handle and on a handle
-// each. Also built and run under ThreadSanitizer (cmake/tsan_run.sh).
+// each. Also built and run under ThreadSanitizer (vq_add_tsan_test).
 #include <gtest/gtest.h>
 #include <ldap.h>
 

@@ -5,11 +5,16 @@
 #include <stdlib.h>
 #include <sys/wait.h>
 
+#include "vqtest/files.h"
+#include "vqtest/temp_dir.h"
+
 namespace vqtest {
 
 namespace {
 
-int statusOf(int raw) { return raw != -1 && WIFEXITED(raw) ? WEXITSTATUS(raw) : -1; }
+int statusOf(int raw) {
+    return raw != -1 && WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
 
 }  // namespace
 
@@ -22,6 +27,12 @@ CommandResult runCommand(const std::string& command) {
     while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) result.out.append(buf, n);
     result.status = statusOf(pclose(pipe));
     return result;
+}
+
+CommandResult runCommand(const std::string& command, const std::string& input) {
+    TempDir dir("vqinput");
+    if (dir.path().empty() || !writeFile(dir / "in", input)) return CommandResult{};
+    return runCommand("( " + command + " ) < " + quote(dir / "in"));
 }
 
 std::string capture(const std::string& command, int* status) {

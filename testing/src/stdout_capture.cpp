@@ -11,7 +11,8 @@ namespace vqtest {
 
 OutputCapture::OutputCapture(int fd) : fd_(fd) {
     const char* dir = getenv("TMPDIR");
-    std::string pattern = std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") + "/vqcapture.XXXXXX";
+    std::string pattern =
+        std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") + "/vqcapture.XXXXXX";
     int file = mkstemp(&pattern[0]);
     if (file < 0) return;
     path_ = pattern;

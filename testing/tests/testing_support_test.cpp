@@ -1,6 +1,7 @@
 // The shared test helpers: folders are removed with odd names and planted links inside, commands
 // report output and status, captures see what was printed.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -9,6 +10,8 @@
 #include "vqtest/c_handle.h"
 #include "vqtest/command.h"
 #include "vqtest/files.h"
+#include "vqtest/peer_process.h"
+#include "vqtest/program.h"
 #include "vqtest/stdout_capture.h"
 #include "vqtest/temp_dir.h"
 
@@ -47,6 +50,52 @@ TEST(TestingSupport, CommandsGiveOutputAndStatus) {
     EXPECT_EQ("it's", vqtest::captureLine("printf '%s\\n' " + vqtest::quote("it's"), &status));
     EXPECT_EQ(0, status);
     EXPECT_EQ(-1, vqtest::exitCode("kill -9 $$"));
+}
+
+TEST(TestingSupport, CommandReadsTheGivenInput) {
+    std::string bytes("line one\n\0two", 14);
+    vqtest::CommandResult r = vqtest::runCommand("wc -c; cat >/dev/null", bytes);
+    EXPECT_EQ(0, r.status);
+    EXPECT_EQ("14\n", r.out);
+    EXPECT_EQ(bytes, vqtest::runCommand("cat", bytes).out);
+}
+
+TEST(TestingSupport, ProgramKeepsItsStreamsApartAndRunsWhereAndHowItIsTold) {
+    vqtest::TempDir dir;
+    setenv("VQTEST_REMOVED", "set", 1);
+    vqtest::ProgramOptions options;
+    options.input = "in\n";
+    options.workdir = dir.path();
+    options.environment = {{"VQTEST_SET", "a b"}, {"VQTEST_REMOVED", nullptr}};
+    vqtest::ProgramResult r = vqtest::runProgram(
+        {"/bin/sh", "-c",
+         "cat; pwd; echo \"$VQTEST_SET|${VQTEST_REMOVED-unset}\"; echo oops >&2; exit 4"},
+        options);
+    unsetenv("VQTEST_REMOVED");
+    EXPECT_EQ(4, r.status);
+    char real[4096];
+    ASSERT_NE(nullptr, realpath(dir.path().c_str(), real));
+    EXPECT_EQ("in\n" + std::string(real) + "\na b|unset\n", r.out);
+    EXPECT_EQ("oops\n", r.err);
+    EXPECT_EQ(127, vqtest::runProgram({dir / "missing"}).status);
+}
+
+TEST(TestingSupport, PeerProcessAnnouncesItselfAndIsStoppedOrFinished) {
+    {
+        vqtest::PeerProcess peer({"/bin/sh", "-c", "echo 4242; echo rest; echo more"});
+        ASSERT_TRUE(peer.started());
+        EXPECT_EQ("4242", peer.readLine());
+        EXPECT_EQ("rest\nmore\n", peer.finish());
+        EXPECT_FALSE(peer.started());
+    }
+    vqtest::TempDir dir;
+    std::string mark = dir / "ran-on";
+    {
+        // Still running when the object goes: stopped, so the rest of it never runs.
+        vqtest::PeerProcess peer({"/bin/sh", "-c", "echo up; sleep 5; touch " + mark});
+        EXPECT_EQ("up", peer.readLine());
+    }
+    EXPECT_FALSE(vqtest::fileExists(mark));
 }
 
 TEST(TestingSupport, OutputCaptureSeesBothStdioAndDescriptorWrites) {

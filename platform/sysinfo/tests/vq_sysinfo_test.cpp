@@ -5,22 +5,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <string>
 
-namespace {
+#include "vqtest/command.h"
 
-std::string runCommand(const char* command) {
-    std::string out;
-    FILE* pipe = popen(command, "r");
-    if (!pipe) return out;
-    char buf[512];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
-    pclose(pipe);
-    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
-    return out;
-}
+namespace {
 
 std::string query(vq_si_item item) {
     char buf[512];
@@ -40,7 +29,8 @@ TEST(VqSysinfo, AgreesWithUname) {
         {VQ_SI_SYSNAME, "uname -s"}, {VQ_SI_RELEASE, "uname -r"},      {VQ_SI_VERSION, "uname -v"},
         {VQ_SI_MACHINE, "uname -m"}, {VQ_SI_ARCHITECTURE, "uname -m"},
     };
-    for (const auto& c : cases) EXPECT_EQ(query(c.item), runCommand(c.command)) << c.command;
+    for (const auto& c : cases)
+        EXPECT_EQ(query(c.item), vqtest::captureLine(c.command)) << c.command;
 }
 
 TEST(VqSysinfo, PlatformAndUnknownItemsAreUnavailable) {
@@ -51,7 +41,7 @@ TEST(VqSysinfo, PlatformAndUnknownItemsAreUnavailable) {
 }
 
 TEST(VqSysinfo, SrpcDomainAgreesWithDomainname) {
-    std::string system = runCommand("domainname");
+    std::string system = vqtest::captureLine("domainname");
     if (system.empty() || system == "(none)")
         EXPECT_EQ(query(VQ_SI_SRPC_DOMAIN), "<unavailable>");
     else
@@ -77,7 +67,7 @@ TEST(VqSysinfo, ResolvConfPathCanBeSetAndRestored) {
 TEST(VqSysinfo, HostNameFollowsTheSystemUntilSet) {
     char buf[256];
     ASSERT_EQ(vq_gethostname(buf, sizeof buf), 0);
-    EXPECT_EQ(std::string(buf), runCommand("hostname"));
+    EXPECT_EQ(std::string(buf), vqtest::captureLine("hostname"));
 
     vq_set_host_name("build7.example.org");
     ASSERT_EQ(vq_gethostname(buf, sizeof buf), 0);
@@ -88,7 +78,7 @@ TEST(VqSysinfo, HostNameFollowsTheSystemUntilSet) {
 
     vq_set_host_name(nullptr);
     ASSERT_EQ(vq_gethostname(buf, sizeof buf), 0);
-    EXPECT_EQ(std::string(buf), runCommand("hostname"));
+    EXPECT_EQ(std::string(buf), vqtest::captureLine("hostname"));
 }
 
 }  // namespace

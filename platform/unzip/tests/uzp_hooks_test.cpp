@@ -13,10 +13,10 @@
 namespace {
 
 using uzptest::archive;
-using uzptest::capture;
 using uzptest::freshDir;
-using uzptest::quote;
-using uzptest::run;
+using vqtest::capture;
+using vqtest::exitCode;
+using vqtest::quote;
 
 struct Calls {
     std::vector<std::string> begins, ends, messages;
@@ -90,7 +90,7 @@ TEST(UzpHooks, LengthCoveringFiveFieldsCallsNoHook) {
     EXPECT_TRUE(calls.begins.empty());
     EXPECT_TRUE(calls.ends.empty());
     EXPECT_EQ(0, gUserCalls);
-    EXPECT_EQ(0, run("test -f " + quote(dest + "/sub/deep/n")));
+    EXPECT_EQ(0, exitCode("test -f " + quote(dest + "/sub/deep/n")));
     // One member short of userData: the hooks run, with a null user datum never dereferenced.
     EXPECT_EQ(0, extract("deflated.zip", freshDir("null"), nullptr));
 }
@@ -122,8 +122,8 @@ TEST(UzpHooks, AnOldFileThatCannotBeRemovedIsRenamedAside) {
     Calls calls;
     UzpHooks h = record(&calls);
     std::string dest = freshDir("aside");
-    ASSERT_EQ(0, run("mkdir " + quote(dest + "/thousand") + " && echo old > " +
-                     quote(dest + "/thousand/content")));
+    ASSERT_EQ(0, exitCode("mkdir " + quote(dest + "/thousand") + " && echo old > " +
+                          quote(dest + "/thousand/content")));
     EXPECT_EQ(0, extract("sizes.zip", dest, &h));
     EXPECT_EQ("old\n", capture("cat " + quote(dest + "/thousand.deleteme/content")));
     EXPECT_EQ(1000u, capture("cat " + quote(dest + "/thousand")).size());
@@ -136,8 +136,8 @@ TEST(UzpHooks, AnOldFileThatCanNeitherGoNorMoveIsAnError) {
     Calls calls;
     UzpHooks h = record(&calls);
     std::string dest = freshDir("stuck");
-    ASSERT_EQ(0, run("mkdir -p " + quote(dest + "/thousand/x") + " " +
-                     quote(dest + "/thousand.deleteme/y")));
+    ASSERT_EQ(0, exitCode("mkdir -p " + quote(dest + "/thousand/x") + " " +
+                          quote(dest + "/thousand.deleteme/y")));
     EXPECT_EQ(2, extract("sizes.zip", dest, &h));
     EXPECT_EQ((std::vector<std::string>{"error:  can't delete old thousand\n"}), calls.messages);
     EXPECT_EQ((std::vector<std::string>{dest + "/three-thousand"}), calls.ends);
@@ -146,7 +146,7 @@ TEST(UzpHooks, AnOldFileThatCanNeitherGoNorMoveIsAnError) {
 TEST(UzpHooks, SetupsdkUnlink) {
     std::string dir = freshDir("unlink");
     int renamed = 7;
-    ASSERT_EQ(0, run("touch " + quote(dir + "/f") + " && mkdir " + quote(dir + "/d")));
+    ASSERT_EQ(0, exitCode("touch " + quote(dir + "/f") + " && mkdir " + quote(dir + "/d")));
     EXPECT_EQ(0, setupsdk_unlink((dir + "/f").c_str(), &renamed));
     EXPECT_EQ(0, renamed);
     EXPECT_EQ(0, setupsdk_unlink((dir + "/d").c_str(), &renamed));
@@ -193,7 +193,7 @@ TEST(UzpHooks, NeverOverwriteFromTheEnvironment) {
     Calls calls;
     UzpHooks h = record(&calls);
     std::string dest = freshDir("never");
-    ASSERT_EQ(0, run("echo kept > " + quote(dest + "/thousand")));
+    ASSERT_EQ(0, exitCode("echo kept > " + quote(dest + "/thousand")));
     setenv("UNZIP", "-n", 1);
     std::vector<std::string> args = {"setup", archive("sizes.zip"), "-d", dest};
     std::vector<char*> argv;

@@ -9,19 +9,19 @@
 namespace {
 
 using uzptest::archive;
-using uzptest::capture;
 using uzptest::freshDir;
-using uzptest::quote;
-using uzptest::run;
 using uzptest::sandbox;
+using vqtest::capture;
+using vqtest::exitCode;
+using vqtest::quote;
 
 const std::string kDriver = UZP_DRIVER;
 
 int unzipPeer(const std::string& args) {
-    return run("unzip " + args + " </dev/null >/dev/null 2>&1");
+    return exitCode("unzip " + args + " </dev/null >/dev/null 2>&1");
 }
 int ours(const std::string& args) {
-    return run(kDriver + " " + args + " </dev/null >/dev/null 2>&1");
+    return exitCode(kDriver + " " + args + " </dev/null >/dev/null 2>&1");
 }
 
 // Every path with its mode and type (and the time of regular files, which both set from the
@@ -43,7 +43,7 @@ TEST_P(PeerTree, ExtractsTheSameTreeAsUnzip) {
     std::string ref = freshDir("ref"), mine = freshDir("ours");
     ASSERT_EQ(0, unzipPeer("-o -qq " + quote(a) + " -d " + quote(ref)));
     ASSERT_EQ(0, ours("-o -qq " + quote(a) + " -d " + quote(mine)));
-    EXPECT_EQ(0, run("diff -r --no-dereference " + quote(ref) + " " + quote(mine)));
+    EXPECT_EQ(0, exitCode("diff -r --no-dereference " + quote(ref) + " " + quote(mine)));
     std::string tree = treeOf(ref);
     EXPECT_NE("", tree);
     EXPECT_EQ(tree, treeOf(mine));
@@ -120,9 +120,9 @@ TEST(PeerStatus, DamagedMemberLeavesTheOthers) {
     std::string mine = freshDir("ours");
     EXPECT_EQ(2, ours("-o -qq " + quote(archive("crc.zip")) + " -d " + quote(mine)));
     // The member that failed its check is not left behind; the others are complete.
-    EXPECT_NE(0, run("test -e " + quote(mine + "/sub/deep/n")));
-    EXPECT_EQ(
-        0, run("cmp -s " + quote(mine + "/sub/bin") + " " + quote(sandbox() + "/fx/src/sub/bin")));
+    EXPECT_NE(0, exitCode("test -e " + quote(mine + "/sub/deep/n")));
+    EXPECT_EQ(0, exitCode("cmp -s " + quote(mine + "/sub/bin") + " " +
+                          quote(sandbox() + "/fx/src/sub/bin")));
     std::string m = freshDir("ours");
     EXPECT_EQ(81, ours("-o -qq " + quote(archive("method.zip")) + " -d " + quote(m)));
     EXPECT_EQ("first\nlast\n", capture("ls " + quote(m)));
@@ -165,7 +165,7 @@ TEST(PeerSafety, UnsafeNamesStayInsideLikeUnzip) {
 TEST(PeerSafety, NeverWritesThroughALinkLeftOnDisk) {
     // A link from an earlier archive (or anyone) points outside; a later archive writes below it.
     std::string mine = freshDir("ours");
-    ASSERT_EQ(0, run("ln -s " + quote(sandbox() + "/outside") + " " + quote(mine + "/link")));
+    ASSERT_EQ(0, exitCode("ln -s " + quote(sandbox() + "/outside") + " " + quote(mine + "/link")));
     EXPECT_EQ(2, ours("-o -qq " + quote(archive("through-link.zip")) + " -d " + quote(mine)));
     EXPECT_TRUE(outsideIsEmpty());
 }
@@ -173,10 +173,10 @@ TEST(PeerSafety, NeverWritesThroughALinkLeftOnDisk) {
 TEST(PeerSafety, EnvironmentCannotRedirectOrWeaken) {
     std::string mine = freshDir("ours");
     std::string elsewhere = sandbox() + "/outside";
-    EXPECT_EQ(1, run("UNZIP='-j -: -d " + elsewhere + "' " + kDriver + " -o -qq " +
-                     quote(archive("slip.zip")) + " -d " + quote(mine) + " >/dev/null 2>&1"));
+    EXPECT_EQ(1, exitCode("UNZIP='-j -: -d " + elsewhere + "' " + kDriver + " -o -qq " +
+                          quote(archive("slip.zip")) + " -d " + quote(mine) + " >/dev/null 2>&1"));
     EXPECT_TRUE(outsideIsEmpty());
-    EXPECT_EQ(0, run("test -f " + quote(mine + "/c/d")));
+    EXPECT_EQ(0, exitCode("test -f " + quote(mine + "/c/d")));
 }
 
 }  // namespace

@@ -15,6 +15,8 @@ struct CommandResult {
 
 // Runs the command through /bin/sh; standard error goes where the test's does.
 CommandResult runCommand(const std::string& command);
+// The same with `input` on the command's standard input.
+CommandResult runCommand(const std::string& command, const std::string& input);
 // Standard output only; *status gets the exit status when given.
 std::string capture(const std::string& command, int* status = nullptr);
 // Standard output with trailing line ends removed.

@@ -14,7 +14,9 @@ bool fileExists(const std::string& path);
 
 // A fixture of the test's own folder (VQ_TEST_DATA_DIR, set by vq_add_test).
 #ifdef VQ_TEST_DATA_DIR
-inline std::string dataFile(const std::string& name) { return std::string(VQ_TEST_DATA_DIR) + "/" + name; }
+inline std::string dataFile(const std::string& name) {
+    return std::string(VQ_TEST_DATA_DIR) + "/" + name;
+}
 #endif
 
 }  // namespace vqtest

@@ -1,0 +1,76 @@
+// EncodingConverter: the object through which every caller converts between two named encodings,
+// directly or in two stages through UCS-2, keeping the unconsumed tail of the last conversion.
+// Its statics own the process-wide registry and the converter directory. Published C++ header
+// (nls.h gives it to C++ callers too); the converter and registry classes stay internal.
+#ifndef VQ_CONVERSION_ENCODING_CONVERTER_H
+#define VQ_CONVERSION_ENCODING_CONVERTER_H
+
+#include <atomic>
+
+#include "nls.h"
+
+class TEncodingConverter;
+class TEncodingRegistry;
+
+class EncodingConverter {
+  public:
+    EncodingConverter(const char* from, const char* to);
+    ~EncodingConverter();
+    EncodingConverter(const EncodingConverter&) = delete;
+    EncodingConverter& operator=(const EncodingConverter&) = delete;
+
+    long status() const { return fStatus; }
+    const char* sourceName() const { return fSourceName; }
+    const char* targetName() const { return fTargetName; }
+
+    // Converts src into dst and keeps the unconsumed tail as the remainder (replacing any earlier
+    // one, never prepending it). Returns the bytes written.
+    unsigned convert(const unsigned char* src, unsigned srcLen, unsigned char* dst,
+                     unsigned dstMax);
+    // Converts the kept remainder alone; with none kept, delivers output the converter still holds.
+    unsigned nextBuffer(unsigned char* dst, unsigned dstMax);
+    void reset();
+    unsigned remainderSize();
+    // Copies min(max, remainder) bytes and empties the remainder; status 2 when it did not fit.
+    unsigned rem(unsigned char* dst, unsigned max);
+    unsigned leftoverSize();
+    unsigned leftover(unsigned char* dst, unsigned max);
+
+    static unsigned resultBufferSize(const unsigned char* src, unsigned srcLen, const char* from,
+                                     const char* to);
+    static bool exists(const char* from, const char* to);
+    static unsigned unicodeStringLength(const unsigned short* s);
+    static unsigned short intermidiateCSIDForUnicodeConversion(short id);
+
+    // The process-wide registry and converter directory.
+    static void setDataDirectory(const char* dir);
+    static const char* getDataDirectory();
+    static long initializeEncodingRegistry();
+    static TEncodingRegistry* getEncodingRegistry();
+    static void deleteEncodingRegistry();
+    static const char* normalizedEncodingName(const char* name);
+    static const char* normalizedJavaName(const char* javaName);
+    static const char* javaEncodingName(const char* name);
+    static long registerStaticLibrary(NLS_StaticConverterEntry* rows);
+
+    static std::atomic<TEncodingRegistry*> fgRegistry;
+    static char* fgConverterPath;
+    // True when the directory was named by the application; only then is code loaded from it.
+    static bool fgConverterPathExplicit;
+    static const char kDefaultConverterPath[];
+
+  private:
+    long fStatus;
+    const char* fSourceName;
+    const char* fTargetName;
+    unsigned fLeftoverSize;
+    unsigned char* fLeftover;
+    unsigned fRemainderSize;
+    unsigned fRemainderCapacity;
+    unsigned char* fRemainderRead;
+    unsigned char* fRemainder;
+    bool fNextBuffer;
+    TEncodingConverter* fConverter;
+};
+
+#endif

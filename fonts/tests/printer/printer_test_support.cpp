@@ -1,0 +1,205 @@
+// The loopback printer launcher, the connection seams and the child-process runner.
+#include "printer_test_support.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
+#include "vqtest/files.h"
+
+namespace tessmer_test {
+namespace {
+
+constexpr auto endWait = std::chrono::seconds(60);
+
+std::mutex pauseLock;
+std::vector<unsigned> recordedPauses;
+
+void recordPause(unsigned seconds) {
+    std::lock_guard<std::mutex> lock(pauseLock);
+    recordedPauses.push_back(seconds);
+}
+
+}  // namespace
+
+FakePrinter::FakePrinter(const std::string& mode, const std::vector<std::string>& options,
+                         const std::string& host)
+    : dir_("fake_printer"), host_(host) {
+    int out[2];
+    if (dir_.path().empty() || pipe2(out, O_CLOEXEC) != 0) {
+        ADD_FAILURE() << "no record folder or pipe for the fake printer";
+        throw std::runtime_error("fake printer");
+    }
+    std::vector<std::string> args = {"/usr/bin/python3", FAKE_PRINTER, mode,
+                                     dir_.path(),        "--host",     host};
+    args.insert(args.end(), options.begin(), options.end());
+    pid_ = fork();
+    if (pid_ == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        dup2(out[1], 1);
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(&a[0]);
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(out[1]);
+    std::string line;
+    pollfd p{out[0], POLLIN, 0};
+    char c;
+    while (pid_ > 0 && poll(&p, 1, 30000) == 1 && read(out[0], &c, 1) == 1 && c != '\n') line += c;
+    close(out[0]);
+    port_ = line.empty() ? -1 : std::atoi(line.c_str());
+    if (port_ <= 0) {
+        stop();
+        ADD_FAILURE() << "the fake printer (" << mode << ") did not start";
+        throw std::runtime_error("fake printer");
+    }
+}
+
+FakePrinter::~FakePrinter() {
+    stop();
+}
+
+void FakePrinter::stop() {
+    if (pid_ > 0) {
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+    }
+    pid_ = -1;
+}
+
+std::string FakePrinter::disk(const std::string& relative) const {
+    return dir_.file("disk/" + relative);
+}
+
+int FakePrinter::connections() const {
+    int n = 0;
+    while (vqtest::fileExists(dir_.file("conn-" + std::to_string(n + 1) + ".bin"))) ++n;
+    return n;
+}
+
+bool FakePrinter::waitEnded(int n) const {
+    auto deadline = std::chrono::steady_clock::now() + endWait;
+    std::string done = dir_.file("conn-" + std::to_string(n) + ".done");
+    while (!vqtest::fileExists(done)) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+std::string FakePrinter::connection(int n) const {
+    EXPECT_TRUE(waitEnded(n)) << "connection " << n << " did not end";
+    return vqtest::readFile(dir_.file("conn-" + std::to_string(n) + ".bin"));
+}
+
+void PrinterSeams::forgetProbe() {
+    std::lock_guard<std::mutex> lock(CtrlDMutex);
+    NameCached = "";
+    CtrlDCached = false;
+}
+
+void PrinterSeams::quickWaits(int probeWaitMs, int idleWaitMs) {
+    timing().probeWaitMs = probeWaitMs;
+    timing().idleWaitMs = idleWaitMs;
+    timing().delay = recordPause;
+    std::lock_guard<std::mutex> lock(pauseLock);
+    recordedPauses.clear();
+}
+
+void PrinterSeams::defaultWaits() {
+    timing() = Timing{};
+}
+
+std::vector<unsigned> PrinterSeams::pauses() {
+    std::lock_guard<std::mutex> lock(pauseLock);
+    return recordedPauses;
+}
+
+std::string inChild(const std::function<std::string()>& step) {
+    int out[2];
+    if (pipe(out) != 0) return "no pipe";
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(out[0]);
+        std::string result;
+        try {
+            result = step();
+        } catch (...) {
+            result = "unexpected exception";
+        }
+        ssize_t ignored = write(out[1], result.data(), result.size());
+        (void)ignored;
+        _exit(0);
+    }
+    close(out[1]);
+    std::string result;
+    char buf[256];
+    for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;)
+        result.append(buf, static_cast<size_t>(n));
+    close(out[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "child failed";
+    return result;
+}
+
+std::vector<int>& progressSeen() {
+    static std::vector<int> seen;
+    return seen;
+}
+
+void progress(int percent) {
+    progressSeen().push_back(percent);
+}
+
+std::string cidFontFixture(const std::string& name, size_t binaryBytes) {
+    std::string head =
+        "%!PS-Adobe-3.0 Resource-CIDFont\n"
+        "%%DocumentNeededResources: ProcSet (CIDInit)\n"
+        "%%BeginResource: CIDFont (" +
+        name +
+        ")\n"
+        "%%Title: (" +
+        name +
+        " Adobe Japan1 2)\n"
+        "%%EndComments\n"
+        "/CIDInit /ProcSet findresource begin\n"
+        "20 dict begin\n"
+        "/CIDFontName /" +
+        name +
+        " def\n"
+        "/CIDFontType 0 def\n"
+        "/CIDSystemInfo 3 dict dup begin\n"
+        "  /Registry (Adobe) def\n"
+        "  /Ordering (Japan1) def\n"
+        "  /Supplement 2 def\n"
+        "end def\n"
+        "/FontInfo 1 dict dup begin /Notice (A font for tests \\(only\\)) def end readonly def\n"
+        "%%BeginData: " +
+        std::to_string(binaryBytes + 30) +
+        " Binary Bytes\n"
+        "(Binary) " +
+        std::to_string(binaryBytes) + " StartData ";
+    std::string data;
+    for (size_t i = 0; i < binaryBytes; ++i) data += static_cast<char>((i * 7 + i / 256) & 0xFF);
+    return head + data + "\n%%EndData\n%%EndResource\n%%EOF\n";
+}
+
+std::string readAll(tessmer::RODataStream& s) {
+    std::string out;
+    for (int c; (c = s.read()) != -1;) out += static_cast<char>(c);
+    return out;
+}
+
+}  // namespace tessmer_test

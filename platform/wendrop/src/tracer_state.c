@@ -1,0 +1,79 @@
+/* The tracer's state that interceptor libraries read (the trace stream, the string limit, the
+ * errno function) and its output lock, with the watch that tests read through wendrop_testing.h. */
+#include <errno.h>
+#include <pthread.h>
+#include <stdatomic.h>
+#include <stdint.h>
+#include <string.h>
+
+#include "wendrop.h"
+#include "wendrop_testing.h"
+
+FILE* __abi_outfile;
+int abi_strpsz = 32;
+int* (*__abi_real_errno)(void) = __errno_location;
+
+static pthread_mutex_t output_lock = PTHREAD_MUTEX_INITIALIZER;
+static _Thread_local int lock_depth;
+static atomic_long lock_count;
+static atomic_long lock_faults;
+static atomic_int lock_errno;
+
+/* What abilock leaves in the caller's area, so abiunlock can tell that it releases the lock that
+ * the same thread took with the same area. */
+struct lock_mark {
+    uintptr_t area;
+    uintptr_t thread;
+};
+_Static_assert(sizeof(struct lock_mark) <= 16, "the caller's area holds 16 bytes");
+
+__attribute__((constructor)) static void default_stream(void) {
+    if (__abi_outfile == NULL) __abi_outfile = stderr;
+}
+
+static void disturb_errno(void) {
+    int value = atomic_load(&lock_errno);
+    if (value != 0) errno = value;
+}
+
+void abilock(void* area) {
+    pthread_mutex_lock(&output_lock);
+    ++lock_depth;
+    atomic_fetch_add(&lock_count, 1);
+    struct lock_mark mark = {(uintptr_t)area, (uintptr_t)pthread_self()};
+    memcpy(area, &mark, sizeof mark);
+    disturb_errno();
+}
+
+void abiunlock(void* area) {
+    struct lock_mark mark;
+    memcpy(&mark, area, sizeof mark);
+    if (lock_depth == 0 || mark.area != (uintptr_t)area ||
+        mark.thread != (uintptr_t)pthread_self()) {
+        atomic_fetch_add(&lock_faults, 1);
+    }
+    if (lock_depth > 0) {
+        --lock_depth;
+        pthread_mutex_unlock(&output_lock);
+    }
+    disturb_errno();
+}
+
+void wendrop_test_set_lock_errno(int value) {
+    atomic_store(&lock_errno, value);
+}
+int wendrop_test_lock_depth(void) {
+    return lock_depth;
+}
+long wendrop_test_lock_count(void) {
+    return atomic_load(&lock_count);
+}
+long wendrop_test_lock_faults(void) {
+    return atomic_load(&lock_faults);
+}
+
+void wendrop_test_reset(void) {
+    atomic_store(&lock_count, 0);
+    atomic_store(&lock_faults, 0);
+    atomic_store(&lock_errno, 0);
+}

@@ -1,0 +1,276 @@
+// Product archive extraction: the argument vectors and hook record handed to UzpAltMain, the
+// extraction log kept by the hooks, archive sizes from listings, and the backup copies made
+// before an installation.
+#include <signal.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "product_keys.h"
+#include "setupkit/extraction_log.h"
+#include "setupkit/inst_util.h"
+#include "setupkit/product.h"
+#include "setupkit/terminal_screen.h"
+#include "setupkit/uninstall_info.h"
+#include "unzip_result_text.h"
+#include "uzp_alt_main.h"
+
+namespace keys = vq::keys;
+
+int Product::unzipRename = 0;
+
+namespace {
+
+void (*gUnzipSigHandler)(int) = nullptr;
+
+struct ResultText {
+    int from, to;
+    const char* text;
+};
+
+const ResultText kResultTexts[] = {
+    {0, 1, ""},
+    {2, 3, "Severe error found in zip archive\n"},
+    {4, 7, "Memory allocation error during unzipping\n"},
+    {9, 9, "Zip archive not found\n"},
+    {11, 11, "No file found in zip archive\n"},
+    {81, 81, "No file found in zip archive\n"},
+    {50, 50, "Disk full\n"},
+    {51, 51, "Unexpected EOF during archive processing\n"},
+    {80, 80, "User interrupt\n"},
+};
+
+// The signals the extractor takes over; their dispositions are put back after each extraction.
+constexpr int kExtractorSignals[] = {SIGINT, SIGTERM, SIGBUS, SIGSEGV};
+
+class SavedSignals {
+  public:
+    SavedSignals() {
+        for (int i = 0; i < 4; ++i) sigaction(kExtractorSignals[i], nullptr, &saved[i]);
+    }
+    ~SavedSignals() {
+        for (int i = 0; i < 4; ++i) sigaction(kExtractorSignals[i], &saved[i], nullptr);
+    }
+
+  private:
+    struct sigaction saved[4];
+};
+
+// Items of a list text split at commas and blanks.
+std::vector<std::string> splitList(const char* text) {
+    std::vector<std::string> items;
+    std::string item;
+    for (const char* p = text ? text : "";; ++p) {
+        if (*p == '\0' || *p == ',' || *p == ' ' || *p == '\t') {
+            if (!item.empty()) items.push_back(item);
+            item.clear();
+            if (*p == '\0') break;
+            continue;
+        }
+        item += *p;
+    }
+    return items;
+}
+
+std::string text(const VqString& s) {
+    return s.data() ? s.data() : "";
+}
+
+// A word for the shell, whatever it holds.
+std::string shellWord(const char* word) {
+    std::string quoted = "'";
+    for (const char* p = word; *p; ++p)
+        quoted += *p == '\'' ? std::string("'\\''") : std::string(1, *p);
+    return quoted + "'";
+}
+
+void say(const char* message) {
+    ssize_t ignored = write(STDOUT_FILENO, message, std::strlen(message));
+    (void)ignored;
+}
+
+}  // namespace
+
+const char* unzipResultText(int result) {
+    for (const ResultText& r : kResultTexts) {
+        if (result >= r.from && result <= r.to) return r.text;
+    }
+    return result > 1 ? "Internal error\n" : "";
+}
+
+VqString Product::extract(const char* destination, const char* archive, const char* tarProgram,
+                          const char* tarOptions) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    if (tarProgram == nullptr) return unzip(destination, archive, tarOptions);
+    return untar(destination, archive, tarProgram, "xof", tarOptions);
+}
+
+VqString Product::untar(const char* destination, const char* archive, const char* program,
+                        const char* flags, const char* options) {
+    std::string command = shellWord(program) + " " + shellWord(flags ? flags : "") + " " +
+                          shellWord(archive ? archive : "");
+    if (options != nullptr && *options != '\0') command += " " + shellWord(options);
+    if (InstUtil::execProgram(command.c_str(), destination) != 0) {
+        return VqString("Error untarring archive");
+    }
+    return VqString();
+}
+
+VqString Product::unzip(const char* destination, const char* archive, const char*) {
+    UzpHooks record{};
+    record.length = sizeof record;
+    record.fileBegin = fileBegin;
+    record.fileEnd = fileEnd;
+    record.interruptHandler = gUnzipSigHandler != nullptr ? gUnzipSigHandler : sigHandler;
+    record.userData = this;
+    char program[] = "setup", overwrite[] = "-o", quiet[] = "-qq", into[] = "-d";
+    std::string archivePath = archive ? archive : "", dest = destination ? destination : "";
+    char* argv[] = {program, overwrite, quiet, &archivePath[0], into, &dest[0], nullptr};
+
+    const char* logFile = get(keys::kLogFile);
+    std::string logPath = text(setupDir) + "/" + (logFile ? logFile : "");
+    if (logFile != nullptr &&
+        InstUtil::createDirectory(text(InstUtil::dirName(logPath.c_str())).c_str(), 0755) == 0) {
+        delete extractionLog;
+        extractionLog = new ExtractionLog(logPath.c_str());
+    }
+    int result;
+    {
+        // The extractor leaves SIGINT to whatever handled it before (the program's own clean-up
+        // of its answer file, for one), rather than to the default action.
+        SavedSignals saved;
+        result = UzpAltMain(6, argv, &record);
+    }
+    if (extractionLog != nullptr) {
+        extractionLog->write(logPath.c_str());
+        delete extractionLog;
+        extractionLog = nullptr;
+    }
+    return VqString(unzipResultText(result));
+}
+
+void Product::unzipInfo(const char* archive) {
+    UzpHooks record{};
+    record.length = sizeof record;
+    record.listingTotal = unzipEnd;
+    record.userData = this;
+    char program[] = "setup", list[] = "-l";
+    std::string archivePath = archive ? archive : "";
+    char* argv[] = {program, list, &archivePath[0], nullptr};
+    UzpAltMain(3, argv, &record);
+}
+
+long Product::requiredDiskSpace(const VqString& source, NVPair* answers) {
+    const char* archives = getInfo(answers, keys::kArchive);
+    if (archives == nullptr) return 0;
+    const char* sourcePath = get("SourcePath");
+    std::string base = text(source) + "/";
+    if (sourcePath != nullptr && *sourcePath != '\0') base += std::string(sourcePath) + "/";
+    for (const std::string& name : splitList(archives)) unzipInfo((base + name).c_str());
+    return archiveSize;
+}
+
+int Product::fileBegin(const char* name, void* product, unsigned long crc, long size) {
+    Product* p = static_cast<Product*>(product);
+    if (p == nullptr || p->extractionLog == nullptr) return 0;
+    if (crc == 0) {
+        p->extractionLog->record(name, "0");
+        return 0;
+    }
+    const char* logged = p->extractionLog->value(name);
+    char crcText[32];
+    std::snprintf(crcText, sizeof crcText, "%lu", crc);
+    if (logged == nullptr || std::strcmp(logged, crcText) != 0) return 0;
+    // Links are never taken for an unchanged file: what they point at is not what was logged.
+    struct stat st;
+    if (lstat(name, &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+    return st.st_size == size ? 1 : 0;
+}
+
+void Product::fileEnd(const char* name, void* product, unsigned long crc, int renamed) {
+    if (renamed) unzipRename = 1;
+    Product* p = static_cast<Product*>(product);
+    if (p == nullptr || p->extractionLog == nullptr) return;
+    char crcText[32];
+    std::snprintf(crcText, sizeof crcText, "%lu", crc);
+    p->extractionLog->record(name, crcText);
+}
+
+void Product::unzipEnd(unsigned long totalBytes, void* product) {
+    Product* p = static_cast<Product*>(product);
+    if (p != nullptr) p->archiveSize += static_cast<long>(totalBytes / 1024 + 1);
+}
+
+void Product::sigHandler(int signal) {
+    // The process ends here, so only the screen is put right; the texts go out with write(2).
+    w_endwin();
+    if (signal == SIGBUS) {
+        say("Bus Error. Archive probably corrupt.\n");
+        _exit(3);
+    }
+    if (signal == SIGSEGV) {
+        say("Segmentation violation. Archive probably corrupt.\n");
+        _exit(3);
+    }
+    say("Interrupt. Extraction aborts.\n");
+    _exit(80);
+}
+
+void Product::messagePrn() {}
+
+void Product::setUnzipSigHandler(void (*handler)(int)) {
+    gUnzipSigHandler = handler;
+}
+
+void Product::backupFiles(const char* key, const VqString& destination,
+                          const VqString& serverRoot) {
+    if (info == nullptr || key == nullptr) return;
+    bool backup = strcasecmp(key, "BackupFiles") == 0;
+    char suffix[32] = "backup";
+    if (backup) {
+        std::time_t now = std::time(nullptr);
+        struct tm utc;
+        gmtime_r(&now, &utc);
+        std::strftime(suffix, sizeof suffix, "%Y%m%d%H%M%S", &utc);
+    }
+    std::string logDir, logName;
+    if (const char* logFile = get(keys::kLogFile)) {
+        std::string value = logFile;
+        size_t slash = value.find('/');
+        if (slash == std::string::npos) {
+            logDir = logName = value;
+        } else {
+            logDir = value.substr(0, slash);
+            logName = value.substr(slash + 1);
+            logName = logName.substr(0, logName.find('.'));
+        }
+    }
+    char** items = info->getListItems(key);
+    for (char** item = items; item && *item; ++item) {
+        std::string file = **item == '/' ? std::string(*item) : text(destination) + "/" + *item;
+        std::string copy = file + "." + suffix;
+        if (InstUtil::copyFile(copy.c_str(), file.c_str()) != 0) continue;
+        if (backup && !logDir.empty()) {
+            logUninstallInfo(serverRoot.data(), logDir.c_str(), logName.c_str(), copy.c_str());
+        }
+    }
+    NVPair::freeListItems(items);
+}
+
+void Product::restoreFiles(const VqString& destination) {
+    if (info == nullptr) return;
+    char** items = info->getListItems("RestoreFiles");
+    for (char** item = items; item && *item; ++item) {
+        std::string file = **item == '/' ? std::string(*item) : text(destination) + "/" + *item;
+        std::string copy = file + ".backup";
+        if (InstUtil::copyFile(file.c_str(), copy.c_str()) == 0) unlink(copy.c_str());
+    }
+    NVPair::freeListItems(items);
+}

@@ -1,0 +1,163 @@
+// The line editor of the setup pages: reads one answer key by key with the setup programs' own
+// keys (Return, Ctrl-B to go back, Ctrl-U, Backspace/Delete, Tab for the default answer).
+// Keys come as the terminal delivers them; nothing is translated (no keypad mode).
+#include <curses.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "setupkit/terminal_screen.h"
+#include "terminal_screen_seam.h"
+
+namespace {
+
+enum Key {
+    kReadError = -1,
+    kCtrlB = 2,
+    kBackspace = 8,
+    kTab = 9,
+    kLineFeed = 10,
+    kCarriageReturn = 13,
+    kCtrlU = 21,
+    kDelete = 127,
+};
+
+// Curses is running (getch resumes full-screen mode itself when it was left).
+bool onScreen() {
+    return stdscr != nullptr;
+}
+
+int readKey() {
+    if (w_keySource != nullptr) return w_keySource();
+    if (stdscr != nullptr) return getch();
+    return std::getchar();  // no terminal could be started: plain standard input
+}
+
+// Clears every line from the cursor's back to the start line, and goes to the start.
+void clearBackTo(int startY, int startX) {
+    int y, x;
+    getyx(stdscr, y, x);
+    (void)x;
+    for (int line = y; line > startY; --line) {
+        move(line, 0);
+        clrtoeol();
+    }
+    move(startY, startX);
+    clrtoeol();
+}
+
+void eraseLast() {
+    int y, x;
+    getyx(stdscr, y, x);
+    if (x > 0) {
+        move(y, x - 1);
+        clrtoeol();
+        return;
+    }
+    // At column 0 the character erased is the last of the line above.
+    clrtoeol();
+    if (y > 0) {
+        move(y - 1, COLS - 1);
+        clrtoeol();
+    }
+}
+
+}  // namespace
+
+extern "C" {
+
+int grab_string_generic(char* buffer, int size, int echo, const char* defaultAnswer) {
+    bool screen = onScreen();
+    int startY = 0, startX = 0;
+    if (screen) {
+        noecho();
+        refresh();
+        getyx(stdscr, startY, startX);
+    }
+    int len = 0;
+    for (;;) {
+        int key = readKey();
+        switch (key) {
+            case kReadError:
+                exit_message("%s", "Could not read your input. Exiting.\n");
+            case kLineFeed:
+                buffer[len] = '\0';
+                if (screen) {
+                    int y, x;
+                    getyx(stdscr, y, x);
+                    (void)x;
+                    if (y + 1 < LINES) {
+                        move(y + 1, 0);
+                    } else {
+                        addch('\n');
+                    }
+                    refresh();
+                    ::echo();
+                }
+                disableCtrlB = 0;
+                return 1;
+            case kCarriageReturn:
+                continue;
+            case kCtrlU:
+                len = 0;
+                if (screen && echo) clearBackTo(startY, startX);
+                break;
+            case kBackspace:
+            case kDelete:
+                if (len > 0) {
+                    --len;
+                    if (screen && echo) eraseLast();
+                } else if (screen) {
+                    move(startY, startX);
+                }
+                break;
+            default:
+                if (key == kCtrlB && !disableCtrlB) {
+                    if (screen) ::echo();
+                    return 0;
+                }
+                if (key == kTab && defaultAnswer != nullptr) {
+                    std::snprintf(buffer, static_cast<size_t>(size), "%s", defaultAnswer);
+                    len = static_cast<int>(std::strlen(buffer));
+                    if (screen && echo) {
+                        clearBackTo(startY, startX);
+                        addstr(buffer);
+                    }
+                    break;
+                }
+                if (key < 0 || key > 255) continue;  // e.g. KEY_RESIZE: not a character
+                if (len + 1 >= size) exit_message("%s", "That's way too long. Exiting.\n");
+                buffer[len++] = static_cast<char>(key);
+                if (screen && echo) addch(static_cast<chtype>(static_cast<unsigned char>(key)));
+                break;
+        }
+        if (screen) refresh();
+    }
+}
+
+int grab_string(char* buffer, int size, const char* defaultAnswer) {
+    return grab_string_generic(buffer, size, 1, defaultAnswer);
+}
+
+int grab_pw_string(char* buffer, int size, const char* defaultAnswer) {
+    return grab_string_generic(buffer, size, 0, defaultAnswer);
+}
+
+int enableScreenBack(void) {
+    disableCtrlB = 0;
+    return 0;
+}
+
+int disableScreenBack(void) {
+    disableCtrlB = 1;
+    return 0;
+}
+
+int w_ask_yes_no(int defaultValue) {
+    char answer[5];
+    if (grab_string(answer, sizeof answer, nullptr) == 0) return defaultValue;
+    if (answer[0] == '\0') return defaultValue;
+    return answer[0] == 'y' || answer[0] == 'Y' ? 1 : 0;
+}
+
+}  // extern "C"

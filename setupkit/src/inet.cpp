@@ -1,6 +1,0 @@
-// The download stub: setup takes its products from local media, so nothing is fetched.
-#include "inet.h"
-
-InetError Inet::retrieveURL(const VqString& /*url*/, const VqString& /*file*/) {
-    return InetError(INET_NO_ERROR, VqString());
-}

@@ -1,0 +1,649 @@
+// Tests of the info tree: the golden fixtures of each file format read and written back, the
+// reader's edge cases as a table, the writer's separators, and the tree operations.
+#include "setupkit/info_tree.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "setupkit/charset_seam.h"
+#include "vqtest/files.h"
+#include "vqtest/stdout_capture.h"
+#include "vqtest/temp_dir.h"
+
+namespace {
+
+using vqtest::dataFile;
+using vqtest::readFile;
+using vqtest::TempDir;
+using vqtest::writeFile;
+
+// A readable, order-preserving rendering of a tree: "H" header, "V" values, "L" lists, "B"
+// booleans, "S" sections with their content indented.
+std::string dump(const ADM_piTree* tree, const std::string& indent = "") {
+    std::string out;
+    if (tree->header != nullptr) out += indent + "H " + tree->header + "\n";
+    for (int i = 0; i < tree->valueCount; ++i)
+        out += indent + "V " + tree->valueNames[i] + "=" + tree->values[i] + "\n";
+    for (int i = 0; i < tree->listCount; ++i) {
+        out += indent + "L " + tree->lists[i].name + "=";
+        for (int k = 0; k < tree->lists[i].count; ++k)
+            out += std::string(k > 0 ? "|" : "") + tree->lists[i].items[k];
+        out += "\n";
+    }
+    for (int i = 0; i < tree->booleanCount; ++i)
+        out += indent + "B " + tree->booleanNames[i] + "=" + (tree->booleans[i] ? "1" : "0") + "\n";
+    for (int i = 0; i < tree->sectionCount; ++i)
+        out += indent + "S " + tree->sections[i].name + "\n" +
+               dump(tree->sections[i].tree, indent + "  ");
+    return out;
+}
+
+std::string readText(const std::string& text, int format) {
+    TempDir dir;
+    writeFile(dir.file("in"), text);
+    ADM_piTree* tree = ADM_pi_init(dir.file("in").c_str(), format);
+    std::string out = dump(tree);
+    ADM_pi_done(tree);
+    return out;
+}
+
+std::string writeText(const ADM_piTree* tree) {
+    TempDir dir;
+    EXPECT_EQ(ADM_pi_write(tree, dir.file("out").c_str()), 0);
+    return readFile(dir.file("out"));
+}
+
+// --- Golden fixtures: one per kind of file -------------------------------------------------
+
+struct Fixture {
+    const char* input;
+    int format;
+    const char* expected;
+    const char* listName;  // a list operation on this name before writing, or null
+};
+
+TEST(InfoFileFixtures, ReadAndWriteBackAsExpected) {
+    const Fixture fixtures[] = {
+        {"suite_setup.inf", 0, "suite_setup.expected", nullptr},
+        {"product.inf", 0, "product.expected", nullptr},
+        {"product.inf", 0, "product.aslist.expected", "Components"},
+        {"answers.inf", 1, "answers.expected", nullptr},
+        {"answers.inf", 1, "answers.aslist.expected", "Components"},
+        {"installed_setup.inf", 1, "installed_setup.expected", nullptr},
+        {"admpw.colon", 2, "admpw.expected", nullptr},
+        {"extraction.log", 0, "extraction.expected", nullptr},
+    };
+    for (const Fixture& f : fixtures) {
+        SCOPED_TRACE(std::string(f.input) + " -> " + f.expected);
+        ADM_piTree* tree = ADM_pi_init(dataFile(f.input).c_str(), f.format);
+        if (f.listName != nullptr) ADM_pi_2List(tree, f.listName);
+        std::string written = writeText(tree);
+        EXPECT_EQ(written, readFile(dataFile(f.expected)));
+        ADM_pi_done(tree);
+
+        // What was written reads back into the same tree and writes the same bytes again.
+        TempDir dir;
+        writeFile(dir.file("again"), written);
+        ADM_piTree* again = ADM_pi_init(dir.file("again").c_str(), f.format);
+        if (f.listName != nullptr) ADM_pi_2List(again, f.listName);  // a list reads back as a value
+        EXPECT_EQ(writeText(again), written);
+        ADM_pi_done(again);
+    }
+}
+
+TEST(InfoFileFixtures, ProductFileContent) {
+    ADM_piTree* tree = ADM_pi_init(dataFile("product.inf").c_str());
+    EXPECT_EQ(dump(tree),
+              "V NickName=base\n"
+              "V Name=Base Server Components\n"
+              "V Version=4.5\n"
+              "V Components=core, docs\n"
+              "V Checked=True\n"
+              "B Visible=1\n"
+              "B Mandatory=1\n"
+              "S core\n"
+              "  V NickName=core\n"
+              "  V Archive=core.zip,core2.zip\n"
+              "S docs\n"
+              "  V NickName=docs\n"
+              "  V Visible=False\n");
+    EXPECT_EQ(ADM_pi_section(tree, "core")->format, 0);
+    ADM_pi_done(tree);
+}
+
+TEST(InfoFileFixtures, ColonFileDependsOnTheFormat) {
+    // Format 1 cuts at the first '=', which lies inside the URL.
+    const struct {
+        int format;
+        const char* expected;
+    } cases[] = {
+        {0, "V siepid=secret\nV ConfigURL=ldap://host.example.com:389/o=QuenthalRoot\n"},
+        {2, "V siepid=secret\nV ConfigURL=ldap://host.example.com:389/o=QuenthalRoot\n"},
+        {1, "V siepid:   secret=\nV ConfigURL:   ldap://host.example.com:389/o=QuenthalRoot\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format);
+        ADM_piTree* tree = ADM_pi_init(dataFile("admpw.colon").c_str(), c.format);
+        EXPECT_EQ(dump(tree), c.expected);
+        ADM_pi_done(tree);
+    }
+}
+
+TEST(InfoFileFixtures, AnswerFileSectionsTakeTheTopFormat) {
+    ADM_piTree* tree = ADM_pi_init(dataFile("answers.inf").c_str(), 1);
+    EXPECT_STREQ(ADM_pi_value(tree, "odd line without equals"), "");
+    EXPECT_EQ(ADM_pi_section(tree, "base")->format, 1);
+    ADM_pi_done(tree);
+}
+
+// --- Reader edge cases ---------------------------------------------------------------------
+
+struct ReadCase {
+    const char* what;
+    int format;
+    const char* text;
+    const char* expected;
+};
+
+TEST(InfoFileReader, EdgeCases) {
+    const ReadCase cases[] = {
+        {"empty file", 0, "", ""},
+        {"comments and empty lines only", 0, "# one\n\n#two\n\n", ""},
+        {"blank-only lines are skipped", 0, "   \n\t\n", ""},
+        {"'#' after blanks is a name", 0, "  # x\n", "V #=x\n"},
+        {"format 0 separators", 0, "A value\nB=value\nC: value\nD ? true\nE?false\nF\tx\n",
+         "V A=value\nV B=value\nV C=value\nV F=x\nB D=1\nB E=0\n"},
+        {"inner blanks kept, outer cut", 0, "Name   Base  Server  \n", "V Name=Base  Server\n"},
+        {"empty values", 0, "A\nB=\nC :   \n", "V A=\nV B=\nV C=\n"},
+        {"empty values, format 1", 1, "A=\nB=   \n", "V A=\nV B=\n"},
+        {"boolean other than true is false", 0, "V ? yes\nW ? TRUE\n", "B V=0\nB W=1\n"},
+        {"no continuation lines", 0, "A=one \\\nB=two\n", "V A=one \\\nV B=two\n"},
+        {"duplicate keys are both kept", 0, "A 1\na 2\n", "V A=1\nV a=2\n"},
+        {"CRLF line ends", 0, "A=1\r\n\r\n[sec]\r\nB c d\r\n", "V A=1\nS sec\n  V B=c d\n"},
+        {"CRLF in format 1", 1, "[General]\r\nA=   1\r\n", "V A=1\n"},
+        {"format 1 line without '='", 1, "odd line\n", "V odd line=\n"},
+        {"format 1 keeps ':' and '?' in names", 1, "a:b=c\nd ? e\n", "V a:b=c\nV d ? e=\n"},
+        {"format 1 empty name skipped", 1, "=value\n", ""},
+        {"format 2 line without ':'", 2, "a=b\n", "V a=b=\n"},
+        {"format 2 name with blanks", 2, "long name:   v\n", "V long name=v\n"},
+        {"section name is the first word", 0, "[Sect Two]\nA 1\n", "S Sect\n  V A=1\n"},
+        {"a tab does not end a section name", 0, "[Sect\tTwo]\n", "S Sect\tTwo\n"},
+        {"cut at the last ']'", 0, "[core] x]\n", "S core]\n"},
+        {"']' does not delimit the name", 0, "[core]x]\n", "S core]x\n"},
+        {"section line without ']'", 0, "[core\nA 1\n", "S core\n  V A=1\n"},
+        {"section line without line end", 0, "A 1\n[core]", "V A=1\nS core\n"},
+        {"empty section names are ignored", 0, "[]\n[ ]\nA 1\n", "V A=1\n"},
+        {"[General] returns to the top", 0, "[s]\nA 1\n[General]\nB 2\n[general]\nC 3\n",
+         "V B=2\nV C=3\nS s\n  V A=1\n"},
+        {"duplicate sections are both kept", 0, "[s]\nA 1\n[s]\nA 2\n",
+         "S s\n  V A=1\nS s\n  V A=2\n"},
+        {"sections never nest", 0, "[a]\n[b]\nX 1\n", "S a\nS b\n  V X=1\n"},
+        {"one-word stamp is a section", 0, "[20011108123456Z]\nA 1\n",
+         "S 20011108123456Z\n  V A=1\n"},
+        {"five words make a header", 0, "[Farrowend suite installed on host]\nA 1\n",
+         "H Farrowend suite installed on host\nV A=1\n"},
+        {"four words make a section", 0, "[one two three four]\n", "S one\n"},
+        {"second header stops reading", 0, "[a b c d e]\nA 1\n[f g h i j]\nB 2\n",
+         "H a b c d e\nV A=1\n"},
+        {"a header per section", 0, "[a b c d e]\n[s]\n[f g h i j]\nB 2\n",
+         "H a b c d e\nS s\n  H f g h i j\n  V B=2\n"},
+        {"latest-installation-date is ignored", 0, "[s]\n[(Latest-Installation-Date) 2001]\nA 1\n",
+         "S s\n  V A=1\n"},
+        {"latest-installation-date with five words is a header", 0,
+         "[(latest-installation-date) a b c d]\n", "H (latest-installation-date) a b c d\n"},
+        {"bytes above 0x7f are not blanks", 0, "N\xa0x v\n", "V N\xa0x=v\n"},
+    };
+    for (const ReadCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(readText(c.text, c.format), c.expected);
+    }
+}
+
+TEST(InfoFileReader, MissingFileGivesEmptyTree) {
+    ADM_piTree* tree = ADM_pi_init("/nonexistent/setup.inf", 1);
+    ASSERT_NE(tree, nullptr);
+    EXPECT_EQ(tree->format, 1);
+    EXPECT_EQ(dump(tree), "");
+    ADM_pi_done(tree);
+    ADM_piTree* none = ADM_pi_init(nullptr);
+    ASSERT_NE(none, nullptr);
+    EXPECT_EQ(none->format, 0);
+    ADM_pi_done(none);
+    ADM_pi_done(nullptr);
+}
+
+TEST(InfoFileReader, NulBytesEndTheTextOfALine) {
+    EXPECT_EQ(readText(std::string("A 1\0hidden\n\0[x]\nB 2\n", 20), 0), "V A=1\nV B=2\n");
+}
+
+TEST(InfoFileReader, DirectoryGivesEmptyTree) {
+    TempDir dir;
+    ADM_piTree* tree = ADM_pi_init(dir.path().c_str());
+    EXPECT_EQ(dump(tree), "");
+    ADM_pi_done(tree);
+}
+
+TEST(InfoFileReader, LongLinesAreReadWhole) {
+    std::string name(5000, 'n');
+    std::string value(3000, 'v');
+    std::string section(2000, 's');
+    EXPECT_EQ(readText(name + " " + value + "\n[" + section + "]\n", 0),
+              "V " + name + "=" + value + "\nS " + section + "\n");
+}
+
+TEST(InfoFileReader, MissingSectionsAreNotFound) {
+    ADM_piTree* tree = ADM_pi_init(dataFile("suite_setup.inf").c_str());
+    EXPECT_NE(ADM_pi_section(tree, "BASE"), nullptr);
+    EXPECT_EQ(ADM_pi_section(tree, "docs"), nullptr);
+    EXPECT_EQ(ADM_pi_nsection(tree, 2), nullptr);
+    EXPECT_EQ(ADM_pi_sectName(tree, -1), nullptr);
+    EXPECT_STREQ(ADM_pi_sectName(tree, 1), "mail");
+    ADM_pi_done(tree);
+}
+
+// Lines the writer must produce for a tree: one per header, value, list and boolean, and two
+// (blank line and name) per section.
+int expectedLines(const ADM_piTree* tree) {
+    int n = (tree->header != nullptr) + tree->valueCount + tree->listCount + tree->booleanCount;
+    for (int i = 0; i < tree->sectionCount; ++i) n += 2 + expectedLines(tree->sections[i].tree);
+    return n;
+}
+
+TEST(InfoFileReader, ArbitraryBytesGiveOneLinePerEntry) {
+    // Broken files must neither crash the reader (ASan watches) nor make the writer emit an
+    // entry over several lines.
+    const char alphabet[] = "ab [ ]=:?#\n\r\t\0,\x80\xff";
+    unsigned seed = 12345;
+    TempDir dir;
+    for (int round = 0; round < 300; ++round) {
+        std::string text;
+        for (int i = 0; i < 400; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            text += alphabet[(seed >> 16) % (sizeof alphabet - 1)];
+        }
+        int format = round % 3;
+        writeFile(dir.file("in"), text);
+        ADM_piTree* tree = ADM_pi_init(dir.file("in").c_str(), format);
+        ADM_pi_2List(tree, "a");
+        ASSERT_EQ(ADM_pi_write(tree, dir.file("out").c_str()), 0);
+        std::string written = readFile(dir.file("out"));
+        int lines = 0;
+        for (char c : written) lines += c == '\n';
+        EXPECT_EQ(lines, expectedLines(tree) + (format == 1 && tree->valueCount > 0)) << round;
+        EXPECT_EQ(written.find('\r'), std::string::npos) << round;
+        ADM_pi_done(tree);
+    }
+}
+
+// --- Writer --------------------------------------------------------------------------------
+
+ADM_piTree* sampleTree(int format) {
+    ADM_piTree* tree = ADM_pi_init(nullptr, format);
+    ADM_pi_setValue(tree, "Name", "v");
+    ADM_pi_setCapability(tree, "L", "a");
+    ADM_pi_setCapability(tree, "L", "b");
+    ADM_pi_setBoolean(tree, "Flag", "TRUE");
+    ADM_pi_setValue(ADM_pi_addSection(tree, "s"), "X", "y");
+    return tree;
+}
+
+TEST(InfoFileWriter, SeparatorsPerFormat) {
+    const struct {
+        int format;
+        const char* expected;
+    } cases[] = {
+        {0, "Name   v\nL:   a,b\nFlag?   true\n\n[s]\nX   y\n"},
+        {1, "[General]\nName=   v\nL=   a,b\nFlag=   true\n\n[s]\nX=   y\n"},
+        {2, "Name:   v\nL:   a,b\nFlag:   true\n\n[s]\nX:   y\n"},
+        {7, "Name   v\nL:   a,b\nFlag?   true\n\n[s]\nX   y\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format);
+        ADM_piTree* tree = sampleTree(c.format);
+        EXPECT_EQ(writeText(tree), c.expected);
+        ADM_pi_done(tree);
+    }
+}
+
+TEST(InfoFileWriter, GeneralOnlyWithTopValuesInFormat1) {
+    ADM_piTree* tree = ADM_pi_init(nullptr, 1);
+    ADM_pi_setCapability(tree, "L", "a");
+    ADM_pi_setValue(ADM_pi_addSection(tree, "s"), "X", "y");
+    EXPECT_EQ(writeText(tree), "L=   a\n\n[s]\nX=   y\n");
+    ADM_pi_done(tree);
+}
+
+TEST(InfoFileWriter, HeaderComesFirst) {
+    ADM_piTree* tree = ADM_pi_init(nullptr, 1);
+    ADM_pi_timeStamp(tree, "Farrowend suite installed on host");
+    ADM_pi_setValue(tree, "A", "1");
+    std::string written = writeText(tree);
+    EXPECT_EQ(written, "[General]\n[Farrowend suite installed on host]\nA=   1\n");
+    EXPECT_EQ(readText(written, 1), "H Farrowend suite installed on host\nV A=1\n");
+    ADM_pi_done(tree);
+}
+
+TEST(InfoFileWriter, BooleansOfFormats1And2ReadBackAsValues) {
+    for (int format : {1, 2}) {
+        SCOPED_TRACE(format);
+        ADM_piTree* tree = ADM_pi_init(nullptr, format);
+        ADM_pi_setBoolean(tree, "Visible", "False");
+        EXPECT_EQ(readText(writeText(tree), format), "V Visible=false\n");
+        ADM_pi_done(tree);
+    }
+}
+
+TEST(InfoFileWriter, ListReadsBackAsValueThenItems) {
+    ADM_piTree* tree = ADM_pi_init(nullptr, 0);
+    for (const char* item : {"a", "b", "c"}) ADM_pi_setCapability(tree, "Components", item);
+    TempDir dir;
+    ADM_pi_write(tree, dir.file("l").c_str());
+    ADM_pi_done(tree);
+    EXPECT_EQ(readFile(dir.file("l")), "Components:   a,b,c\n");
+    ADM_piTree* back = ADM_pi_init(dir.file("l").c_str());
+    EXPECT_STREQ(ADM_pi_value(back, "Components"), "a,b,c");
+    ADM_pi_2List(back, "Components");
+    EXPECT_EQ(dump(back), "L Components=a|b|c\n");
+    ADM_pi_done(back);
+}
+
+TEST(InfoFileWriter, LineEndsInsideTextsBecomeBlanks) {
+    ADM_piTree* tree = ADM_pi_init(nullptr, 1);
+    ADM_pi_timeStamp(tree, "a b\nc d e");
+    ADM_pi_setValue(tree, "ServerRoot", "/srv/root\nInjected=   yes");
+    ADM_pi_setValue(tree, "Two\r\nLines", "x");
+    ADM_pi_setCapability(tree, "L", "i\nj");
+    ADM_pi_setValue(ADM_pi_addSection(tree, "s\nt"), "X", "y");
+    std::string written = writeText(tree);
+    EXPECT_EQ(written,
+              "[General]\n[a b c d e]\nServerRoot=   /srv/root Injected=   yes\n"
+              "Two  Lines=   x\nL=   i j\n\n[s t]\nX=   y\n");
+    EXPECT_EQ(readText(written, 1),
+              "H a b c d e\nV ServerRoot=/srv/root Injected=   yes\nV Two  Lines=x\nV L=i j\n"
+              "S s\n  V X=y\n");
+    ADM_pi_done(tree);
+}
+
+TEST(InfoFileWriter, UnopenablePathFails) {
+    ADM_piTree* tree = sampleTree(0);
+    EXPECT_EQ(ADM_pi_write(tree, "/nonexistent/dir/out.inf"), -1);
+    EXPECT_EQ(ADM_pi_write(nullptr, "/tmp/never"), -1);
+    ADM_pi_done(tree);
+}
+
+TEST(InfoFileWriter, NullPathWritesToStandardOutputAndLeavesItOpen) {
+    TempDir dir;
+    ADM_piTree* tree = ADM_pi_init(nullptr, 2);
+    ADM_pi_setValue(tree, "siepid", "secret");
+    std::string text;
+    {
+        vqtest::OutputCapture out;
+        EXPECT_EQ(ADM_pi_write(tree, nullptr), 0);
+        EXPECT_NE(fcntl(1, F_GETFD), -1);
+        EXPECT_EQ(ADM_pi_write(tree, nullptr), 0);
+        fputs("still open\n", stdout);
+        text = out.text();
+    }
+    EXPECT_EQ(text, "siepid:   secret\nsiepid:   secret\nstill open\n");
+    ADM_pi_done(tree);
+}
+
+TEST(InfoFileWriter, WriteTreeWritesOneSection) {
+    ADM_piTree* tree = sampleTree(1);
+    TempDir dir;
+    FILE* out = fopen(dir.file("w").c_str(), "w");
+    ADM_pi_writeTree(ADM_pi_section(tree, "s"), out, 2);
+    ADM_pi_writeTree(nullptr, out, 2);
+    fclose(out);
+    EXPECT_EQ(readFile(dir.file("w")), "X:   y\n");
+    ADM_pi_done(tree);
+}
+
+// --- Tree operations -----------------------------------------------------------------------
+
+TEST(InfoTree, Values) {
+    ADM_piTree* tree = ADM_pi_init(nullptr);
+    ADM_pi_setValue(tree, "A", "1");
+    ADM_pi_setValue(tree, "B", "2");
+    ADM_pi_setValue(tree, "a", "3");
+    ADM_pi_setValue(tree, nullptr, "x");
+    ADM_pi_setValue(tree, "C", nullptr);
+    ADM_pi_setValue(nullptr, "C", "x");
+    addValue(tree, "", "empty name");
+    addValue(tree, "B", "second B");
+    EXPECT_EQ(dump(tree), "V A=3\nV B=2\nV B=second B\n");
+    // Setting a value to its own stored text, or to a part of it, is safe.
+    ADM_pi_setValue(tree, "B", "prefix-text");
+    char* stored = ADM_pi_value(tree, "b");
+    ADM_pi_setValue(tree, "B", stored);
+    EXPECT_EQ(ADM_pi_value(tree, "B"), stored);
+    ADM_pi_setValue(tree, "B", stored + 7);
+    EXPECT_STREQ(ADM_pi_value(tree, "B"), "text");
+    ADM_pi_delValue(tree, "A");
+    ADM_pi_delValue(tree, "missing");
+    ADM_pi_delValue(tree, "b");
+    EXPECT_EQ(dump(tree), "V B=second B\n");
+    EXPECT_EQ(ADM_pi_value(tree, nullptr), nullptr);
+    ADM_pi_done(tree);
+}
+
+TEST(InfoTree, Booleans) {
+    ADM_piTree* tree = ADM_pi_init(nullptr);
+    ADM_pi_setBoolean(tree, "Visible", "TRUE");
+    ADM_pi_setBoolean(tree, "visible", "false");
+    ADM_pi_setBoolean(tree, "Other", "maybe");
+    ADM_pi_setBoolean(tree, "Other", nullptr);
+    addBoolean(tree, "", "true");
+    addBoolean(tree, "Loose", "yes");
+    EXPECT_EQ(dump(tree), "B Visible=0\nB Loose=0\n");
+    EXPECT_EQ(ADM_pi_canDo(tree, "VISIBLE", nullptr), 0);
+    ADM_pi_setBoolean(tree, "Visible", "True");
+    EXPECT_EQ(ADM_pi_canDo(tree, "Visible", nullptr), 1);
+    EXPECT_EQ(ADM_pi_canDo(tree, "Missing", nullptr), -1);
+    ADM_pi_done(tree);
+}
+
+TEST(InfoTree, SplittingValuesIntoLists) {
+    const struct {
+        const char* value;
+        const char* expected;
+    } cases[] = {
+        {"a, b,c", "L C=a|b|c\n"},  {"a,A,b,a", "L C=a|b\n"},   {" , ,,", ""}, {"", ""},
+        {"a\tb,c", "L C=a\tb|c\n"}, {"single", "L C=single\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        ADM_piTree* tree = ADM_pi_init(nullptr);
+        ADM_pi_setValue(tree, "C", c.value);
+        ADM_pi_2List(tree, "c");
+        EXPECT_EQ(dump(tree), c.expected);
+        ADM_pi_2List(tree, "c");  // nothing left to split
+        EXPECT_EQ(dump(tree), c.expected);
+        ADM_pi_done(tree);
+    }
+}
+
+TEST(InfoTree, SplittingMergesIntoAnExistingList) {
+    ADM_piTree* tree = ADM_pi_init(nullptr);
+    ADM_pi_setCapability(tree, "C", "x");
+    ADM_pi_setValue(tree, "C", "y, X");
+    ADM_pi_2List(tree, "C");
+    EXPECT_EQ(dump(tree), "L C=x|y\n");
+    ADM_pi_done(tree);
+}
+
+TEST(InfoTree, Lists) {
+    ADM_piTree* tree = ADM_pi_init(nullptr);
+    ADM_pi_setCapability(tree, "Components", "mail");
+    ADM_pi_setCapability(tree, "components", "MAIL");
+    ADM_pi_setCapability(tree, "Components", "base");
+    ADM_pi_setCapability(tree, "", "x");
+    ADM_pi_setCapability(tree, nullptr, "x");
+    ADM_pi_setCapability(tree, "Other", nullptr);
+    EXPECT_EQ(dump(tree), "L Components=mail|base\n");
+    EXPECT_EQ(addList(tree, ""), nullptr);
+    EXPECT_EQ(addList(tree, "COMPONENTS"), getList(tree, "Components"));
+
+    char** items = nullptr;
+    EXPECT_EQ(ADM_pi_list(tree, "COMPONENTS", &items), 2);
+    EXPECT_STREQ(items[1], "base");
+    EXPECT_EQ(ADM_pi_list(tree, "missing", &items), -1);
+    EXPECT_EQ(ADM_pi_canDo(tree, "Components", "Base"), 1);
+    EXPECT_EQ(ADM_pi_canDo(tree, "Components", "docs"), 0);
+    EXPECT_EQ(ADM_pi_canDo(tree, "missing", "docs"), -1);
+
+    ADM_pi_delCapability(tree, "Components", "MAIL");
+    ADM_pi_delCapability(tree, "Components", "BASE");
+    ADM_pi_delCapability(tree, "Components", "none");
+    EXPECT_EQ(ADM_pi_list(tree, "Components", nullptr), 0);  // the empty list stays
+    ADM_pi_delList(tree, "components");
+    EXPECT_EQ(ADM_pi_list(tree, "Components", nullptr), -1);
+    ADM_pi_done(tree);
+}
+
+TEST(InfoTree, Sections) {
+    ADM_piTree* tree = ADM_pi_init(nullptr, 1);
+    ADM_piTree* first = ADM_pi_addSection(tree, "core");
+    ADM_piTree* second = ADM_pi_addSection(tree, "Core");
+    EXPECT_EQ(first->format, 0);
+    EXPECT_EQ(ADM_pi_section(tree, "CORE"), second);  // lookups find the last
+    EXPECT_EQ(ADM_pi_nsection(tree, 0), first);
+    ADM_pi_setValue(second, "Kept", "yes");
+    ADM_pi_delSection(tree, "core");  // deletion removes the first
+    EXPECT_EQ(dump(tree), "S Core\n  V Kept=yes\n");
+    EXPECT_EQ(ADM_pi_addSection(tree, nullptr), nullptr);
+    ADM_pi_delSection(tree, "missing");
+    EXPECT_EQ(tree->sectionCount, 1);
+    ADM_pi_done(tree);
+}
+
+TEST(InfoTree, RenameFindsValueThenBooleanThenListsAndSections) {
+    ADM_piTree* tree = ADM_pi_init(nullptr);
+    ADM_pi_setValue(tree, "X", "v");
+    ADM_pi_setBoolean(tree, "X", "true");
+    ADM_pi_setCapability(tree, "X", "i");
+    ADM_pi_addSection(tree, "x");
+    ADM_pi_rename(tree, "x", "First");
+    EXPECT_EQ(dump(tree), "V First=v\nL X=i\nB X=1\nS x\n");
+    ADM_pi_rename(tree, "X", "Second");
+    EXPECT_EQ(dump(tree), "V First=v\nL X=i\nB Second=1\nS x\n");
+    ADM_pi_addSection(tree, "X");
+    ADM_pi_rename(tree, "X", "Third");
+    EXPECT_EQ(dump(tree), "V First=v\nL Third=i\nB Second=1\nS Third\nS Third\n");
+    // The name given may be the tree's own text.
+    ADM_pi_rename(tree, ADM_pi_sectName(tree, 0), "Fourth");
+    EXPECT_EQ(dump(tree), "V First=v\nL Fourth=i\nB Second=1\nS Fourth\nS Fourth\n");
+    ADM_pi_rename(tree, nullptr, "y");
+    ADM_pi_rename(tree, "First", nullptr);
+    EXPECT_STREQ(ADM_pi_value(tree, "First"), "v");
+    ADM_pi_done(tree);
+}
+
+TEST(InfoTree, TimeStamp) {
+    ADM_piTree* tree = ADM_pi_init(nullptr);
+    EXPECT_EQ(ADM_pi_when(tree), nullptr);
+    ADM_pi_timeStamp(tree, "20011108123456Z");
+    EXPECT_STREQ(ADM_pi_when(tree), "20011108123456Z");
+    ADM_pi_timeStamp(tree, ADM_pi_when(tree));
+    EXPECT_STREQ(ADM_pi_when(tree), "20011108123456Z");
+    ADM_pi_timeStamp(tree, nullptr);
+    EXPECT_EQ(ADM_pi_when(tree), nullptr);
+    ADM_pi_done(tree);
+}
+
+TEST(InfoTree, CopyIsDeep) {
+    ADM_piTree* source = ADM_pi_init(dataFile("product.inf").c_str());
+    ADM_pi_timeStamp(source, "a b c d e");
+    ADM_pi_2List(ADM_pi_section(source, "core"), "Archive");
+    ADM_piTree* copy = ADM_pi_init(nullptr);
+    ADM_pi_copy(copy, source);
+    std::string before = dump(source);
+    EXPECT_EQ(dump(copy), before);
+    ADM_pi_setValue(ADM_pi_section(copy, "core"), "NickName", "changed");
+    ADM_pi_setCapability(ADM_pi_section(copy, "core"), "Archive", "more.zip");
+    EXPECT_EQ(dump(source), before);
+    ADM_pi_copy(copy, copy);
+    ADM_pi_copy(nullptr, source);
+    ADM_pi_copy(copy, nullptr);
+    ADM_pi_done(copy);
+    ADM_pi_done(source);
+}
+
+TEST(InfoTree, RemoveTrailingBlanks) {
+    const struct {
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {"abc \t\r\n", "abc"}, {"  ", ""}, {"", ""}, {"a b", "a b"}, {"x\xa0", "x\xa0"},
+    };
+    for (const auto& c : cases) {
+        std::string buffer(c.text);
+        int n = remove_trailing_blanks(&buffer[0]);
+        EXPECT_STREQ(buffer.c_str(), c.expected);
+        EXPECT_EQ(n, static_cast<int>(strlen(c.expected)));
+    }
+    EXPECT_EQ(remove_trailing_blanks(nullptr), 0);
+}
+
+char* upper(const char* text) {
+    char* out = strdup(text);
+    for (char* p = out; *p; ++p)
+        if (*p >= 'a' && *p <= 'z') *p = static_cast<char>(*p - 32);
+    return out;
+}
+char* lower(const char* text) {
+    char* out = strdup(text);
+    for (char* p = out; *p; ++p)
+        if (*p >= 'A' && *p <= 'Z') *p = static_cast<char>(*p + 32);
+    return out;
+}
+
+TEST(InfoTree, ConvertEncodingVisitsTheRightTexts) {
+    const char* text = "a b c d e\nName v\nNames w\nL:   x,y\nFlag ? true\n[s]\nName z\n";
+    struct Case {
+        const char* name;
+        int direction;
+        const char* expected;
+    } cases[] = {
+        {nullptr, 1, "H a b c d e\nV Name=V\nV Names=W\nL L=X|Y\nB Flag=1\nS s\n  V Name=Z\n"},
+        {"NAME", 1, "H a b c d e\nV Name=V\nV Names=w\nL L=x|y\nB Flag=1\nS s\n  V Name=z\n"},
+        {"l", 1, "H a b c d e\nV Name=v\nV Names=w\nL L=X|Y\nB Flag=1\nS s\n  V Name=z\n"},
+        {"Flag", 1, "H a b c d e\nV Name=v\nV Names=w\nL L=x|y\nB Flag=1\nS s\n  V Name=z\n"},
+    };
+    vqSetCharsetConverters(upper, lower);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name != nullptr ? c.name : "(all)");
+        TempDir dir;
+        writeFile(dir.file("in"), std::string("[") + text);
+        ADM_piTree* tree = ADM_pi_init(dir.file("in").c_str());
+        ADM_pi_2List(tree, "L");
+        ADM_pi_convertEncoding(tree, c.name, c.direction);
+        EXPECT_EQ(dump(tree), c.expected);
+        ADM_pi_done(tree);
+    }
+    // Direction 1 goes to UTF-8; every other value goes to the local character set.
+    ADM_piTree* mixed = ADM_pi_init(nullptr);
+    ADM_pi_setValue(mixed, "A", "MiXed");
+    ADM_pi_convertEncoding(mixed, "A", 0);
+    EXPECT_STREQ(ADM_pi_value(mixed, "A"), "mixed");
+    ADM_pi_convertEncoding(mixed, "A", 1);
+    EXPECT_STREQ(ADM_pi_value(mixed, "A"), "MIXED");
+    ADM_pi_convertEncoding(mixed, "A", 5);
+    EXPECT_STREQ(ADM_pi_value(mixed, "A"), "mixed");
+    ADM_pi_done(mixed);
+
+    vqSetCharsetConverters(nullptr, nullptr);
+    ADM_piTree* tree = ADM_pi_init(nullptr);
+    ADM_pi_setValue(tree, "A", "Mixed");
+    ADM_pi_convertEncoding(tree, nullptr, 1);  // no converter installed: unchanged
+    EXPECT_STREQ(ADM_pi_value(tree, "A"), "Mixed");
+    ADM_pi_convertEncoding(nullptr, nullptr, 1);
+    ADM_pi_done(tree);
+}
+
+}  // namespace

@@ -1,0 +1,307 @@
+// Product archive extraction: the extraction log against unzip -v and unzip -Z1, skipping what is
+// unchanged, the listing sizes, the result texts, the signal handler, and backup copies.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "setupkit/extraction_log.h"
+#include "setupkit/nv_pair.h"
+#include "setupkit/product.h"
+#include "unzip_result_text.h"
+#include "vqtest/command.h"
+#include "vqtest/files.h"
+#include "vqtest/stdout_capture.h"
+#include "vqtest/temp_dir.h"
+
+namespace {
+
+using vqtest::capture;
+using vqtest::exitCode;
+using vqtest::readFile;
+
+// A server root, a product source with two archives, and a product "base" over a small info file.
+class Extraction : public testing::Test {
+  protected:
+    void SetUp() override {
+        dir = folder.path();
+        root = dir + "/root";
+        source = dir + "/source";
+        ASSERT_EQ(0, exitCode("mkdir -p " + root + " " + source + "/pkg " + dir + "/tree/bin " +
+                              dir + "/tree/lib/deep"));
+        ASSERT_EQ(
+            0, exitCode("cd " + dir +
+                        "/tree && printf 'hello\\n' > README && seq 1 500 > "
+                        "lib/deep/data && printf '#!/bin/sh\\n' > bin/prog && chmod 755 bin/prog "
+                        "&& : > empty && zip -q -r " +
+                        source + "/pkg/base.zip ."));
+        ASSERT_EQ(0, exitCode("python3 -c \"import zipfile\n"
+                              "with zipfile.ZipFile('" +
+                              source +
+                              "/pkg/small.zip', 'w') as z:\n"
+                              "    z.writestr('k2048', 'a' * 2048)\n"
+                              "with zipfile.ZipFile('" +
+                              source +
+                              "/pkg/tiny.zip', 'w') as z:\n"
+                              "    z.writestr('b100', 'b' * 100)\""));
+        info.set("NickName", "base");
+        info.set("LogFile", "base/base.log");
+        info.set("SourcePath", "pkg");
+        product.info = &info;
+        product.setupDir = (root + "/setup").c_str();
+        logPath = root + "/setup/base/base.log";
+        archive = source + "/pkg/base.zip";
+    }
+
+    // Hard-links every extracted file into a side folder: a file that is written again gets a new
+    // inode with one link, while a skipped one keeps its second link.
+    void markFiles() {
+        exitCode("rm -rf " + dir + "/marks && mkdir " + dir + "/marks && cd " + root +
+                 " && find . -path ./setup -prune -o -type f -print | while read f; do "
+                 "ln \"$f\" " +
+                 dir + "/marks/$(echo \"$f\" | tr / _); done");
+    }
+    // The extracted files (path below the root) that were written since markFiles.
+    std::string rewritten() {
+        return capture("cd " + root +
+                       " && find . -path ./setup -prune -o -type f -links 1 -print | sort");
+    }
+
+    vqtest::TempDir folder{"vqextract"};
+    std::string dir, root, source, logPath, archive;
+    NVPair info;
+    Product product;
+};
+
+TEST_F(Extraction, LogListsWhatUnzipNamesWithItsCrcs) {
+    EXPECT_EQ(VqString(), product.unzip(root.c_str(), archive.c_str(), nullptr));
+    EXPECT_EQ(nullptr, product.extractionLog);
+    // Expected lines: every member of `unzip -Z1` below the root, with the CRC of `unzip -v`
+    // in decimal (0 for directories and the empty file).
+    std::string expected = capture("unzip -v " + archive +
+                                   " | awk 'NF == 8 && $7 ~ /^[0-9a-f]+$/ {print $8, $7}' | "
+                                   "while read name crc; do printf '%s/%s   %u\\n' " +
+                                   root + " \"$name\" 0x$crc; done | sort");
+    std::string names = capture("unzip -Z1 " + archive + " | sed 's|^|" + root + "/|' | sort");
+    std::string log = capture("sort " + logPath);
+    EXPECT_EQ(expected, log);
+    EXPECT_EQ(names, capture("awk '{print $1}' " + logPath + " | sort"));
+    EXPECT_NE(std::string::npos, log.find(root + "/lib/deep/   0\n"));
+    EXPECT_NE(std::string::npos, log.find(root + "/empty   0\n"));
+    EXPECT_EQ(0, exitCode("test -x " + root + "/bin/prog"));
+}
+
+TEST_F(Extraction, ReinstallSkipsUnchangedFilesAndRedoesChangedOnes) {
+    ASSERT_EQ(VqString(), product.unzip(root.c_str(), archive.c_str(), nullptr));
+    std::string firstLog = readFile(logPath);
+    markFiles();
+    ASSERT_EQ(VqString(), product.unzip(root.c_str(), archive.c_str(), nullptr));
+    // Only the empty file, whose CRC 0 is logged like a directory's, is written every time.
+    EXPECT_EQ("./empty\n", rewritten());
+    EXPECT_EQ(firstLog, readFile(logPath));
+
+    // A size change is noticed; an edit of the same size is not (the log's CRC is trusted).
+    ASSERT_EQ(0, exitCode("printf 'changed!\\n' > " + root + "/README.new && mv " + root +
+                          "/README.new " + root + "/README && printf 'X' | dd of=" + root +
+                          "/lib/deep/data bs=1 seek=0 conv=notrunc 2>/dev/null"));
+    markFiles();
+    ASSERT_EQ(VqString(), product.unzip(root.c_str(), archive.c_str(), nullptr));
+    EXPECT_EQ("./README\n./empty\n", rewritten());
+    EXPECT_EQ("hello\n", readFile(root + "/README"));
+    EXPECT_EQ("X", readFile(root + "/lib/deep/data").substr(0, 1));
+}
+
+TEST_F(Extraction, WithoutALogEverythingIsExtracted) {
+    info.remove("LogFile");
+    ASSERT_EQ(VqString(), product.unzip(root.c_str(), archive.c_str(), nullptr));
+    EXPECT_EQ(0, Product::fileBegin((root + "/README").c_str(), &product, 1234, 6));
+    markFiles();
+    ASSERT_EQ(VqString(), product.unzip(root.c_str(), archive.c_str(), nullptr));
+    EXPECT_EQ("./README\n./bin/prog\n./empty\n./lib/deep/data\n", rewritten());
+    EXPECT_NE(0, access((root + "/setup").c_str(), F_OK));
+}
+
+TEST_F(Extraction, ErrorTexts) {
+    const std::pair<int, const char*> table[] = {
+        {0, ""},
+        {1, ""},
+        {2, "Severe error found in zip archive\n"},
+        {3, "Severe error found in zip archive\n"},
+        {4, "Memory allocation error during unzipping\n"},
+        {7, "Memory allocation error during unzipping\n"},
+        {9, "Zip archive not found\n"},
+        {11, "No file found in zip archive\n"},
+        {81, "No file found in zip archive\n"},
+        {50, "Disk full\n"},
+        {51, "Unexpected EOF during archive processing\n"},
+        {80, "User interrupt\n"},
+        {8, "Internal error\n"},
+        {10, "Internal error\n"},
+        {82, "Internal error\n"},
+    };
+    for (const auto& [result, text] : table) EXPECT_STREQ(text, unzipResultText(result)) << result;
+    EXPECT_EQ(VqString("Zip archive not found\n"),
+              product.unzip(root.c_str(), (source + "/none.zip").c_str(), nullptr));
+    EXPECT_EQ(VqString("Zip archive not found\n"),
+              product.extract(root.c_str(), (source + "/none.zip").c_str(), nullptr, nullptr));
+}
+
+TEST_F(Extraction, RenamedFileIsReported) {
+    Product::unzipRename = 0;
+    ASSERT_EQ(0, exitCode("mkdir -p " + root + "/README"));
+    ASSERT_EQ(VqString(), product.unzip(root.c_str(), archive.c_str(), nullptr));
+    EXPECT_EQ(1, Product::unzipRename);
+    EXPECT_EQ(0, exitCode("test -d " + root + "/README.deleteme -a -f " + root + "/README"));
+}
+
+TEST_F(Extraction, ListingAddsKilobytesPerArchive) {
+    info.set("Archive", "small.zip, tiny.zip");
+    EXPECT_EQ(4, product.requiredDiskSpace(source.c_str(), nullptr));
+    EXPECT_EQ(8, product.requiredDiskSpace(source.c_str(), nullptr));  // never reset
+    std::string total = capture("unzip -l " + source + "/pkg/small.zip | tail -1");
+    EXPECT_EQ(2048, std::stol(total));
+    NVPair answers;
+    answers.set("base", "Archive", "tiny.zip");
+    Product other(&info);
+    EXPECT_EQ(1, other.requiredDiskSpace(source.c_str(), &answers));
+    info.remove("Archive");
+    Product none(&info);
+    EXPECT_EQ(0, none.requiredDiskSpace(source.c_str(), nullptr));
+}
+
+TEST_F(Extraction, SignalDispositionsAreKept) {
+    struct sigaction mine {
+    }, before{}, after{};
+    mine.sa_handler = [](int) {};
+    sigaction(SIGINT, &mine, &before);
+    ASSERT_EQ(VqString(), product.unzip(root.c_str(), archive.c_str(), nullptr));
+    sigaction(SIGINT, &before, &after);
+    EXPECT_EQ(mine.sa_handler, after.sa_handler);
+}
+
+// Runs fn in a child with standard output in a pipe; gives its exit status and output.
+template <typename F>
+std::pair<int, std::string> inChild(F fn, pid_t* childOut = nullptr,
+                                    const std::function<void(pid_t)>& whileRunning = nullptr) {
+    int fds[2];
+    if (pipe(fds) != 0) return {-1, ""};
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(fds[1], STDOUT_FILENO);
+        close(fds[0]);
+        fn();
+        _exit(99);
+    }
+    close(fds[1]);
+    if (childOut) *childOut = pid;
+    if (whileRunning) whileRunning(pid);
+    std::string out;
+    char buf[512];
+    ssize_t n;
+    while ((n = read(fds[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
+
+TEST_F(Extraction, SigHandlerTexts) {
+    struct {
+        int signal, status;
+        const char* text;
+    } cases[] = {{SIGINT, 80, "Interrupt. Extraction aborts.\n"},
+                 {SIGTERM, 80, "Interrupt. Extraction aborts.\n"},
+                 {SIGBUS, 3, "Bus Error. Archive probably corrupt.\n"},
+                 {SIGSEGV, 3, "Segmentation violation. Archive probably corrupt.\n"}};
+    for (const auto& c : cases) {
+        auto [status, out] = inChild([&] { Product::sigHandler(c.signal); });
+        EXPECT_EQ(c.status, status);
+        EXPECT_EQ(c.text, out);
+    }
+}
+
+// An interrupt during extraction ends the program through the kit's handler with 80, and the log
+// of that archive is not written. The child ignores SIGINT outside the extraction, and the parent
+// sends it again and again until the child ends, so one lands while the extractor runs.
+TEST_F(Extraction, InterruptDuringExtractionExits80) {
+    std::string big = source + "/pkg/many.zip";
+    ASSERT_EQ(
+        0, exitCode("python3 -c \"import zipfile\n"
+                    "with zipfile.ZipFile('" +
+                    big +
+                    "', 'w') as z:\n"
+                    "    for i in range(5000): z.writestr('d%d/f%d' % (i % 50, i), 'x' * 100)\""));
+    // Ignored from before the fork, so no early signal ends the child before the extractor runs.
+    void (*previous)(int) = signal(SIGINT, SIG_IGN);
+    auto [status, out] =
+        inChild([&] { product.unzip(root.c_str(), big.c_str(), nullptr); }, nullptr,
+                [&](pid_t pid) {
+                    for (int i = 0; i < 20000 && kill(pid, SIGINT) == 0; ++i) {
+                        siginfo_t ended{};
+                        if (waitid(P_PID, static_cast<id_t>(pid), &ended,
+                                   WEXITED | WNOHANG | WNOWAIT) != 0 ||
+                            ended.si_pid != 0) {
+                            break;
+                        }
+                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    }
+                });
+    signal(SIGINT, previous);
+    EXPECT_EQ(80, status);
+    EXPECT_EQ("Interrupt. Extraction aborts.\n", out);
+    EXPECT_NE(0, access(logPath.c_str(), F_OK));
+}
+
+TEST_F(Extraction, BackupAndRestoreFiles) {
+    ASSERT_EQ(0, exitCode("mkdir -p " + root + "/config " + root + "/setup/base && echo v1 > " +
+                          root + "/config/x.conf && echo keep > " + root + "/config/r.conf"));
+    info.set("BackupFiles", "config/x.conf, config/missing.conf");
+    info.set("RestoreFiles", "config/r.conf config/absent.conf");
+    product.backupFiles("BackupFiles", root.c_str(), root.c_str());
+    std::string copies = capture("cd " + root + "/config && ls x.conf.*");
+    ASSERT_EQ(0,
+              exitCode("cd " + root + "/config && ls x.conf.* | grep -Eq '^x\\.conf\\.[0-9]{14}$'"))
+        << copies;
+    copies.pop_back();
+    EXPECT_EQ("v1\n", readFile(root + "/config/" + copies));
+    EXPECT_EQ(root + "/config/" + copies + "\n", readFile(logPath));
+    EXPECT_NE(0, exitCode("ls " + root + "/config/missing.conf* >/dev/null 2>&1"));
+
+    product.backupFiles("RestoreFiles", root.c_str(), root.c_str());
+    EXPECT_EQ("keep\n", readFile(root + "/config/r.conf.backup"));
+    EXPECT_EQ(root + "/config/" + copies + "\n", readFile(logPath));  // not logged
+    ASSERT_EQ(0, exitCode("echo overwritten > " + root + "/config/r.conf"));
+    product.restoreFiles(root.c_str());
+    EXPECT_EQ("keep\n", readFile(root + "/config/r.conf"));
+    EXPECT_NE(0, access((root + "/config/r.conf.backup").c_str(), F_OK));
+    EXPECT_NE(0, access((root + "/config/absent.conf").c_str(), F_OK));
+}
+
+TEST(ExtractionLogIndex, FirstMatchWithoutRegardToCase) {
+    vqtest::TempDir dir("vqlog");
+    std::string path = dir / "x.log";
+    vqtest::writeFile(path, "/r/README   11\n/r/readme   22\n/r/dir/   0\n");
+    ExtractionLog log(path.c_str());
+    EXPECT_STREQ("11", log.value("/r/readme"));
+    EXPECT_STREQ("0", log.value("/R/DIR/"));
+    EXPECT_EQ(nullptr, log.value("/r/other"));
+    log.record("/r/ReadMe", "33");
+    log.record("/r/new", "44");
+    EXPECT_STREQ("33", log.value("/r/README"));
+    EXPECT_EQ(4, log.size());
+    ASSERT_EQ(0, log.write(path.c_str()));
+    EXPECT_EQ("/r/README   33\n/r/readme   22\n/r/dir/   0\n/r/new   44\n", readFile(path));
+}
+
+}  // namespace
