@@ -43,11 +43,11 @@ set(VQ_JNI_CHECK_FAILURES
 # vqtest::jvmEnv() (platform/javahost/tests/support/vqjvm_test.h): the servlet-engine stand-in jar,
 # the jar <name>_java built from the JAVA sources (against the stand-in jar) and the JARS on the
 # class path, the folders of the NATIVES on java.library.path, -Xcheck:jni and the JVM_OPTIONS.
-# VQ_JVM_NATIVE_FILES names the NATIVES' files, ':'-separated. Every test case runs in a process of its own, since a JVM cannot be made twice
-# in one process. The JVM's own allocations outlive the process, so LeakSanitizer is told to pass
-# over libjvm; a -Xcheck:jni warning fails the test. The program's main (vqjvm_main.cpp) makes the
-# leak check itself and ends without running static destructors under the JVM's threads. Never
-# for ThreadSanitizer or death tests.
+# VQ_JVM_NATIVE_FILES names the NATIVES' files, ':'-separated. Every test case runs in a process of
+# its own, since a JVM cannot be made twice in one process. The JVM's own allocations outlive the
+# process, so LeakSanitizer is told to pass over libjvm; a -Xcheck:jni warning fails the test. The
+# program's main (vqjvm_main.cpp) makes the leak check itself and ends without running static
+# destructors under the JVM's threads. Never for ThreadSanitizer or death tests.
 function(vq_add_jvm_test name)
   if(NOT VQ_TESTS)
     return()
