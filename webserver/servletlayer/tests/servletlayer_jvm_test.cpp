@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "c_web_app.h"
 #include "vq_java_util.h"
 #include "vq_servlet_server.h"
 #include "vq_servlet_session.h"
@@ -789,6 +790,28 @@ TEST_F(ServletLayerJvmTest, ServerNativesAndTheEntitiesTheyHold) {
     // The server's copies of its keys are its own: the JVM's text stays as it was.
     EXPECT_EQ(utf8(env, host), "host");
     EXPECT_EQ(VqJavaUtil::cb_depth(), 0);
+}
+
+TEST_F(ServletLayerJvmTest, AWebApplicationReleasesItsJavaObject) {
+    jclass objectClass = env->FindClass("java/lang/Object");
+    jclass weakClass = env->FindClass("java/lang/ref/WeakReference");
+    jmethodID weakGet = env->GetMethodID(weakClass, "get", "()Ljava/lang/Object;");
+    jclass systemClass = env->FindClass("java/lang/System");
+    jmethodID gc = env->GetStaticMethodID(systemClass, "gc", "()V");
+    jobject object = env->AllocObject(objectClass);
+    jobject weak = newObject(
+        weakClass, env->GetMethodID(weakClass, "<init>", "(Ljava/lang/Object;)V"), object);
+    auto* app = new CWebApp("/ctx", "/srv/ctx", env->NewGlobalRef(object));
+    env->DeleteLocalRef(object);
+    env->CallStaticVoidMethod(systemClass, gc);
+    vqtest::noJavaException(env);
+    jobject held = objCall(weak, weakGet);
+    EXPECT_NE(held, nullptr);  // the web application holds it
+    env->DeleteLocalRef(held);
+    delete app;
+    env->CallStaticVoidMethod(systemClass, gc);
+    vqtest::noJavaException(env);
+    EXPECT_EQ(objCall(weak, weakGet), nullptr);
 }
 
 TEST(ServletLayerNativesTest, ExportedUnderTheirJniNames) {
