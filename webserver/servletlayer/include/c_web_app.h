@@ -6,6 +6,7 @@
 #define C_WEB_APP_H
 
 #include "simple_string_hash.h"
+#include "vqapi.h"
 
 #ifndef VQ_SERVLETLAYER_EXPORT
 #define VQ_SERVLETLAYER_EXPORT __attribute__((visibility("default")))
@@ -66,6 +67,11 @@ class VQ_SERVLETLAYER_EXPORT CWebApp {
     // servlet its extension maps to; null (and both outputs null) when none exists.
     char* ApplyIndexPageList(char* dirPath, char*& servletName, char*& servletPath);
 
+    // Publishes the web application as the object of its name in the virtual server's object set:
+    // a force-type directive per MIME mapping, a "webapp-error-handler" Error directive when it
+    // has error pages, and the "VqServletService" Service directive. 0.
+    int AddToObjSet(VqVirtualServer* vs);
+
     const char* GetContextPath() const { return contextPath_; }
     const char* GetAppDir() const { return appDir_; }
     int GetAppDirLen() const { return appDirLen_; }
@@ -88,6 +94,7 @@ class VQ_SERVLETLAYER_EXPORT CWebApp {
     int findByPath(const char* path, char*& servletName, char*& servletPath, char*& pathInfo);
     int findBySuffix(const char* path, char*& servletName, char*& servletPath, char*& pathInfo);
     void clearIndexPages();
+    void setupHttpdObject(VqObject* object);
 
     char* contextPath_;
     char* appDir_;

@@ -7,9 +7,12 @@
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <string>
+#include <utility>
 
 #include "jvm_control.h"
+#include "vq_java_util.h"
 #include "vqapi.h"
 #include "vqpr.h"
 
@@ -21,6 +24,18 @@ char* copyOf(const char* text) {
 
 char* copyOf(const std::string& text) {
     return INTsystem_strdup(text.c_str());
+}
+
+// Adds a directive of the class whose block holds fn and the given pairs.
+void addDirective(VqObject* object, int directiveClass, const char* fn,
+                  std::initializer_list<std::pair<const char*, const char*>> pairs = {}) {
+    VqPblock* params = INTpblock_create(int(pairs.size()) + 1);
+    if (params == nullptr) return;
+    INTpblock_nvinsert("fn", fn, params);
+    for (const auto& pair : pairs) INTpblock_nvinsert(pair.first, pair.second, params);
+    if (INTobject_add_directive(object, directiveClass, params) != 0)
+        VqJavaUtil::log(VQ_LOG_MISCONFIG, "web application directive %s could not be added", fn);
+    INTpblock_free(params);
 }
 
 void freeText(char*& text) {
@@ -203,4 +218,27 @@ char* CWebApp::ApplyIndexPageList(char* dirPath, char*& servletName, char*& serv
         return copyOf(candidate);
     }
     return nullptr;
+}
+
+void CWebApp::setupHttpdObject(VqObject* object) {
+    SimpleHashIterator mime(&mimeMap_);
+    while (void* type = mime.next())
+        addDirective(object, VQ_DIR_OBJECTTYPE, "force-type",
+                     {{"ext", static_cast<const char*>(mime.getKey())},
+                      {"content-type", static_cast<const char*>(type)}});
+    if (errorPages_.entryCount() > 0) addDirective(object, VQ_DIR_ERROR, "webapp-error-handler");
+    addDirective(object, VQ_DIR_SERVICE, "VqServletService");
+}
+
+int CWebApp::AddToObjSet(VqVirtualServer* vs) {
+    VqObject* object = INTobject_create(objectName_);
+    if (object == nullptr) return 0;
+    setupHttpdObject(object);
+    if (INTobjset_add_object(INTvs_get_httpd_objset(vs), object) != 0) {
+        // The set already holds an object of that name; this one is not kept.
+        VqJavaUtil::log(VQ_LOG_MISCONFIG, "web application object %s is already published",
+                        objectName_);
+        INTobject_free(object);
+    }
+    return 0;
 }

@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "c_web_app.h"
+#include "host_internal.h"
 #include "vqapi.h"
+#include "vqhost_seam.h"
 #include "vqtest/files.h"
 #include "vqtest/temp_dir.h"
 
@@ -163,6 +166,67 @@ TEST(ServletLayerWebAppTest, WelcomePagesFromTheFolder) {
     std::string folder = root + "/plain";
     char *name = nullptr, *servletPath = nullptr;
     EXPECT_EQ(app.ApplyIndexPageList(&folder[0], name, servletPath), nullptr);
+}
+
+int unusedService(VqPblock*, VqSession*, VqRequest*) {
+    return VQ_REQ_NOACTION;
+}
+
+// The directives of one class in the object: "fn name=value ..." each, parameters sorted.
+std::vector<std::string> directives(VqObject* object, int directiveClass) {
+    std::vector<std::string> out;
+    for (const Directive& d : object->directives[directiveClass]) {
+        std::vector<std::string> pairs;
+        for (int b = 0; b < d.params->hsize; ++b)
+            for (VqPbEntry* e = d.params->ht[b]; e != nullptr; e = e->next)
+                if (std::string(e->param->name) != "fn")
+                    pairs.push_back(std::string(e->param->name) + "=" + e->param->value);
+        std::sort(pairs.begin(), pairs.end());
+        std::string text = d.fnName;
+        for (const auto& p : pairs) text += " " + p;
+        out.push_back(text);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+TEST(ServletLayerWebAppTest, PublishedAsAnObjectOfTheVirtualServer) {
+    vqtest::TempDir dir("webapp-publish");
+    INTfunc_insert("webapp-error-handler", unusedService);
+    INTfunc_insert("VqServletService", unusedService);
+    ASSERT_EQ(vqhost::startFromText("VirtualServer id=vs1\nObject name=default\n", dir.path()), "");
+    VqVirtualServer* vs = conf_get_vs(0);
+    ASSERT_NE(vs, nullptr);
+    VqObjset* set = INTvs_get_httpd_objset(vs);
+
+    CWebApp shop("/shop", "/srv/shop", nullptr);
+    shop.AddMimeMap("svg", "image/svg+xml");
+    shop.AddMimeMap("jsonl", "application/jsonl");
+    shop.AddErrorPage(404, "/nf.html");
+    shop.AddErrorPage(500, "/err.html");
+    EXPECT_EQ(shop.AddToObjSet(vs), 0);
+    VqObject* object = INTobjset_find_object(set, "/shop");
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(directives(object, VQ_DIR_OBJECTTYPE),
+              (std::vector<std::string>{"force-type content-type=application/jsonl ext=jsonl",
+                                        "force-type content-type=image/svg+xml ext=svg"}));
+    EXPECT_EQ(directives(object, VQ_DIR_ERROR), std::vector<std::string>{"webapp-error-handler"});
+    EXPECT_EQ(directives(object, VQ_DIR_SERVICE), std::vector<std::string>{"VqServletService"});
+
+    // The default web application has neither MIME types nor error pages.
+    CWebApp root("", "/srv/root", nullptr);
+    EXPECT_EQ(root.AddToObjSet(vs), 0);
+    VqObject* rootObject = INTobjset_find_object(set, "default_webapp");
+    ASSERT_NE(rootObject, nullptr);
+    EXPECT_TRUE(directives(rootObject, VQ_DIR_OBJECTTYPE).empty());
+    EXPECT_TRUE(directives(rootObject, VQ_DIR_ERROR).empty());
+    EXPECT_EQ(directives(rootObject, VQ_DIR_SERVICE).size(), 1u);
+
+    // Published again under the same name: the first object stays, the second is freed.
+    CWebApp again("/shop", "/srv/other", nullptr);
+    EXPECT_EQ(again.AddToObjSet(vs), 0);
+    EXPECT_EQ(INTobjset_find_object(set, "/shop"), object);
+    vqhost::shutdownServer();
 }
 
 TEST(ServletLayerWebAppTest, TheTableDestroysItsWebApplications) {
