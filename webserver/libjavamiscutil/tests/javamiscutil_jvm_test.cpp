@@ -86,9 +86,7 @@ TEST(JavaMiscUtilJvmTest, TheServerClock) {
 }
 
 TEST(JavaMiscUtilNativesTest, ExportedUnderTheirJniNames) {
-    std::string listing =
-        vqtest::capture("nm -D --defined-only " + vqtest::quote(VQ_JVM_NATIVE_FILES) +
-                        " | awk '{print $3}' | grep '^Java_' | sort");
+    std::string listing = vqtest::exportedJniNames();
     const std::string misc = "Java_com_marquil_server_http_util_misc_";
     EXPECT_EQ(listing, misc + "EnvUtil_getenv\n" + misc + "ThreadUtil__1join\n" + misc +
                            "ThreadUtil__1start\n" + misc + "ThreadUtil_init\n" + misc +

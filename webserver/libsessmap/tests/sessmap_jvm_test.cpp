@@ -156,9 +156,7 @@ TEST_F(SessmapJvmTest, ReaperOnceTheClockHasMoved) {
 }
 
 TEST(SessmapNativesTest, ExportedUnderTheirJniNames) {
-    std::string listing =
-        vqtest::capture("nm -D --defined-only " + vqtest::quote(VQ_JVM_NATIVE_FILES) +
-                        " | awk '{print $3}' | grep '^Java_' | sort");
+    std::string listing = vqtest::exportedJniNames();
     const std::string manager = "Java_com_marquil_server_http_session_MMapSessionManager_";
     const std::string session = "Java_com_marquil_server_http_session_MMapSession_";
     std::vector<std::string> expected = {manager + "_1cacheSessionFieldReference",

@@ -219,22 +219,23 @@ SESSION_NATIVE(jbyteArray, getParameterBytes)(JNIEnv* env, jobject self, jstring
     return VqJavaUtil::createStringBytes(env, session->getParameter(text.get()));
 }
 
-SESSION_NATIVE(jobjectArray, getParameterValues)(JNIEnv* env, jobject self, jstring name) {
+// The values of a parameter, as Strings or as byte arrays.
+template <class Convert>
+jobjectArray parameterValues(JNIEnv* env, jobject self, jstring name, Convert convert) {
     SESSION_OR(nullptr);
     VqUtfChars text(env, name);
     ARGUMENTS_OR(nullptr);
     char** values = nullptr;
     const int count = session->getParameterValues(text.get(), values);
-    return handedOut(env, values, count, stringArray);
+    return handedOut(env, values, count, convert);
+}
+
+SESSION_NATIVE(jobjectArray, getParameterValues)(JNIEnv* env, jobject self, jstring name) {
+    return parameterValues(env, self, name, stringArray);
 }
 
 SESSION_NATIVE(jobjectArray, getParameterByteValues)(JNIEnv* env, jobject self, jstring name) {
-    SESSION_OR(nullptr);
-    VqUtfChars text(env, name);
-    ARGUMENTS_OR(nullptr);
-    char** values = nullptr;
-    const int count = session->getParameterValues(text.get(), values);
-    return handedOut(env, values, count, bytesArray);
+    return parameterValues(env, self, name, bytesArray);
 }
 
 SESSION_NATIVE(jobjectArray, getAllParameterNames)(JNIEnv* env, jobject self) {

@@ -815,9 +815,7 @@ TEST_F(ServletLayerJvmTest, AWebApplicationReleasesItsJavaObject) {
 }
 
 TEST(ServletLayerNativesTest, ExportedUnderTheirJniNames) {
-    std::string listing =
-        vqtest::capture("nm -D --defined-only " + vqtest::quote(VQ_JVM_NATIVE_FILES) +
-                        " | awk '{print $3}' | grep '^Java_' | sort");
+    std::string listing = vqtest::exportedJniNames();
     std::vector<std::string> expected;
     for (const auto& n : kSessionNatives) {
         std::string name = n.name;

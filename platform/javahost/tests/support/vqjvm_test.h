@@ -16,6 +16,7 @@
 
 #include "jvm_control.h"
 #include "vqhost_seam.h"
+#include "vqtest/command.h"
 #include "vqtest/files.h"
 #include "vqtest/temp_dir.h"
 
@@ -152,6 +153,12 @@ inline std::string callStaticString(JNIEnv* env, const char* className, const ch
     env->DeleteLocalRef(text);
     env->DeleteLocalRef(cls);
     return result;
+}
+
+// The JNI names ("Java_...") the test's native libraries export, sorted, one a line.
+inline std::string exportedJniNames() {
+    return capture("nm -D --defined-only " + quote(VQ_JVM_NATIVE_FILES) +
+                   " | awk '{print $3}' | grep '^Java_' | sort");
 }
 
 // A report of "name=value" lines, as the Java drivers write them.
