@@ -1,28 +1,6 @@
 # Java test programs run by the `java` launcher, one JVM per CTest test, against native libraries
-# of this project. The JDK is Debian's OpenJDK 17, pinned by folder because a machine may carry
-# other JDKs that FindJava/FindJNI would otherwise prefer. Gives vq_jni (jni.h), UseJava's add_jar
-# and vq_add_java_test.
-if(NOT DEFINED VQ_JAVA_HOME)
-  set(VQ_JAVA_HOME /usr/lib/jvm/java-17-openjdk-amd64 CACHE PATH "The JDK the build uses")
-endif()
-set(JAVA_HOME ${VQ_JAVA_HOME})
-set(ENV{JAVA_HOME} ${VQ_JAVA_HOME})
-set(Java_JAVAC_EXECUTABLE ${VQ_JAVA_HOME}/bin/javac CACHE FILEPATH "javac of the pinned JDK" FORCE)
-set(Java_JAVA_EXECUTABLE ${VQ_JAVA_HOME}/bin/java CACHE FILEPATH "java of the pinned JDK" FORCE)
-set(Java_JAR_EXECUTABLE ${VQ_JAVA_HOME}/bin/jar CACHE FILEPATH "jar of the pinned JDK" FORCE)
-find_package(Java 17 REQUIRED COMPONENTS Runtime Development)
-if(NOT Java_VERSION_MAJOR EQUAL 17)
-  message(FATAL_ERROR "The JDK in ${VQ_JAVA_HOME} is ${Java_VERSION}, not 17")
-endif()
-find_package(JNI REQUIRED)
-include(UseJava)
-if(NOT JAVA_INCLUDE_PATH MATCHES "^${VQ_JAVA_HOME}/")
-  message(FATAL_ERROR "jni.h was found outside ${VQ_JAVA_HOME}: ${JAVA_INCLUDE_PATH}")
-endif()
-if(NOT TARGET vq_jni)
-  add_library(vq_jni INTERFACE)
-  target_include_directories(vq_jni SYSTEM INTERFACE ${JAVA_INCLUDE_PATH} ${JAVA_INCLUDE_PATH2})
-endif()
+# of this project: vq_add_java_test. The pinned JDK, vq_jni and UseJava's add_jar come from
+# VqJava.cmake, which VqBuild.cmake includes for the whole tree.
 
 # The JVM is not built with AddressSanitizer: in the sanitizer build the runner preloads its
 # runtime, so a native library built with it can be loaded and its faults are still reported.
