@@ -7,7 +7,7 @@
 
 #include "base/file.h"
 #include "base/filename.h"
-#include "convert/version_record.h"
+#include "base/version.h"
 #include "download_road.h"
 #include "java_text.h"
 #include "printer/printer_jobs.h"
@@ -35,7 +35,7 @@ extern "C" {
 
 JNIEXPORT jstring JNICALL Java_crvVersion_build(JNIEnv* env, jobject) {
     try {
-        return toJava(env, version.v_full);
+        return toJava(env, version::v_full);
     } catch (...) {
         return nullptr;
     }
@@ -43,7 +43,7 @@ JNIEXPORT jstring JNICALL Java_crvVersion_build(JNIEnv* env, jobject) {
 
 JNIEXPORT jstring JNICALL Java_crvVersion_date(JNIEnv* env, jobject) {
     try {
-        return toJava(env, version.v_date);
+        return toJava(env, version::v_date);
     } catch (...) {
         return nullptr;
     }
