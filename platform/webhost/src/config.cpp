@@ -206,6 +206,11 @@ std::string parseConfig(const std::string& text, const std::string& folder, Serv
                     server->vars.emplace_back(w.name, server->docRoot);
                     continue;
                 }
+                if (w.name.compare(0, 7, "userdb-") == 0) {
+                    // A user database's file, taken from the configuration's folder.
+                    server->vars.emplace_back(w.name, resolvePath(folder, w.value));
+                    continue;
+                }
                 if (w.name == "id") server->id = w.value;
                 if (w.name == "default")
                     server->isDefault = strcasecmp(w.value.c_str(), "yes") == 0;

@@ -48,8 +48,13 @@ struct VqVirtualServer {
     std::vector<std::string> hosts;  // Host header names that choose this server
     HeaderList vars;                 // the configuration line's variables
     std::vector<void*> slots;
-    void* acllist = nullptr;
+    void* acllist = nullptr;  // a reference of the list, dropped when the server goes
     VqObjset objset;
+
+    VqVirtualServer() = default;
+    VqVirtualServer(const VqVirtualServer&) = delete;
+    VqVirtualServer& operator=(const VqVirtualServer&) = delete;
+    ~VqVirtualServer();
 };
 
 namespace vqhost {
@@ -111,6 +116,8 @@ void clearCatalogue();
 
 // The host's own server functions (document-root, send-file, deny-existence, force-type).
 void registerBuiltins();
+// The access-control PathCheck "check-acl".
+void registerAclBuiltins();
 const char* mimeTypeFor(const std::string& path);
 // Writes the server's own error page for the request's status and ends it.
 void sendHostErrorPage(VqSession* sn, VqRequest* rq);
