@@ -92,7 +92,7 @@ typedef struct VqSession {
     VqNetbuf* inbuf;
     VqSocket* csd;    /* the response connection, for INTnet_write */
     VqPool* pool;     /* per-request heap */
-    void* clientCert; /* the peer's certificate; null without one */
+    void* clientCert; /* the peer's certificate (see ldapu_*); null without one */
     unsigned short localPort;
     uint32_t localAddr; /* IPv4 address the request came in on, network byte order */
     void* host;         /* the server's */
@@ -253,7 +253,7 @@ void INTsysthread_sleep(int milliseconds);
 /* ---- the server ---- */
 const char* INTconf_server_name(void);
 int INTconf_server_port(void);
-int INTconf_security_active(void); /* 1 on a secure listener */
+int INTconf_security_active(void); /* 1 when the server listens with TLS */
 const char* INTconf_server_version(void);
 int INTconf_single_process(void); /* 1: this server is one process */
 /* The client's DNS name; null, since the server does not look names up. */
@@ -397,6 +397,22 @@ int ACL_IsAuthRequired(ACLListHandle* list, const char* uri, const char* method)
  * be evaluated (a user database cannot be read). */
 int ACL_Authorize(ACLListHandle* list, const VqVirtualServer* vs, const char* uri,
                   const char* method, const char* user);
+
+/* ---- certificates ----
+ * A session's clientCert is the peer's X.509 certificate on a secure listener (checked against
+ * the listener's client CA), or null. */
+#define LDAPU_SUCCESS 0
+#define LDAPU_FAILED (-1)
+/* The subject's or the issuer's distinguished name in RFC 4514 form (last RDN first), as a heap
+ * text the caller frees with INTsystem_free. LDAPU_SUCCESS, or LDAPU_FAILED with *dn null. */
+int ldapu_get_cert_subject_dn(void* cert, char** dn);
+int ldapu_get_cert_issuer_dn(void* cert, char** dn);
+/* The values of one attribute of the subject (which 0) or the issuer (which 1), by short name:
+ * "CN", "OU", "O", "C", "L", "ST", "E" (emailAddress) or "UID", case ignored. *values is a
+ * null-ended array freed with ldapu_free_cert_ava_val. LDAPU_FAILED (and null) when the
+ * certificate has none or the name is unknown. */
+int ldapu_get_cert_ava_val(void* cert, int which, const char* attr, char*** values);
+void ldapu_free_cert_ava_val(char** values);
 
 #ifdef __cplusplus
 }

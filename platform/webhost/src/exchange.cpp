@@ -164,6 +164,12 @@ Exchange::Exchange(std::shared_ptr<VqVirtualServer> vs, ExchangeInput input,
     state_.head = input_.method == "HEAD";
     sn_.client = INTpblock_create(5);
     INTpblock_nvinsert("ip", input_.clientIp.c_str(), sn_.client);
+    if (input_.keySize > 0) {
+        INTpblock_nvinsert("keysize", std::to_string(input_.keySize).c_str(), sn_.client);
+        INTpblock_nvinsert("secret-keysize", std::to_string(input_.secretKeySize).c_str(),
+                           sn_.client);
+    }
+    sn_.clientCert = input_.peerCertificate.get();
     netbuf_.source = &state_;
     netbuf_.rdtimeout = 30;
     sn_.inbuf = &netbuf_;

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "certificate.h"
 #include "vqapi.h"
 
 using HeaderList = std::vector<std::pair<std::string, std::string>>;
@@ -72,6 +73,11 @@ struct PoolLine {
 struct ServerConfig {
     std::string folder;  // of the configuration file; relative paths are taken from it
     std::string serverName = "localhost";
+    // TLS on the listener: certificate and key (PEM files), and the CA whose client certificates
+    // are asked for (none: no client certificates).
+    std::string tlsCertificate;
+    std::string tlsKey;
+    std::string tlsClientCA;
     std::string listenAddress = "127.0.0.1";
     int port = 0;
     std::string portFile;
@@ -143,6 +149,10 @@ struct ExchangeInput {
     std::string body;
     bool bodyTooLarge = false;
     std::string clientIp = "127.0.0.1";
+    // On a TLS connection: the cipher's key sizes in bits and the checked peer certificate.
+    int keySize = 0;
+    int secretKeySize = 0;
+    std::shared_ptr<VqCertificate> peerCertificate;
     unsigned short localPort = 0;
     uint32_t localAddr = 0;  // network byte order
     void* ssiBlock = nullptr;
@@ -243,6 +253,7 @@ class Host {
 
     std::atomic<bool> lateInit{false};
     std::atomic<int> port{0};
+    std::atomic<bool> secure{false};  // the listener runs TLS
     std::string serverName = "localhost";
 
     std::mutex mutex;  // guards everything below and the server list

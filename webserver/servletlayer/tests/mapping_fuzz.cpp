@@ -60,7 +60,9 @@ struct Fixture {
         support->AddServletPathMap("", &slash[0], "default");
     }
     // The folder goes when the run ends (the server and the table live to the end).
-    ~Fixture() { std::system(("rm -rf " + folder).c_str()); }
+    ~Fixture() {
+        if (std::system(("rm -rf " + folder).c_str()) != 0) std::fputs("folder left\n", stderr);
+    }
 };
 
 }  // namespace
