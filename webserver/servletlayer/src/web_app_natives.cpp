@@ -19,28 +19,6 @@ CVSWebAppSupport* supportOf(jlong address) {
     return reinterpret_cast<CVSWebAppSupport*>(static_cast<intptr_t>(address));
 }
 
-// A String argument as modified UTF-8. Once one conversion of a native failed (an exception is
-// pending) the later ones make no JNI call and ok stays false.
-class Utf {
-  public:
-    Utf(JNIEnv* env, jstring text, bool& ok) : env_(env), text_(text) {
-        if (!ok || text == nullptr) return;
-        chars_ = env->GetStringUTFChars(text, nullptr);
-        if (chars_ == nullptr) ok = false;
-    }
-    ~Utf() {
-        if (chars_ != nullptr) env_->ReleaseStringUTFChars(text_, chars_);
-    }
-    Utf(const Utf&) = delete;
-    Utf& operator=(const Utf&) = delete;
-    const char* get() const { return chars_; }
-
-  private:
-    JNIEnv* env_;
-    jstring text_;
-    const char* chars_ = nullptr;
-};
-
 // A heap text handed back as a String and freed.
 jstring takeString(JNIEnv* env, char* text) {
     jstring result = VqJavaUtil::createString(env, text);
@@ -56,14 +34,14 @@ jstring takeString(JNIEnv* env, char* text) {
 #define SUPPORT_OR(fallback)                        \
     VqNativeScope scope;                            \
     CVSWebAppSupport* support = supportOf(address); \
-    if (support == nullptr) return fallback;        \
-    bool ok = true
+    if (support == nullptr) return fallback
 
 WEBAPP_NATIVE(jboolean, addErrorPage)
 (JNIEnv* env, jclass, jlong address, jstring context, jint status, jstring page) {
     SUPPORT_OR(JNI_FALSE);
-    Utf c(env, context, ok), p(env, page, ok);
-    if (!ok) return JNI_FALSE;
+    VqUtfChars c(env, context);
+    VqUtfChars p(env, page);
+    if (env->ExceptionCheck()) return JNI_FALSE;
     support->AddErrorPage(c.get(), status, p.get());
     return JNI_TRUE;
 }
@@ -71,8 +49,9 @@ WEBAPP_NATIVE(jboolean, addErrorPage)
 WEBAPP_NATIVE(jboolean, addIndexFileList)
 (JNIEnv* env, jclass, jlong address, jstring context, jstring list) {
     SUPPORT_OR(JNI_FALSE);
-    Utf c(env, context, ok), l(env, list, ok);
-    if (!ok) return JNI_FALSE;
+    VqUtfChars c(env, context);
+    VqUtfChars l(env, list);
+    if (env->ExceptionCheck()) return JNI_FALSE;
     support->AddIndexFileList(c.get(), l.get());
     return JNI_TRUE;
 }
@@ -80,8 +59,10 @@ WEBAPP_NATIVE(jboolean, addIndexFileList)
 WEBAPP_NATIVE(jboolean, addMimeMap)
 (JNIEnv* env, jclass, jlong address, jstring context, jstring extension, jstring type) {
     SUPPORT_OR(JNI_FALSE);
-    Utf c(env, context, ok), e(env, extension, ok), t(env, type, ok);
-    if (!ok) return JNI_FALSE;
+    VqUtfChars c(env, context);
+    VqUtfChars e(env, extension);
+    VqUtfChars t(env, type);
+    if (env->ExceptionCheck()) return JNI_FALSE;
     support->AddMimeMap(c.get(), e.get(), t.get());
     return JNI_TRUE;
 }
@@ -89,8 +70,10 @@ WEBAPP_NATIVE(jboolean, addMimeMap)
 WEBAPP_NATIVE(jboolean, addServletMap)
 (JNIEnv* env, jclass, jlong address, jstring context, jstring pattern, jstring servlet) {
     SUPPORT_OR(JNI_FALSE);
-    Utf c(env, context, ok), p(env, pattern, ok), s(env, servlet, ok);
-    if (!ok) return JNI_FALSE;
+    VqUtfChars c(env, context);
+    VqUtfChars p(env, pattern);
+    VqUtfChars s(env, servlet);
+    if (env->ExceptionCheck()) return JNI_FALSE;
     // The web application may cut the pattern in place: it gets a copy, not the JVM's text.
     HostCopy patternCopy(p.get());
     if (patternCopy.failed(p.get())) return JNI_FALSE;
@@ -101,8 +84,9 @@ WEBAPP_NATIVE(jboolean, addServletMap)
 WEBAPP_NATIVE(jboolean, addWebAppObject)
 (JNIEnv* env, jclass, jlong address, jstring context, jstring directory, jobject webApp) {
     SUPPORT_OR(JNI_FALSE);
-    Utf c(env, context, ok), d(env, directory, ok);
-    if (!ok) return JNI_FALSE;
+    VqUtfChars c(env, context);
+    VqUtfChars d(env, directory);
+    if (env->ExceptionCheck()) return JNI_FALSE;
     void* reference = nullptr;
     if (webApp != nullptr) {
         reference = env->NewGlobalRef(webApp);
@@ -114,40 +98,37 @@ WEBAPP_NATIVE(jboolean, addWebAppObject)
 
 WEBAPP_NATIVE(jint, applyConfig)(JNIEnv*, jclass, jlong address) {
     SUPPORT_OR(0);
-    (void)ok;
     return support->ApplyConfig();
 }
 
 WEBAPP_NATIVE(jstring, getDocRoot)(JNIEnv* env, jclass, jlong address) {
     SUPPORT_OR(nullptr);
-    (void)ok;
     return takeString(env, support->GetDocRoot());
 }
 
 WEBAPP_NATIVE(jstring, getVSId)(JNIEnv* env, jclass, jlong address) {
     SUPPORT_OR(nullptr);
-    (void)ok;
     return VqJavaUtil::createString(env, support->GetVSId());
 }
 
 WEBAPP_NATIVE(jstring, translateUri)(JNIEnv* env, jclass, jlong address, jstring uri) {
     SUPPORT_OR(nullptr);
-    Utf u(env, uri, ok);
-    if (!ok) return nullptr;
+    VqUtfChars u(env, uri);
+    if (env->ExceptionCheck()) return nullptr;
     return takeString(env, support->TranslateUri(u.get()));
 }
 
 WEBAPP_NATIVE(jstring, getMimeType)(JNIEnv* env, jclass, jlong address, jstring uri) {
     SUPPORT_OR(nullptr);
-    Utf u(env, uri, ok);
-    if (!ok) return nullptr;
+    VqUtfChars u(env, uri);
+    if (env->ExceptionCheck()) return nullptr;
     return takeString(env, support->GetMimeType(u.get()));
 }
 
 WEBAPP_NATIVE(jobject, getJWebAppObject)(JNIEnv* env, jclass, jlong address, jstring uri) {
     SUPPORT_OR(nullptr);
-    Utf u(env, uri, ok);
-    if (!ok) return nullptr;
+    VqUtfChars u(env, uri);
+    if (env->ExceptionCheck()) return nullptr;
     // The lookup cuts the URI in place: it works on a copy.
     HostCopy copy(u.get());
     if (copy.failed(u.get())) return nullptr;
@@ -157,22 +138,21 @@ WEBAPP_NATIVE(jobject, getJWebAppObject)(JNIEnv* env, jclass, jlong address, jst
 
 WEBAPP_NATIVE(jboolean, isDefaultVS)(JNIEnv*, jclass, jlong address) {
     SUPPORT_OR(JNI_FALSE);
-    (void)ok;
     return support->IsDefaultVS() != 0 ? JNI_TRUE : JNI_FALSE;
 }
 
 WEBAPP_NATIVE(jboolean, removeWebAppObject)(JNIEnv* env, jclass, jlong address, jstring context) {
     SUPPORT_OR(JNI_FALSE);
-    Utf c(env, context, ok);
-    if (!ok) return JNI_FALSE;
+    VqUtfChars c(env, context);
+    if (env->ExceptionCheck()) return JNI_FALSE;
     support->RemoveWebAppObject(c.get());
     return JNI_TRUE;
 }
 
 WEBAPP_NATIVE(jboolean, isUserDBValid)(JNIEnv* env, jclass, jlong address, jstring name) {
     SUPPORT_OR(JNI_FALSE);
-    Utf n(env, name, ok);
-    if (!ok || n.get() == nullptr) return JNI_FALSE;
+    VqUtfChars n(env, name);
+    if (env->ExceptionCheck() || n.get() == nullptr) return JNI_FALSE;
     return support->isUserDBValid(n.get()) == 1 ? JNI_TRUE : JNI_FALSE;
 }
 
@@ -180,8 +160,11 @@ WEBAPP_NATIVE(jint, configWebAppAuthentication)
 (JNIEnv* env, jclass, jlong address, jstring context, jstring method, jstring second,
  jstring third) {
     SUPPORT_OR(0);
-    Utf c(env, context, ok), m(env, method, ok), s(env, second, ok), t(env, third, ok);
-    if (!ok) return 0;
+    VqUtfChars c(env, context);
+    VqUtfChars m(env, method);
+    VqUtfChars s(env, second);
+    VqUtfChars t(env, third);
+    if (env->ExceptionCheck()) return 0;
     support->SetupAuthentication(c.get(), m.get(), s.get(), t.get());
     return 1;
 }
@@ -190,9 +173,14 @@ WEBAPP_NATIVE(jint, configWebAppAcl)
 (JNIEnv* env, jclass, jlong address, jstring context, jstring a, jstring b, jstring c, jstring d,
  jstring e, jstring f) {
     SUPPORT_OR(0);
-    Utf ctx(env, context, ok), ua(env, a, ok), ub(env, b, ok), uc(env, c, ok), ud(env, d, ok),
-        ue(env, e, ok), uf(env, f, ok);
-    if (!ok) return 0;
+    VqUtfChars ctx(env, context);
+    VqUtfChars ua(env, a);
+    VqUtfChars ub(env, b);
+    VqUtfChars uc(env, c);
+    VqUtfChars ud(env, d);
+    VqUtfChars ue(env, e);
+    VqUtfChars uf(env, f);
+    if (env->ExceptionCheck()) return 0;
     support->AddAcl(ctx.get(), ua.get(), ub.get(), uc.get(), ud.get(), ue.get(), uf.get());
     return 1;
 }
@@ -200,8 +188,10 @@ WEBAPP_NATIVE(jint, configWebAppAcl)
 WEBAPP_NATIVE(jboolean, Authenticate)
 (JNIEnv* env, jclass, jlong address, jstring a, jstring b, jstring c) {
     SUPPORT_OR(JNI_FALSE);
-    Utf ua(env, a, ok), ub(env, b, ok), uc(env, c, ok);
-    if (!ok) return JNI_FALSE;
+    VqUtfChars ua(env, a);
+    VqUtfChars ub(env, b);
+    VqUtfChars uc(env, c);
+    if (env->ExceptionCheck()) return JNI_FALSE;
     return support->Authenticate(ua.get(), ub.get(), uc.get()) == 1 ? JNI_TRUE : JNI_FALSE;
 }
 
