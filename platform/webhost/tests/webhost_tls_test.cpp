@@ -23,16 +23,6 @@ const char kClientSubject[] =
     "/C=DE/ST=Lower Saxony/L=Celle/O=Vandrel Test/OU=Servlets/CN=Client One"
     "/emailAddress=client1@example.org/UID=c1";
 
-std::map<std::string, std::string> report(const std::string& text) {
-    std::map<std::string, std::string> values;
-    std::stringstream lines(text);
-    for (std::string line; std::getline(lines, line);) {
-        size_t eq = line.find('=');
-        if (eq != std::string::npos) values[line.substr(0, eq)] = line.substr(eq + 1);
-    }
-    return values;
-}
-
 class WebhostTlsTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
@@ -103,7 +93,7 @@ TEST_F(WebhostTlsTest, StaticFileOverTls) {
 TEST_F(WebhostTlsTest, ClientCertificateAsThePluginReadsIt) {
     // -v writes the negotiated cipher to standard error, which goes into the output here.
     std::string out = curl("-v --cert client.pem --key client.key 2>&1", "/cert");
-    auto values = report(out);
+    auto values = vqtest::reportOf(out);
     const std::string d = quote(dir->path());
     EXPECT_EQ("subject=" + values["subject"],
               vqtest::captureLine("openssl x509 -noout -subject -nameopt RFC2253 -in " + d +
@@ -141,9 +131,10 @@ TEST_F(WebhostTlsTest, ClientCertificateAsThePluginReadsIt) {
 }
 
 TEST_F(WebhostTlsTest, OnlyCertificatesOfTheClientCaAreHandedOn) {
-    EXPECT_EQ(report(curl("", "/cert"))["certificate"], "none");
-    EXPECT_EQ(report(curl("--cert stranger.pem --key stranger.key", "/cert"))["certificate"],
-              "none");
+    EXPECT_EQ(vqtest::reportOf(curl("", "/cert"))["certificate"], "none");
+    EXPECT_EQ(
+        vqtest::reportOf(curl("--cert stranger.pem --key stranger.key", "/cert"))["certificate"],
+        "none");
     EXPECT_NE(vqtest::readFile(dir->file("errors")).find("did not verify"), std::string::npos);
 }
 

@@ -98,34 +98,28 @@ class WebAppSupportJvmTest : public ::testing::Test {
         if (framePushed) env->PopLocalFrame(nullptr);
     }
 
-    // Calls a static native by name with the support address first.
-    jboolean boolCall(const char* name, const char* signature, ...) {
-        va_list args;
-        va_start(args, signature);
+    // Calls a static native by name (the support address is the first argument), through the
+    // JNI call of its result type; a pending exception fails the test.
+    template <typename R>
+    R call(R (JNIEnv::*callV)(jclass, jmethodID, va_list), const char* name, const char* signature,
+           va_list args) {
         jmethodID id = env->GetStaticMethodID(cls, name, signature);
-        jboolean r = env->CallStaticBooleanMethodV(cls, id, args);
-        va_end(args);
+        R r = (env->*callV)(cls, id, args);
         vqtest::noJavaException(env);
         return r;
     }
-    jint intCall(const char* name, const char* signature, ...) {
-        va_list args;
-        va_start(args, signature);
-        jmethodID id = env->GetStaticMethodID(cls, name, signature);
-        jint r = env->CallStaticIntMethodV(cls, id, args);
-        va_end(args);
-        vqtest::noJavaException(env);
-        return r;
+#define STATIC_CALL(Type, Kind, method)                                                 \
+    Type method(const char* name, const char* signature, ...) {                         \
+        va_list args;                                                                   \
+        va_start(args, signature);                                                      \
+        Type r = call<Type>(&JNIEnv::CallStatic##Kind##MethodV, name, signature, args); \
+        va_end(args);                                                                   \
+        return r;                                                                       \
     }
-    jobject objectCall(const char* name, const char* signature, ...) {
-        va_list args;
-        va_start(args, signature);
-        jmethodID id = env->GetStaticMethodID(cls, name, signature);
-        jobject r = env->CallStaticObjectMethodV(cls, id, args);
-        va_end(args);
-        vqtest::noJavaException(env);
-        return r;
-    }
+    STATIC_CALL(jboolean, Boolean, boolCall)
+    STATIC_CALL(jint, Int, intCall)
+    STATIC_CALL(jobject, Object, objectCall)
+#undef STATIC_CALL
     std::string textCall(const char* name, const char* signature, jlong address,
                          const char* argument = nullptr) {
         jobject r = argument != nullptr
