@@ -213,11 +213,24 @@ std::string challengeRealm(const std::string& realm) {
     return out;
 }
 
-int checkAcl(VqPblock*, VqSession* sn, VqRequest* rq) {
-    VqVirtualServer* vs = INTrequest_get_vs(rq);
-    auto* list = static_cast<ACLListHandle*>(INTvs_get_acllist(vs));
+// The rules of the virtual server's list that cover the request, read while a reference of the
+// list is held (the configuration may replace the list meanwhile).
+std::vector<AclRule> serverRules(VqVirtualServer* vs, VqRequest* rq) {
+    ACLListHandle* list = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(vqhost::aclListMutex());
+        list = static_cast<ACLListHandle*>(INTvs_get_acllist(vs));
+        ACL_ListIncrement(list);
+    }
     std::vector<AclRule> rules = coveringRules(list, INTpblock_findval("uri", rq->reqpb),
                                                INTpblock_findval("method", rq->reqpb));
+    ACL_ListDecrement(nullptr, list);
+    return rules;
+}
+
+int checkAcl(VqPblock*, VqSession* sn, VqRequest* rq) {
+    VqVirtualServer* vs = INTrequest_get_vs(rq);
+    std::vector<AclRule> rules = serverRules(vs, rq);
     const AclRule* login = nullptr;
     for (const AclRule& rule : rules)
         if (rule.login && login == nullptr) login = &rule;
@@ -266,6 +279,11 @@ int checkAcl(VqPblock*, VqSession* sn, VqRequest* rq) {
 }  // namespace
 
 namespace vqhost {
+
+std::mutex& aclListMutex() {
+    static std::mutex m;
+    return m;
+}
 
 void registerAclBuiltins() {
     INTfunc_insert("check-acl", checkAcl);

@@ -124,6 +124,9 @@ void clearCatalogue();
 void registerBuiltins();
 // The access-control PathCheck "check-acl".
 void registerAclBuiltins();
+// Guards the virtual servers' list pointers, so a request can take a reference of the list while
+// the configuration replaces it.
+std::mutex& aclListMutex();
 const char* mimeTypeFor(const std::string& path);
 // Writes the server's own error page for the request's status and ends it.
 void sendHostErrorPage(VqSession* sn, VqRequest* rq);
