@@ -368,8 +368,8 @@ void init_drawable_state(WinRecord* r) {
     d.curs_seq = *r->cursor_counter;
     d.rtn_seq = load32(r->rtn.change_counter, 0);
     r->head.kind = 0;
-    r->head.update = mbsmemb_update;
-    r->head.unlock = win_unlock;
+    r->head.update = dgai_mbsmemb_update;
+    r->head.unlock = dgai_unlock;
 }
 
 int mbsmemb_update(DgaRecordHead* head, short index) {
