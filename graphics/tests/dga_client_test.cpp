@@ -57,6 +57,19 @@ bool in_order(const std::vector<std::string>& lines, const std::vector<std::stri
     return at == wanted.size();
 }
 
+// The demo's box (8, 4, 16 x 2) in the frame buffer of 1024 pixels of 4 bytes a line, and nothing
+// around it.
+void expect_box_drawn(const dgatest::ServerFile& fb) {
+    for (int row = 3; row <= 6; row++) {
+        for (int col = 7; col <= 24; col++) {
+            bool inside = row >= 4 && row < 6 && col >= 8 && col < 24;
+            EXPECT_EQ(fb.get32(static_cast<size_t>(row) * 4096 + static_cast<size_t>(col) * 4),
+                      inside ? 0xffffffffu : 0u)
+                << row << "," << col;
+        }
+    }
+}
+
 std::vector<std::string> output_lines(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
@@ -123,14 +136,7 @@ TEST(DgaClient, DemoDrawableModeAgainstTheFakeServer) {
         {"site change of member -1, reason 1", "drawable type 0, box 8 4 16 2 on " + fb.path(),
          "drawable pixmap 16x4, 64 bytes a line", "files still mapped: 0"}))
         << out;
-    for (int row = 3; row <= 6; row++) {
-        for (int col = 7; col <= 24; col++) {
-            bool inside = row >= 4 && row < 6 && col >= 8 && col < 24;
-            EXPECT_EQ(fb.get32(static_cast<size_t>(row) * 4096 + static_cast<size_t>(col) * 4),
-                      inside ? 0xffffffffu : 0u)
-                << row << "," << col;
-        }
-    }
+    expect_box_drawn(fb);
     EXPECT_EQ(fb.get32(0x8000), 0u);  // the window's lock word was given back
     EXPECT_EQ(fb.get32(0xa000), 0u);  // and the pixmap's
     std::vector<std::string> log = server.finish();
@@ -184,14 +190,7 @@ TEST(DgaClient, DemoAgainstTheFakeServer) {
     EXPECT_EQ(u32(8), 41u);    // the change counter went up by one
 
     // The box's bytes in the frame buffer (1024 pixels of 4 bytes a line), and nothing around it.
-    for (int row = 3; row <= 6; row++) {
-        for (int col = 7; col <= 24; col++) {
-            bool inside = row >= 4 && row < 6 && col >= 8 && col < 24;
-            EXPECT_EQ(fb.get32(static_cast<size_t>(row) * 4096 + static_cast<size_t>(col) * 4),
-                      inside ? 0xffffffffu : 0u)
-                << row << "," << col;
-        }
-    }
+    expect_box_drawn(fb);
     EXPECT_EQ(fb.get32(0x8000), 0u);  // the lock word was given back
 
     std::vector<std::string> log = server.finish();

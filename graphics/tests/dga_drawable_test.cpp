@@ -13,7 +13,6 @@
 
 #include "grab_session.h"
 #include "pix_record.h"
-#include "vq_winlock.h"
 #include "vqtest/stdout_capture.h"
 #include "win_record.h"
 
@@ -32,13 +31,7 @@ constexpr uint32_t kBufferPixmap = 0x600001;  // ids of the non-viewable buffers
 constexpr uint32_t kHeaders[2] = {0x10000, 0x20000};
 
 dgatest::DeviceFile& winlock() {
-    static dgatest::DeviceFile* file = [] {
-        auto* f = new dgatest::DeviceFile(3 * 4096, "vqwl");
-        const char* paths[] = {f->path().c_str()};
-        vq_winlock_set_paths(paths, 1);
-        return f;
-    }();
-    return *file;
+    return dgatest::winlock_stand_in();
 }
 
 class DgaDrawables : public ::testing::Test {
