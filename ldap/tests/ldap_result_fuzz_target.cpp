@@ -74,13 +74,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         int code = 0;
         char *matched = nullptr, *text = nullptr, **refs = nullptr;
         LDAPControl** ctrls = nullptr;
-        if (ldap_parse_result(ld, chain, &code, &matched, &text, &refs, &ctrls, 0) ==
-            LDAP_SUCCESS) {
-            ldap_memfree(matched);
-            ldap_memfree(text);
-            ldap_value_free(refs);
-            ldap_controls_free(ctrls);
-        }
+        // Also with 95 (more than one result) the parts are handed out.
+        ldap_parse_result(ld, chain, &code, &matched, &text, &refs, &ctrls, 0);
+        ldap_memfree(matched);
+        ldap_memfree(text);
+        ldap_value_free(refs);
+        ldap_controls_free(ctrls);
         ldap_result2error(ld, chain, 0);
         ldap_count_entries(ld, chain);
         for (LDAPMessage* e = ldap_first_entry(ld, chain); e != nullptr; e = ldap_next_entry(ld, e))
@@ -89,10 +88,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
              r = ldap_next_reference(ld, r)) {
             refs = nullptr;
             ctrls = nullptr;
-            if (ldap_parse_reference(ld, r, &refs, &ctrls, 0) == LDAP_SUCCESS) {
-                ldap_value_free(refs);
-                ldap_controls_free(ctrls);
-            }
+            ldap_parse_reference(ld, r, &refs, &ctrls, 0);
+            ldap_value_free(refs);
+            ldap_controls_free(ctrls);
         }
 
         // Stored in the cache, flushed for a DN, and served again from what survived.
