@@ -3,12 +3,15 @@
  *                                                   (as ldapsearch -LLL prints it)
  *   ldap_client_bench base <port> <dn> <count> [cache]
  *                                                   <count> base searches on one connection,
- *                                                   through the search-result cache when asked
+ *                                                   through the search-result cache when asked;
+ *                                                   prints the entries found and the seconds the
+ *                                                   searches took
  * Anonymous, protocol version 3, on 127.0.0.1. Exit status 0, or 1 with a message. */
 #include <ldap.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <time.h>
 
 #define WRAP 78
 
@@ -149,6 +152,8 @@ static int base_searches(int port, const char* dn, int count, int cached) {
         return 1;
     }
     long entries = 0;
+    struct timespec start, end;
+    clock_gettime(CLOCK_MONOTONIC, &start);
     for (int i = 0; i < count; ++i) {
         LDAPMessage* res = NULL;
         if (ldap_search_s(ld, dn, LDAP_SCOPE_BASE, "(objectClass=*)", NULL, 0, &res) !=
@@ -159,9 +164,12 @@ static int base_searches(int port, const char* dn, int count, int cached) {
         entries += ldap_count_entries(ld, res);
         ldap_msgfree(res);
     }
+    clock_gettime(CLOCK_MONOTONIC, &end);
     ldap_unbind(ld);
     ldap_memcache_destroy(cache);
-    printf("%ld\n", entries);
+    /* The entries found and the seconds the searches took inside the process. */
+    printf("%ld %.6f\n", entries,
+           (double)(end.tv_sec - start.tv_sec) + (double)(end.tv_nsec - start.tv_nsec) / 1e9);
     return entries == count ? 0 : 1;
 }
 

@@ -7,7 +7,8 @@ script starts on a free loopback port (and stops):
      wall time, entries per second and peak memory (maximum resident set) of each;
   2. 1,000 base searches on one connection: the client against `ldapsearch -f` (one search per
      line of a file, on one connection), in operations per second;
-  3. the same 1,000 searches through the library's search-result cache.
+  3. the same 1,000 searches through the library's search-result cache, as whole processes and
+     as the client times them inside its process.
 
 Build the client without sanitizers first:
   cmake -S . -B build/rel -G Ninja -DCMAKE_BUILD_TYPE=Release -DVQ_BENCH=ON \
@@ -92,14 +93,18 @@ directory %s
     sys.exit("slapd did not start")
 
 
-def timed(cmd, out_path=None):
-    """Runs a whole process; its wall time in seconds."""
+def timed(cmd, out_path=None, inner=None):
+    """Runs a whole process; its wall time in seconds. With inner (a list), the process's own
+    report of the seconds its searches took is appended to it."""
     with open(out_path or os.devnull, "wb") as out:
         start = time.perf_counter()
-        proc = subprocess.run(cmd, stdout=out, stderr=subprocess.PIPE)
+        proc = subprocess.run(cmd, stdout=subprocess.PIPE if inner is not None else out,
+                              stderr=subprocess.PIPE)
         elapsed = time.perf_counter() - start
     if proc.returncode != 0:
         sys.exit("%s failed: %s" % (cmd[0], proc.stderr.decode(errors="replace")))
+    if inner is not None:
+        inner.append(float(proc.stdout.split()[1]))
     return elapsed
 
 
@@ -161,10 +166,12 @@ def main():
             peer_base = ["ldapsearch", "-LLL", "-x", "-H", url, "-b", dn, "-s", "base",
                          "-f", lines, "(uid=%s)"]
             ob, pb, cb = [], [], []
+            oi, ci = [], []
             for i in range(pairs):
-                order = [(ob, base_cmd), (pb, peer_base), (cb, base_cmd + ["cache"])]
-                for sink, cmd in (order if i % 2 == 0 else order[::-1]):
-                    sink.append(timed(cmd))
+                order = [(ob, base_cmd, oi), (pb, peer_base, None),
+                         (cb, base_cmd + ["cache"], ci)]
+                for sink, cmd, inner in (order if i % 2 == 0 else order[::-1]):
+                    sink.append(timed(cmd, inner=inner))
             o, p, c = (statistics.median(x) for x in (ob, pb, cb))
             print("%d base searches on one connection, median of %d runs:" % (SEARCHES, pairs))
             print("  library client: %.0f searches/s" % (SEARCHES / o))
@@ -173,6 +180,9 @@ def main():
                   (SEARCHES / c))
             print("  rate ratio client / ldapsearch: %.3f (goal >= 1); cached / uncached: %.1f"
                   % (p / o, o / c))
+            o_in, c_in = statistics.median(oi), statistics.median(ci)
+            print("  inside the client's process: %.0f searches/s uncached, %.0f cached (%.1f times)"
+                  % (SEARCHES / o_in, SEARCHES / c_in, o_in / c_in))
         finally:
             slapd.terminate()
             slapd.wait()
