@@ -539,6 +539,19 @@ Cache* attached(LDAP* ld) {
     return ld->ld_memcache;
 }
 
+// The calls of search, result reception and abandon: 89 for a null handle or a negative id, 82
+// without a cache; otherwise the operation on the handle's cache under both locks.
+int on_attached(LDAP* ld, int msgid, int op, Access a) {
+    if (ld == nullptr || msgid < 0) return LDAP_PARAM_ERROR;
+    VqldapLock handle(ld, LDAP_MEMCACHE_LOCK);
+    Cache* c = ld->ld_memcache;
+    if (c == nullptr) return LDAP_LOCAL_ERROR;
+    CacheLock lock(c);
+    a.ld = ld;
+    a.msgid = msgid;
+    return memcache_access(c, op, a);
+}
+
 }  // namespace
 
 void vqldapi_memcache_sizes(LDAPMemCache* cache, unsigned long* current, unsigned long* entries,
@@ -710,55 +723,27 @@ int ldap_memcache_createkey(LDAP* ld, const char* base, int scope, const char* f
 }
 
 int ldap_memcache_result(LDAP* ld, int msgid, unsigned int key) {
-    if (ld == nullptr || msgid < 0) return LDAP_PARAM_ERROR;
-    VqldapLock handle(ld, LDAP_MEMCACHE_LOCK);
-    Cache* c = ld->ld_memcache;
-    if (c == nullptr) return LDAP_LOCAL_ERROR;
-    CacheLock lock(c);
     Access a;
-    a.ld = ld;
-    a.msgid = msgid;
     a.key = key;
-    return memcache_access(c, kFind, a);
+    return on_attached(ld, msgid, kFind, a);
 }
 
 int ldap_memcache_new(LDAP* ld, int msgid, unsigned int key, const char* basedn) {
-    if (ld == nullptr || msgid < 0) return LDAP_PARAM_ERROR;
-    VqldapLock handle(ld, LDAP_MEMCACHE_LOCK);
-    Cache* c = ld->ld_memcache;
-    if (c == nullptr) return LDAP_LOCAL_ERROR;
-    CacheLock lock(c);
     Access a;
-    a.ld = ld;
-    a.msgid = msgid;
     a.key = key;
     a.base = basedn;
-    return memcache_access(c, kAddPending, a);
+    return on_attached(ld, msgid, kAddPending, a);
 }
 
 int ldap_memcache_append(LDAP* ld, int msgid, int last, LDAPMessage* result) {
-    if (ld == nullptr || result == nullptr || msgid < 0) return LDAP_PARAM_ERROR;
-    VqldapLock handle(ld, LDAP_MEMCACHE_LOCK);
-    Cache* c = ld->ld_memcache;
-    if (c == nullptr) return LDAP_LOCAL_ERROR;
-    CacheLock lock(c);
+    if (result == nullptr) return LDAP_PARAM_ERROR;
     Access a;
-    a.ld = ld;
-    a.msgid = msgid;
     a.messages = result;
-    return memcache_access(c, last ? kAppendLast : kAppend, a);
+    return on_attached(ld, msgid, last ? kAppendLast : kAppend, a);
 }
 
 int ldap_memcache_abandon(LDAP* ld, int msgid) {
-    if (ld == nullptr || msgid < 0) return LDAP_PARAM_ERROR;
-    VqldapLock handle(ld, LDAP_MEMCACHE_LOCK);
-    Cache* c = ld->ld_memcache;
-    if (c == nullptr) return LDAP_LOCAL_ERROR;
-    CacheLock lock(c);
-    Access a;
-    a.ld = ld;
-    a.msgid = msgid;
-    return memcache_access(c, kRemovePending, a);
+    return on_attached(ld, msgid, kRemovePending, Access{});
 }
 
 }  // extern "C"

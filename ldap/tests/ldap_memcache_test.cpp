@@ -19,6 +19,30 @@ namespace {
 const char kPeople[] = "ou=people,dc=a,dc=test";
 const char kKim[] = "cn=Kim Lee,ou=people,dc=a,dc=test";
 
+// What the cache has charged: everything, and the part that results and pending searches take.
+struct Sizes {
+    unsigned long current = 0;
+    unsigned long entries = 0;
+    unsigned int buckets = 0;
+};
+Sizes sizes(LDAPMemCache* cache) {
+    Sizes z;
+    vqldapi_memcache_sizes(cache, &z.current, &z.entries, &z.buckets);
+    return z;
+}
+
+// A new cache with the handle attached to it (null when either fails).
+LDAPMemCache* attach(LDAP* ld, unsigned long ttl, unsigned long size, char** bases = nullptr) {
+    LDAPMemCache* cache = nullptr;
+    EXPECT_EQ(ldap_memcache_init(ttl, size, bases, nullptr, &cache), LDAP_SUCCESS);
+    if (cache != nullptr && ldap_memcache_set(ld, cache) != LDAP_SUCCESS) {
+        ADD_FAILURE() << "ldap_memcache_set";
+        ldap_memcache_destroy(cache);
+        return nullptr;
+    }
+    return cache;
+}
+
 TEST(LdapMemcacheUnit, CrcMatchesABitwiseReference) {
     const unsigned char check[] = "123456789";
     EXPECT_EQ(vqldapi_memcache_crc32(check, 9), 0xFC891918u);
@@ -59,12 +83,10 @@ TEST(LdapMemcacheUnit, BucketCountsAndTheFixedBudget) {
     // Unlimited: tables sized for 131,072 bytes; the record, the base DNs and both tables charged.
     char* bases[] = {const_cast<char*>("o=ace"), nullptr};
     ASSERT_EQ(ldap_memcache_init(0, 0, bases, nullptr, &cache), LDAP_SUCCESS);
-    unsigned long current = 0, entries = 0;
-    unsigned int buckets = 0;
-    vqldapi_memcache_sizes(cache, &current, &entries, &buckets);
-    EXPECT_EQ(buckets, 67u);
-    EXPECT_EQ(current, 104u + (4 + 4 + 6) + 2 * 4 * 67);
-    EXPECT_EQ(entries, 0u);
+    Sizes z = sizes(cache);
+    EXPECT_EQ(z.buckets, 67u);
+    EXPECT_EQ(z.current, 104u + (4 + 4 + 6) + 2 * 4 * 67);
+    EXPECT_EQ(z.entries, 0u);
     ldap_memcache_destroy(cache);
 }
 
@@ -126,17 +148,14 @@ TEST(LdapMemcacheUnit, CallsWithoutACache) {
     EXPECT_EQ(ldap_memcache_set(nullptr, nullptr), LDAP_PARAM_ERROR);
 
     // Registered twice: 68; the cache is left as it was once the handle goes.
-    ASSERT_EQ(ldap_memcache_init(0, 1000, nullptr, nullptr, &cache), LDAP_SUCCESS);
-    ASSERT_EQ(ldap_memcache_set(ld, cache), LDAP_SUCCESS);
+    cache = attach(ld, 0, 1000);
+    ASSERT_NE(cache, nullptr);
     EXPECT_EQ(ldap_memcache_new(ld, 7, 1, "o=x"), LDAP_SUCCESS);
     EXPECT_EQ(ldap_memcache_new(ld, 7, 1, "o=x"), LDAP_ALREADY_EXISTS);
     EXPECT_EQ(ldap_memcache_abandon(ld, 8), LDAP_NO_SUCH_OBJECT);
     ldap_unbind(ld);
-    unsigned long current = 0, entries = 0;
-    unsigned int buckets = 0;
-    vqldapi_memcache_sizes(cache, &current, &entries, &buckets);
-    EXPECT_EQ(current, 104u + 2 * 4);
-    EXPECT_EQ(entries, 0u);
+    EXPECT_EQ(sizes(cache).current, 104u + 2 * 4);
+    EXPECT_EQ(sizes(cache).entries, 0u);
     ldap_memcache_destroy(cache);
 }
 
@@ -201,9 +220,8 @@ int LdapMemcacheLive::marks_ = 0;
 
 TEST_F(LdapMemcacheLive, RepeatedSearchesAreServedFromTheCache) {
     LDAP* ld = open();
-    LDAPMemCache* cache = nullptr;
-    ASSERT_EQ(ldap_memcache_init(0, 0, nullptr, nullptr, &cache), LDAP_SUCCESS);
-    ASSERT_EQ(ldap_memcache_set(ld, cache), LDAP_SUCCESS);
+    LDAPMemCache* cache = attach(ld, 0, 0);
+    ASSERT_NE(cache, nullptr);
     LDAPMemCache* got = nullptr;
     EXPECT_EQ(ldap_memcache_get(ld, &got), LDAP_SUCCESS);
     EXPECT_EQ(got, cache);
@@ -288,22 +306,17 @@ TEST_F(LdapMemcacheLive, RepeatedSearchesAreServedFromTheCache) {
 
 TEST_F(LdapMemcacheLive, ResultsExpireAfterTheirTimeToLive) {
     LDAP* ld = open();
-    LDAPMemCache* cache = nullptr;
-    ASSERT_EQ(ldap_memcache_init(1, 0, nullptr, nullptr, &cache), LDAP_SUCCESS);
-    ASSERT_EQ(ldap_memcache_set(ld, cache), LDAP_SUCCESS);
+    LDAPMemCache* cache = attach(ld, 1, 0);
+    ASSERT_NE(cache, nullptr);
     size_t before = searches();
     EXPECT_EQ(count(ld, kPeople, LDAP_SCOPE_ONELEVEL, "(uid=klee)"), 1);
     EXPECT_EQ(count(ld, kPeople, LDAP_SCOPE_ONELEVEL, "(uid=klee)"), 1);
     EXPECT_EQ(searches(), before + 1);
     // Expired: dropped by an update, and looked up again at the server.
     sleep(2);
-    unsigned long current = 0, entries = 0;
-    unsigned int buckets = 0;
-    vqldapi_memcache_sizes(cache, &current, &entries, &buckets);
-    EXPECT_GT(entries, 0u);
+    EXPECT_GT(sizes(cache).entries, 0u);
     ldap_memcache_update(cache);
-    vqldapi_memcache_sizes(cache, &current, &entries, &buckets);
-    EXPECT_EQ(entries, 0u);
+    EXPECT_EQ(sizes(cache).entries, 0u);
     EXPECT_EQ(count(ld, kPeople, LDAP_SCOPE_ONELEVEL, "(uid=klee)"), 1);
     EXPECT_EQ(searches(), before + 2);
     // Without an update, a lookup at the time to live misses too.
@@ -316,34 +329,28 @@ TEST_F(LdapMemcacheLive, ResultsExpireAfterTheirTimeToLive) {
 
 TEST_F(LdapMemcacheLive, TheBudgetEvictsTheLeastRecentlyUsed) {
     LDAP* ld = open();
-    LDAPMemCache* cache = nullptr;
-    ASSERT_EQ(ldap_memcache_init(0, 300000, nullptr, nullptr, &cache), LDAP_SUCCESS);
-    ASSERT_EQ(ldap_memcache_set(ld, cache), LDAP_SUCCESS);
+    LDAPMemCache* cache = attach(ld, 0, 300000);
+    ASSERT_NE(cache, nullptr);
     // Every search of the people is charged the same; as many as fit are kept.
     auto fill = [&](int i) {
         std::string f = "(|(objectClass=*)(cn=fill-" + std::to_string(i) + "))";
         EXPECT_EQ(count(ld, kPeople, LDAP_SCOPE_SUBTREE, f.c_str()), 4);
     };
-    unsigned long fixed = 0, current = 0, entries = 0;
-    unsigned int buckets = 0;
-    vqldapi_memcache_sizes(cache, &fixed, &entries, &buckets);
+    const unsigned long fixed = sizes(cache).current;
     size_t before = searches();
     fill(0);
-    vqldapi_memcache_sizes(cache, &current, &entries, &buckets);
-    const unsigned long one = entries;
+    const unsigned long one = sizes(cache).entries;
     const int fit = static_cast<int>((300000 - fixed) / one);
     ASSERT_GT(fit, 3);
     for (int i = 1; i < fit; ++i) {
         fill(i);
         if (i == 1) fill(0);  // search 0 used after search 1: search 1 is now the oldest
     }
-    vqldapi_memcache_sizes(cache, &current, &entries, &buckets);
-    EXPECT_EQ(entries, fit * one);
+    EXPECT_EQ(sizes(cache).entries, fit * one);
     EXPECT_EQ(searches(), before + fit);
     fill(fit);  // does not fit: search 1 makes room
-    vqldapi_memcache_sizes(cache, &current, &entries, &buckets);
-    EXPECT_EQ(entries, fit * one);
-    EXPECT_LE(current, 300000u);
+    EXPECT_EQ(sizes(cache).entries, fit * one);
+    EXPECT_LE(sizes(cache).current, 300000u);
     fill(0);
     fill(fit);
     fill(2);
@@ -355,24 +362,22 @@ TEST_F(LdapMemcacheLive, TheBudgetEvictsTheLeastRecentlyUsed) {
 
     // A result bigger than all that could be evicted is not kept: nothing stays charged for it.
     ld = open();
-    ASSERT_EQ(ldap_memcache_init(0, 3000, nullptr, nullptr, &cache), LDAP_SUCCESS);
-    ASSERT_EQ(ldap_memcache_set(ld, cache), LDAP_SUCCESS);
+    cache = attach(ld, 0, 3000);
+    ASSERT_NE(cache, nullptr);
     before = searches();
     EXPECT_EQ(count(ld, kPeople, LDAP_SCOPE_SUBTREE, "(objectClass=*)"), 4);
     EXPECT_EQ(count(ld, kPeople, LDAP_SCOPE_SUBTREE, "(objectClass=*)"), 4);
     EXPECT_EQ(searches(), before + 2);
-    vqldapi_memcache_sizes(cache, &current, &entries, &buckets);
-    EXPECT_EQ(entries, 0u);
+    EXPECT_EQ(sizes(cache).entries, 0u);
     ldap_unbind(ld);
     ldap_memcache_destroy(cache);
 }
 
 TEST_F(LdapMemcacheLive, BaseDnsAndFlushingByDn) {
     LDAP* ld = open();
-    LDAPMemCache* cache = nullptr;
     char* bases[] = {const_cast<char*>(kPeople), nullptr};
-    ASSERT_EQ(ldap_memcache_init(0, 0, bases, nullptr, &cache), LDAP_SUCCESS);
-    ASSERT_EQ(ldap_memcache_set(ld, cache), LDAP_SUCCESS);
+    LDAPMemCache* cache = attach(ld, 0, 0, bases);
+    ASSERT_NE(cache, nullptr);
     unsigned int key = 0;
     EXPECT_EQ(
         ldap_memcache_createkey(ld, "dc=a,dc=test", 0, nullptr, nullptr, 0, nullptr, nullptr, &key),
@@ -402,12 +407,9 @@ TEST_F(LdapMemcacheLive, BaseDnsAndFlushingByDn) {
 
 TEST_F(LdapMemcacheLive, TwoSearchesInFlightAndAbandon) {
     LDAP* ld = open();
-    LDAPMemCache* cache = nullptr;
-    ASSERT_EQ(ldap_memcache_init(0, 0, nullptr, nullptr, &cache), LDAP_SUCCESS);
-    ASSERT_EQ(ldap_memcache_set(ld, cache), LDAP_SUCCESS);
-    unsigned long fixed = 0, current = 0, entries = 0;
-    unsigned int buckets = 0;
-    vqldapi_memcache_sizes(cache, &fixed, &entries, &buckets);
+    LDAPMemCache* cache = attach(ld, 0, 0);
+    ASSERT_NE(cache, nullptr);
+    const unsigned long fixed = sizes(cache).current;
 
     // Both sent before either completes: the first to complete is kept, the second dropped.
     int a = ldap_search(ld, kPeople, LDAP_SCOPE_ONELEVEL, "(uid=scarter)", nullptr, 0);
@@ -417,15 +419,13 @@ TEST_F(LdapMemcacheLive, TwoSearchesInFlightAndAbandon) {
     LDAPMessage* res = nullptr;
     ASSERT_EQ(ldap_result(ld, a, 1, nullptr, &res), LDAP_RES_SEARCH_ENTRY);
     ldap_msgfree(res);
-    vqldapi_memcache_sizes(cache, &current, &entries, &buckets);
-    const unsigned long one = entries;
+    const unsigned long one = sizes(cache).entries;
     ASSERT_EQ(ldap_result(ld, b, 1, nullptr, &res), LDAP_RES_SEARCH_ENTRY);
     ldap_msgfree(res);
     // What stays is the first result; the second one's pending charge is gone with it.
     const unsigned long pending_b = 60 + sizeof kPeople;
-    vqldapi_memcache_sizes(cache, &current, &entries, &buckets);
-    EXPECT_EQ(entries, one - pending_b);
-    EXPECT_EQ(current, fixed + one - pending_b);
+    EXPECT_EQ(sizes(cache).entries, one - pending_b);
+    EXPECT_EQ(sizes(cache).current, fixed + one - pending_b);
     size_t before = searches();
     EXPECT_EQ(count(ld, kPeople, LDAP_SCOPE_ONELEVEL, "(uid=scarter)"), 1);
     EXPECT_EQ(searches(), before);
@@ -433,18 +433,16 @@ TEST_F(LdapMemcacheLive, TwoSearchesInFlightAndAbandon) {
     // An abandoned search leaves nothing behind.
     int c = ldap_search(ld, kPeople, LDAP_SCOPE_ONELEVEL, "(uid=klee)", nullptr, 0);
     ASSERT_GT(c, 0);
-    vqldapi_memcache_sizes(cache, &current, &entries, &buckets);
-    EXPECT_EQ(entries, one);
+    EXPECT_EQ(sizes(cache).entries, one);
     EXPECT_EQ(ldap_abandon(ld, c), 0);
-    vqldapi_memcache_sizes(cache, &current, &entries, &buckets);
-    EXPECT_EQ(entries, one - pending_b);
+    EXPECT_EQ(sizes(cache).entries, one - pending_b);
 
     // A small budget still has a bucket to hash into.
     ldap_unbind(ld);
     ldap_memcache_destroy(cache);
     ld = open();
-    ASSERT_EQ(ldap_memcache_init(0, 1000, nullptr, nullptr, &cache), LDAP_SUCCESS);
-    ASSERT_EQ(ldap_memcache_set(ld, cache), LDAP_SUCCESS);
+    cache = attach(ld, 0, 1000);
+    ASSERT_NE(cache, nullptr);
     EXPECT_EQ(count(ld, kKim, LDAP_SCOPE_BASE, nullptr), 1);
     ldap_unbind(ld);
     ldap_memcache_destroy(cache);
