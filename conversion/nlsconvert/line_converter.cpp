@@ -10,6 +10,7 @@
 
 #include "line_reader.h"
 #include "messages.h"
+#include "stateless_encodings.h"
 
 namespace {
 
@@ -43,7 +44,11 @@ class ByteBuffer {
 class LineLoop {
   public:
     LineLoop(EncodingConverter* converter, const char* from, const char* to, FILE* out)
-        : converter_(converter), from_(from), to_(to), out_(out) {}
+        : converter_(converter),
+          from_(from),
+          to_(to),
+          out_(out),
+          fixedLineFeed_(IsStatelessEncoding(from) && IsStatelessEncoding(to)) {}
 
     bool Run(FILE* in);
 
@@ -51,8 +56,10 @@ class LineLoop {
     bool Convert(const unsigned char* piece, size_t length, LineReader::End end);
     bool ConvertPiece(const unsigned char* bytes, size_t length, bool lineEnds);
     bool FlushReturns();
+    bool ConvertLineFeed();
     unsigned RoomFor(const unsigned char* text, size_t length);
-    long ConvertText(const unsigned char* text, size_t length);
+    // `start`, when given, receives where the converted bytes begin in the result buffer.
+    long ConvertText(const unsigned char* text, size_t length, size_t* start = nullptr);
     void Flush();
 
     EncodingConverter* converter_;
@@ -68,6 +75,11 @@ class LineLoop {
     static const size_t kRoomCacheSize = 2 * LineReader::kLineBufferSize;
     unsigned roomByLength_[kRoomCacheSize] = {};
     size_t heldReturns_ = 0;
+    // Between stateless encodings the line feed always gives the same bytes: they are converted
+    // once and then copied, which halves the calls per line.
+    bool fixedLineFeed_;
+    unsigned char lineFeed_[16] = {};
+    unsigned lineFeedLength_ = 0;
     // Longer than any character or escape sequence of the registered encodings.
     static const unsigned kMaxCarry = 64;
 };
@@ -139,11 +151,31 @@ bool LineLoop::Convert(const unsigned char* piece, size_t length, LineReader::En
     heldReturns_ += newReturns;
     if ((length > 0 || lineEnds) && !ConvertPiece(piece, length, lineEnds)) return false;
     if (end != LineReader::End::LineFeed) return true;
-    // The line feed goes through the converter on its own, after the line: wide targets get a
-    // wide one, and stateful targets return to their initial state before it.
+    return ConvertLineFeed();
+}
+
+// The line feed goes through the converter on its own, after the line: wide targets get a wide
+// one, and stateful targets return to their initial state before it.
+bool LineLoop::ConvertLineFeed() {
+    unsigned kept = 0;
+    bool clean = NLS_GetConversionRemSize(converter_, &kept) == 1 && kept == 0;
+    if (fixedLineFeed_ && clean && lineFeedLength_ > 0) {
+        // The buffer has held a whole chunk since the first conversion.
+        if (pending_ + lineFeedLength_ > result_.capacity()) Flush();
+        memcpy(result_.data() + pending_, lineFeed_, lineFeedLength_);
+        pending_ += lineFeedLength_;
+        return true;
+    }
     static const unsigned char kLineFeed[] = {'\n'};
-    long status = ConvertText(kLineFeed, 1);
-    return status == 1 || ReportConversion(status);
+    size_t start = 0;
+    long status = ConvertText(kLineFeed, 1, &start);
+    if (status != 1) return ReportConversion(status);
+    size_t length = pending_ - start;
+    if (fixedLineFeed_ && clean && length > 0 && length <= sizeof lineFeed_) {
+        memcpy(lineFeed_, result_.data() + start, length);
+        lineFeedLength_ = static_cast<unsigned>(length);
+    }
+    return true;
 }
 
 // The room to give a conversion of `length` bytes: the library's rule for that length, kept per
@@ -162,13 +194,14 @@ unsigned LineLoop::RoomFor(const unsigned char* text, size_t length) {
     return size;
 }
 
-long LineLoop::ConvertText(const unsigned char* text, size_t length) {
+long LineLoop::ConvertText(const unsigned char* text, size_t length, size_t* start) {
     unsigned room = RoomFor(text, length);
     if (room == 0) return NLS_ENCODING_NOT_FOUND;
     if (pending_ + room > result_.capacity()) {
         Flush();
         if (!result_.Reserve(kOutputChunk + room)) return NLS_MEMORY_ALLOCATION_FAILED;
     }
+    if (start != nullptr) *start = pending_;
     unsigned written = 0;
     long status = NLS_ConvertStreamBufferContinuous(converter_, text, static_cast<unsigned>(length),
                                                     result_.data() + pending_, room, &written);
@@ -183,11 +216,11 @@ void LineLoop::Flush() {
 
 bool LineLoop::Run(FILE* in) {
     LineReader reader(in);
-    unsigned char piece[LineReader::kLineBufferSize];
     bool converted = true;
     for (;;) {
+        const unsigned char* piece = nullptr;
         size_t length = 0;
-        LineReader::End end = reader.Next(piece, &length);
+        LineReader::End end = reader.Next(&piece, &length);
         converted = Convert(piece, length, end);
         if (!converted || end == LineReader::End::Input) break;
     }

@@ -16,7 +16,26 @@ bool LineReader::Fill() {
     return true;
 }
 
-LineReader::End LineReader::Next(unsigned char* piece, size_t* length) {
+LineReader::End LineReader::Next(const unsigned char** piece, size_t* length) {
+    // Most lines lie whole in the read buffer.
+    if (pos_ < end_) {
+        size_t avail = end_ - pos_;
+        const unsigned char* from = chunk_ + pos_;
+        const void* lf = memchr(from, '\n', avail < kMaxPiece ? avail : kMaxPiece);
+        if (lf != nullptr) {
+            *piece = from;
+            *length = static_cast<const unsigned char*>(lf) - from;
+            pos_ += *length + 1;
+            return End::LineFeed;
+        }
+    }
+    *piece = line_;
+    return Gather(length);
+}
+
+// A line that crosses the end of the read buffer, or longer than a piece, copied into line_.
+LineReader::End LineReader::Gather(size_t* length) {
+    unsigned char* piece = line_;
     size_t have = 0;
     while (have < kMaxPiece) {
         if (pos_ == end_ && !Fill()) {

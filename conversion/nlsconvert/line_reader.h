@@ -21,8 +21,10 @@ class LineReader {
     LineReader(const LineReader&) = delete;
     LineReader& operator=(const LineReader&) = delete;
 
-    // Copies the next piece (at most kMaxPiece bytes) into `piece` and stores its length.
-    End Next(unsigned char* piece, size_t* length);
+    // Gives the next piece (at most kMaxPiece bytes) and its length. The piece stays valid until
+    // the next call: a line that lies whole in the read buffer is given where it lies, any other
+    // is gathered into the reader's own line buffer.
+    End Next(const unsigned char** piece, size_t* length);
 
     // True when reading stopped on a read error rather than at the end of the input.
     bool Failed() const { return failed_; }
@@ -31,7 +33,10 @@ class LineReader {
     bool Fill();
 
     FILE* in_;
+    End Gather(size_t* length);
+
     unsigned char chunk_[1 << 16];
+    unsigned char line_[kLineBufferSize];
     size_t pos_ = 0;
     size_t end_ = 0;
     bool atEnd_ = false;
