@@ -18,9 +18,13 @@ UCS-2 to UTF-8 is not measured here: nlsconvert reads its input by lines and ref
 whose line-feed bytes sit inside other characters. bench_nls_pairs measures that pair, and every
 other, through the library calls against iconv(3).
 
+With --baseline, a second nlsconvert (an earlier build) runs in the same rounds, and its median
+ratio to iconv is printed beside, so that a change is measured against the same load.
+
 Needs /usr/bin/time (package "time").
 
-Usage: bench/nlsconvert_vs_iconv.py [--nlsconvert PATH] [--megabytes N] [--runs N] [PAIR...]
+Usage: bench/nlsconvert_vs_iconv.py [--nlsconvert PATH] [--baseline PATH] [--megabytes N]
+                                    [--runs N] [PAIR...]
        (default PATH: build/release/conversion/nlsconvert/nlsconvert, from scripts/build;
         PAIR: a label as printed, e.g. "GBK>UTF-8", to run only those)
 """
@@ -169,6 +173,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--nlsconvert",
                         default=os.path.join(ROOT, "build/release/conversion/nlsconvert/nlsconvert"))
+    parser.add_argument("--baseline")
     parser.add_argument("--megabytes", type=int, default=100)
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("pairs", nargs="*")
@@ -179,9 +184,9 @@ def main():
     size = args.megabytes * 1000 * 1000
     worst = 0.0
     with tempfile.TemporaryDirectory(prefix="nlsconvert-bench-") as work:
-        print("%-22s %7s %9s %9s %8s %10s %10s %10s" % (
+        print("%-22s %7s %9s %9s %8s %10s %10s %10s%s" % (
             "pair", "ratio", "ours s", "iconv s", "dropped", "ours KiB", "iconv KiB",
-            "ours KiB/10"))
+            "ours KiB/10", "  baseline" if args.baseline else ""))
         for label, langs, codec, file_codec, ours, theirs in cases(args.nlsconvert):
             if args.pairs and label not in args.pairs:
                 continue
@@ -206,23 +211,31 @@ def main():
                 sys.exit("%s: nlsconvert and iconv wrote different bytes" % label)
             _, rss_small = run(ours, small, a)
 
-            ratios, t_ours, t_theirs = [], [], []
+            base = [args.baseline] + ours[1:] if args.baseline else None
+            ratios, t_ours, t_theirs, base_ratios = [], [], [], []
             for i in range(args.runs):
-                if i % 2 == 0:
-                    to, mo = run(ours, big, a)
-                    tt, mt = run(theirs, big, b)
-                else:
-                    tt, mt = run(theirs, big, b)
-                    to, mo = run(ours, big, a)
-                ratios.append(to / tt)
-                t_ours.append(to)
-                t_theirs.append(tt)
-                rss_ours, rss_theirs = max(rss_ours, mo), max(rss_theirs, mt)
+                # Each round in another order, so that neither side always runs first.
+                order = [0, 1, 2] if base else [0, 1]
+                order = order[i % len(order):] + order[:i % len(order)]
+                times = {}
+                for who in order:
+                    argv = (ours, theirs, base)[who]
+                    times[who], rss = run(argv, big, b if who == 1 else a)
+                    if who == 0:
+                        rss_ours = max(rss_ours, rss)
+                    elif who == 1:
+                        rss_theirs = max(rss_theirs, rss)
+                ratios.append(times[0] / times[1])
+                t_ours.append(times[0])
+                t_theirs.append(times[1])
+                if base:
+                    base_ratios.append(times[2] / times[1])
             ratio = statistics.median(ratios)
             worst = max(worst, ratio)
-            print("%-22s %7.2f %9.3f %9.3f %8d %10d %10d %10d" % (
+            print("%-22s %7.2f %9.3f %9.3f %8d %10d %10d %10d%s" % (
                 label, ratio, statistics.median(t_ours), statistics.median(t_theirs),
-                len(lines) - len(kept), rss_ours, rss_theirs, rss_small))
+                len(lines) - len(kept), rss_ours, rss_theirs, rss_small,
+                "  %8.2f" % statistics.median(base_ratios) if base else ""))
             sys.stdout.flush()
             for path in (big, small, a, b):
                 os.remove(path)
