@@ -218,19 +218,29 @@ def in_repertoire(pair, peer, also, line):
     return True
 
 
-def select(lines):
-    """Every line that brings a character not seen before, then others up to MAX_LINES."""
+def select(lines, keep):
+    """Every line that brings a character not seen before, then others up to MAX_LINES; only lines
+    that keep(line) accepts count. keep is slow (the peers convert the line both ways), so it is
+    asked only of lines that could be chosen: a line bringing nothing new waits, and the first of
+    those that keep accepts fill what is left."""
     seen = set()
     chosen = []
     rest = []
     for line in lines:
         new = set(line) - seen
         if new:
-            seen |= new
-            chosen.append(line)
+            if keep(line):
+                seen |= new
+                chosen.append(line)
         else:
             rest.append(line)
-    chosen += rest[:max(0, MAX_LINES - len(chosen))]
+    room = max(0, MAX_LINES - len(chosen))
+    for line in rest:
+        if room == 0:
+            break
+        if keep(line):
+            chosen.append(line)
+            room -= 1
     return chosen
 
 
@@ -267,7 +277,7 @@ def check_pair(nlsconvert, pair, work):
     """Returns (line count, distinct characters, failure text or None)."""
     peer = Peer(pair.peer)
     also = Peer(pair.also) if pair.also else None
-    lines = select([l for l in corpus_lines(pair.lang) if in_repertoire(pair, peer, also, l)])
+    lines = select(corpus_lines(pair.lang), lambda l: in_repertoire(pair, peer, also, l))
 
     def result(failure=None):
         return len(lines), len(set("".join(lines))), failure
