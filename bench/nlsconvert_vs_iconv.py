@@ -7,8 +7,9 @@ translated lines of the gettext catalogues installed here (ja, zh_CN, zh_TW, ko,
 scripts for UCS-2), checks that `nlsconvert` and `iconv` write identical bytes for it, then runs
 the two in pairs, alternating which goes first, each given the file by name and writing to a
 file.
-It prints the median of the per-pair time ratios (nlsconvert / iconv: below 1 means nlsconvert
-is faster) with both median times, and the peak resident memory of both on the full input and
+It prints the medians of the per-round time ratios (nlsconvert / iconv: below 1 means nlsconvert
+is faster), of the elapsed time and of the processor time (user and system; steadier on a busy
+machine), and the peak resident memory of both on the full input and
 of nlsconvert on a tenth of it, which shows whether memory grows with the file.
 
 Lines on which the two converters disagree (the reviewed table differences, such as the JIS X
@@ -86,18 +87,19 @@ def catalogue_lines(langs, codec):
 
 
 def run(argv, in_path, out_path):
-    """(wall seconds, peak resident KiB) of one run, the input named on the command line (iconv
-    then maps it). The memory comes from /usr/bin/time: a child of this Python process would
-    inherit its high-water mark."""
+    """(wall seconds, processor seconds, peak resident KiB) of one run, the input named on the
+    command line (iconv then maps it). The figures come from /usr/bin/time: a child of this
+    Python process would inherit its high-water mark."""
     with open(out_path, "wb") as out:
         start = time.perf_counter()
-        done = subprocess.run(["/usr/bin/time", "-f", "%M"] + argv + [in_path], stdout=out,
+        done = subprocess.run(["/usr/bin/time", "-f", "%U %S %M"] + argv + [in_path], stdout=out,
                               stderr=subprocess.PIPE)
         wall = time.perf_counter() - start
     err = done.stderr.decode(errors="replace").strip()
     if done.returncode != 0:
         sys.exit("%s failed: %s" % (" ".join(argv), err))
-    return wall, int(err.splitlines()[-1])
+    user, system, rss = err.splitlines()[-1].split()
+    return wall, float(user) + float(system), int(rss)
 
 
 def read(path):
@@ -184,9 +186,9 @@ def main():
     size = args.megabytes * 1000 * 1000
     worst = 0.0
     with tempfile.TemporaryDirectory(prefix="nlsconvert-bench-") as work:
-        print("%-22s %7s %9s %9s %8s %10s %10s %10s%s" % (
-            "pair", "ratio", "ours s", "iconv s", "dropped", "ours KiB", "iconv KiB",
-            "ours KiB/10", "  baseline" if args.baseline else ""))
+        print("%-22s %6s %6s %8s %10s %10s %11s%s" % (
+            "pair", "wall", "cpu", "dropped", "ours KiB", "iconv KiB", "ours KiB/10",
+            "  base wall/cpu" if args.baseline else ""))
         for label, langs, codec, file_codec, ours, theirs in cases(args.nlsconvert):
             if args.pairs and label not in args.pairs:
                 continue
@@ -205,41 +207,42 @@ def main():
             repeat_to(big, block, size)
             repeat_to(small, block, size // 10)
 
-            _, rss_ours = run(ours, big, a)
-            _, rss_theirs = run(theirs, big, b)
+            _, _, rss_ours = run(ours, big, a)
+            _, _, rss_theirs = run(theirs, big, b)
             if read(a) != read(b):
                 sys.exit("%s: nlsconvert and iconv wrote different bytes" % label)
-            _, rss_small = run(ours, small, a)
+            _, _, rss_small = run(ours, small, a)
 
             base = [args.baseline] + ours[1:] if args.baseline else None
-            ratios, t_ours, t_theirs, base_ratios = [], [], [], []
+            wall, cpu, base_wall, base_cpu = [], [], [], []
             for i in range(args.runs):
                 # Each round in another order, so that neither side always runs first.
                 order = [0, 1, 2] if base else [0, 1]
                 order = order[i % len(order):] + order[:i % len(order)]
-                times = {}
+                took = {}
                 for who in order:
                     argv = (ours, theirs, base)[who]
-                    times[who], rss = run(argv, big, b if who == 1 else a)
+                    w, c, rss = run(argv, big, b if who == 1 else a)
+                    took[who] = (w, c)
                     if who == 0:
                         rss_ours = max(rss_ours, rss)
                     elif who == 1:
                         rss_theirs = max(rss_theirs, rss)
-                ratios.append(times[0] / times[1])
-                t_ours.append(times[0])
-                t_theirs.append(times[1])
+                wall.append(took[0][0] / took[1][0])
+                cpu.append(took[0][1] / max(took[1][1], 0.01))
                 if base:
-                    base_ratios.append(times[2] / times[1])
-            ratio = statistics.median(ratios)
-            worst = max(worst, ratio)
-            print("%-22s %7.2f %9.3f %9.3f %8d %10d %10d %10d%s" % (
-                label, ratio, statistics.median(t_ours), statistics.median(t_theirs),
-                len(lines) - len(kept), rss_ours, rss_theirs, rss_small,
-                "  %8.2f" % statistics.median(base_ratios) if base else ""))
+                    base_wall.append(took[2][0] / took[1][0])
+                    base_cpu.append(took[2][1] / max(took[1][1], 0.01))
+            worst = max(worst, statistics.median(wall))
+            print("%-22s %6.2f %6.2f %8d %10d %10d %11d%s" % (
+                label, statistics.median(wall), statistics.median(cpu), len(lines) - len(kept),
+                rss_ours, rss_theirs, rss_small,
+                "  %6.2f %6.2f" % (statistics.median(base_wall), statistics.median(base_cpu))
+                if base else ""))
             sys.stdout.flush()
             for path in (big, small, a, b):
                 os.remove(path)
-        print("worst median ratio %.2f (%d MB inputs, %d paired runs each)" % (
+        print("worst median wall-time ratio %.2f (%d MB inputs, %d paired runs each)" % (
             worst, args.megabytes, args.runs))
     return 0
 

@@ -64,9 +64,7 @@ long TEUCJPToUnicodeEncodingConverter::Convert(unsigned char* dst, unsigned* wri
         while (s < end) {
             const unsigned b = *s;
             if (b < 0x80 && asciiKept) {
-                unsigned n = WidenAsciiRun(s, static_cast<unsigned>(end - s), d);
-                s += n;
-                d += 2 * n;
+                WidenAsciiRunAt(s, end, d);
                 continue;
             }
             if (b < 0xA1 || b > 0xFE || end - s < 2) break;

@@ -8,6 +8,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "ascii_runs.h"
 #include "ucs2_units.h"
 
 const unsigned char bytesFromUTF8[256] = {
@@ -52,11 +53,7 @@ unsigned WidenAscii(const unsigned char* s, unsigned char* d, unsigned limit) {
         n += 16;
     }
 #endif
-    while (n < limit && s[n] < 0x80) {
-        StoreUnit(d + 2 * n, s[n]);
-        ++n;
-    }
-    return n;
+    return n + WidenAsciiRun(s + n, limit - n, d + 2 * n);
 }
 
 // Narrows the units below U+0080 at the start of [s, s + 2 * limit) into bytes at d.
@@ -73,13 +70,7 @@ unsigned NarrowAscii(const unsigned char* s, unsigned char* d, unsigned limit) {
         n += 8;
     }
 #endif
-    while (n < limit) {
-        unsigned short unit = LoadUnit(s + 2 * n);
-        if (unit >= 0x80) break;
-        d[n] = static_cast<unsigned char>(unit);
-        ++n;
-    }
-    return n;
+    return n + NarrowAsciiRun(s + 2 * n, limit - n, d + n);
 }
 
 // The common characters of UTF-8 text (ASCII, well-formed two- and three-byte forms) decoded

@@ -27,6 +27,13 @@ inline unsigned WidenAsciiRun(const unsigned char* src, unsigned count, unsigned
     return n;
 }
 
+// The same over pointers: widens the run of ASCII at s (before end) to d and moves both past it.
+inline void WidenAsciiRunAt(const unsigned char*& s, const unsigned char* end, unsigned char*& d) {
+    const unsigned n = WidenAsciiRun(s, static_cast<unsigned>(end - s), d);
+    s += n;
+    d += 2 * n;
+}
+
 // Narrows the units below U+0080 at the start of `units` units at src into bytes at dst; returns
 // how many. The mask tests each 16-bit lane whole, so it holds in either byte order.
 inline unsigned NarrowAsciiRun(const unsigned char* src, unsigned units, unsigned char* dst) {

@@ -60,9 +60,7 @@ long TDoubleByteToUnicodeEncodingConverter::Convert(unsigned char* dst, unsigned
         while (s < end) {
             const unsigned b = *s;
             if (b < 0x80 && asciiKept) {
-                unsigned n = WidenAsciiRun(s, static_cast<unsigned>(end - s), d);
-                s += n;
-                d += 2 * n;
+                WidenAsciiRunAt(s, end, d);
                 continue;
             }
             const int row = rows[b];
