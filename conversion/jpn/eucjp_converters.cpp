@@ -53,29 +53,30 @@ long TEUCJPToUnicodeEncodingConverter::Convert(unsigned char* dst, unsigned* wri
     // No character gives more than 2 bytes per source byte, so with room for all of them and the
     // 4 bytes asked before each one, no character can find the target short.
     const bool ample = dstMax >= 4 && (dstMax - 4) / 2 >= srcLen;
-    if (ample) {
-        // The kana and kanji of JIS X 0208 and ASCII over pointers without room checks; anything
-        // else is left to the loop below.
-        const uint16_t* const rows = t.toUcs2Rows;
-        const uint16_t* const map = t.toUcs2Map;
-        const unsigned char* s = src;
-        const unsigned char* const end = src + srcLen;
-        unsigned char* d = dst;
-        while (s < end) {
-            const unsigned b = *s;
-            if (b < 0x80 && asciiKept) {
-                WidenAsciiRunAt(s, end, d);
-                continue;
-            }
-            if (b < 0xA1 || b > 0xFE || end - s < 2) break;
-            StoreUnit(d, Lookup(rows, map, b, s[1], kReplacement));
-            s += 2;
-            d += 2;
-        }
-        in = static_cast<unsigned>(s - src);
-        out = static_cast<unsigned>(d - dst);
-    }
     while (in < srcLen) {
+        if (ample) {
+            // The kana and kanji of JIS X 0208 and ASCII over pointers without room checks;
+            // anything else takes one step below and then comes back here.
+            const uint16_t* const rows = t.toUcs2Rows;
+            const uint16_t* const map = t.toUcs2Map;
+            const unsigned char* s = src + in;
+            const unsigned char* const end = src + srcLen;
+            unsigned char* d = dst + out;
+            while (s < end) {
+                const unsigned b = *s;
+                if (b < 0x80 && asciiKept) {
+                    WidenAsciiRunAt(s, end, d);
+                    continue;
+                }
+                if (b < 0xA1 || b > 0xFE || end - s < 2) break;
+                StoreUnit(d, Lookup(rows, map, b, s[1], kReplacement));
+                s += 2;
+                d += 2;
+            }
+            in = static_cast<unsigned>(s - src);
+            out = static_cast<unsigned>(d - dst);
+            if (in == srcLen) break;
+        }
         if (!ample && dstMax - out < 4) {
             result = kNlsPartial;
             break;
