@@ -1,6 +1,6 @@
 # Build trees beside the main one, for code the main tree's flags cannot build or run:
-#   tsan   ThreadSanitizer (it cannot share a build with AddressSanitizer), one tree per list of
-#          subsystems, so the libraries of one subsystem are built once for all its tests;
+#   tsan   ThreadSanitizer (it cannot share a build with AddressSanitizer), one tree over the
+#          subsystems its tests name, so each library is built once for all of them;
 #   fuzz   libFuzzer targets, all in one clang tree;
 #   plain  no sanitizer at all, for code that Debian's own programs (iconv, ...) or an audit
 #          namespace load, where a sanitizer runtime cannot follow; the installed-consumer checks
@@ -24,14 +24,25 @@ macro(_vq_registers_side_tests out)
   endif()
 endmacro()
 
-# Notes that tree <id> (of <kind>, over <subsystems>) must build <targets>.
+# Notes that tree <id> (of <kind>) must build <targets>, and configure at least <subsystems> (all
+# of them when a use names none).
 function(_vq_tree_use id kind subsystems)
   get_property(trees GLOBAL PROPERTY VQ_TREES)
+  string(REPLACE ";" "," subsystems "${subsystems}")
   if(NOT id IN_LIST trees)
     set_property(GLOBAL APPEND PROPERTY VQ_TREES ${id})
     set_property(GLOBAL PROPERTY VQ_TREE_${id}_KIND ${kind})
-    string(REPLACE ";" "," subsystems "${subsystems}")
     set_property(GLOBAL PROPERTY VQ_TREE_${id}_SUBSYSTEMS "${subsystems}")
+  else()
+    get_property(known GLOBAL PROPERTY VQ_TREE_${id}_SUBSYSTEMS)
+    if(known AND subsystems)
+      string(REPLACE "," ";" union "${known},${subsystems}")
+      list(REMOVE_DUPLICATES union)
+      string(REPLACE ";" "," union "${union}")
+      set_property(GLOBAL PROPERTY VQ_TREE_${id}_SUBSYSTEMS "${union}")
+    else()
+      set_property(GLOBAL PROPERTY VQ_TREE_${id}_SUBSYSTEMS "")
+    endif()
   endif()
   set_property(GLOBAL APPEND PROPERTY VQ_TREE_${id}_TARGETS ${ARGN})
 endfunction()
@@ -91,7 +102,7 @@ function(vq_add_tsan_test target)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 600)
   endif()
-  string(REPLACE ";" "-" id "tsan-${T_SUBSYSTEMS}")
+  set(id tsan)
   _vq_tree_use(${id} tsan "${T_SUBSYSTEMS}" ${target})
   _vq_tree_file(program ${id} ${target})
   add_test(NAME ${T_NAME} COMMAND ${CMAKE_COMMAND} -E env --unset=ASAN_OPTIONS --unset=UBSAN_OPTIONS
