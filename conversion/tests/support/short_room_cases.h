@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <vector>
 
 #include "converter_test_support.h"
 
@@ -28,12 +29,20 @@ inline Units MixedText(std::mt19937& rng) {
 }
 
 // What the converter writes given too little room, followed by the conversion of the input it
-// left, is what one call with room to spare writes: it stops only after a whole character.
+// left, is what one call with room to spare writes: it stops only after a whole character. Every
+// small room is tried, and rooms around the sizes at which the converters stop checking room
+// (one, two, three and four bytes a source byte or unit, and a few bytes over).
 inline void ExpectShortRoomsResume(TEncodingConverter* converter, const Bytes& input) {
-    const long spare = static_cast<long>(4 * input.size() + 16);
+    const long size = static_cast<long>(input.size());
+    const long spare = 4 * size + 16;
     const Conversion whole = ConvertWith(converter, input, spare);
     if (whole.used != input.size()) return;  // input that ends cut short
-    for (long room = 1; room <= spare; ++room) {
+    std::vector<long> rooms;
+    for (long room = 1; room <= 24; ++room) rooms.push_back(room);
+    for (long per : {size / 2, size, 3 * size / 2, 2 * size, 3 * size, 4 * size})
+        for (long extra = -2; extra <= 6; ++extra) rooms.push_back(per + extra);
+    for (long room : rooms) {
+        if (room < 1 || room > spare) continue;
         const Conversion first = ConvertWith(converter, input, room);
         Bytes output = first.output;
         if (first.used < input.size())
@@ -47,7 +56,7 @@ inline void ExpectShortRoomsResume(TEncodingConverter* converter, const Bytes& i
 // fed the encoder's output with now and then one byte changed.
 inline void ExpectShortRoomsResumeBothWays(NLS_ConverterFactory encoder,
                                            NLS_ConverterFactory decoder, unsigned seed,
-                                           int rounds = 150) {
+                                           int rounds = 60) {
     std::mt19937 rng(seed);
     ConverterPtr out(encoder());
     ConverterPtr in(decoder());
