@@ -13,33 +13,14 @@
 
 #include "setupkit/nv_pair.h"
 #include "setupkit/product.h"
-
-namespace {
-
-int run(const std::string& command) {
-    int raw = std::system(command.c_str());
-    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-}
-
-template <typename F>
-double seconds(F f) {
-    auto start = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-}  // namespace
+#include "wall_time.h"
 
 int main() {
     char tmpl[] = "/tmp/vqextbench.XXXXXX";
     std::string dir = mkdtemp(tmpl);
     std::string archive = dir + "/many.zip";
-    if (run("python3 -c \"import zipfile\n"
+    if (vqbench::run(
+            "python3 -c \"import zipfile\n"
             "with zipfile.ZipFile('" +
             archive +
             "', 'w', zipfile.ZIP_DEFLATED) as z:\n"
@@ -52,10 +33,10 @@ int main() {
     std::vector<double> peerFirst, peerAgain, oursFirst, oursAgain;
     for (int round = 0; round < 5; ++round) {
         std::string peer = dir + "/peer", ours = dir + "/ours";
-        run("rm -rf " + peer + " " + ours + " && mkdir -p " + peer + " " + ours);
+        vqbench::run("rm -rf " + peer + " " + ours + " && mkdir -p " + peer + " " + ours);
         std::string unzip = "unzip -o -qq " + archive + " -d " + peer;
-        peerFirst.push_back(seconds([&] { run(unzip); }));
-        peerAgain.push_back(seconds([&] { run(unzip); }));
+        peerFirst.push_back(vqbench::seconds([&] { vqbench::run(unzip); }));
+        peerAgain.push_back(vqbench::seconds([&] { vqbench::run(unzip); }));
 
         NVPair info;
         info.set("NickName", "bench");
@@ -63,17 +44,17 @@ int main() {
         Product product(&info);
         product.setupDir = (ours + "/setup").c_str();
         oursFirst.push_back(
-            seconds([&] { product.unzip(ours.c_str(), archive.c_str(), nullptr); }));
+            vqbench::seconds([&] { product.unzip(ours.c_str(), archive.c_str(), nullptr); }));
         oursAgain.push_back(
-            seconds([&] { product.unzip(ours.c_str(), archive.c_str(), nullptr); }));
+            vqbench::seconds([&] { product.unzip(ours.c_str(), archive.c_str(), nullptr); }));
     }
-    double pf = median(peerFirst), pa = median(peerAgain), of = median(oursFirst),
-           oa = median(oursAgain);
+    double pf = vqbench::median(peerFirst), pa = vqbench::median(peerAgain),
+           of = vqbench::median(oursFirst), oa = vqbench::median(oursAgain);
     std::printf("20,000 files, median of 5 runs\n");
     std::printf("first install:  unzip -o -qq %.3f s   Product::unzip %.3f s   ratio %.2f\n", pf,
                 of, of / pf);
     std::printf("reinstall:      unzip -o -qq %.3f s   Product::unzip %.3f s   ratio %.2f\n", pa,
                 oa, oa / pa);
-    run("rm -rf " + dir);
+    vqbench::run("rm -rf " + dir);
     return 0;
 }

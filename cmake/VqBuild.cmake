@@ -1,6 +1,7 @@
 # Project-wide compile settings, and the functions every folder registers its targets through:
 # tests (VqTests.cmake), builds beside the main one for ThreadSanitizer, fuzzing and code loaded
-# by Debian's own programs (VqSideTrees.cmake), and installation (VqInstall.cmake).
+# by Debian's own programs (VqSideTrees.cmake), installation (VqInstall.cmake), and the pinned JDK
+# with the tests that run a JVM (VqJava.cmake).
 
 add_compile_options(-Wall -Wextra)
 if(VQ_WERROR)
@@ -15,3 +16,4 @@ endif()
 include(${CMAKE_CURRENT_LIST_DIR}/VqTests.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/VqSideTrees.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/VqInstall.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/VqJava.cmake)

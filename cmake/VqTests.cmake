@@ -2,7 +2,7 @@
 
 # vq_add_test(<name> SOURCES <files...> [LIBS <targets...>] [WORKDIR <dir>]
 #             [FIXTURES <ctest fixtures...>] [LABELS <labels...>] [ENVIRONMENT <VAR=value...>]
-#             [TIMEOUT <seconds>] [NO_MAIN])
+#             [FAIL_REGEX <patterns...>] [TIMEOUT <seconds>] [NO_MAIN])
 # Builds one GoogleTest executable, linked with the shared test helpers (vqtesting), and registers
 # each of its tests with CTest. FIXTURES names the CTest fixtures (live services such as slapd) the
 # tests require; NO_MAIN leaves main() to the test's own sources. VQ_TEST_DATA_DIR is the data/
@@ -12,7 +12,7 @@ function(vq_add_test name)
   if(NOT VQ_TESTS)
     return()
   endif()
-  cmake_parse_arguments(T "NO_MAIN" "WORKDIR;TIMEOUT" "SOURCES;LIBS;FIXTURES;LABELS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(T "NO_MAIN" "WORKDIR;TIMEOUT" "SOURCES;LIBS;FIXTURES;LABELS;ENVIRONMENT;FAIL_REGEX" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   set(main GTest::gtest_main)
   if(T_NO_MAIN)
@@ -42,6 +42,9 @@ function(vq_add_test name)
   endif()
   if(T_LABELS)
     string(APPEND props " LABELS [==[${T_LABELS}]==]")
+  endif()
+  if(T_FAIL_REGEX)
+    string(APPEND props " FAIL_REGULAR_EXPRESSION [==[${T_FAIL_REGEX}]==]")
   endif()
   if(T_TIMEOUT)
     string(APPEND props " TIMEOUT ${T_TIMEOUT}")

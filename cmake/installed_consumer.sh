@@ -47,10 +47,17 @@ done
 libdir=$(pkg-config --variable=libdir "$(echo "$modules" | cut -d' ' -f1)")
 unset ASAN_OPTIONS UBSAN_OPTIONS
 LD_LIBRARY_PATH="$libdir" LD_DEBUG=libs LD_DEBUG_OUTPUT="$work/ld" "$work/consumer" "$@"
-# Every shared object of this project that was initialised came from the prefix (and one was,
-# when the program needs one).
-loaded=$(cat "$work"/ld.* | sed -n 's/.*calling init: //p' | grep '/libvq' || true)
-if [ -z "$loaded" ] && readelf -d "$work/consumer" | grep -q 'NEEDED.*libvq'; then
+# Every shared object of this project (a file name the installation holds) that was initialised
+# came from the prefix, and one was when the program needs one.
+names=$(find "$prefix" -name '*.so*' \( -type f -o -type l \) -printf '%f\n' | sort -u)
+ours() {
+  while read -r file; do
+    if printf '%s\n' "$names" | grep -qxF "${file##*/}"; then echo "$file"; fi
+  done
+}
+loaded=$(cat "$work"/ld.* | sed -n 's/.*calling init: //p' | ours)
+needed=$(readelf -d "$work/consumer" | sed -n 's/.*NEEDED.*\[\(.*\)\]/\1/p' | ours)
+if [ -z "$loaded" ] && [ -n "$needed" ]; then
   echo "no library of this project was loaded" >&2
   exit 1
 fi

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "double_byte_converter.h"
 #include "ucs2_units.h"
 
 namespace {
@@ -61,7 +62,7 @@ long TEUCTWToUnicodeEncodingConverter::Convert(unsigned char* dst, unsigned* wri
                 break;
             }
             unit = Lookup(kDecodePlanes[0], b, src[in + 1], kReplacement);
-            in += 2;
+            in += unit == kReplacement ? InvalidSequenceLength(src + in, 2) : 2;
         } else if (b == kSingleShift2) {
             if (left < 4) {
                 result = NLS_CONVERSION_SOURCE_EXHAUSTED;
@@ -71,7 +72,7 @@ long TEUCTWToUnicodeEncodingConverter::Convert(unsigned char* dst, unsigned* wri
             unit = plane == 0xA2 || plane == 0xA3
                        ? Lookup(kDecodePlanes[plane - 0xA1], src[in + 2], src[in + 3], kReplacement)
                        : kReplacement;
-            in += 4;
+            in += unit == kReplacement ? InvalidSequenceLength(src + in, 4) : 4;
         } else {
             unit = kDecodePlanes[0].map[b];  // block 0: the single bytes
             in += 1;

@@ -39,8 +39,9 @@ TStatefulDecoder::Control THZToUnicodeEncodingConverter::ReadControl(const unsig
     }
     const unsigned char next = p[1];
     if (next == '\n' || next == '\r') {
-        // A line continuation: nothing is written.
-        if (left < 3) {
+        // A line continuation: nothing is written. Only after a CR must the next byte be seen (a
+        // CR LF is taken whole); "~" LF is complete in itself, also at the end of the input.
+        if (next == '\r' && left < 3) {
             c.kind = Control::kSourceEnds;
             return c;
         }

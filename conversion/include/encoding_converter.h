@@ -27,8 +27,13 @@ class EncodingConverter {
     // one, never prepending it). Returns the bytes written.
     unsigned convert(const unsigned char* src, unsigned srcLen, unsigned char* dst,
                      unsigned dstMax);
-    // Converts the kept remainder alone; with none kept, delivers output the converter still holds.
+    // Converts the kept remainder alone; with none kept, delivers output the converter still holds
+    // and, that done, ends the text as finish does (an error when there was nothing at all).
     unsigned nextBuffer(unsigned char* dst, unsigned dstMax);
+    // Ends the text: writes what the converter held back for characters that might have followed
+    // (the close of an open UTF-7 run), at most dstMax bytes. Returns the bytes written; the status
+    // is 1, 2 when the room was short, or an error that only the end shows.
+    unsigned finish(unsigned char* dst, unsigned dstMax);
     void reset();
     unsigned remainderSize();
     // Copies min(max, remainder) bytes and empties the remainder; status 2 when it did not fit.

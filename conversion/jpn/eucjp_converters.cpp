@@ -2,6 +2,7 @@
 #include "eucjp_converters.h"
 
 #include "ascii_runs.h"
+#include "double_byte_converter.h"
 #include "japanese_tables.h"
 #include "ucs2_units.h"
 
@@ -56,7 +57,7 @@ long TEUCJPToUnicodeEncodingConverter::Convert(unsigned char* dst, unsigned* wri
     while (in < srcLen) {
         if (ample) {
             // The kana and kanji of JIS X 0208 and ASCII over pointers without room checks;
-            // anything else takes one step below and then comes back here.
+            // anything else (an invalid pair too) takes one step below and then comes back here.
             const uint16_t* const rows = t.toUcs2Rows;
             const uint16_t* const map = t.toUcs2Map;
             const unsigned char* s = src + in;
@@ -69,7 +70,9 @@ long TEUCJPToUnicodeEncodingConverter::Convert(unsigned char* dst, unsigned* wri
                     continue;
                 }
                 if (b < 0xA1 || b > 0xFE || end - s < 2) break;
-                StoreUnit(d, Lookup(rows, map, b, s[1], kReplacement));
+                const uint16_t unit = Lookup(rows, map, b, s[1], kReplacement);
+                if (unit == kReplacement) break;  // how many bytes it takes is decided below
+                StoreUnit(d, unit);
                 s += 2;
                 d += 2;
             }
@@ -98,14 +101,14 @@ long TEUCJPToUnicodeEncodingConverter::Convert(unsigned char* dst, unsigned* wri
             }
             unit = Lookup(t.jis0212ToUcs2Rows, t.jis0212ToUcs2Map, src[in + 1], src[in + 2],
                           kReplacement);
-            in += 3;
+            in += unit == kReplacement ? InvalidSequenceLength(src + in, 3) : 3;
         } else if (b == 0x8E || (b >= 0xA1 && b <= 0xFE)) {
             if (srcLen - in < 2) {
                 result = NLS_CONVERSION_SOURCE_EXHAUSTED;
                 break;
             }
             unit = Lookup(t.toUcs2Rows, t.toUcs2Map, b, src[in + 1], kReplacement);
-            in += 2;
+            in += unit == kReplacement ? InvalidSequenceLength(src + in, 2) : 2;
         } else {
             unit = t.toUcs2Map[b];
             in += 1;

@@ -1,6 +1,7 @@
 // Line loop of nlsconvert. Each piece is converted together with the bytes the converter left
-// over from the previous piece, and the line feed goes through the converter too, so stateful and
-// wide targets end each line correctly.
+// over from the previous piece, and the line feed goes through the converter with its line, so
+// stateful and wide targets end each line correctly and a source that gives the line end a meaning
+// (a continuation in HZ, the end of a UTF-7 run) sees it.
 #include "line_converter.h"
 
 #include <stdlib.h>
@@ -10,7 +11,6 @@
 
 #include "line_reader.h"
 #include "messages.h"
-#include "stateless_encodings.h"
 
 namespace {
 
@@ -44,22 +44,18 @@ class ByteBuffer {
 class LineLoop {
   public:
     LineLoop(EncodingConverter* converter, const char* from, const char* to, FILE* out)
-        : converter_(converter),
-          from_(from),
-          to_(to),
-          out_(out),
-          fixedLineFeed_(IsStatelessEncoding(from) && IsStatelessEncoding(to)) {}
+        : converter_(converter), from_(from), to_(to), out_(out) {}
 
     bool Run(FILE* in);
+    bool WriteFailed() const { return writeFailed_; }
 
   private:
-    bool Convert(const unsigned char* piece, size_t length, LineReader::End end);
+    bool Convert(unsigned char* piece, size_t length, LineReader::End end);
     bool ConvertPiece(const unsigned char* bytes, size_t length, bool lineEnds);
     bool FlushReturns();
-    bool ConvertLineFeed();
+    bool EndText();
     unsigned RoomFor(const unsigned char* text, size_t length);
-    // `start`, when given, receives where the converted bytes begin in the result buffer.
-    long ConvertText(const unsigned char* text, size_t length, size_t* start = nullptr);
+    long ConvertText(const unsigned char* text, size_t length);
     void Flush();
 
     EncodingConverter* converter_;
@@ -72,14 +68,10 @@ class LineLoop {
     static const size_t kOutputChunk = 1 << 16;
     ByteBuffer result_;
     size_t pending_ = 0;  // converted bytes not yet written
+    bool writeFailed_ = false;
     static const size_t kRoomCacheSize = 2 * LineReader::kLineBufferSize;
     unsigned roomByLength_[kRoomCacheSize] = {};
     size_t heldReturns_ = 0;
-    // Between stateless encodings the line feed always gives the same bytes: they are converted
-    // once and then copied, which halves the calls per line.
-    bool fixedLineFeed_;
-    unsigned char lineFeed_[16] = {};
-    unsigned lineFeedLength_ = 0;
     // Longer than any character or escape sequence of the registered encodings.
     static const unsigned kMaxCarry = 64;
 };
@@ -132,7 +124,7 @@ bool LineLoop::FlushReturns() {
     return true;
 }
 
-bool LineLoop::Convert(const unsigned char* piece, size_t length, LineReader::End end) {
+bool LineLoop::Convert(unsigned char* piece, size_t length, LineReader::End end) {
     bool lineEnds = end != LineReader::End::Cut;
     size_t newReturns = 0;
     if (lineEnds) {
@@ -149,33 +141,27 @@ bool LineLoop::Convert(const unsigned char* piece, size_t length, LineReader::En
         heldReturns_ = 0;  // they ended the line: removed like the others
     }
     heldReturns_ += newReturns;
-    if ((length > 0 || lineEnds) && !ConvertPiece(piece, length, lineEnds)) return false;
-    if (end != LineReader::End::LineFeed) return true;
-    return ConvertLineFeed();
+    // The line feed goes through the converter with the line (the piece has room for it): wide
+    // targets get a wide one, stateful targets return to their initial state before it, and a
+    // source form in which the line end means something gets it where it stands.
+    if (end == LineReader::End::LineFeed) piece[length++] = '\n';
+    return (length == 0 && !lineEnds) || ConvertPiece(piece, length, lineEnds);
 }
 
-// The line feed goes through the converter on its own, after the line: wide targets get a wide
-// one, and stateful targets return to their initial state before it.
-bool LineLoop::ConvertLineFeed() {
-    unsigned kept = 0;
-    bool clean = NLS_GetConversionRemSize(converter_, &kept) == 1 && kept == 0;
-    if (fixedLineFeed_ && clean && lineFeedLength_ > 0) {
-        // The buffer has held a whole chunk since the first conversion.
-        if (pending_ + lineFeedLength_ > result_.capacity()) Flush();
-        memcpy(result_.data() + pending_, lineFeed_, lineFeedLength_);
-        pending_ += lineFeedLength_;
-        return true;
+// The input has ended: what the converter held back for characters that might have followed (an
+// open UTF-7 run) is written now.
+bool LineLoop::EndText() {
+    static const unsigned kTailRoom = 64;
+    if (pending_ + kTailRoom > result_.capacity()) {
+        Flush();
+        if (!result_.Reserve(kOutputChunk + kTailRoom)) return false;
     }
-    static const unsigned char kLineFeed[] = {'\n'};
-    size_t start = 0;
-    long status = ConvertText(kLineFeed, 1, &start);
-    if (status != 1) return ReportConversion(status);
-    size_t length = pending_ - start;
-    if (fixedLineFeed_ && clean && length > 0 && length <= sizeof lineFeed_) {
-        memcpy(lineFeed_, result_.data() + start, length);
-        lineFeedLength_ = static_cast<unsigned>(length);
-    }
-    return true;
+    unsigned written = 0;
+    long status =
+        NLS_ConverterGetOverflow(converter_, result_.data() + pending_, kTailRoom, &written);
+    pending_ += written;
+    // Nothing held back at all is reported as a call with nothing to do.
+    return status == 1 || status == NLS_PARAM_ERROR || ReportConversion(status);
 }
 
 // The room to give a conversion of `length` bytes: the library's rule for that length, kept per
@@ -194,14 +180,13 @@ unsigned LineLoop::RoomFor(const unsigned char* text, size_t length) {
     return size;
 }
 
-long LineLoop::ConvertText(const unsigned char* text, size_t length, size_t* start) {
+long LineLoop::ConvertText(const unsigned char* text, size_t length) {
     unsigned room = RoomFor(text, length);
     if (room == 0) return NLS_ENCODING_NOT_FOUND;
     if (pending_ + room > result_.capacity()) {
         Flush();
         if (!result_.Reserve(kOutputChunk + room)) return NLS_MEMORY_ALLOCATION_FAILED;
     }
-    if (start != nullptr) *start = pending_;
     unsigned written = 0;
     long status = NLS_ConvertStreamBufferContinuous(converter_, text, static_cast<unsigned>(length),
                                                     result_.data() + pending_, room, &written);
@@ -210,7 +195,9 @@ long LineLoop::ConvertText(const unsigned char* text, size_t length, size_t* sta
 }
 
 void LineLoop::Flush() {
-    if (pending_ > 0) fwrite(result_.data(), 1, pending_, out_);
+    if (pending_ > 0 && !writeFailed_ && fwrite(result_.data(), 1, pending_, out_) != pending_) {
+        writeFailed_ = true;
+    }
     pending_ = 0;
 }
 
@@ -218,11 +205,12 @@ bool LineLoop::Run(FILE* in) {
     LineReader reader(in);
     bool converted = true;
     for (;;) {
-        const unsigned char* piece = nullptr;
+        unsigned char* piece = nullptr;
         size_t length = 0;
         LineReader::End end = reader.Next(&piece, &length);
         converted = Convert(piece, length, end);
-        if (!converted || end == LineReader::End::Input) break;
+        if (converted && end == LineReader::End::Input) converted = EndText();
+        if (!converted || writeFailed_ || end == LineReader::End::Input) break;
     }
     Flush();  // what was converted before a failure is written too
     if (converted && reader.Failed()) {
@@ -233,7 +221,9 @@ bool LineLoop::Run(FILE* in) {
 }
 
 bool ConvertLines(EncodingConverter* converter, const char* from, const char* to, FILE* in,
-                  FILE* out) {
+                  FILE* out, bool* writeFailed) {
     LineLoop loop(converter, from, to, out);
-    return loop.Run(in);
+    bool converted = loop.Run(in);
+    *writeFailed = loop.WriteFailed();
+    return converted;
 }

@@ -9,8 +9,10 @@
 
 // Converts `in` to `out` line by line. Carriage returns and line feeds at the end of a line become
 // one line feed in the target encoding, written only where the input had one; a line longer than
-// the line buffer is converted in pieces without a break. Returns false after printing the error.
+// the line buffer is converted in pieces without a break. Returns false after printing the error,
+// except for a failed write to `out`: that stops the loop, sets *writeFailed and is left to the
+// caller, who knows the output's name.
 bool ConvertLines(EncodingConverter* converter, const char* from, const char* to, FILE* in,
-                  FILE* out);
+                  FILE* out, bool* writeFailed);
 
 #endif

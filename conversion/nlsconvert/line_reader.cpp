@@ -16,11 +16,11 @@ bool LineReader::Fill() {
     return true;
 }
 
-LineReader::End LineReader::Next(const unsigned char** piece, size_t* length) {
+LineReader::End LineReader::Next(unsigned char** piece, size_t* length) {
     // Most lines lie whole in the read buffer.
     if (pos_ < end_) {
         size_t avail = end_ - pos_;
-        const unsigned char* from = chunk_ + pos_;
+        unsigned char* from = chunk_ + pos_;
         const void* lf = memchr(from, '\n', avail < kMaxPiece ? avail : kMaxPiece);
         if (lf != nullptr) {
             *piece = from;

@@ -23,8 +23,9 @@ class LineReader {
 
     // Gives the next piece (at most kMaxPiece bytes) and its length. The piece stays valid until
     // the next call: a line that lies whole in the read buffer is given where it lies, any other
-    // is gathered into the reader's own line buffer.
-    End Next(const unsigned char** piece, size_t* length);
+    // is gathered into the reader's own line buffer. Either way the byte after the piece may be
+    // overwritten (the caller puts the line feed back there).
+    End Next(unsigned char** piece, size_t* length);
 
     // True when reading stopped on a read error rather than at the end of the input.
     bool Failed() const { return failed_; }

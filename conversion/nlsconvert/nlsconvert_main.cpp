@@ -4,10 +4,13 @@
 #include <string.h>
 #include <sys/stat.h>
 
+#include <memory>
 #include "command_line.h"
+
 #include "line_converter.h"
 #include "messages.h"
 #include "nls.h"
+#include "output_file.h"
 #ifdef VQ_NLSCONVERT_JPN
 #include "vqjpn31.h"
 #endif
@@ -73,20 +76,28 @@ bool ConvertFiles(const CommandLine& line, EncodingConverter* converter, const c
             return false;
         }
     }
+    std::unique_ptr<OutputFile> file;
     FILE* out = stdout;
     if (line.outputName != nullptr) {
-        out = fopen(line.outputName, "wb");
-        if (out == nullptr) {
-            fprintf(stderr, "ERROR: Failed to create file \"%s\"\n", line.outputName);
+        file.reset(new OutputFile(line.outputName));
+        if (!file->Open()) {
             if (in != stdin) fclose(in);
             return false;
         }
+        out = file->Stream();
     }
-    bool converted = ConvertLines(converter, from, to, in, out);
+    bool writeFailed = false;
+    bool converted = ConvertLines(converter, from, to, in, out, &writeFailed);
     if (in != stdin) fclose(in);
-    // A full disk shows only here; the text must not be taken as written.
-    bool written = out == stdout ? fflush(out) == 0 && !ferror(out) : fclose(out) == 0;
-    if (!written) {
+    // A full disk may show at any write, or only when the last buffer goes out: the text must not
+    // be taken as written unless every step succeeded.
+    bool written = !writeFailed;
+    if (file != nullptr) {
+        written = file->Close(converted && written) && written;
+    } else {
+        written = fflush(out) == 0 && !ferror(out) && written;
+    }
+    if (!written && (converted || writeFailed)) {
         fprintf(stderr, "ERROR: Failed to write file \"%s\"\n",
                 line.outputName != nullptr ? line.outputName : "standard output");
     }

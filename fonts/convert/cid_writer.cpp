@@ -7,7 +7,7 @@
 #include "be_bytes.h"
 #include "convert/character_map.h"
 #include "convert/cid_writer.h"
-#include "convert/version_record.h"
+#include "base/version.h"
 #include "ps_text.h"
 
 namespace tessmer {
@@ -115,8 +115,8 @@ void Writer::run() {
                  info.supplement);
     std::fputs("%%Version: 1.000\n\n", out);
     std::fputs("% Converted by Vandrel Corvalen\n", out);
-    std::fprintf(out, "%% tessmer library version: %s (%s, %s)\n", version.v_full, version.v_date,
-                 version.v_time);
+    std::fprintf(out, "%% tessmer library version: %s (%s, %s)\n", version::v_full, version::v_date,
+                 version::v_time);
     std::fputs("\n", out);
     std::fputs("\n/CIDInit /ProcSet findresource begin\n", out);
     std::fputs("\n20 dict begin\n", out);

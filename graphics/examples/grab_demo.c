@@ -1,6 +1,10 @@
 /* A small client of libglanthe, written as a new user would: grabs the root window and the default
  * colormap of $DISPLAY, fills the window's bounding box in the frame buffer while holding the
  * window lock, writes a grey ramp into the colormap, and gives both back.
+ *   grab_demo double-buffer   draws the box into buffer 1 of a double-buffered root window and
+ *                             displays that buffer;
+ *   grab_demo retained        fills the root window's retained (off-screen) contents;
+ *   grab_demo pixmap          fills a pixmap the server keeps in a shared file.
  * Exit status: 0 done, 1 the display has no direct graphics access, 2 any other failure. */
 #include <glanthe.h>
 #include <stdio.h>
@@ -24,7 +28,97 @@ static int fill_box(DgaWindow win, int stride) {
     return 0;
 }
 
-int main(void) {
+static DgaWindow grab_root(Display* dpy, Window root) {
+    int token = XDgaGrabWindow(dpy, root);
+    DgaWindow win = token ? dga_win_grab(-1, token) : NULL;
+    if (!win) fprintf(stderr, "grab_demo: the root window could not be grabbed\n");
+    return win;
+}
+
+static void ungrab_root(Display* dpy, Window root, DgaWindow win) {
+    dga_win_ungrab(win, 1);
+    XDgaUnGrabWindow(dpy, root);
+}
+
+static int double_buffer(Display* dpy, Window root, int stride) {
+    DgaWindow win = grab_root(dpy, root);
+    if (!win) return 2;
+    int status = 2;
+    /* Two buffers, switched without waiting for the retrace. */
+    if (dga_db_grab(win, 2, NULL, NULL)) {
+        dga_db_write(win, 1, NULL, NULL);
+        dga_record_lock(win);
+        int rc = fill_box(win, stride);
+        dga_db_display(win, 1, NULL, NULL);
+        dga_record_unlock(win);
+        printf("writing buffer %d, displaying buffer %d\n", dga_db_write_inquire(win),
+               dga_db_display_inquire(win));
+        dga_db_ungrab(win);
+        if (rc == 0) status = 0;
+    } else {
+        fprintf(stderr, "grab_demo: double buffering was refused\n");
+    }
+    ungrab_root(dpy, root, win);
+    return status;
+}
+
+static int retained(Display* dpy, Window root) {
+    DgaWindow win = grab_root(dpy, root);
+    if (!win) return 2;
+    int status = 2;
+    if (dga_rtn_grab(win) == -1) {
+        short w = 0, h = 0;
+        int line = 0;
+        dga_rtn_dimensions(win, &w, &h, &line);
+        dga_record_lock(win);
+        unsigned char* pixels = dga_rtn_pixels(win);
+        if (pixels && line > 0 && h > 0) {
+            memset(pixels, 0x5a, (size_t)line * (size_t)h);
+            status = 0;
+        }
+        dga_record_unlock(win);
+        printf("retained %dx%d, %d bytes a line\n", w, h, line);
+        dga_rtn_ungrab(win);
+    } else {
+        fprintf(stderr, "grab_demo: the retained contents could not be grabbed\n");
+    }
+    ungrab_root(dpy, root, win);
+    return status;
+}
+
+static int pixmap(Display* dpy, Window root, int depth) {
+    Pixmap pix = XCreatePixmap(dpy, root, 16, 4, (unsigned)depth);
+    int token = XDgaGrabPixmap(dpy, pix);
+    DgaPixmap p = token ? dga_pix_grab(token, pix) : NULL;
+    int status = 2;
+    if (p) {
+        int x, y, w, h;
+        dgai_pix_bbox(p, &x, &y, &w, &h);
+        int line = dga_pix_linebytes(p);
+        dga_record_lock(p);
+        unsigned char* pixels = dga_pix_pixels(p);
+        if (pixels && line > 0 && h > 0) {
+            memset(pixels, 0xa5, (size_t)line * (size_t)h);
+            status = 0;
+        }
+        dga_record_unlock(p);
+        printf("pixmap %dx%d, %d bytes a line\n", w, h, line);
+        dga_pix_ungrab(p);
+    } else {
+        fprintf(stderr, "grab_demo: the pixmap could not be grabbed\n");
+    }
+    if (token) XDgaUnGrabPixmap(dpy, pix);
+    XFreePixmap(dpy, pix);
+    return status;
+}
+
+int main(int argc, char** argv) {
+    const char* mode = argc > 1 ? argv[1] : "";
+    if (mode[0] && strcmp(mode, "double-buffer") != 0 && strcmp(mode, "retained") != 0 &&
+        strcmp(mode, "pixmap") != 0) {
+        fprintf(stderr, "usage: grab_demo [double-buffer|retained|pixmap]\n");
+        return 2;
+    }
     Display* dpy = XOpenDisplay(NULL);
     if (!dpy) {
         fprintf(stderr, "grab_demo: cannot open the display\n");
@@ -41,6 +135,16 @@ int main(void) {
     int screen = DefaultScreen(dpy);
     Window root = RootWindow(dpy, screen);
     int status = 2;
+    if (mode[0]) {
+        if (strcmp(mode, "double-buffer") == 0)
+            status = double_buffer(dpy, root, DisplayWidth(dpy, screen) * 4);
+        else if (strcmp(mode, "retained") == 0)
+            status = retained(dpy, root);
+        else
+            status = pixmap(dpy, root, DefaultDepth(dpy, screen));
+        XCloseDisplay(dpy);
+        return status;
+    }
 
     int wtoken = XDgaGrabWindow(dpy, root);
     DgaWindow win = wtoken ? dga_win_grab(-1, wtoken) : NULL;

@@ -1,6 +1,7 @@
-/* Direct graphics access for X clients: grab a window or colormap through the X server's
+/* Direct graphics access for X clients: grab a window, pixmap or colormap through the X server's
  * graphics-access extension, map what the server publishes for it, and lock against the server
- * before drawing into the frame buffer or writing colormap entries. Link with -lglanthe -lX11. */
+ * before drawing into the frame buffer, a retained window, a shared pixmap or colormap entries.
+ * Link with -lglanthe -lX11. */
 #ifndef GLANTHE_H
 #define GLANTHE_H
 
@@ -22,7 +23,7 @@ extern int dgaThreaded;
 extern int dgaMTOn;
 /* Guards grabs, the library's lists and colormaps; recursive. */
 extern pthread_mutex_t dgaGlobalMutex;
-/* Guards the shared pixmaps. */
+/* Guards the shared pixmaps; recursive, it is every pixmap record's mutex. */
 extern pthread_mutex_t dgaGlobalPixmapMutex;
 
 /* Stores the client version when it is 0 or more and clears dgaMTOn. Call it before any grab. */
@@ -163,6 +164,163 @@ typedef void (*DgaCursorCallback)(void* data, DgaWindow win, int x, int y,
 /* When the server asks for the cursor to be taken down: runs callback if the cursor overlaps the
  * window, then tells the server it is down. 1 when the callback ran, else 0. */
 int dga_win_cursupdate(DgaWindow win, DgaCursorCallback callback, void* data);
+
+/* ---- Double buffering -------------------------------------------------------------------------
+ * The page's buffer fields (dga_win_dbinfop) name the buffer count and the read, write and
+ * displayed buffers; display switches can be paced by the frame buffer's vertical retrace. */
+
+/* Waits for one retrace; a negative answer ends the wait as failed. */
+typedef int (*DgaDbWaitFunc)(DgaWindow win);
+/* Runs around a buffer switch with the caller's data and the buffer index. */
+typedef void (*DgaDbCallback)(void* data, DgaWindow win, int buffer);
+/* Whether the switch the caller waits for is done (non-zero). */
+typedef int (*DgaDbDoneFunc)(DgaWindow win);
+
+/* Asks the server for bufferCount buffers. With retraceCounter (a counter the caller mapped), the
+ * display switches are paced by it through wait; without, they are not paced. Out-of-range buffer
+ * indices in the page are reset (display 0, read and write 1). 1 when double buffering is held
+ * (also when it was already), 0 when the server refused it. */
+int dga_db_grab(DgaWindow win, int bufferCount, DgaDbWaitFunc wait, unsigned int* retraceCounter);
+/* Gives the buffers back to the server; its result word (1 when not held, 0 for no window). */
+int dga_db_ungrab(DgaWindow win);
+/* Takes double buffering without a request, paced by the device's own retrace counter: 0 when
+ * held (also when it was already), 1 when the page has fewer than 2 buffers or the device has no
+ * retrace counter. */
+int dga_db_access(DgaWindow win);
+/* Lets double buffering go on the client side (a retrace page mapped by dga_db_access is
+ * unmapped); 0. */
+int dga_db_release(DgaWindow win);
+/* With the window locked: callback (when given), then the page's write index becomes buffer. 0. */
+int dga_db_write(DgaWindow win, int buffer, DgaDbCallback callback, void* data);
+/* With the window locked: the page's read index becomes buffer, then callback (when given). 0. */
+int dga_db_read(DgaWindow win, int buffer, DgaDbCallback callback, void* data);
+/* Waits until the interval has passed since the last switch, runs callback (when given) and
+ * displays buffer. 0. Call it with the window locked. */
+int dga_db_display(DgaWindow win, int buffer, DgaDbCallback callback, void* data);
+/* Sets the retraces between display switches from milliseconds at the page's refresh rate (66 Hz
+ * when the page gives none); answers the interval, at least 1. */
+int dga_db_interval(DgaWindow win, int milliseconds);
+/* Waits while fewer than interval retraces passed since the last switch: 0, or -1 when the wait
+ * function failed. 0 at once without a retrace counter or wait function. */
+int dga_db_interval_wait(DgaWindow win);
+/* 1 when the interval has passed (or nothing paces the switches), else 0. */
+int dga_db_interval_check(DgaWindow win);
+int dga_db_write_inquire(DgaWindow win);   /* the page's write index */
+int dga_db_read_inquire(DgaWindow win);    /* the page's read index */
+int dga_db_display_inquire(DgaWindow win); /* the page's display index */
+/* 1 when a retrace passed since the last switch, or wait is set and one was waited for; else 0. */
+int dga_db_display_complete(DgaWindow win, int wait);
+/* done's answer once non-zero, waiting for retraces between the questions when wait is set; 1
+ * without a wait function, -1 when the wait failed. */
+int dga_db_display_done(DgaWindow win, int wait, DgaDbDoneFunc done);
+/* Maps the device's retrace counter; its address, or null when the device has none. */
+unsigned int* dga_vrt_access(int deviceFd);
+void dga_vrt_release(unsigned int* counter);
+
+/* ---- Retained windows ---------------------------------------------------------------------------
+ * A window with backing store can have its off-screen contents grabbed: the server keeps them in a
+ * file of its own, mapped here as a header page and a pixel area. The grab functions answer -1 for
+ * success and 0 for failure. */
+int dga_rtn_grab(DgaWindow win);
+int dga_rtn_ungrab(DgaWindow win);
+int dgai_rtn_ungrab_common(DgaWindow win, int asDrawable);
+/* Maps (or unmaps) the retained file; -1 on success, 0 on failure. */
+int _dga_rtn_map(DgaWindow win);
+int _dga_rtn_unmap(DgaWindow win);
+int dga_rtn_active(DgaWindow win); /* -1 while mapped, else 0 */
+/* 0 when the pixels are not cached, 1 when cached as before, 2 once after the cache changed. */
+int dga_rtn_cached(DgaWindow win);
+void* dga_rtn_devinfo(DgaWindow win);  /* null when not mapped or the server's offset is bad */
+void* dga_rtn_devinfop(DgaWindow win); /* the same */
+/* The device type byte and name (a copy in the record); 1, or 0 with 0 and null when not mapped.
+ */
+int dga_rtn_devtype(DgaWindow win, char* type, char** name);
+/* Width, height and line bytes; 1, or 0 with zeros when not mapped. */
+int dga_rtn_dimensions(DgaWindow win, short* width, short* height, int* lineBytes);
+int dga_rtn_bitsperpixel(DgaWindow win);
+void* dga_rtn_pixels(DgaWindow win); /* the pixel area, or null when not mapped */
+
+/* ---- Shared pixmaps -----------------------------------------------------------------------------
+ * Pixmaps the server keeps in shared files (several to a file, mapped once per file). A pixmap
+ * record's leading members are those of DgaRecordHead (kind 1); it locks through the window-lock
+ * device and dgaGlobalPixmapMutex like a window record. */
+typedef DgaRecordHead* DgaPixmap;
+
+/* Called with the record, the member (-1 for a pixmap or window itself), the caller's data and the
+ * reason of a site change: 1 first visit, 2 gone, 3 lock subject changed, 4 cache changed, 5 set
+ * changed. */
+typedef void (*DgaSiteNotifyFunc)(DgaRecordHead* record, int member, void* data, int reason);
+
+/* Grabs the pixmap the server published under token (from XDgaGrabPixmap); the record, or null. */
+DgaPixmap dga_pix_grab(int token, Pixmap pix);
+void dga_pix_ungrab(DgaPixmap pix);
+int dga_pix_cachechg(DgaPixmap pix); /* 1 once per change of the cache counter */
+int dga_pix_cached(DgaPixmap pix);   /* 1 once per change of the held-by-device byte */
+char* dga_pix_devname(DgaPixmap pix);
+void* dga_pix_pixels(DgaPixmap pix);
+int dga_pix_linebytes(DgaPixmap pix);
+unsigned char dga_pix_depth(DgaPixmap pix);
+void* dga_pix_devinfo(DgaPixmap pix);
+
+/* The pixmap half of the drawable interface; a pixmap that no longer exists answers as empty. */
+Display* dgai_pix_display(DgaPixmap pix);
+char* dgai_pix_devname(DgaPixmap pix);
+int dgai_pix_devfd(DgaPixmap pix);
+int dgai_pix_depth(DgaPixmap pix);
+void dgai_pix_set_client_infop(DgaPixmap pix, void* info);
+void* dgai_pix_get_client_infop(DgaPixmap pix);
+void* dgai_pix_devinfo(DgaPixmap pix);
+int dgai_pix_devinfochg(DgaPixmap pix);
+int dgai_pix_sitechg(DgaPixmap pix, int* reason);
+void dgai_pix_sitesetnotify(DgaPixmap pix, DgaSiteNotifyFunc function, void* data);
+void dgai_pix_sitegetnotify(DgaPixmap pix, DgaSiteNotifyFunc* function, void** data);
+int dgai_pix_site(DgaPixmap pix); /* 0 gone, 1 held by the device, 2 in the file */
+void* dgai_pix_address(DgaPixmap pix);
+int dgai_pix_linebytes(DgaPixmap pix);
+int dgai_pix_bitsperpixel(DgaPixmap pix);
+int dgai_pix_clipchg(DgaPixmap pix);
+int dgai_pix_bbox(DgaPixmap pix, int* x, int* y, int* width, int* height); /* the height */
+int dgai_pix_empty(DgaPixmap pix);
+/* The pixmap's one-rectangle clip (lowest y, highest y, lowest x, highest x, 0x8001, 0x8000 as
+ * 16-bit values), held in the record; null when empty. */
+void* dgai_pix_clipinfo(DgaPixmap pix);
+
+/* ---- Ancillary buffers
+ * --------------------------------------------------------------------------- A window may have
+ * ancillary buffers of five kinds (0 to 4), each in a file the window's page names: a header and
+ * the data. The client writes two addresses of its own into the file's header as 8-byte pointers:
+ * the owning record at bytes 0-7 and the data address at bytes 308-315. The library never reads
+ * them back. Call these with the window locked. */
+typedef struct dga_ancillary_buffer* DgaBuffer;
+
+/* The buffer of the kind for a window record: the one held already, one another record grabbed
+ * (shared: its grab count goes up), or one the server grants (XDgaGrabABuffers). With flag 1 a
+ * granted buffer whose file cannot be mapped is still returned, without a mapping. Null for a
+ * pixmap record, a window the client did not grab from the server or a kind outside 0 .. 4. */
+DgaBuffer dga_draw_grab_buffer(DgaRecordHead* record, int kind, int flag);
+/* Gives back a buffer of the kind that the record does not hold mapped: for a buffer in the
+ * file (site 2) its grab count goes down (answer 1), else the server is asked (its answer). 0 when
+ * the record holds the kind mapped, the file cannot be mapped or the record cannot grab. */
+int dga_draw_ungrab_buffer(DgaRecordHead* record, int kind);
+/* Brings the buffers up to date with the page and lists the mapped ones (kinds 4, 0, 1, 2, 3) in
+ * an array held in the record; their number. */
+int dga_draw_get_buffers(DgaRecordHead* record, DgaBuffer** buffers);
+/* 1 when the record's page has a buffer generation other than 0. */
+int dga_draw_bufferchg(DgaRecordHead* record);
+/* Calls function(record) when given; then, when the page names a kind-4 buffer and its swap flag
+ * is set, counts a swap in the page. */
+void dga_draw_buffer_swap(DgaRecordHead* record, void (*function)(DgaRecordHead*));
+/* With a kind-4 buffer and the swap flag: 1 once per change of the page's swap counter, else 0. */
+int dga_draw_swap_check(DgaRecordHead* record);
+/* The buffer's header, after the buffers were brought up to date with the page: type (-1 for none
+ * or no mapping), site (2: the data is in the file; 0 for none), site change (1 and the reason,
+ * which is cleared, for site 2), data address, line bytes and bits per pixel (site 2 only). */
+int dga_buffer_type(DgaBuffer buffer);
+int dga_buffer_site(DgaBuffer buffer);
+int dga_buffer_sitechg(DgaBuffer buffer, int* reason);
+void* dga_buffer_address(DgaBuffer buffer);
+int dga_buffer_linebytes(DgaBuffer buffer);
+int dga_buffer_bitsperpixel(DgaBuffer buffer);
 
 /* ---- Colormap grab ------------------------------------------------------------------------------
  */

@@ -75,10 +75,18 @@ inline uint16_t load16(const volatile void* base, size_t off) {
         reinterpret_cast<const uint16_t*>(reinterpret_cast<uintptr_t>(base) + off),
         __ATOMIC_ACQUIRE);
 }
+inline void store16(volatile void* base, size_t off, uint16_t v) {
+    __atomic_store_n(reinterpret_cast<uint16_t*>(reinterpret_cast<uintptr_t>(base) + off), v,
+                     __ATOMIC_RELEASE);
+}
 inline uint8_t load8(const volatile void* base, size_t off) {
     return __atomic_load_n(
         reinterpret_cast<const uint8_t*>(reinterpret_cast<uintptr_t>(base) + off),
         __ATOMIC_ACQUIRE);
+}
+inline void store8(volatile void* base, size_t off, uint8_t v) {
+    __atomic_store_n(reinterpret_cast<uint8_t*>(reinterpret_cast<uintptr_t>(base) + off), v,
+                     __ATOMIC_RELEASE);
 }
 inline volatile uint32_t* field32(void* base, size_t off) {
     return reinterpret_cast<volatile uint32_t*>(static_cast<uint8_t*>(base) + off);
@@ -96,6 +104,21 @@ int open_shared_file(const char* path, uint64_t min_size);
 int open_device(const char* path, uint64_t min_size);
 // Whether the open device's backing file (if a regular file) covers min_size bytes.
 bool device_covers(int fd, uint64_t min_size);
+
+// The display number of a display name: after the ':' of a name that starts with one, else after
+// the first ':' (so "host:3.0" gives 3).
+bool display_number(const char* name, unsigned* number);
+// Longest directory the server may name for its per-display files.
+constexpr size_t kMaxServerDirectory = 237;
+// Room for such a file name, with its NUL.
+constexpr size_t kServerFileNameSize = 256;
+// "<dir>/<stem><display number in hex>.<id in 8 hex digits>", with "/tmp" for an empty dir; false
+// when the display name has no number, dir is too long or the name does not fit in len bytes.
+bool display_file_name(const char* display_name, const char* dir, const char* stem, uint32_t id,
+                       char* out, size_t len);
+
+// The system's page size.
+uint64_t system_page_size();
 
 // Maps the two 8 KB lock pages of a device at offset; false (nothing mapped) on failure.
 bool map_lock_pages(int fd, uint64_t offset, volatile int** lock, volatile int** unlock);

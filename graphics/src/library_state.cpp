@@ -8,7 +8,8 @@ int _dga_client_version = -1;
 int dgaThreaded = 1;
 int dgaMTOn = 0;
 pthread_mutex_t dgaGlobalMutex = PTHREAD_RECURSIVE_MUTEX_INITIALIZER_NP;
-pthread_mutex_t dgaGlobalPixmapMutex = PTHREAD_MUTEX_INITIALIZER;
+// Recursive: a pixmap's update takes it again inside the client's lock of the same record.
+pthread_mutex_t dgaGlobalPixmapMutex = PTHREAD_RECURSIVE_MUTEX_INITIALIZER_NP;
 
 void dga_init_version(int clientVersion) {
     glanthe::GlobalLock hold;

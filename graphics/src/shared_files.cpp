@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "glanthe_int.h"
@@ -64,6 +65,28 @@ bool map_lock_pages(int fd, uint64_t offset, volatile int** lock, volatile int**
     *lock = static_cast<volatile int*>(a);
     *unlock = static_cast<volatile int*>(b);
     return true;
+}
+
+uint64_t system_page_size() {
+    static const uint64_t size = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+    return size;
+}
+
+bool display_number(const char* name, unsigned* number) {
+    if (!name) return false;
+    // Read in place: the host part is never copied, so its length does not matter.
+    const char* colon = name[0] == ':' ? name : std::strchr(name, ':');
+    return colon && std::sscanf(colon + 1, "%u", number) == 1;
+}
+
+bool display_file_name(const char* display_name, const char* dir, const char* stem, uint32_t id,
+                       char* out, size_t len) {
+    unsigned number;
+    if (!display_number(display_name, &number)) return false;
+    if (!dir || dir[0] == '\0') dir = "/tmp";
+    if (std::strlen(dir) > kMaxServerDirectory) return false;
+    int n = std::snprintf(out, len, "%s/%s%x.%08x", dir, stem, number, static_cast<unsigned>(id));
+    return n > 0 && static_cast<size_t>(n) < len;
 }
 
 void unmap_lock_pages(volatile int* lock, volatile int* unlock) {

@@ -65,11 +65,6 @@ bool same_lock(const WinRecord* a, const WinRecord* b) {
     return a->head.lock_page == b->head.lock_page;
 }
 
-void set_counters(WinRecord* r) {
-    r->buffer_part = &r->buffer_last[1];
-    if (!r->cursor_page) r->cursor_counter = &r->last_cursor;
-}
-
 void release_cursor_page(WinRecord* r) {
     if (!r->cursor_page) return;
     if (!shares(r, same_cursor)) {
@@ -95,6 +90,7 @@ void release_lock_pages(WinRecord* r) {
 void safe_free_clientp(WinRecord* r, bool close_device) {
     release_lock_pages(r);
     if (close_device && r->device_fd >= 0) close(r->device_fd);
+    ancillary_release(r);
     if (r->page) munmap(r->page, wx::kMapLength);
     delete[] r->ancillary;
     delete r;
@@ -151,6 +147,7 @@ WinRecord* grab_new(int device_fd, int token) {
         delete[] ancillary;
         return nullptr;
     }
+    for (int k = 0; k < abuf::kKinds; k++) ancillary[k].kind = k;
     r->ancillary = ancillary;
     r->device_fd = -1;
     r->cursor_fd = -1;
@@ -263,6 +260,15 @@ bool unlink_record(WinRecord*& head, WinRecord* r) {
 
 }  // namespace
 
+void set_counters(WinRecord* r) {
+    r->buffer_part = &r->buffer_last[1];
+    if (!r->cursor_page) r->cursor_counter = &r->last_cursor;
+    if (!r->rtn.header) {
+        r->rtn.change_counter = &r->rtn.last_change;
+        r->rtn.cache_counter = &r->rtn.last_cache;
+    }
+}
+
 WinNode* window_list() { return dga_wlist; }
 
 size_t window_count() {
@@ -298,11 +304,16 @@ void dgai_win_ungrab_common(DgaWindow win, int closeDevice, int asDrawable) {
     bool found = asDrawable ? (unlink_record(node->drawable, r) || unlink_record(node->plain, r))
                             : (unlink_record(node->plain, r) || unlink_record(node->drawable, r));
     if (!found) return;  // a record in no list is left alone
-    // Double buffering and retained windows are released with their support when the token's last
-    // plain record goes (r->db, r->rtn stay unset until then).
+    if (!node->plain) {
+        if (r->rtn.flags & rtn::kGrabbed) dgai_rtn_ungrab_common(win, asDrawable);
+        if (r->db.grabbed) db_release(r);
+    }
+    // What this record alone still maps goes with it, whether or not other records remain.
+    release_own_mappings(r);
     bool others = node->plain || node->drawable;
     if (others) {
         // Shared parts stay with the token's other records.
+        ancillary_hand_over(r, node->plain ? node->plain : node->drawable);
         delete r;
         return;
     }

@@ -79,12 +79,6 @@ int dga_win_curschg(DgaWindow win) {
     return 1;
 }
 
-// Retained contents are followed once the window's retained file is grabbed, which the
-// retained-window support does; a window without one has no retained change to report.
-int dga_win_rtnchg(DgaWindow) {
-    return 0;
-}
-
 int dga_win_devfd(DgaWindow win) {
     return win ? win_record(win)->device_fd : -1;
 }

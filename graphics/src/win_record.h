@@ -36,14 +36,16 @@ constexpr size_t kClipCounter = 120;
 constexpr size_t kCursorId = 144;
 constexpr size_t kCursorPresent = 148;
 constexpr size_t kWidInfo = 160;
-constexpr size_t kBox = 168;  // x, y, width, height, 32-bit each (version 2 on)
-constexpr size_t kBufferInfo = 184;
+constexpr size_t kBox = 168;         // x, y, width, height, 32-bit each (version 2 on)
+constexpr size_t kBufferInfo = 184;  // 16-bit count, then the read, write and display indices
+constexpr size_t kBufferCount = 184, kReadBuffer = 186, kWriteBuffer = 188, kDisplayBuffer = 190;
 constexpr size_t kDeviceInfo = 220;
 constexpr size_t kLockType = 396;
 constexpr size_t kRetainedPresent = 404;
 constexpr size_t kWindowCounter = 408;
 constexpr size_t kDepth = 412;
 constexpr size_t kBorderWidth = 414;
+constexpr size_t kRefreshRate = 416;  // float, thousandths of a hertz
 constexpr size_t kSizeCheck = 1984;
 constexpr uint32_t kSizeCheckValue = 2008;
 constexpr size_t kOverflowList = 8192;
@@ -62,24 +64,59 @@ constexpr size_t kImageLength = 12;  // word, width, height, depth; the data fol
 }  // namespace curg
 
 constexpr size_t kLockPageLength = 8192;
+// A server that keeps changing the page while the client holds the lock must not keep the client
+// looping; after this many passes an update ends and the next lock takes up the rest.
+constexpr int kMaxPasses = 64;
 constexpr int kMaxBuffers = 16;
 
 struct WinNode;
 
-// One ancillary buffer of the window (filled by the ancillary-buffer support).
+// Ancillary buffers: the page names a file for each of five kinds (slots in the order 4, 0, 1, 2,
+// 3); each file is a header followed by the data.
+namespace abuf {
+constexpr int kKinds = 5;
+constexpr size_t kPaths = 616, kPathLength = 256, kSizes = 1960;
+constexpr size_t kGeneration = 600, kSwapCounter = 604, kSwapFlag = 1896;
+constexpr size_t kOwner = 0, kSite = 8, kType = 12, kReason = 16, kGrabCount = 20;
+constexpr size_t kBitsPerPixel = 288, kLineBytes = 296, kDataAddress = 308, kData = 316;
+constexpr uint32_t kSiteInFile = 2;
+}  // namespace abuf
+
+struct WinRecord;
+// One ancillary buffer of the window, shared by every record of the token.
 struct AncillaryBuffer {
-    void* mapping = nullptr;
+    uint8_t* mapping = nullptr;
     size_t length = 0;
+    WinRecord* owner = nullptr;  // a record of the token, whose page names the buffer's file
     int kind = 0;
 };
 
-// Double-buffer and retained-window state (filled by their support).
+// Double-buffer state.
 struct DoubleBufferState {
-    bool grabbed = false;
+    int grabbed = 0;
+    volatile uint32_t* retrace = nullptr;  // the retrace counter, or null
+    uint32_t last_retrace = 0;             // its value at the last display switch
+    int interval = 1;                      // retraces between display switches
+    DgaDbWaitFunc wait = nullptr;
+    bool retrace_mapped = false;  // the counter's page was mapped here (not the caller's)
 };
+
+// Retained-window state: the retained file's header page and pixel area while mapped.
+namespace rtn {
+constexpr uint32_t kGrabbed = 1u, kMapped = 2u, kUnmapped = 4u;
+constexpr size_t kDeviceNameLength = 52;
+}  // namespace rtn
 struct RetainedState {
-    bool grabbed = false;
-    uint32_t last_counter = 0;
+    int fd = -1;
+    size_t length = 0;  // of the pixel area
+    uint32_t last_change = 0;
+    volatile uint32_t* change_counter = nullptr;  // &last_change while nothing is mapped
+    uint32_t last_cache = 0;
+    volatile uint32_t* cache_counter = nullptr;  // &last_cache while nothing is mapped
+    uint8_t* header = nullptr;
+    uint8_t* pixels = nullptr;
+    uint32_t flags = 0;  // rtn::kGrabbed, kMapped, kUnmapped (since the last change query)
+    char device_name[rtn::kDeviceNameLength + 1] = {};
 };
 // Multibuffer set and drawable-grab state (filled by the drawable support).
 struct MultibufferSet;
@@ -110,6 +147,7 @@ struct WinRecord {
     AncillaryBuffer* ancillary;         // five records, shared by every record of the token
     uint32_t ancillary_generation;
     uint32_t ancillary_swap;
+    DgaBuffer ancillary_list[abuf::kKinds];  // what dga_draw_get_buffers hands out
     DoubleBufferState db;
     RetainedState rtn;
     Display* display;
@@ -147,8 +185,24 @@ inline WinRecord* win_record(DgaWindow w) {
     return reinterpret_cast<WinRecord*>(w);
 }
 
+// Points the record's own-value counters (cursor, retained) at itself where nothing is mapped.
+void set_counters(WinRecord* r);
+
 // The plain update, through the head's one update type.
 int win_update(DgaRecordHead* head, short index);
+// Follows the server's remap requests for the retained file (the window is locked).
+void win_rtn_update(WinRecord* r);
+// Whether the retained contents need the retained update: a moved counter, or grabbed unmapped.
+bool rtn_needs_update(const WinRecord* r);
+// Releases what a record being freed holds of its own: the retained mapping and a retrace page
+// the library mapped (no requests).
+void release_own_mappings(WinRecord* r);
+// Ancillary buffers of a record that goes: handed to another record of the token, or (the token's
+// last record) unmapped.
+void ancillary_hand_over(WinRecord* from, WinRecord* to);
+void ancillary_release(WinRecord* r);
+// Releases double buffering on the client side (the retrace page, if mapped here).
+void db_release(WinRecord* r);
 // Brings the record's clip list in step with the page.
 void win_clip_update(WinRecord* r);
 // The unlock callback: releases the node mutex while per-window locking is on.

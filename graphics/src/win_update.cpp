@@ -13,15 +13,6 @@
 namespace glanthe {
 namespace {
 
-// A server that keeps changing the page while the client holds the lock must not keep the client
-// looping; after this many passes the update ends and the next lock takes up the rest.
-constexpr int kMaxPasses = 64;
-
-uint32_t retained_counter(const WinRecord* r) {
-    // The retained contents are followed once a retained window is grabbed (its support sets it).
-    return r->rtn.grabbed ? r->rtn.last_counter : 0;
-}
-
 // Sets the information file's length with the window lock released, as the server may need the
 // lock to finish what it is writing; false when the file cannot be opened or resized.
 bool resize_page(WinRecord* r, uint64_t length) {
@@ -76,11 +67,12 @@ int win_update(DgaRecordHead* head, short /*index*/) {
     for (int pass = 0; pass < kMaxPasses; pass++) {
         uint32_t clip = *r->clip_counter;
         uint32_t cursor = *r->cursor_counter;
-        uint32_t retained = retained_counter(r);
+        uint32_t retained = load32(r->rtn.change_counter, 0);
         if (clip != r->last_clip) win_clip_update(r);
         // A moved cursor needs no work here: dga_win_cursupdate takes it down on request.
+        if (rtn_needs_update(r)) win_rtn_update(r);
         if (clip == *r->clip_counter && cursor == *r->cursor_counter &&
-            retained == retained_counter(r))
+            retained == load32(r->rtn.change_counter, 0))
             break;
     }
     head->last_change = *head->change_counter;

@@ -1,11 +1,6 @@
 // libglanthe as a new user meets it: the C example client against the fake_x_server program and
 // against Xvfb, and the shared library's exported names, version and dependencies by readelf.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -16,80 +11,95 @@
 
 #include "dga_pages.h"
 #include "vqtest/command.h"
+#include "vqtest/peer_process.h"
 #include "xvfb_env.h"
 
 namespace {
 
-// The fake_x_server program with its standard input held open and its output read line by line.
+// The fake_x_server program with its standard input held open (it ends when that closes) and its
+// output read line by line.
 class ServerProcess {
   public:
-    ServerProcess(const std::string& scenario, const std::string& fb) {
-        int in[2], out[2];
-        if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(in[0], 0);
-            dup2(out[1], 1);
-            execl(GLANTHE_FAKE_X_SERVER, "fake_x_server", scenario.c_str(), "--fb", fb.c_str(),
-                  static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(in[0]);
-        close(out[1]);
-        in_ = in[1];
-        out_ = fdopen(out[0], "r");
+    ServerProcess(const std::string& scenario, const std::string& fb)
+        : process_({GLANTHE_FAKE_X_SERVER, scenario, "--fb", fb}, true) {
         display_ = line();
-    }
-    ~ServerProcess() {
-        finish();
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
     }
     const std::string& display() const { return display_; }
     // The next line of output, without its end; "" at the end or after 20 s of silence, so a
     // server that never prints what the test waits for fails the test instead of hanging it.
-    std::string line() {
-        std::string s;
-        while (out_) {
-            pollfd p{fileno(out_), POLLIN, 0};
-            if (poll(&p, 1, 20000) <= 0) break;
-            char c;
-            if (read(fileno(out_), &c, 1) != 1 || c == '\n') break;
-            s += c;
-        }
-        return s;
-    }
-    // Closes the program's input and returns every line it printed since the display number.
+    std::string line() { return process_.readLine(20000); }
+    // Closes the program's input and returns every line it printed since the last one read.
     std::vector<std::string> finish() {
         std::vector<std::string> lines;
-        if (in_ >= 0) {
-            close(in_);
-            in_ = -1;
-        }
-        if (out_) {
-            for (std::string l = line(); !l.empty(); l = line()) lines.push_back(l);
-            fclose(out_);
-            out_ = nullptr;
-        }
-        if (pid_ > 0) {
-            waitpid(pid_, nullptr, 0);
-            pid_ = -1;
-        }
+        std::istringstream rest(process_.finish());
+        for (std::string l; std::getline(rest, l);) lines.push_back(l);
         return lines;
     }
 
   private:
-    pid_t pid_ = -1;
-    int in_ = -1;
-    FILE* out_ = nullptr;
+    vqtest::PeerProcess process_;
     std::string display_;
 };
 
-std::string demo(const std::string& display, int* status) {
-    return vqtest::capture("DISPLAY=" + vqtest::quote(display) + " " + GLANTHE_DEMO + " 2>&1",
-                           status);
+std::string demo(const std::string& display, int* status, const std::string& mode = "",
+                 const std::string& winlock = "") {
+    std::string env = "DISPLAY=" + vqtest::quote(display);
+    if (!winlock.empty()) env += " VQ_WINLOCK_DEVICE=" + vqtest::quote(winlock);
+    std::string args = mode.empty() ? "" : " " + mode;
+    return vqtest::capture(env + " " + GLANTHE_DEMO + args + " 2>&1", status);
+}
+
+// Whether the lines hold each of the wanted texts, in this order.
+bool in_order(const std::vector<std::string>& lines, const std::vector<std::string>& wanted) {
+    size_t at = 0;
+    for (const std::string& l : lines)
+        if (at < wanted.size() && l.find(wanted[at]) != std::string::npos) at++;
+    return at == wanted.size();
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+    std::string all;
+    for (const std::string& l : lines) all += l + "\n";
+    return all;
+}
+
+TEST(DgaClient, DemoModesAgainstTheFakeServer) {
+    dgatest::DeviceFile fb(65536, "vqfb");
+    ASSERT_TRUE(fb.ok());
+    ServerProcess server("demo", fb.path());
+    ASSERT_FALSE(server.display().empty());
+    std::string display = ":" + server.display();
+    int status = -1;
+
+    // Double buffering: the box is drawn into buffer 1, which is then displayed.
+    std::string out = demo(display, &status, "double-buffer", fb.path());
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("writing buffer 1, displaying buffer 1"), std::string::npos) << out;
+    // Retained contents, filled through the mapping; the server reads its own open file.
+    out = demo(display, &status, "retained", fb.path());
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("retained 16x8, 64 bytes a line"), std::string::npos) << out;
+    // A shared pixmap, filled; the lock device's stand-in is the frame-buffer file.
+    out = demo(display, &status, "pixmap", fb.path());
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("pixmap 16x4, 64 bytes a line"), std::string::npos) << out;
+    EXPECT_EQ(fb.get32(0xa000), 0u);  // the pixmap's lock word was given back
+
+    std::vector<std::string> log = server.finish();
+    // Buffers granted (6) and given back (7) with the page showing buffer 1 displayed; the
+    // retained window granted (15), its folder asked for (17), given back (16) with every byte
+    // the client wrote in the file; the pixmap grabbed (19) and given back (20) likewise.
+    EXPECT_TRUE(
+        in_order(log, {"minor 6 length 3 args 0x00000100 0x00000002",
+                       "minor 7 length 2 args 0x00000100", "buffers 2 read 0 write 1 display 1"}))
+        << joined(log);
+    EXPECT_TRUE(
+        in_order(log, {"minor 15 length 2 args 0x00000100", "minor 17 length 2",
+                       "minor 16 length 2 args 0x00000100", "retained pixels 512 of 512 bytes 5a"}))
+        << joined(log);
+    EXPECT_TRUE(in_order(log, {"minor 19 length 2", "minor 17 length 2", "minor 20 length 2",
+                               "pixmap pixels 256 of 256 bytes a5"}))
+        << joined(log);
 }
 
 TEST(DgaClient, DemoAgainstTheFakeServer) {
@@ -164,10 +174,13 @@ TEST(DgaClient, DemoAgainstTheFakeServer) {
 TEST(DgaClient, DemoAgainstXvfb) {
     std::string display = dgatest::xvfb_display(GLANTHE_XVFB_ENV);
     ASSERT_FALSE(display.empty()) << "the Xvfb fixture did not start";
-    int status = -1;
-    std::string out = demo(display, &status);
-    EXPECT_EQ(status, 1);
-    EXPECT_EQ(out, display + ": the display has no direct graphics access\n");
+    for (const char* mode : {"", "double-buffer", "retained", "pixmap"}) {
+        SCOPED_TRACE(mode);
+        int status = -1;
+        std::string out = demo(display, &status, mode);
+        EXPECT_EQ(status, 1);
+        EXPECT_EQ(out, display + ": the display has no direct graphics access\n");
+    }
 }
 
 std::set<std::string> script_names() {

@@ -1,8 +1,9 @@
 // Fuzz target: a hostile X server and hostile shared files. The input gives the payloads of the
 // replies to requests 18, 11, 17, 21 and 25 (through the real libX11 and the in-process scripted
-// server, framing kept valid) and the bytes of a window page, cursor page and colormap file, which
-// then go through the grab, every inquiry, the update and the ungrab. Built with -DDGA_FUZZ_SEEDS
-// it is instead a program that writes seed inputs from the page writer's valid files.
+// server, framing kept valid) and the bytes of a window page, cursor page, colormap file, retained
+// file and shared-pixmap file, which then go through the grab, every inquiry, the update, double
+// buffering (the page's buffer fields and rate) and the ungrab. Built with -DDGA_FUZZ_SEEDS it is
+// instead a program that writes seed inputs from the page writer's valid files.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 #include "dga_pages.h"
 #include "fake_x_server.h"
 #include "glanthe.h"
+#include "vq_fbcontrol.h"
 #include "vq_winlock.h"
 
 namespace {
@@ -30,8 +32,14 @@ enum Section {
     kWindow,
     kCursor,
     kColormap,
+    kRetained,
+    kPixmap,
+    kControl,  // retrace page offset (4 bytes) and milliseconds (1 byte)
     kCount
 };
+
+// The pixmap the shared-pixmap file must name.
+constexpr uint32_t kFuzzPixmap = 0x700001;
 }  // namespace
 
 #ifndef DGA_FUZZ_SEEDS
@@ -72,6 +80,50 @@ void touch(const void* p, size_t n) {
     g_sink = static_cast<const volatile uint8_t*>(p)[n - 1];
 }
 
+// The device's retrace controls: the offset from the input, and a wait that counts a retrace in
+// the device, failing after a few so that a huge interval ends.
+int g_retrace_offset = 0;
+int g_waits = 0;
+int retrace_driver(int fd, unsigned long request, void* arg) {
+    if (request == VQ_FB_RETRACE_OFFSET) {
+        *static_cast<int*>(arg) = g_retrace_offset;
+        return 0;
+    }
+    if (request == VQ_FB_RETRACE_WAIT && g_waits++ < 16 && g_retrace_offset >= 0) {
+        uint32_t v = 0;
+        if (pread(fd, &v, 4, g_retrace_offset) != 4) v = 0;
+        v++;
+        if (pwrite(fd, &v, 4, g_retrace_offset) != 4) return -1;
+        return 0;
+    }
+    return -1;
+}
+
+int wait_once(DgaWindow w) {
+    return vq_fb_control(dga_win_devfd(w), VQ_FB_RETRACE_WAIT, nullptr) == 0 ? 0 : -1;
+}
+
+void run_double_buffer(DgaWindow w, const std::string& control) {
+    uint8_t c[5] = {};
+    std::memcpy(c, control.data(), control.size() < 5 ? control.size() : 5);
+    std::memcpy(&g_retrace_offset, c, 4);
+    g_waits = 0;
+    dga_db_interval(w, c[4]);
+    dga_db_grab(w, 2, wait_once, nullptr);  // not an X window of this run: refused
+    if (dga_db_access(w) == 0) {
+        g_sink = static_cast<uint8_t>(dga_db_read_inquire(w) + dga_db_write_inquire(w) +
+                                      dga_db_display_inquire(w));
+        dga_db_interval(w, c[4]);
+        dga_db_write(w, 1, nullptr, nullptr);
+        dga_db_read(w, 0, nullptr, nullptr);
+        dga_db_display(w, 1, nullptr, nullptr);
+        dga_db_interval_check(w);
+        dga_db_display_complete(w, 1);
+        dga_db_display_done(w, 1, [](DgaWindow) { return 0; });
+        dga_db_release(w);
+    }
+}
+
 void on_cursor(void*, DgaWindow, int, int, const DgaCursorImage* image) {
     touch(image->data, 1);
 }
@@ -105,7 +157,7 @@ void run_replies(const std::vector<std::string>& s) {
     g_server->clear_log();
 }
 
-void run_window(const std::string& page, const std::string& cursor) {
+void run_window(const std::string& page, const std::string& cursor, const std::string& control) {
     uint32_t token = dgatest::unique_token();
     uint32_t cursor_id = dgatest::unique_token();
     char name[32];
@@ -136,6 +188,7 @@ void run_window(const std::string& page, const std::string& cursor) {
                                   dga_win_rtnchg(w) + dga_win_devfd(w));
     dga_win_cursupdate(w, on_cursor, nullptr);
     dga_record_unlock(w);
+    run_double_buffer(w, control);
     // A second record of the token, and the update again after the server moved the counters.
     DgaWindow again = dga_win_grab(g_device_fd, static_cast<int>(token));
     if (page.size() >= 412) {
@@ -173,6 +226,89 @@ void run_colormap(const std::string& content) {
     dga_cm_ungrab(cm, 0);
 }
 
+// A folder for the retained and shared-pixmap files, removed at exit; each run's files go at once.
+std::string g_dir;
+
+void run_shared(const std::string& retained, const std::string& pixmap) {
+    if (retained.empty() && pixmap.empty()) return;
+    dgatest::WindowSpec ws;
+    ws.device = g_device_path;
+    ws.lock_offset = 8192;
+    uint32_t token = dgatest::unique_token();
+    dgatest::WindowPage page(token, ws);
+    g_server->script(18, dgatest::Answer::reply(0).with(8, 3));
+    g_server->script(11, dgatest::Answer::reply(token));
+    // The folder, for the map, the remap and the pixmap grab.
+    for (int i = 0; i < 3; i++)
+        g_server->script(17, dgatest::Answer::reply(1, 44).with_text(8, g_dir));
+    g_server->script(19, dgatest::Answer::reply(token));
+    Display* d = XOpenDisplay(g_server->name().c_str());
+    if (!d) std::abort();
+    Window root = DefaultRootWindow(d);
+    unsigned display = static_cast<unsigned>(g_server->display());
+
+    // The retained file: content and length from the input.
+    dgatest::ServerFile rf(dgatest::retained_path(g_dir, display, static_cast<uint32_t>(root)),
+                           retained.size());
+    rf.set_bytes(0, retained);
+    DgaWindow w =
+        XDgaGrabWindow(d, root) ? dga_win_grab(g_device_fd, static_cast<int>(token)) : nullptr;
+    if (w && !retained.empty() && _dga_rtn_map(w) == -1) {
+        touch(dga_rtn_pixels(w), rf.get32(40));
+        touch(dga_rtn_devinfo(w), 1);
+        char type;
+        char* name = nullptr;
+        dga_rtn_devtype(w, &type, &name);
+        if (name && !std::memchr(name, 0, 53)) std::abort();
+        short sw, sh;
+        int line;
+        dga_rtn_dimensions(w, &sw, &sh, &line);
+        g_sink = static_cast<uint8_t>(dga_rtn_bitsperpixel(w) + dga_rtn_cached(w) +
+                                      dga_win_rtnchg(w) + dga_rtn_active(w));
+        // The server asks for a remap (the name is gone, so the map fails) during the update.
+        rf.set8(5, 1);
+        page.add32(408, 1);
+        dga_record_lock(w);
+        dga_record_unlock(w);
+        g_sink = static_cast<uint8_t>(dga_win_rtnchg(w) + dga_rtn_active(w));
+        _dga_rtn_unmap(w);
+    }
+    if (w) dga_win_ungrab(w, 0);
+
+    // The shared-pixmap file: 4 MB holding the input, or, for an odd-sized input, only the input.
+    dgatest::ServerFile pf(dgatest::pixmap_file_path(g_dir, display, token),
+                           pixmap.size() % 2 ? pixmap.size() : 0x400000);
+    pf.set_bytes(0, pixmap);
+    DgaPixmap p = XDgaGrabPixmap(d, kFuzzPixmap)
+                      ? dga_pix_grab(static_cast<int>(token), kFuzzPixmap)
+                      : nullptr;
+    if (p) {
+        touch(dga_pix_devinfo(p), 1);
+        if (!std::memchr(dga_pix_devname(p), 0, 301)) std::abort();
+        dga_record_lock(p);
+        p->update(p, -1);
+        dga_record_unlock(p);
+        int x, y, pw, ph, reason;
+        dgai_pix_bbox(p, &x, &y, &pw, &ph);
+        // The clip names the pixmap's extent; the pixels are only as many as the line bytes say.
+        touch(dgai_pix_clipinfo(p), 12);
+        touch(dgai_pix_address(p),
+              static_cast<size_t>(dgai_pix_linebytes(p)) * static_cast<size_t>(ph > 0 ? ph : 0));
+        touch(dgai_pix_devinfo(p), 1);
+        g_sink = static_cast<uint8_t>(dgai_pix_site(p) + dgai_pix_empty(p) + dgai_pix_clipchg(p) +
+                                      dgai_pix_sitechg(p, &reason) + dgai_pix_devinfochg(p) +
+                                      dgai_pix_bitsperpixel(p) + dga_pix_cachechg(p) +
+                                      dga_pix_cached(p) + dga_pix_depth(p));
+        dga_pix_ungrab(p);
+    }
+    g_server->script(20, dgatest::Answer::reply(1));
+    XDgaUnGrabPixmap(d, kFuzzPixmap);
+    XSync(d, False);
+    g_server->clear_scripts();
+    XCloseDisplay(d);
+    g_server->clear_log();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -187,6 +323,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     const char* paths[] = {g_device_path.c_str()};
     vq_winlock_set_paths(paths, 1);
     XSetIOErrorHandler(io_error);
+    char dir[] = "/tmp/vqfzdir.XXXXXX";
+    if (!mkdtemp(dir)) std::abort();
+    g_dir = dir;
+    std::atexit([] { rmdir(g_dir.c_str()); });
+    vq_fb_set_control_handler(retrace_driver);
     dga_init_version(1);
     return 0;
 }
@@ -194,8 +335,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<std::string> s = split(data, size);
     run_replies(s);
-    run_window(s[kWindow], s[kCursor]);
+    run_window(s[kWindow], s[kCursor], s[kControl]);
     run_colormap(s[kColormap]);
+    run_shared(s[kRetained], s[kPixmap]);
     // Give back what the lock words wrote into the sparse device.
     if (ftruncate(g_device_fd, 0) != 0 || ftruncate(g_device_fd, kDeviceLength) != 0) std::abort();
     return 0;
@@ -253,6 +395,21 @@ int main(int argc, char** argv) {
     base[kWindow] = file_bytes(page);
     base[kCursor] = file_bytes(cursor);
     base[kColormap] = file_bytes(cm);
+    dgatest::RetainedFile rtn("/tmp/vqfz.seed.rtn." + std::to_string(getpid()),
+                              dgatest::RetainedSpec{});
+    base[kRetained] = file_bytes(rtn);
+    dgatest::PixmapFile shpx("/tmp/vqfz.seed.shpx." + std::to_string(getpid()));
+    dgatest::PixmapSpec ps;
+    ps.id = kFuzzPixmap;
+    ps.header = 0x1000;
+    ps.lock_offset = 3 * 4096;
+    shpx.add(ps);
+    base[kPixmap] = shpx.bytes(0, 0x1000 + 400 + 64 * 4);
+    base[kControl] = std::string("\x0c\x40\0\0\x64", 5);  // counter at 0x400c, 100 ms
+    // Two buffers, write 1, and a rate of 66 Hz in the page.
+    std::memcpy(&base[kWindow][184], "\x02\0\0\0\x01\0\0\0", 8);
+    float rate = 66000;
+    std::memcpy(&base[kWindow][416], &rate, 4);
     seeds.push_back(base);
 
     std::vector<std::string> overflow = base;  // the clip in the overflow area

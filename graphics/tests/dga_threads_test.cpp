@@ -1,15 +1,21 @@
 // Two threads on one display of the scripted server: one grabs and ungrabs a window and plain
-// records of its token, the other grabs pixmaps and colormaps and writes colormap entries. Run
-// under ThreadSanitizer as well; afterwards the lists, mappings and descriptors are as before.
+// records of its token, the other grabs pixmaps and colormaps and writes colormap entries; then two
+// threads grab shared pixmaps of one file and of different files and run their updates. Run under
+// ThreadSanitizer as well; afterwards the lists, mappings and descriptors are as before.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "dga_pages.h"
 #include "fake_x_server.h"
 #include "glanthe.h"
 #include "glanthe_int.h"
+#include "pix_record.h"
+#include "vq_winlock.h"
+#include "vqtest/temp_dir.h"
 #include "x_session.h"
 
 namespace {
@@ -100,6 +106,94 @@ TEST(DgaThreads, WindowsAndColormapsFromTwoThreads) {
         grabs += r.minor == 11 || r.minor == 13;
     EXPECT_EQ(grabs, 2u * kRounds);
     EXPECT_EQ(cmfile.get32(dgatest::cmo::kCounter), 40u + kRounds);
+}
+
+TEST(DgaThreads, SharedPixmapsFromTwoThreads) {
+    ASSERT_NE(XInitThreads(), 0);
+    dga_init_version(1);
+    dgaMTOn = 1;  // the updates then take the pixmap mutex
+    dgatest::DeviceFile winlock(3 * 4096, "vqwl");
+    const char* paths[] = {winlock.path().c_str()};
+    vq_winlock_set_paths(paths, 1);
+    vqtest::TempDir dir("vqdga");
+    dgatest::FakeXServer server;
+    ASSERT_TRUE(server.ok());
+    server.set_default(18, Answer::reply(0).with(8, 3));
+    server.set_default(17, Answer::reply(1, 44).with_text(8, dir.path()));
+    server.set_default(19, Answer::reply(0x9292));
+    server.set_default(20, Answer::reply(1));
+    auto dpy = dgatest::open_display(server.name());
+    ASSERT_TRUE(dpy);
+    unsigned display = static_cast<unsigned>(server.display());
+
+    // File one holds pixmaps 1-3, file two pixmap 4; each thread has one of file one alone, one it
+    // shares the file with, and thread b also one of file two.
+    uint32_t t1 = dgatest::unique_token(), t2 = dgatest::unique_token();
+    dgatest::PixmapFile one(dgatest::pixmap_file_path(dir.path(), display, t1));
+    dgatest::PixmapFile two(dgatest::pixmap_file_path(dir.path(), display, t2));
+    struct Pix {
+        uint32_t id, token, header;
+        dgatest::PixmapFile* file;
+    };
+    std::vector<Pix> pixmaps = {{0x600001, t1, 0x10000, &one},
+                                {0x600002, t1, 0x20000, &one},
+                                {0x600003, t1, 0x30000, &one},
+                                {0x600004, t2, 0x10000, &two}};
+    int entry = 2;
+    for (const Pix& p : pixmaps) {
+        dgatest::PixmapSpec spec;
+        spec.id = p.id;
+        spec.header = p.header;
+        spec.entry = entry++;
+        spec.lock_offset = 4096;
+        p.file->add(spec);
+        ASSERT_NE(XDgaGrabPixmap(dpy.get(), p.id), 0);
+    }
+    std::string before = dgatest::held_files(dir.path());
+
+    constexpr int kRounds = 200;
+    std::atomic<int> failures{0};
+    auto run = [&](std::vector<Pix> mine) {
+        for (int i = 0; i < kRounds; i++) {
+            std::vector<DgaPixmap> held;
+            for (const Pix& p : mine) {
+                DgaPixmap r = dga_pix_grab(static_cast<int>(p.token), p.id);
+                if (!r) {
+                    failures++;
+                    continue;
+                }
+                held.push_back(r);
+            }
+            for (DgaPixmap r : held) {
+                dga_record_lock(r);
+                static_cast<uint8_t*>(dga_pix_pixels(r))[i % 64] = static_cast<uint8_t>(i);
+                dga_record_unlock(r);
+                r->update(r, -1);
+                dgai_pix_clipinfo(r);
+            }
+            for (DgaPixmap r : held) dga_pix_ungrab(r);
+        }
+    };
+    std::thread a(run, std::vector<Pix>{pixmaps[0], pixmaps[1]});
+    std::thread b(run, std::vector<Pix>{pixmaps[2], pixmaps[3]});
+    // Meanwhile the server moves the counters of pixmap 2's header.
+    for (int i = 0; i < kRounds; i++) {
+        one.add32(0x20000 + dgatest::px::kChangeCounter, 1);
+        one.add32(0x20000 + dgatest::px::kCacheCounter, 1);
+    }
+    a.join();
+    b.join();
+    dgaMTOn = 0;
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(glanthe::shpx_client_count(), 0);
+    EXPECT_EQ(glanthe::pixmap_count(), 0u);
+    EXPECT_EQ(dgatest::mapped_count(one.path()), 0);
+    EXPECT_EQ(dgatest::mapped_count(two.path()), 0);
+    EXPECT_EQ(dgatest::mapped_count(winlock.path()), 0);
+    EXPECT_EQ(dgatest::held_files(dir.path()), before);  // the lock device stays open
+    for (const Pix& p : pixmaps) XDgaUnGrabPixmap(dpy.get(), p.id);
+    EXPECT_EQ(glanthe::pixlist_length(), 0u);
+    vq_winlock_set_paths(nullptr, 0);
 }
 
 }  // namespace

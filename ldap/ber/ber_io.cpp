@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstring>
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -154,8 +155,27 @@ ber_tag_t read_element(BerElement* ber, Sockbuf* sb, bool high_tags, FetchFn fet
     return ber->ber_tag;
 }
 
+// Waits for the descriptor to become readable until the socket buffer's time limit; false (errno
+// EAGAIN) when the limit passed first. A descriptor that cannot be polled is left to the read.
+bool wait_readable(const Sockbuf* sb) {
+    for (;;) {
+        const std::int64_t left = sb->sb_wait_until_us - vqlberi_monotonic_us();
+        const int ms =
+            left <= 0 ? 0 : static_cast<int>(std::min<std::int64_t>((left + 999) / 1000, INT_MAX));
+        pollfd p{sb->sb_sd, POLLIN, 0};
+        const int rc = ::poll(&p, 1, ms);
+        if (rc > 0) return true;
+        if (rc == 0) {
+            errno = EAGAIN;
+            return false;
+        }
+        if (errno != EINTR) return true;
+    }
+}
+
 // Fills the read-ahead buffer with one read; false when the read fails or the peer closed.
 bool refill(Sockbuf* sb, size_t wanted) {
+    if (sb->sb_wait_until_us != 0 && sb->sb_sd >= 0 && !wait_readable(sb)) return false;
     if (!sb->sb_rbuf) {
         sb->sb_rbuf = static_cast<char*>(vqlberi_malloc(VQLBERI_READAHEAD));
         if (!sb->sb_rbuf) return false;

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 
 #include "lber.h"
 
@@ -82,7 +83,19 @@ struct sockbuf {
     BERReadFn sb_read_fn;
     BERWriteFn sb_write_fn;
     lber_x_ext_io_fns sb_ext_io_fns;
+    // When not 0: the CLOCK_MONOTONIC time (microseconds) after which a read that would have to
+    // wait fails with EAGAIN instead, keeping what the element has so far. The LDAP library sets
+    // it for the length of a wait with a time-out, so a reply that stops halfway cannot hold the
+    // caller past it.
+    std::int64_t sb_wait_until_us;
 };
+
+// The clock of sb_wait_until_us.
+inline std::int64_t vqlberi_monotonic_us() {
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+}
 
 constexpr size_t VQLBERI_READAHEAD = 8192;
 

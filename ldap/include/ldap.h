@@ -1,5 +1,6 @@
 /* The LDAP v2/v3 client library: connection handles and their options, requests and result
- * reception, bind, controls and result codes. A C header; every function has C linkage. Memory
+ * reception, bind, controls and result codes, search, updates, entries and DNs, URLs, UTF-8
+ * characters, abandon and references. A C header; every function has C linkage. Memory
  * handed to the caller comes from the library's memory functions (option LDAP_OPT_MEMALLOC_FN_PTRS)
  * and is freed with the library's own free functions named at each declaration. */
 #ifndef VQ_LDAP_H
@@ -141,36 +142,36 @@ extern "C" {
 
 /* ---- Options of ldap_set_option / ldap_get_option ---------------------------------------- */
 
-#define LDAP_OPT_DEREF 0x02                  /* int* */
-#define LDAP_OPT_SIZELIMIT 0x03              /* int* */
-#define LDAP_OPT_TIMELIMIT 0x04              /* int* */
-#define LDAP_OPT_THREAD_FN_PTRS 0x05         /* struct ldap_thread_fns* */
-#define LDAP_OPT_REBIND_FN 0x06              /* LDAP_REBINDPROC_CALLBACK* itself */
-#define LDAP_OPT_REBIND_ARG 0x07             /* void* itself */
-#define LDAP_OPT_REFERRALS 0x08              /* flag: LDAP_OPT_ON / LDAP_OPT_OFF */
-#define LDAP_OPT_RESTART 0x09                /* flag */
-#define LDAP_OPT_SSL 0x0a                    /* flag */
-#define LDAP_OPT_IO_FN_PTRS 0x0b             /* struct ldap_io_fns* */
-#define LDAP_OPT_CACHE_FN_PTRS 0x0d          /* struct ldap_cache_fns* */
-#define LDAP_OPT_CACHE_STRATEGY 0x0e         /* int* */
-#define LDAP_OPT_CACHE_ENABLE 0x0f           /* int* */
-#define LDAP_OPT_REFERRAL_HOP_LIMIT 0x10     /* int* */
-#define LDAP_OPT_PROTOCOL_VERSION 0x11       /* int* */
-#define LDAP_OPT_SERVER_CONTROLS 0x12        /* LDAPControl** */
-#define LDAP_OPT_CLIENT_CONTROLS 0x13        /* LDAPControl** */
-#define LDAP_OPT_PREFERRED_LANGUAGE 0x14     /* char* */
-#define LDAP_OPT_HOST_NAME 0x30              /* char* */
-#define LDAP_OPT_ERROR_NUMBER 0x31           /* int* */
-#define LDAP_OPT_ERROR_STRING 0x32           /* char* */
-#define LDAP_OPT_MATCHED_DN 0x33             /* char* */
-#define LDAP_OPT_DNS_FN_PTRS 0x60            /* struct ldap_dns_fns* */
-#define LDAP_OPT_MEMALLOC_FN_PTRS 0x61       /* struct ldap_memalloc_fns*, process-wide */
-#define LDAP_OPT_RECONNECT 0x62              /* flag */
-#define LDAP_OPT_ASYNC_CONNECT 0x63          /* flag */
-#define LDAP_OPT_EXTRA_THREAD_FN_PTRS 0x65   /* struct ldap_extra_thread_fns* */
-#define LDAP_OPT_DEBUG_LEVEL 0x6e            /* accepted and ignored */
-#define LDAP_X_OPT_EXTIO_FN_PTRS 0x4f00      /* struct ldap_x_ext_io_fns* */
-#define LDAP_X_OPT_CONNECT_TIMEOUT 0x4f01    /* int*: milliseconds, -1 for none */
+#define LDAP_OPT_DEREF 0x02                /* int* */
+#define LDAP_OPT_SIZELIMIT 0x03            /* int* */
+#define LDAP_OPT_TIMELIMIT 0x04            /* int* */
+#define LDAP_OPT_THREAD_FN_PTRS 0x05       /* struct ldap_thread_fns* */
+#define LDAP_OPT_REBIND_FN 0x06            /* LDAP_REBINDPROC_CALLBACK* itself */
+#define LDAP_OPT_REBIND_ARG 0x07           /* void* itself */
+#define LDAP_OPT_REFERRALS 0x08            /* flag: LDAP_OPT_ON / LDAP_OPT_OFF */
+#define LDAP_OPT_RESTART 0x09              /* flag */
+#define LDAP_OPT_SSL 0x0a                  /* flag */
+#define LDAP_OPT_IO_FN_PTRS 0x0b           /* struct ldap_io_fns* */
+#define LDAP_OPT_CACHE_FN_PTRS 0x0d        /* struct ldap_cache_fns* */
+#define LDAP_OPT_CACHE_STRATEGY 0x0e       /* int* */
+#define LDAP_OPT_CACHE_ENABLE 0x0f         /* int* */
+#define LDAP_OPT_REFERRAL_HOP_LIMIT 0x10   /* int* */
+#define LDAP_OPT_PROTOCOL_VERSION 0x11     /* int* */
+#define LDAP_OPT_SERVER_CONTROLS 0x12      /* LDAPControl** */
+#define LDAP_OPT_CLIENT_CONTROLS 0x13      /* LDAPControl** */
+#define LDAP_OPT_PREFERRED_LANGUAGE 0x14   /* char* */
+#define LDAP_OPT_HOST_NAME 0x30            /* char* */
+#define LDAP_OPT_ERROR_NUMBER 0x31         /* int* */
+#define LDAP_OPT_ERROR_STRING 0x32         /* char* */
+#define LDAP_OPT_MATCHED_DN 0x33           /* char* */
+#define LDAP_OPT_DNS_FN_PTRS 0x60          /* struct ldap_dns_fns* */
+#define LDAP_OPT_MEMALLOC_FN_PTRS 0x61     /* struct ldap_memalloc_fns*, process-wide */
+#define LDAP_OPT_RECONNECT 0x62            /* flag */
+#define LDAP_OPT_ASYNC_CONNECT 0x63        /* flag */
+#define LDAP_OPT_EXTRA_THREAD_FN_PTRS 0x65 /* struct ldap_extra_thread_fns* */
+#define LDAP_OPT_DEBUG_LEVEL 0x6e          /* accepted and ignored */
+#define LDAP_X_OPT_EXTIO_FN_PTRS 0x4f00    /* struct ldap_x_ext_io_fns* */
+#define LDAP_X_OPT_CONNECT_TIMEOUT 0x4f01  /* int*: milliseconds, -1 for none */
 
 /* Flag options are on when the value pointer is non-null. */
 #define LDAP_OPT_ON ((void*)1)
@@ -185,9 +186,9 @@ extern "C" {
 
 /* ---- Types ------------------------------------------------------------------------------- */
 
-typedef struct ldap LDAP;                     /* opaque connection handle */
-typedef struct ldapmsg LDAPMessage;           /* opaque received message */
-typedef struct ldapmemcache LDAPMemCache;     /* opaque in-memory search cache */
+typedef struct ldap LDAP;                         /* opaque connection handle */
+typedef struct ldapmsg LDAPMessage;               /* opaque received message */
+typedef struct ldapmemcache LDAPMemCache;         /* opaque in-memory search cache */
 typedef struct ldap_search_cache LDAPSearchCache; /* opaque */
 
 /* A control: OID, value, criticality. Controls travel in null-terminated arrays. */
@@ -344,8 +345,7 @@ typedef int (*LDAP_CF_BIND_CALLBACK)(LDAP* ld, int msgid, unsigned long tag, con
                                      const struct berval* creds, int method);
 typedef int (*LDAP_CF_UNBIND_CALLBACK)(LDAP* ld, int msgid, unsigned long tag);
 typedef int (*LDAP_CF_SEARCH_CALLBACK)(LDAP* ld, int msgid, unsigned long tag, const char* base,
-                                       int scope, const char* filter, char** attrs,
-                                       int attrsonly);
+                                       int scope, const char* filter, char** attrs, int attrsonly);
 typedef int (*LDAP_CF_COMPARE_CALLBACK)(LDAP* ld, int msgid, unsigned long tag, const char* dn,
                                         const char* attr, const struct berval* value);
 typedef int (*LDAP_CF_ADD_CALLBACK)(LDAP* ld, int msgid, unsigned long tag, const char* dn,
@@ -454,9 +454,8 @@ int ldap_result2error(LDAP* ld, LDAPMessage* r, int freeit);
 /* Reads the result of a chain: code, matched DN and error text (free with ldap_memfree),
  * referrals (free with ldap_value_free), server controls (ldap_controls_free). 0, 94 when the
  * chain has no result, 95 when it has more than one, or the failure code. */
-int ldap_parse_result(LDAP* ld, LDAPMessage* res, int* errcodep, char** matcheddnp,
-                      char** errmsgp, char*** referralsp, LDAPControl*** serverctrlsp,
-                      int freeit);
+int ldap_parse_result(LDAP* ld, LDAPMessage* res, int* errcodep, char** matcheddnp, char** errmsgp,
+                      char*** referralsp, LDAPControl*** serverctrlsp, int freeit);
 /* Prints the error state to stderr, each line prefixed "s: " (nothing for a null prefix). */
 void ldap_perror(LDAP* ld, const char* s);
 
@@ -491,6 +490,147 @@ void ldap_controls_free(LDAPControl** ctrls);
 LDAPControl* ldap_control_dup(LDAPControl* ctrl);
 /* Copies src into ctrl_dst: 0, 89 for a null argument, 90 on no memory. */
 int ldap_control_copy_contents(LDAPControl* ctrl_dst, LDAPControl* ctrl_src);
+
+/* ---- Search ------------------------------------------------------------------------------ */
+
+/* Starts a search; the message id, or -1 (the code is on the handle). A null base means "", a
+ * null filter "(objectclass=*)"; attrs is null-terminated (null asks for all). */
+int ldap_search(LDAP* ld, const char* base, int scope, const char* filter, char** attrs,
+                int attrsonly);
+/* 0 once sent, with the id in *msgidp. A timeout of {0,0} is refused (89); otherwise it gives
+ * the server time limit (null: the handle's). sizelimit -1 means the handle's. */
+int ldap_search_ext(LDAP* ld, const char* base, int scope, const char* filter, char** attrs,
+                    int attrsonly, LDAPControl** serverctrls, LDAPControl** clientctrls,
+                    struct timeval* timeoutp, int sizelimit, int* msgidp);
+/* Synchronous forms: the code of the search's result; *res receives the chain (free with
+ * ldap_msgfree), null on failure. ldap_search_st bounds the local wait only; ldap_search_ext_s
+ * bounds the wait and gives the server time limit. A local time-out abandons the search (85). */
+int ldap_search_s(LDAP* ld, const char* base, int scope, const char* filter, char** attrs,
+                  int attrsonly, LDAPMessage** res);
+int ldap_search_st(LDAP* ld, const char* base, int scope, const char* filter, char** attrs,
+                   int attrsonly, struct timeval* timeout, LDAPMessage** res);
+int ldap_search_ext_s(LDAP* ld, const char* base, int scope, const char* filter, char** attrs,
+                      int attrsonly, LDAPControl** serverctrls, LDAPControl** clientctrls,
+                      struct timeval* timeoutp, int sizelimit, LDAPMessage** res);
+
+/* ---- Add, modify, delete, rename --------------------------------------------------------- */
+
+/* The plain forms return the message id or -1; the _ext forms a code and the id in *msgidp;
+ * the _s forms the code of the result. Client controls are accepted and not used. */
+int ldap_add(LDAP* ld, const char* dn, LDAPMod** attrs);
+int ldap_add_ext(LDAP* ld, const char* dn, LDAPMod** attrs, LDAPControl** serverctrls,
+                 LDAPControl** clientctrls, int* msgidp);
+int ldap_add_s(LDAP* ld, const char* dn, LDAPMod** attrs);
+int ldap_add_ext_s(LDAP* ld, const char* dn, LDAPMod** attrs, LDAPControl** serverctrls,
+                   LDAPControl** clientctrls);
+int ldap_modify(LDAP* ld, const char* dn, LDAPMod** mods);
+int ldap_modify_ext(LDAP* ld, const char* dn, LDAPMod** mods, LDAPControl** serverctrls,
+                    LDAPControl** clientctrls, int* msgidp);
+int ldap_modify_s(LDAP* ld, const char* dn, LDAPMod** mods);
+int ldap_modify_ext_s(LDAP* ld, const char* dn, LDAPMod** mods, LDAPControl** serverctrls,
+                      LDAPControl** clientctrls);
+int ldap_delete(LDAP* ld, const char* dn);
+int ldap_delete_ext(LDAP* ld, const char* dn, LDAPControl** serverctrls, LDAPControl** clientctrls,
+                    int* msgidp);
+int ldap_delete_s(LDAP* ld, const char* dn);
+int ldap_delete_ext_s(LDAP* ld, const char* dn, LDAPControl** serverctrls,
+                      LDAPControl** clientctrls);
+/* Rename; a new parent or controls need protocol version 3 (else 92). */
+int ldap_modrdn(LDAP* ld, const char* dn, const char* newrdn);
+int ldap_modrdn2(LDAP* ld, const char* dn, const char* newrdn, int deleteoldrdn);
+int ldap_rename(LDAP* ld, const char* dn, const char* newrdn, const char* newparent,
+                int deleteoldrdn, LDAPControl** serverctrls, LDAPControl** clientctrls,
+                int* msgidp);
+int ldap_modrdn_s(LDAP* ld, const char* dn, const char* newrdn);
+int ldap_modrdn2_s(LDAP* ld, const char* dn, const char* newrdn, int deleteoldrdn);
+int ldap_rename_s(LDAP* ld, const char* dn, const char* newrdn, const char* newparent,
+                  int deleteoldrdn, LDAPControl** serverctrls, LDAPControl** clientctrls);
+
+/* ---- Abandon, cache hooks, references ---------------------------------------------------- */
+
+/* Abandons an outstanding request (an already received answer is dropped instead). */
+int ldap_abandon(LDAP* ld, int msgid); /* 0 or -1 */
+int ldap_abandon_ext(LDAP* ld, int msgid, LDAPControl** serverctrls, LDAPControl** clientctrls);
+/* The flush hook's result; 89 for a null handle or when no flush hook is installed. */
+int ldap_cache_flush(LDAP* ld, const char* dn, const char* filter);
+/* Search references (type 0x73) of a chain. */
+LDAPMessage* ldap_first_reference(LDAP* ld, LDAPMessage* res);
+LDAPMessage* ldap_next_reference(LDAP* ld, LDAPMessage* ref);
+int ldap_count_references(LDAP* ld, LDAPMessage* res);
+/* The URLs (free with ldap_value_free) and controls of a reference; freeit frees the message. */
+int ldap_parse_reference(LDAP* ld, LDAPMessage* ref, char*** referralsp,
+                         LDAPControl*** serverctrlsp, int freeit);
+
+/* ---- Entries, attributes, values --------------------------------------------------------- */
+
+LDAPMessage* ldap_first_entry(LDAP* ld, LDAPMessage* chain);
+LDAPMessage* ldap_next_entry(LDAP* ld, LDAPMessage* entry);
+int ldap_count_entries(LDAP* ld, LDAPMessage* chain);
+/* Attribute types one by one (free each with ldap_memfree); the cursor is freed with
+ * ldap_ber_free(cursor, 0). */
+char* ldap_first_attribute(LDAP* ld, LDAPMessage* entry, BerElement** ber);
+char* ldap_next_attribute(LDAP* ld, LDAPMessage* entry, BerElement* ber);
+/* Values of the attribute whose whole type matches without regard to case (free with
+ * ldap_value_free / ldap_value_free_len). */
+char** ldap_get_values(LDAP* ld, LDAPMessage* entry, const char* target);
+struct berval** ldap_get_values_len(LDAP* ld, LDAPMessage* entry, const char* target);
+/* Values of the best match of a language subtype; *type receives the attribute chosen. */
+char** ldap_get_lang_values(LDAP* ld, LDAPMessage* entry, const char* target, char** type);
+struct berval** ldap_get_lang_values_len(LDAP* ld, LDAPMessage* entry, const char* target,
+                                         char** type);
+int ldap_count_values(char** vals);
+int ldap_count_values_len(struct berval** vals);
+void ldap_value_free(char** vals);
+void ldap_value_free_len(struct berval** vals);
+char* ldap_get_dn(LDAP* ld, LDAPMessage* entry); /* free with ldap_memfree */
+int ldap_get_entry_controls(LDAP* ld, LDAPMessage* entry, LDAPControl*** serverctrlsp);
+void ldap_ber_free(BerElement* ber, int freebuf);
+void ldap_mods_free(LDAPMod** mods, int freemods);
+/* Filter-description record; the library frees one a handle holds. */
+typedef struct ldap_filt_desc LDAPFiltDesc;
+void ldap_getfilter_free(LDAPFiltDesc* lfdp);
+
+/* ---- DNs and string arrays --------------------------------------------------------------- */
+
+char* ldap_dn2ufn(const char* dn); /* free with ldap_memfree */
+/* Arrays freed with ldap_value_free; null when the text breaks the separator rules. */
+char** ldap_explode_dn(const char* dn, int notypes);
+char** ldap_explode_rdn(const char* rdn, int notypes);
+char** ldap_explode_dns(const char* dn);
+int ldap_is_dns_dn(const char* dn);
+int ldap_charray_add(char*** a, char* s);
+int ldap_charray_merge(char*** a, char** s);
+void ldap_charray_free(char** array);
+int ldap_charray_inlist(char** a, const char* s);
+char** ldap_charray_dup(char** a);
+char** ldap_str2charray(char* str, const char* brkstr);
+int ldap_charray_position(char** a, const char* s);
+
+/* ---- LDAP URLs --------------------------------------------------------------------------- */
+
+int ldap_is_ldap_url(const char* url);
+/* 0 or an LDAP_URL_ERR_* code; free the record with ldap_free_urldesc. */
+int ldap_url_parse(const char* url, LDAPURLDesc** ludpp);
+void ldap_free_urldesc(LDAPURLDesc* ludp);
+int ldap_url_search(LDAP* ld, const char* url, int attrsonly);
+int ldap_url_search_s(LDAP* ld, const char* url, int attrsonly, LDAPMessage** res);
+int ldap_url_search_st(LDAP* ld, const char* url, int attrsonly, struct timeval* timeout,
+                       LDAPMessage** res);
+
+/* ---- UTF-8 characters -------------------------------------------------------------------- */
+
+char* ldap_utf8next(char* s);
+char* ldap_utf8prev(char* s); /* the caller keeps it inside the string */
+int ldap_utf8len(const char* s);
+int ldap_utf8copy(char* dst, const char* src);
+size_t ldap_utf8characters(const char* s);
+unsigned long ldap_utf8getcc(const char** src);
+char* ldap_utf8strtok_r(char* sp, const char* brk, char** next);
+int ldap_utf8isalnum(char* s);
+int ldap_utf8isalpha(char* s);
+int ldap_utf8isdigit(char* s);
+int ldap_utf8isxdigit(char* s);
+int ldap_utf8isspace(char* s);
 
 #ifdef __cplusplus
 }

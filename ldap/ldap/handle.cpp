@@ -209,6 +209,7 @@ int ldap_ld_free(LDAP* ld, LDAPControl** serverctrls, LDAPControl** clientctrls,
     ldap_memfree(ld->ld_matched);
     ldap_memfree(ld->ld_host);
     ldap_memfree(ld->ld_ufnprefix);
+    ldap_getfilter_free(static_cast<LDAPFiltDesc*>(ld->ld_filtd));
     ldap_memfree(ld->ld_abandoned);
     ldap_memfree(ld->ld_cldapdn);
     if (ld->ld_sbp != nullptr) ber_sockbuf_free(ld->ld_sbp);

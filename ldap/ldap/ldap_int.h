@@ -191,6 +191,28 @@ struct ldap {
     int ld_connect_timeout;
 };
 
+// The filter-description record that ldap_getfilter_free releases: filter sets, each with its
+// tag, pattern and delimiters and a list of filters with their descriptions.
+struct LDAPFiltInfo {
+    char* lfi_filter;
+    char* lfi_desc;
+    LDAPFiltInfo* lfi_next;
+};
+struct LDAPFiltList {
+    char* lfl_tag;
+    char* lfl_pattern;
+    char* lfl_delims;
+    LDAPFiltInfo* lfl_ilist;
+    LDAPFiltList* lfl_next;
+};
+struct ldap_filt_desc {
+    LDAPFiltList* lfd_filtlist;
+    char* lfd_curval;
+    char* lfd_curvalcopy;
+    char* lfd_filtprefix;
+    char* lfd_filtsuffix;
+};
+
 #define LDAP_NO_THREAD_OWNER ((uintptr_t)-1)
 #define NULLMSG ((LDAPMessage*)0)
 
@@ -302,6 +324,30 @@ int ldap_mark_abandoned(LDAP* ld, int msgid);
 /* Looks at a received result or reference for referrals and follows them. */
 int vqldapi_check_for_refs(LDAP* ld, LDAPRequest* lr, BerElement* ber, int ldapversion,
                            int* totalcountp, int* chasingcountp);
+
+// ---- Search, URLs, referrals, abandon ---------------------------------------------------
+
+/* Writes the filter text as a Filter: 0, LDAP_FILTER_ERROR or LDAP_NO_MEMORY. */
+int vqldapi_put_filter(BerElement* ber, const char* filter);
+/* The server time limit a time-out gives: defaultlimit for none, else whole seconds (at least 1
+ * for a fraction, 0 for none at all), at most INT_MAX. */
+int vqldapi_timeval2ldaplimit(struct timeval* timeoutp, int defaultlimit);
+/* Encodes a whole SearchRequest message into *berp; 0 or the code (set on the handle). A size or
+ * time limit of -1 means the handle's. */
+int vqldapi_build_search_req(LDAP* ld, const char* base, int scope, const char* filter,
+                             char** attrs, int attrsonly, LDAPControl** serverctrls,
+                             LDAPControl** clientctrls, int timelimit, int sizelimit, int msgid,
+                             BerElement** berp);
+/* The URL parser: dn_required refuses a URL without a DN; the LDAP_URL_ERR_* codes. */
+int vqldapi_url_parse(const char* url, LDAPURLDesc** ludpp, int dn_required);
+void vqldapi_hex_unescape(char* s);
+/* Reads "{v" and, when asked, the controls of a search reference. */
+int vqldapi_parse_reference(LDAP* ld, BerElement* rber, char*** referralsp,
+                            LDAPControl*** serverctrlsp);
+/* Folds a finished referred request's outcome into its parent. */
+void vqldapi_merge_error_info(LDAP* ld, LDAPRequest* parent, LDAPRequest* child);
+/* Stores a received entry through the add hook when hook caching is on. */
+void vqldapi_add_result_to_cache(LDAP* ld, LDAPMessage* m);
 
 // ---- Bind ---------------------------------------------------------------------------------
 

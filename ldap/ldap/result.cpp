@@ -3,7 +3,9 @@
 #include <errno.h>
 #include <string.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 
 #include "lber_int.h"
 #include "ldap_int.h"
@@ -103,14 +105,6 @@ void note_bind_result(LDAP* ld, LDAPRequest* lr, BerElement* ber, int tag) {
     if (ok) {
         lc->lconn_binddn = vqldapi_strdup(lr->lr_binddn != nullptr ? lr->lr_binddn : "");
         lc->lconn_bound = 1;
-    }
-}
-
-void merge_into_parent(LDAPRequest* parent, LDAPRequest* child) {
-    if (child->lr_res_errno == LDAP_PARTIAL_RESULTS) {
-        parent->lr_res_errno = LDAP_PARTIAL_RESULTS;
-    } else if (child->lr_res_errno != LDAP_SUCCESS && parent->lr_res_errno == LDAP_SUCCESS) {
-        parent->lr_res_errno = child->lr_res_errno;
     }
 }
 
@@ -220,7 +214,7 @@ int referral_step(LDAP* ld, LDAPConn* lc, Incoming* in, Delivery* d) {
     // Climb while each finished child completes its parent.
     while (lr->lr_parent != nullptr) {
         LDAPRequest* parent = lr->lr_parent;
-        merge_into_parent(parent, lr);
+        vqldapi_merge_error_info(ld, parent, lr);
         vqldapi_free_request(ld, lr, VQLDAP_RELEASE_CONN);
         lr = parent;
         if (lr->lr_outrefcnt > 0) break;
@@ -259,6 +253,7 @@ int queue_step(LDAP* ld, int msgid, int all, const Incoming& in, const Delivery&
     msg->lm_msgid = in.id;
     msg->lm_msgtype = static_cast<int>(in.tag);
     msg->lm_ber = in.ber;
+    if (ld->ld_cache_on) vqldapi_add_result_to_cache(ld, msg);
 
     bool found = false;
     if (d.may_return && (msgid == LDAP_RES_ANY || in.id == msgid)) {
@@ -326,6 +321,15 @@ bool has_buffered_bytes(LDAPConn* lc) {
            lc->lconn_sb->sb_rpos < lc->lconn_sb->sb_rend;
 }
 
+// read1msg with the socket buffer's reads limited to `wait_until_us` (0: no limit).
+int read_with_limit(LDAP* ld, int msgid, int all, LDAPConn* lc, std::int64_t wait_until_us,
+                    LDAPMessage** result) {
+    // Set before every read (the value may outlive this wait: every read comes through here).
+    Sockbuf* sb = lc->lconn_sb;
+    sb->sb_wait_until_us = wait_until_us == 0 ? 0 : std::max<std::int64_t>(wait_until_us, 1);
+    return read1msg(ld, msgid, all, sb, lc, result);
+}
+
 int wait4msg(LDAP* ld, int msgid, int all, int, struct timeval* timeout, LDAPMessage** result) {
     if (ld->ld_cache_on && ld->ld_cache.lcf_result != nullptr) {
         int rc;
@@ -368,6 +372,14 @@ int wait4msg(LDAP* ld, int msgid, int all, int, struct timeval* timeout, LDAPMes
         if (usec < 0) usec = 0;
         deadline = Clock::now() + std::chrono::microseconds(usec);
     }
+    // Reading an element waits for its bytes only as long as the time-out leaves: a reply that
+    // stops halfway stays buffered on its connection and the call times out.
+    const std::int64_t wait_until =
+        timeout != nullptr
+            ? vqlberi_monotonic_us() +
+                  std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now())
+                      .count()
+            : 0;
     for (;;) {
         int rc = kReadNothingYet;
         bool read_buffered = false;
@@ -376,7 +388,7 @@ int wait4msg(LDAP* ld, int msgid, int all, int, struct timeval* timeout, LDAPMes
             VqldapLock requests(ld, LDAP_REQ_LOCK);
             for (LDAPConn* lc = ld->ld_conns; lc != nullptr; lc = lc->lconn_next) {
                 if (has_buffered_bytes(lc)) {
-                    rc = read1msg(ld, msgid, all, lc->lconn_sb, lc, result);
+                    rc = read_with_limit(ld, msgid, all, lc, wait_until, result);
                     read_buffered = true;
                     break;
                 }
@@ -418,7 +430,7 @@ int wait4msg(LDAP* ld, int msgid, int all, int, struct timeval* timeout, LDAPMes
                     LDAPConn* next = lc->lconn_next;
                     if (lc->lconn_status == LDAP_CONNST_CONNECTED &&
                         vqldapi_iostatus_is_read_ready(ld, lc->lconn_sb)) {
-                        rc = read1msg(ld, msgid, all, lc->lconn_sb, lc, result);
+                        rc = read_with_limit(ld, msgid, all, lc, wait_until, result);
                     }
                     lc = next;
                 }

@@ -12,17 +12,12 @@
 
 #include "lber.h"
 #include "vqtest/command.h"
+#include "vqtest/hex.h"
 
 namespace bertest {
 
 inline std::string to_hex(const std::string& bytes) {
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : bytes) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
+    return vqtest::hex(bytes);
 }
 
 inline std::string from_hex(const std::string& hex) {

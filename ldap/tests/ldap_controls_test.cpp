@@ -9,6 +9,7 @@
 #include "ldap_int.h"
 #include "ldap_test_support.h"
 #include "vqtest/command.h"
+#include "vqtest/hex.h"
 
 using namespace vqldaptest;
 
@@ -26,14 +27,7 @@ Handle handle(int version) {
 }
 
 std::string hex(const berval* bv) {
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (ber_len_t i = 0; i < bv->bv_len; ++i) {
-        auto c = static_cast<unsigned char>(bv->bv_val[i]);
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
+    return vqtest::hex(std::string(bv->bv_val, bv->bv_len));
 }
 
 // A message "{i" closed by the controls encoder; returns its bytes in hex, or "" on failure.

@@ -98,6 +98,55 @@ TEST_F(LdapFakeServer, NeverSentIdIsAParameterError) {
     EXPECT_STREQ(text, "unknown message id");
 }
 
+// A reply that has begun but stops (after 1 or 2 bytes, halfway, or trickling a byte every 0.4 s):
+// the time-out holds all the same, the bytes so far stay buffered, and once the server sends the
+// rest (it waits for the client's next request) a later call completes the message.
+struct HeldBackReply {
+    const char* scenario;
+    long timeoutUsec;
+};
+
+void PrintTo(const HeldBackReply& r, std::ostream* os) {
+    *os << r.scenario << "/" << r.timeoutUsec;
+}
+
+class LdapFakeServerHeldBack : public LdapFakeServer,
+                               public ::testing::WithParamInterface<HeldBackReply> {};
+
+TEST_P(LdapFakeServerHeldBack, TimeOutHoldsAndTheMessageCompletesLater) {
+    const int msgid = openAndBind(GetParam().scenario);
+    ASSERT_GT(msgid, 0);
+    LDAPMessage* res = nullptr;
+    struct timeval limit = {0, GetParam().timeoutUsec};
+    if (limit.tv_usec >= 1000000) limit = {limit.tv_usec / 1000000, limit.tv_usec % 1000000};
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(ldap_result(ld_, msgid, 1, &limit, &res), 0);
+    EXPECT_GE(elapsed_ms(start), GetParam().timeoutUsec / 1000 - 20);
+    EXPECT_EQ(res, nullptr);
+    EXPECT_EQ(ldap_get_lderrno(ld_, nullptr, nullptr), LDAP_TIMEOUT);
+
+    // Any request tells the server to send the rest (this second bind gets no reply).
+    ASSERT_GT(ldap_simple_bind(ld_, "", ""), msgid);
+    struct timeval later = {15, 0};
+    ASSERT_EQ(ldap_result(ld_, msgid, 1, &later, &res), LDAP_RES_BIND);
+    char* text = nullptr;
+    int code = -1;
+    EXPECT_EQ(ldap_parse_result(ld_, res, &code, nullptr, &text, nullptr, nullptr, 1),
+              LDAP_SUCCESS);
+    EXPECT_EQ(code, LDAP_SUCCESS);
+    EXPECT_STREQ(text, "held back");
+    ldap_memfree(text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies, LdapFakeServerHeldBack,
+                         ::testing::Values(HeldBackReply{"stall_after_1", 500000},
+                                           HeldBackReply{"stall_after_2", 500000},
+                                           HeldBackReply{"stall_half", 1000000},
+                                           HeldBackReply{"trickle", 1000000}),
+                         [](const ::testing::TestParamInfo<HeldBackReply>& info) {
+                             return std::string(info.param.scenario);
+                         });
+
 struct BrokenReply {
     const char* scenario;
     int error;

@@ -172,14 +172,14 @@ int Components::checkProductDependencies(Product* product, VqString& missing) {
         int index = searchProduct(dep.first.c_str(), dep.second.c_str());
         if (index < 0) {
             missing = dep.first.c_str();
-            return -1;
+            return kDependencyMissing;
         }
         const Product* found = getComponent(index);
         if (found->failed || found->selected || !found->isVisible()) continue;
         missing = dep.first.c_str();
-        return -2;
+        return kDependencyNotSelected;
     }
-    return 0;
+    return kDependenciesMet;
 }
 
 VqString Components::checkInstallDependency(Product* product, Components* installedList) {

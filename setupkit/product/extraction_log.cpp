@@ -1,6 +1,6 @@
 // The extraction log with its index. The entries stay in an info tree (read and written by the
-// info-file functions, so the file format is theirs); the index maps each lowercased path to its
-// first entry, which keeps the first-match rule of the tree's own lookups.
+// info-file functions, so the file format is theirs) under their escaped names; the index maps
+// each lowercased name to its first entry, which keeps the first-match rule of the tree's lookups.
 #include "setupkit/extraction_log.h"
 #include "setupkit/kit_memory.h"
 
@@ -15,8 +15,54 @@ ExtractionLog::~ExtractionLog() {
     ADM_pi_done(tree);
 }
 
-std::string ExtractionLog::key(const char* path) {
-    std::string k = path;
+namespace {
+
+bool needsEscape(unsigned char c, bool first) {
+    return c <= 0x20 || c == 0x7F || c == '=' || c == ':' || c == '?' || c == '\\' ||
+           (first && (c == '#' || c == '['));
+}
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+}  // namespace
+
+std::string ExtractionLog::escape(const char* path) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (const char* p = path; *p != '\0'; ++p) {
+        const auto c = static_cast<unsigned char>(*p);
+        if (!needsEscape(c, p == path)) {
+            out += *p;
+            continue;
+        }
+        out += '\\';
+        out += kHex[c >> 4];
+        out += kHex[c & 15];
+    }
+    return out;
+}
+
+std::string ExtractionLog::unescape(const char* name) {
+    std::string out;
+    for (const char* p = name; *p != '\0'; ++p) {
+        int high = -1, low = -1;
+        if (*p == '\\' && (high = hexValue(p[1])) >= 0 && (low = hexValue(p[2])) >= 0) {
+            out += static_cast<char>(high * 16 + low);
+            p += 2;
+        } else {
+            out += *p;
+        }
+    }
+    return out;
+}
+
+std::string ExtractionLog::key(const std::string& name) {
+    std::string k = name;
     for (char& c : k) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     }
@@ -25,13 +71,14 @@ std::string ExtractionLog::key(const char* path) {
 
 const char* ExtractionLog::value(const char* path) const {
     if (path == nullptr) return nullptr;
-    auto found = firstEntry.find(key(path));
+    auto found = firstEntry.find(key(escape(path)));
     return found == firstEntry.end() ? nullptr : tree->values[found->second];
 }
 
 void ExtractionLog::record(const char* path, const char* value) {
     if (path == nullptr || *path == '\0' || value == nullptr) return;
-    std::string k = key(path);
+    const std::string name = escape(path);
+    std::string k = key(name);
     auto found = firstEntry.find(k);
     if (found != firstEntry.end()) {
         char* copy = vq::duplicate(value);
@@ -40,12 +87,17 @@ void ExtractionLog::record(const char* path, const char* value) {
         return;
     }
     int before = tree->valueCount;
-    addValue(tree, path, value);
+    addValue(tree, name.c_str(), value);
     if (tree->valueCount > before) firstEntry.emplace(std::move(k), before);
 }
 
 int ExtractionLog::size() const {
     return tree->valueCount;
+}
+
+std::string ExtractionLog::path(int i) const {
+    if (i < 0 || i >= tree->valueCount) return std::string();
+    return unescape(tree->valueNames[i]);
 }
 
 int ExtractionLog::write(const char* path) const {

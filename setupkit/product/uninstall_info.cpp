@@ -1,5 +1,8 @@
-// logUninstallInfo: one more line in a component's extraction log, appended as it stands.
+// logUninstallInfo: one more line in a component's extraction log, its path escaped as the log's
+// own entries are.
 #include "setupkit/uninstall_info.h"
+
+#include "setupkit/extraction_log.h"
 
 #include <cstdio>
 #include <string>
@@ -11,6 +14,6 @@ extern "C" void logUninstallInfo(const char* serverRoot, const char* directory, 
                        (name != nullptr ? name : directory) + ".log";
     FILE* log = std::fopen(path.c_str(), "a");
     if (log == nullptr) return;
-    std::fprintf(log, "%s\n", line);
+    std::fprintf(log, "%s\n", ExtractionLog::escape(line).c_str());
     std::fclose(log);
 }

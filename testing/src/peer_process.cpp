@@ -1,51 +1,84 @@
-// Background peer processes with their standard output in a pipe.
+// Background peer processes with their standard output (and optionally input) in pipes.
 #include "vqtest/peer_process.h"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdio.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace vqtest {
 
-PeerProcess::PeerProcess(const std::vector<std::string>& argv) {
-    int fds[2];
-    if (argv.empty() || pipe(fds) != 0) return;
+PeerProcess::PeerProcess(const std::vector<std::string>& argv, bool withInput) {
+    int out[2];
+    int in[2] = {-1, -1};
+    if (argv.empty() || pipe2(out, O_CLOEXEC) != 0) return;
+    if (withInput && pipe2(in, O_CLOEXEC) != 0) {
+        close(out[0]);
+        close(out[1]);
+        return;
+    }
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     fflush(nullptr);
     pid_ = fork();
     if (pid_ == 0) {
-        dup2(fds[1], 1);
-        close(fds[0]);
-        close(fds[1]);
+        // A test program that dies (a crash, a time-out) takes its peers with it.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        dup2(out[1], 1);
+        if (withInput) dup2(in[0], 0);
         execv(args[0], args.data());
         _exit(127);
     }
-    close(fds[1]);
+    close(out[1]);
+    if (withInput) close(in[0]);
     if (pid_ < 0) {
-        close(fds[0]);
+        close(out[0]);
+        if (withInput) close(in[1]);
         return;
     }
-    out_ = fds[0];
+    out_ = out[0];
+    in_ = in[1];
 }
 
-PeerProcess::~PeerProcess() { stop(); }
+PeerProcess::~PeerProcess() {
+    stop();
+}
 
-std::string PeerProcess::readLine() {
+std::string PeerProcess::readLine(int waitMs) {
     std::string line;
+    pollfd p{out_, POLLIN, 0};
     char c;
-    while (out_ >= 0 && read(out_, &c, 1) == 1 && c != '\n') line += c;
+    while (out_ >= 0 && poll(&p, 1, waitMs) == 1 && ::read(out_, &c, 1) == 1 && c != '\n')
+        line += c;
     return line;
 }
 
+bool PeerProcess::write(const std::string& bytes) {
+    size_t done = 0;
+    while (in_ >= 0 && done < bytes.size()) {
+        ssize_t n = ::write(in_, bytes.data() + done, bytes.size() - done);
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return in_ >= 0;
+}
+
+void PeerProcess::closeInput() {
+    if (in_ >= 0) close(in_);
+    in_ = -1;
+}
+
 std::string PeerProcess::finish() {
+    closeInput();
     std::string rest;
     if (out_ >= 0) {
         char buf[512];
         ssize_t n;
-        while ((n = read(out_, buf, sizeof buf)) > 0) rest.append(buf, static_cast<size_t>(n));
+        while ((n = ::read(out_, buf, sizeof buf)) > 0) rest.append(buf, static_cast<size_t>(n));
         close(out_);
         out_ = -1;
     }
@@ -57,6 +90,7 @@ std::string PeerProcess::finish() {
 }
 
 void PeerProcess::stop() {
+    closeInput();
     if (pid_ > 0) {
         kill(pid_, SIGTERM);
         waitpid(pid_, nullptr, 0);

@@ -1,15 +1,19 @@
 // The shared test helpers: folders are removed with odd names and planted links inside, commands
 // report output and status, captures see what was printed.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include "vqtest/c_handle.h"
+#include "vqtest/child.h"
 #include "vqtest/command.h"
 #include "vqtest/files.h"
+#include "vqtest/hex.h"
 #include "vqtest/peer_process.h"
 #include "vqtest/program.h"
 #include "vqtest/stdout_capture.h"
@@ -96,6 +100,46 @@ TEST(TestingSupport, PeerProcessAnnouncesItselfAndIsStoppedOrFinished) {
         EXPECT_EQ("up", peer.readLine());
     }
     EXPECT_FALSE(vqtest::fileExists(mark));
+}
+
+TEST(TestingSupport, PeerProcessReadsItsInputAndGivesUpOnASilentPeer) {
+    vqtest::PeerProcess peer({"/bin/sh", "-c", "echo ready; read a; echo \"got $a\"; cat"}, true);
+    EXPECT_EQ("ready", peer.readLine());
+    ASSERT_TRUE(peer.write("one\ntwo\n"));
+    EXPECT_EQ("got one", peer.readLine());
+    EXPECT_EQ("two", peer.readLine());
+    // Nothing more comes until the input closes: the wait ends empty-handed.
+    EXPECT_EQ("", peer.readLine(100));
+    peer.closeInput();
+    EXPECT_FALSE(peer.write("late"));
+    EXPECT_EQ("", peer.finish());
+}
+
+TEST(TestingSupport, ChildGivesItsOutputAndHowItEnded) {
+    vqtest::ChildResult exited = vqtest::runInChild([] {
+        std::printf("buffered ");
+        std::exit(7);
+    });
+    EXPECT_EQ(7, exited.status);
+    EXPECT_EQ("buffered ", exited.out);
+
+    vqtest::ChildResult returned = vqtest::runInChild([] { std::printf("done"); });
+    EXPECT_EQ(0, returned.status);
+    EXPECT_EQ("done", returned.out);
+
+    pid_t seen = 0;
+    vqtest::ChildResult killed = vqtest::runInChild([] { pause(); },
+                                                    [&](pid_t pid) {
+                                                        seen = pid;
+                                                        kill(pid, SIGKILL);
+                                                    });
+    EXPECT_GT(seen, 0);
+    EXPECT_EQ(-1, killed.status);
+}
+
+TEST(TestingSupport, HexGivesTwoLowerCaseDigitsAByte) {
+    EXPECT_EQ("", vqtest::hex(""));
+    EXPECT_EQ("00ff7f0a", vqtest::hex(std::string("\0\xff\x7f\n", 4)));
 }
 
 TEST(TestingSupport, OutputCaptureSeesBothStdioAndDescriptorWrites) {

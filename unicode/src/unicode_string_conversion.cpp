@@ -27,7 +27,10 @@ UnicodeString::UnicodeString(const char* text, const char* charset) : UnicodeStr
                 new (std::nothrow) unsigned char[2 * size_t(n) + 4]);
             if (buffer != nullptr) {
                 std::memset(buffer.get(), 0, size_t(n) + 2);
-                const unsigned written = converter.convert(bytes, length, buffer.get(), n);
+                unsigned written = converter.convert(bytes, length, buffer.get(), n);
+                // The text is whole: a converter that held something back ends it now.
+                if (converter.status() == kConverted)
+                    written += converter.finish(buffer.get() + written, n - written);
                 if (converter.status() == kConverted) {
                     const int32_t units = static_cast<int32_t>(written / 2);
                     resize(units);
@@ -57,8 +60,12 @@ char* UnicodeString::toCString(const char* charset) const {
         char* result = new (std::nothrow) char[size_t(n) + 1];
         if (result != nullptr) {
             std::memset(result, 0, size_t(n) + 1);
-            const unsigned written =
+            unsigned written =
                 converter.convert(units, byteLength, reinterpret_cast<unsigned char*>(result), n);
+            if (converter.status() == kConverted && written <= n) {
+                written += converter.finish(reinterpret_cast<unsigned char*>(result) + written,
+                                            n - written);
+            }
             if (converter.status() == kConverted && written <= n) {
                 result[written] = '\0';
                 return result;

@@ -123,10 +123,26 @@ unsigned EncodingConverter::nextBuffer(unsigned char* dst, unsigned dstMax) {
         fStatus = twoStage->Convert(dst, &written, dstMax, nullptr, 0, &used);
         return written;
     }
+    if (fRemainderSize == 0 && dst != nullptr) {
+        // Nothing kept: the text ends here. With nothing held back either, it is the empty call
+        // it always was.
+        unsigned written = finish(dst, dstMax);
+        if (written > 0 || fStatus != kNlsOk) return written;
+    }
     fNextBuffer = true;
     unsigned written = convert(fRemainderRead, fRemainderSize, dst, dstMax);
     fNextBuffer = false;
     return written;
+}
+
+unsigned EncodingConverter::finish(unsigned char* dst, unsigned dstMax) {
+    if (fConverter == nullptr) {
+        fStatus = NLS_NEW_CONVERTER_FAILED;
+        return 0;
+    }
+    unsigned written = 0;
+    fStatus = fConverter->Finish(dst, &written, dstMax);
+    return written > dstMax ? dstMax : written;
 }
 
 void EncodingConverter::reset() {

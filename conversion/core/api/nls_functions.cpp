@@ -97,6 +97,10 @@ extern "C" long NLS_ConvertBuffer(const char* from, const char* to, const unsign
     if (converter == nullptr) return NLS_NEW_CONVERTER_FAILED;
     *written = converter->convert(src, srcLen, dst, dstMax);
     long status = converter->status();
+    if (status == kNlsOk) {  // the whole text is here: end it
+        *written += converter->finish(dst + *written, dstMax - *written);
+        status = converter->status();
+    }
     delete converter;
     return status;
 }

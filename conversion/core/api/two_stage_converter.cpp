@@ -129,3 +129,21 @@ long TTwoStageConverter::Convert(unsigned char* dst, unsigned* written, unsigned
     *written = out;
     return result;
 }
+
+long TTwoStageConverter::Finish(unsigned char* dst, unsigned* written, unsigned dstMax) {
+    if (written == nullptr) return NLS_PARAM_ERROR;
+    *written = 0;
+    unsigned out = 0;
+    if (fIntermediateLength > 0) {
+        long status = deliverPending(dst, dstMax, &out);
+        *written = out;
+        if (status != kNlsOk) return status;
+    }
+    // The first stages of this library hold back no UCS-2 text at the end, only a verdict.
+    unsigned none = 0;
+    long first = fFirst->Finish(nullptr, &none, 0);
+    unsigned tail = 0;
+    long second = fSecond->Finish(dst == nullptr ? nullptr : dst + out, &tail, dstMax - out);
+    *written = out + tail;
+    return second != kNlsOk ? second : first;
+}

@@ -18,6 +18,8 @@ class TTwoStageConverter : public TEncodingConverter {
     // A call with no source only delivers the kept intermediate text.
     long Convert(unsigned char* dst, unsigned* written, unsigned dstMax, const unsigned char* src,
                  unsigned srcLen, unsigned* used) override;
+    // Delivers the kept intermediate text, then ends both stages.
+    long Finish(unsigned char* dst, unsigned* written, unsigned dstMax) override;
 
     // Bytes of UCS-2 text converted by the first stage but not yet taken by the second.
     unsigned PendingSize() const { return fIntermediateLength; }

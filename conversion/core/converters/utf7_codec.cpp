@@ -50,12 +50,18 @@ unsigned FlushPadded(const FormTraits& f, Run& run, unsigned char* out) {
 }  // namespace
 
 long EncodeUTF7Form(UTF7Form form, int* shiftState, unsigned char* dst, unsigned* written,
-                    unsigned dstMax, const unsigned char* src, unsigned srcLen, unsigned* used) {
+                    unsigned dstMax, const unsigned char* src, unsigned srcLen, unsigned* used,
+                    UTF7Run* carry) {
     if (BadConversionArguments(dst, written, src, used)) return NLS_PARAM_ERROR;
     const FormTraits f = TraitsOf(form);
     const unsigned units = srcLen / 2;
     unsigned done = 0, out = 0;
-    Run run;  // every call ends with its run closed, so each call starts outside one
+    Run run;  // without a carried run every call ends with its run closed
+    if (carry != nullptr) {
+        run.open = carry->open;
+        run.bits = carry->bits;
+        run.count = carry->count;
+    }
     while (done < units) {
         const unsigned short unit = LoadUnit(src + 2 * done);
         const bool last = done + 1 == units;
@@ -99,14 +105,19 @@ long EncodeUTF7Form(UTF7Form form, int* shiftState, unsigned char* dst, unsigned
         }
         // Keep room to close a run left open: padding, and "-" unless plain UTF-7 ends its input.
         unsigned reserve = 0;
-        if (next.open) reserve = (next.count > 0 ? 1 : 0) + ((f.imap || !last) ? 1 : 0);
+        if (next.open && carry == nullptr)
+            reserve = (next.count > 0 ? 1 : 0) + ((f.imap || !last) ? 1 : 0);
         if (n + reserve > dstMax - out) break;
         std::memcpy(dst + out, piece, n);
         out += n;
         run = next;
         ++done;
     }
-    if (run.open) {
+    if (carry != nullptr) {
+        carry->open = run.open;
+        carry->bits = run.bits;
+        carry->count = run.count;
+    } else if (run.open) {
         out += FlushPadded(f, run, dst + out);
         if (f.imap || done < units) dst[out++] = '-';
         run.open = false;
@@ -121,7 +132,8 @@ long EncodeUTF7Form(UTF7Form form, int* shiftState, unsigned char* dst, unsigned
 }
 
 long DecodeUTF7Form(UTF7Form form, int* shiftState, unsigned char* dst, unsigned* written,
-                    unsigned dstMax, const unsigned char* src, unsigned srcLen, unsigned* used) {
+                    unsigned dstMax, const unsigned char* src, unsigned srcLen, unsigned* used,
+                    UTF7Run* carry) {
     if (BadConversionArguments(dst, written, src, used)) return NLS_PARAM_ERROR;
     const FormTraits f = TraitsOf(form);
     unsigned in = 0, out = 0;
@@ -131,6 +143,13 @@ long DecodeUTF7Form(UTF7Form form, int* shiftState, unsigned char* dst, unsigned
     bool runHadChars = inRun, runProduced = inRun;
     uint32_t bits = 0;
     int nbits = 0;
+    if (carry != nullptr) {
+        inRun = carry->open;
+        runHadChars = carry->hadChars;
+        runProduced = carry->produced;
+        bits = carry->bits;
+        nbits = carry->count;
+    }
     // Where a stopped call rolls back to: outside a run, or (IMAP) inside one with nothing pending.
     struct Clean {
         unsigned in, out;
@@ -143,14 +162,14 @@ long DecodeUTF7Form(UTF7Form form, int* shiftState, unsigned char* dst, unsigned
         if (inRun) {
             const int v = atEnd ? -1 : Base64Index(f, src[in]);
             if (v >= 0) {
+                if (nbits + 6 >= 16 && dstMax - out < 2) {
+                    stopped = true;
+                    break;
+                }
                 bits = (bits << 6) | static_cast<uint32_t>(v);
                 nbits += 6;
                 runHadChars = true;
                 if (nbits >= 16) {
-                    if (dstMax - out < 2) {
-                        stopped = true;
-                        break;
-                    }
                     nbits -= 16;
                     StoreUnit(dst + out, static_cast<unsigned short>(bits >> nbits));
                     out += 2;
@@ -161,6 +180,7 @@ long DecodeUTF7Form(UTF7Form form, int* shiftState, unsigned char* dst, unsigned
                 if (f.imap && nbits == 0 && runProduced) clean = {in, out, true, malformed};
                 continue;
             }
+            if (atEnd && carry != nullptr) break;  // the run goes on in the next call
             if (atEnd && f.imap) {
                 // The run may go on in the next call; keep it only where no bits are pending.
                 if (nbits != 0 || !runProduced) stopped = true;
@@ -204,7 +224,14 @@ long DecodeUTF7Form(UTF7Form form, int* shiftState, unsigned char* dst, unsigned
         ++in;
         clean = {in, out, false, malformed};
     }
-    if (stopped) {
+    if (carry != nullptr) {
+        // Every stop above comes before the byte it could not take, so the state is exact there.
+        carry->open = inRun;
+        carry->hadChars = runHadChars;
+        carry->produced = runProduced;
+        carry->bits = bits;
+        carry->count = nbits;
+    } else if (stopped) {
         in = clean.in;
         out = clean.out;
         inRun = clean.inRun;
@@ -218,4 +245,26 @@ long DecodeUTF7Form(UTF7Form form, int* shiftState, unsigned char* dst, unsigned
     if (in != srcLen) return kNlsPartial;
     if (malformed) return NLS_BAD_CONVERSION_SOURCE;
     return terminated ? kNlsOk : kNlsPartial;
+}
+
+long FinishUTF7Encoding(UTF7Run* run, unsigned char* dst, unsigned* written, unsigned dstMax) {
+    *written = 0;
+    if (!run->open) return kNlsOk;
+    if (run->count > 0) {
+        if (dst == nullptr || dstMax == 0) return kNlsPartial;
+        Run pending;
+        pending.bits = run->bits;
+        pending.count = run->count;
+        *written = FlushPadded(TraitsOf(UTF7Form::kRfc2152), pending, dst);
+        if (*written < dstMax) dst[*written] = 0;
+    }
+    *run = UTF7Run{};
+    return kNlsOk;
+}
+
+long FinishUTF7Decoding(UTF7Run* run) {
+    // As at the end of one whole text: the run must have given a unit and left only zero bits.
+    const bool malformed = run->open && (!run->produced || run->bits != 0);
+    *run = UTF7Run{};
+    return malformed ? NLS_BAD_CONVERSION_SOURCE : kNlsOk;
 }

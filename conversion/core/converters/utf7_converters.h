@@ -1,15 +1,22 @@
-// UTF-7 (RFC 2152, optional characters written directly) into and out of UCS-2. Neither direction
-// keeps state between calls: the end of each call's input ends a base64 run.
+// UTF-7 (RFC 2152, optional characters written directly) into and out of UCS-2. Both directions
+// keep an open base64 run between calls, so a text cut anywhere converts as it does whole; the
+// run ends where the text says so, at Finish (the end of the text) or at Reset.
 #ifndef VQ_CONVERSION_UTF7_CONVERTERS_H
 #define VQ_CONVERSION_UTF7_CONVERTERS_H
 
 #include "t_encoding_converter.h"
+#include "utf7_codec.h"
 
 class TUTF7ToUnicodeConverter : public TEncodingConverter {
   public:
     TUTF7ToUnicodeConverter();
     long Convert(unsigned char* dst, unsigned* written, unsigned dstMax, const unsigned char* src,
                  unsigned srcLen, unsigned* used) override;
+    long Finish(unsigned char* dst, unsigned* written, unsigned dstMax) override;
+    void Reset() override { fRun = UTF7Run{}; }
+
+  private:
+    UTF7Run fRun;
 };
 
 class TUnicodeToUTF7Converter : public TEncodingConverter {
@@ -17,6 +24,11 @@ class TUnicodeToUTF7Converter : public TEncodingConverter {
     TUnicodeToUTF7Converter();
     long Convert(unsigned char* dst, unsigned* written, unsigned dstMax, const unsigned char* src,
                  unsigned srcLen, unsigned* used) override;
+    long Finish(unsigned char* dst, unsigned* written, unsigned dstMax) override;
+    void Reset() override { fRun = UTF7Run{}; }
+
+  private:
+    UTF7Run fRun;
 };
 
 #endif

@@ -240,8 +240,18 @@ long TUTF8ToUnicodeConverter::Convert(unsigned char* dst, unsigned* written, uns
             for (unsigned i = 1; i <= present && !broken; ++i)
                 broken = !IsContinuation(src[in + i]);
             if (!broken && present < follow) {
-                status = NLS_CONVERSION_SOURCE_EXHAUSTED;  // the rest may come in the next call
-                break;
+                // Cut short by the end of the input. Only a start that some valid character has
+                // waits for the rest: C0, C1 and F5 to FF begin none, and E0, F0 and F4 only some,
+                // so such a start is invalid at once, as it is inside the input.
+                const unsigned char second = present > 0 ? src[in + 1] : 0;
+                broken = lead < 0xC2 || lead > 0xF4 ||
+                         (present > 0 &&
+                          ((lead == 0xE0 && second < 0xA0) || (lead == 0xF0 && second < 0x90) ||
+                           (lead == 0xF4 && second > 0x8F)));
+                if (!broken) {
+                    status = NLS_CONVERSION_SOURCE_EXHAUSTED;  // the rest may come next call
+                    break;
+                }
             }
             if (broken) {
                 value = 0xFFFD;

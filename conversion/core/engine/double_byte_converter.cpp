@@ -69,8 +69,9 @@ long TDoubleByteToUnicodeEncodingConverter::Convert(unsigned char* dst, unsigned
                     result = NLS_CONVERSION_SOURCE_EXHAUSTED;  // the lead byte waits for more
                     break;
                 }
-                StoreUnit(d, map[row * 256 + s[1]]);
-                s += 2;
+                const uint16_t unit = map[row * 256 + s[1]];
+                StoreUnit(d, unit);
+                s += unit == 0xFFFD ? InvalidSequenceLength(s, 2) : 2;
             } else {
                 StoreUnit(d, map[b]);
                 s += 1;
@@ -102,7 +103,7 @@ long TDoubleByteToUnicodeEncodingConverter::Convert(unsigned char* dst, unsigned
                 break;
             }
             unit = map[row * 256 + src[in + 1]];
-            in += 2;
+            in += unit == 0xFFFD ? InvalidSequenceLength(src + in, 2) : 2;
         } else {
             unit = map[b];
             in += 1;

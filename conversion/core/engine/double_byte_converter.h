@@ -8,6 +8,16 @@
 
 #include "t_encoding_converter.h"
 
+// How many bytes an invalid or unmapped multi-byte character of `length` bytes takes: up to, not
+// including, its first byte after the lead that is ASCII. That byte is then read as itself, so a
+// stray lead byte never swallows a quote or a markup character that follows it.
+inline unsigned InvalidSequenceLength(const unsigned char* p, unsigned length) {
+    for (unsigned i = 1; i < length; ++i) {
+        if (p[i] < 0x80) return i;
+    }
+    return length;
+}
+
 // Double-byte to UCS-2. fRowTable is indexed by a byte: an entry above 0 marks a lead byte and
 // names the block of fMappingTable that its trail bytes index; block 0 holds the single bytes.
 class TDoubleByteToUnicodeEncodingConverter : public TEncodingConverter {
@@ -19,7 +29,8 @@ class TDoubleByteToUnicodeEncodingConverter : public TEncodingConverter {
                                           const uint16_t* mappingTable = nullptr);
 
     // Needs 4 bytes of room per character (status 2 when less is left); a lead byte that ends the
-    // source gives -1304 with everything before it consumed. The result is also the status.
+    // source gives -1304 with everything before it consumed; an unmapped pair whose second byte
+    // is ASCII takes the lead byte alone. The result is also the status.
     long Convert(unsigned char* dst, unsigned* written, unsigned dstMax, const unsigned char* src,
                  unsigned srcLen, unsigned* used) override;
 

@@ -34,6 +34,11 @@ TEncodingConverter::TEncodingConverter(const char* fromName, const char* toName,
 
 void TEncodingConverter::Reset() {}
 
+long TEncodingConverter::Finish(unsigned char*, unsigned* written, unsigned) {
+    if (written != nullptr) *written = 0;
+    return kNlsOk;
+}
+
 TEncodingConverter::~TEncodingConverter() {}
 
 void TEncodingConverter::ReleaseEncodingConverter() {

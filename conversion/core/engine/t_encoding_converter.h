@@ -38,6 +38,11 @@ class TEncodingConverter {
                                   const unsigned char* src, unsigned srcLen, unsigned* used);
     virtual long ConvertFromUnicode(unsigned char* dst, unsigned* written, unsigned dstMax,
                                     const unsigned char* src, unsigned srcLen, unsigned* used);
+    // Ends the text: writes what a converter still holds back for the characters that may follow
+    // (an open UTF-7 run), at most dstMax bytes and a terminator when room remains, and stores the
+    // bytes written; returns 1, 2 when the room was short, or an error found only at the end.
+    // Converters that hold nothing back write nothing.
+    virtual long Finish(unsigned char* dst, unsigned* written, unsigned dstMax);
 
     const char* FromName() const { return fFromName; }
     const char* ToName() const { return fToName; }

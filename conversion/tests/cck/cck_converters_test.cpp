@@ -75,8 +75,9 @@ TEST(CckConvertersTest, TellingRowsOfTheDoubleByteSets) {
          "\xA1\xA1\xD2\xBB\xA1\xE8??"},
         {NEWGBKTOUNICODEENCODINGCONVERTER, "\x81\x40\xA1\xA4\xA1\xAA\xA2\xA1\xA8\xBF\xAA\xA1",
          U(u"\u4E02\u00B7\u2014\u2170\uE7C8\uE000")},
+        // An unmapped pair whose second byte is ASCII takes its lead byte alone.
         {NEWGBKTOUNICODEENCODINGCONVERTER, "\xFE\x4F\xFE\xA0\x81\x7F\x80\xFF",
-         U(u"\uFA29\uE864\uFFFD\uFFFD\uFFFD")},
+         U(u"\uFA29\uE864\uFFFD\u007F\uFFFD\uFFFD")},
         {NEWKSC5601TOUNICODEENCODINGCONVERTER, "\xA1\xA1\xA1\xAD\xB0\xA1\xC8\xFE\xFD\xFE\xA2\xE6",
          U(u"\u3000\u223C\uAC00\uD79D\u8A70\uFFFD")},
         // 0xC9 and 0xFE are not lead bytes: each stands alone and the next byte is read again.
@@ -88,7 +89,7 @@ TEST(CckConvertersTest, TellingRowsOfTheDoubleByteSets) {
         {NEWCP949TOUNICODEENCODINGCONVERTER, "\xA1\xA4\xA1\xA9\xA1\xAA\xA1\xAD\xA2\xA6\xA2\xC1",
          U(u"\u30FB\u2010\u2014\u301C\u02DC\u25C9")},
         {NEWCP949TOUNICODEENCODINGCONVERTER, "\xC9\xA1\xFE\xA1\xFE\xFE\x8F\xA1\x8F\x41",
-         U(u"\uE000\uE05E\uE0BB\uE0BC\uFFFD")},
+         U(u"\uE000\uE05E\uE0BB\uE0BC\uFFFDA")},
         {NEWUNICODETOCP949ENCODINGCONVERTER, U(u"\u005C\u203E\u20A9"), "\x82\x83\x5C"},
     };
     for (const Row& row : rows) {
@@ -333,7 +334,8 @@ TEST(CckConvertersTest, HzDecoder) {
             // "~~" in GB mode takes the first "~" only, so the second starts the next sequence.
             {{"a doubled tilde in GB mode", "~{~~}a", 1, u"a"}, kHzStateAscii},
             {{"cut tilde", "a~", NLS_CONVERSION_SOURCE_EXHAUSTED, u"a", 1}, kHzStateAscii, true},
-            {{"cut line continuation", "a~\n", NLS_CONVERSION_SOURCE_EXHAUSTED, u"a", 1},
+            {{"line continuation at the end", "a~\n", 1, u"a"}, kAnyState},
+            {{"cut CR line continuation", "a~\r", NLS_CONVERSION_SOURCE_EXHAUSTED, u"a", 1},
              kAnyState,
              true},
             {{"cut pair", "~{a", NLS_CONVERSION_SOURCE_EXHAUSTED, u"", 2}, kHzStateGB, true},

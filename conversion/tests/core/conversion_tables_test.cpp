@@ -239,7 +239,10 @@ TEST(DoubleByteTables, TellingRowsThroughTheBases) {
             ConverterPtr in(new TDoubleByteToUnicodeEncodingConverter(r.set, "ISO-10646-UCS-2",
                                                                       s.toRows, s.toMap));
             long status = 0;
-            EXPECT_EQ(Through(in.get(), Code(r.code), &status), Unit(r.unit))
+            // An unmapped pair whose second byte is ASCII takes its lead byte alone.
+            const bool asciiTrail = r.code > 0xFF && (r.code & 0xFF) < 0x80 && r.unit == 0xFFFD;
+            EXPECT_EQ(Through(in.get(), Code(r.code), &status),
+                      Unit(r.unit) + (asciiTrail ? Unit(r.code & 0xFF) : Bytes()))
                 << r.set << " 0x" << std::hex << r.code;
             EXPECT_EQ(status, 1);
         }

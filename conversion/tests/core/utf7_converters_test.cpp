@@ -3,11 +3,15 @@
 // format's edge cases.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+#include <utility>
 #include <vector>
 
 #include "builtin_factories.h"
 #include "converter_cases.h"
 #include "converter_test_support.h"
+#include "nls.h"
 
 namespace {
 
@@ -16,6 +20,17 @@ ConverterPtr Decoder() {
 }
 ConverterPtr Encoder() {
     return ConverterPtr(NEWUNICODETOUTF7ENCODINGCONVERTER());
+}
+
+// NLS_ConvertBuffer: one converter, the whole text in one call.
+Bytes OneShot(const char* from, const char* to, const Bytes& input) {
+    std::vector<unsigned char> target(8 * input.size() + 16);
+    unsigned written = 0;
+    long status = NLS_ConvertBuffer(from, to, reinterpret_cast<const unsigned char*>(input.data()),
+                                    static_cast<unsigned>(input.size()), target.data(),
+                                    static_cast<unsigned>(target.size()), &written);
+    EXPECT_TRUE(status == 1 || input.empty()) << status;
+    return Bytes(reinterpret_cast<const char*>(target.data()), written);
 }
 
 struct Sample {
@@ -97,25 +112,6 @@ TEST(Utf7Encoder, EdgeCases) {
     }
 }
 
-TEST(Utf7Encoder, FullTargetClosesTheRunAndKeepsUnwrittenUnits) {
-    auto encoder = Encoder();
-    Units text = u"ab\u00E9\u00E9\u00E9\u00E9cd";
-    // Every prefix of the room gives output that, followed by the rest converted with room to
-    // spare, decodes to the text.
-    for (unsigned room = 1; room < 20; ++room) {
-        Conversion first = ConvertWith(encoder.get(), UnitsToBytes(text), room);
-        ASSERT_LE(first.written, room);
-        ASSERT_EQ(first.used % 2, 0u);
-        Units rest = text.substr(first.used / 2);
-        Bytes whole = first.output + ConvertWith(encoder.get(), UnitsToBytes(rest)).output;
-        Conversion decoded = ConvertWith(Decoder().get(), whole);
-        ASSERT_TRUE(BytesToUnits(decoded.output) == text) << room << ": " << whole;
-        if (first.used < 2 * text.size()) {
-            EXPECT_EQ(first.status, kNlsPartial) << room;
-        }
-    }
-}
-
 TEST(Utf7Decoder, EdgeCases) {
     const DecodeCase cases[] = {
         {"mixed", "A+ImIDkQ.", kNlsOk, u"A\u2262\u0391."},
@@ -135,15 +131,123 @@ TEST(Utf7Decoder, EdgeCases) {
     for (const DecodeCase& k : cases) ExpectDecodes(decoder.get(), k);
 }
 
-TEST(Utf7Decoder, FullTargetDecodesARunWholeOrNotAtAll) {
-    auto decoder = Decoder();
-    Conversion c = ConvertWith(decoder.get(), "ab+ImIDkQ.", 7);
-    EXPECT_EQ(c.status, kNlsPartial);
-    EXPECT_EQ(c.used, 2u);  // stops before the run
-    EXPECT_TRUE(BytesToUnits(c.output) == u"ab");
-    c = ConvertWith(decoder.get(), "ab+ImIDkQ.", 9);
-    EXPECT_EQ(c.used, 9u);
-    EXPECT_TRUE(BytesToUnits(c.output) == u"ab\u2262\u0391");
+// Random texts of runs and direct characters; every cut of the input, and every target room,
+// must give exactly the bytes of the whole text in one piece, in both directions.
+Units RandomText(std::mt19937& rng) {
+    static const char16_t kPool[] = u"ab +-.\n~!\u00E9\u00E9\u4E00\u2262\uFF01\xD83D\xDE00";
+    std::uniform_int_distribution<size_t> pick(0, sizeof kPool / 2 - 2), length(0, 40);
+    Units text;
+    for (size_t n = length(rng); n > 0; --n) text += kPool[pick(rng)];
+    return text;
+}
+
+// Converts `input` through one converter in the pieces that `cuts` (sorted offsets) mark, the
+// unconsumed bytes of each call going in front of the next, then ends the text.
+Bytes InPieces(TEncodingConverter* converter, const Bytes& input, const std::vector<size_t>& cuts,
+               unsigned room) {
+    Bytes out, carried;
+    size_t from = 0;
+    for (size_t k = 0; k <= cuts.size(); ++k) {
+        size_t to = k < cuts.size() ? cuts[k] : input.size();
+        Bytes piece = carried + input.substr(from, to - from);
+        from = to;
+        std::vector<unsigned char> target(room + 1);
+        unsigned written = 0, used = 0;
+        if (!piece.empty()) {
+            converter->Convert(target.data(), &written, room,
+                               reinterpret_cast<const unsigned char*>(piece.data()),
+                               static_cast<unsigned>(piece.size()), &used);
+        }
+        out.append(reinterpret_cast<const char*>(target.data()), written);
+        carried = piece.substr(used);
+        // A full target: the rest goes again before the next piece, as a caller's loop does.
+        while (k == cuts.size() && !carried.empty()) {
+            converter->Convert(target.data(), &written, room,
+                               reinterpret_cast<const unsigned char*>(carried.data()),
+                               static_cast<unsigned>(carried.size()), &used);
+            out.append(reinterpret_cast<const char*>(target.data()), written);
+            if (used == 0) break;  // an odd last byte of UCS-2 stays
+            carried = carried.substr(used);
+        }
+    }
+    std::vector<unsigned char> tail(16);
+    unsigned written = 0;
+    EXPECT_EQ(converter->Finish(tail.data(), &written, 16), kNlsOk);
+    out.append(reinterpret_cast<const char*>(tail.data()), written);
+    return out;
+}
+
+TEST(Utf7Pieces, EveryCutAndEveryRoomGivesTheOneShotBytes) {
+    std::mt19937 rng(15);
+    for (int round = 0; round < 400; ++round) {
+        const Units text = RandomText(rng);
+        const Bytes ucs2 = UnitsToBytes(text);
+        const Bytes utf7 = ConvertWith(Encoder().get(), ucs2).output;
+        ASSERT_TRUE(BytesToUnits(ConvertWith(Decoder().get(), utf7).output) == text) << utf7;
+        for (const Bytes* input : {&ucs2, &utf7}) {
+            const bool encoding = input == &ucs2;
+            const Bytes& expected = encoding ? utf7 : ucs2;
+            std::vector<size_t> cuts;
+            std::uniform_int_distribution<size_t> at(0, input->size());
+            for (int n = round % 4; n > 0; --n) cuts.push_back(at(rng));
+            std::sort(cuts.begin(), cuts.end());
+            // A room of 8 fits any one step of either direction; smaller ones stop mid-run.
+            for (unsigned room : {4096u, 8u, 9u, 13u}) {
+                ConverterPtr c = encoding ? Encoder() : Decoder();
+                ASSERT_EQ(InPieces(c.get(), *input, cuts, room), expected)
+                    << (encoding ? "encoding " : "decoding ") << utf7 << " room " << room;
+            }
+        }
+    }
+}
+
+// Through the library interface, as a streaming caller uses it: the same text in pieces with the
+// library keeping what a call left over, ended by asking for the overflow. (Characters beyond
+// U+FFFF are left out: the UTF-8 writer of the second stage takes a surrogate pair only when both
+// halves arrive in one call.)
+TEST(Utf7Pieces, StreamCallsGiveWhatOneCallGives) {
+    ASSERT_EQ(NLS_EncInitialize(nullptr, "/nonexistent-vq-data"), 1);
+    std::mt19937 rng(7);
+    for (int round = 0; round < 200; ++round) {
+        Units text = RandomText(rng);
+        text.erase(std::remove_if(text.begin(), text.end(),
+                                  [](char16_t u) { return u >= 0xD800 && u <= 0xDFFF; }),
+                   text.end());
+        const Bytes utf8 =
+            ConvertWith(ConverterPtr(NEWUNICODETOUTF8ENCODINGCONVERTER()).get(), UnitsToBytes(text))
+                .output;
+        for (const auto& pair : {std::make_pair("UTF-8", "UNICODE-1-1-UTF-7"),
+                                 std::make_pair("UNICODE-1-1-UTF-7", "UTF-8")}) {
+            Bytes input = utf8;
+            if (pair.first != std::string("UTF-8")) {
+                input = OneShot("UTF-8", "UNICODE-1-1-UTF-7", utf8);
+            }
+            const Bytes whole = OneShot(pair.first, pair.second, input);
+            EncodingConverter* c = nullptr;
+            ASSERT_EQ(NLS_NewEncodingConverter(pair.first, pair.second, &c), 1);
+            Bytes out;
+            std::uniform_int_distribution<size_t> step(1, 7);
+            for (size_t from = 0; from < input.size();) {
+                size_t n = std::min(step(rng), input.size() - from);
+                unsigned char target[256];
+                unsigned written = 0;
+                long status = NLS_ConvertStreamBufferContinuous(
+                    c, reinterpret_cast<const unsigned char*>(input.data()) + from,
+                    static_cast<unsigned>(n), target, sizeof target, &written);
+                ASSERT_TRUE(status == 1 || status == NLS_CONVERSION_SOURCE_EXHAUSTED) << status;
+                out.append(reinterpret_cast<const char*>(target), written);
+                from += n;
+            }
+            unsigned char tail[16];
+            unsigned written = 0;
+            long status = NLS_ConverterGetOverflow(c, tail, sizeof tail, &written);
+            EXPECT_TRUE(status == 1 || (status == NLS_PARAM_ERROR && written == 0)) << status;
+            out.append(reinterpret_cast<const char*>(tail), written);
+            NLS_DeleteEncodingConverter(c);
+            ASSERT_EQ(out, whole) << pair.first << " -> " << pair.second << ": " << input;
+        }
+    }
+    NLS_EncTerminate();
 }
 
 }  // namespace

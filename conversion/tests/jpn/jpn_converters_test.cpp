@@ -48,7 +48,11 @@ TEST(EucJp, DecodingEdgeCases) {
         {d, "a\xA4", -1, -1304, 1, U(u"a")},     // a cut character waits for the next call
         {d, "a\x8F\xB0", -1, -1304, 1, U(u"a")},
         {d, "\x7F\x80\xFF", -1, 1, 3, U(u"\uFFFD\uFFFD\uFFFD")},
-        {d, "\xA4\x41z", -1, 1, 3, U(u"\uFFFDz")},    // a lead byte always takes its trail
+        // An invalid character takes its bytes up to the first ASCII one, which is itself.
+        {d, "\xA4\x41z", -1, 1, 3, U(u"\uFFFDAz")},
+        {d, "\x8F\"z", -1, 1, 3, U(u"\uFFFD\"z")},
+        {d, "\x8F\xA2\"", -1, 1, 3, U(u"\uFFFD\"")},
+        {d, "\x8E\x41", -1, 1, 2, U(u"\uFFFDA")},
         {d, "\x8F\xA1\xA1", -1, 1, 3, U(u"\uFFFD")},  // JIS X 0212 row 1 is empty
         {d, Bytes("a\0b", 3), -1, 1, 3, U(std::u16string(u"a\0b", 3))},
         {d, "abc", 7, 2, 2, U(u"ab")},  // 4 bytes of room per character

@@ -210,11 +210,26 @@ TEST(JapaneseTables, ShiftJisDecodesEveryCodeAsPython) {
             codes.push_back(lead << 8 | trail);
         }
     }
-    units = DecodeAll(conv.get(), pairs, codes.size());
+    // As in Python, an unmapped pair whose second byte is ASCII takes its lead byte alone.
+    Units expected;
+    std::vector<unsigned> codeOf;
     unsigned mapped = 0;
-    for (size_t i = 0; i < codes.size(); ++i) {
-        ASSERT_EQ(units[i], Expected(py.sjisPair[codes[i]])) << "0x" << std::hex << codes[i];
-        mapped += units[i] != 0xFFFD;
+    for (unsigned code : codes) {
+        const uint16_t unit = Expected(py.sjisPair[code]);
+        expected += static_cast<char16_t>(unit);
+        codeOf.push_back(code);
+        mapped += unit != 0xFFFD;
+        if (unit == 0xFFFD && (code & 0xFF) < 0x80) {
+            const unsigned trail = code & 0xFF;
+            auto d = kDecodeDifferences.find(trail);
+            expected += static_cast<char16_t>(
+                d != kDecodeDifferences.end() ? d->second : Expected(py.sjisSingle[trail]));
+            codeOf.push_back(code);
+        }
+    }
+    units = DecodeAll(conv.get(), pairs, expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        ASSERT_EQ(units[i], expected[i]) << "0x" << std::hex << codeOf[i];
     }
     EXPECT_EQ(mapped, 6879u);
 }

@@ -2,6 +2,9 @@
 // the line loop (long lines, line ends, wide and stateful targets) checked on its exact output.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -135,12 +138,12 @@ TEST(NlsconvertCli, StandardInputCasesAsATable) {
          0,
          "caf\\u00E9\n",
          ""},
-        {"trailing backslash ends the run",
+        {"a backslash before the line end escapes nothing",
          {"-s", "ESCAPED_UNICODE", "-t", "latin1"},
          "abc\\\nxyz\n",
-         2,
-         "abc",
-         cut2},
+         0,
+         "abc\\\nxyz\n",
+         ""},
         {"trailing backslash at the end",
          {"-s", "ESCAPED_UNICODE", "-t", "latin1"},
          "abc\\",
@@ -406,6 +409,151 @@ TEST(NlsconvertCli, LongLinesAreNotSplit) {
         EXPECT_EQ(o.exitStatus, 0) << i << ": " << o.err;
         EXPECT_TRUE(o.out == cases[i].out) << "case " << i << ": " << o.out.size() << " bytes";
     }
+}
+
+// What the line ends mean to the source form reaches its converter: Python's codecs read the same
+// bytes whole, with invalid bytes replaced, and nlsconvert must agree, line by line.
+TEST(NlsconvertCli, LineEndsAndInvalidBytesAsPythonReadsThem) {
+    struct Case {
+        const char* ours;
+        const char* python;
+        std::string input;
+    };
+    const std::string stray = "x=\"\x81\";y=\"\xA1\"<b>\n";
+    std::vector<Case> cases = {
+        {"UTF-8", "utf-8", "one\xFFx\ntwo\xFF\nthree\n"},
+        {"UTF-8", "utf-8", "a\xC0\nb\xC1\nc\xF5\nd\xF8\ne\xE0\x41\nf\xF4\ng\xFF"},
+    };
+#ifdef VQ_NLSCONVERT_CCK
+    cases.push_back({"hz-gb-2312", "hz", "abc~\ndef\n~{<:~}~\nghi\n"});
+    for (const char* set : {"GB2312", "Big5", "KS_C_5601-1987", "GBK"}) {
+        cases.push_back({set, set, stray + "\xA1\n"});
+    }
+#endif
+#ifdef VQ_NLSCONVERT_JPN
+    cases.push_back({"EUC-JP", "euc_jp", stray + "\x8F\"\n\xA1\n"});
+    cases.push_back({"Shift_JIS", "shift_jis", "x=\"\x81\";y=\"\x81\"<b>\n\x81\n"});
+#endif
+    Scratch s;
+    for (const Case& c : cases) {
+        writeFile(s.Path("in"), c.input);
+        std::string expected = vqtest::capture(
+            "python3 -c 'import sys; sys.stdout.buffer.write(open(sys.argv[1], \"rb\").read()"
+            ".decode(sys.argv[2], \"replace\").encode(\"utf-8\"))' " +
+            vqtest::quote(s.Path("in")) + " " + c.python);
+        ASSERT_FALSE(expected.empty()) << c.python;
+        Outcome o = s.Run({"-s", c.ours, "-t", "UTF-8", s.Path("in")});
+        EXPECT_EQ(o.exitStatus, 0) << c.ours << ": " << o.err;
+        EXPECT_EQ(o.out, expected) << c.ours << ": " << c.input;
+    }
+#ifdef VQ_NLSCONVERT_CCK
+    // Python has no EUC-TW, and its Cp949 maps the single byte 0x81 where ours has U+00AC: the
+    // quote after a stray lead byte must survive there too.
+    writeFile(s.Path("in"), stray);
+    EXPECT_EQ(s.Run({"-s", "cns11643_1", "-t", "UTF-8", s.Path("in")}).out,
+              "x=\"\xEF\xBF\xBD\";y=\"\xEF\xBF\xBD\"<b>\n");
+    EXPECT_EQ(s.Run({"-s", "Cp949", "-t", "UTF-8", s.Path("in")}).out,
+              "x=\"\xC2\xAC\";y=\"\xEF\xBF\xBD\"<b>\n");
+#endif
+}
+
+// UTF-7 runs that the line buffer cuts: lines of 4,990 to 5,010 characters with runs across every
+// cut come out as Python writes them, and Python's form reads back to the text.
+TEST(NlsconvertCli, LongUtf7LinesAgreeWithPythonBothWays) {
+    Scratch s;
+    std::string text;
+    for (int n = 4990; n <= 5010; ++n) {
+        for (int i = 0; i < n; ++i) {
+            const int k = (i * 7 + n) % 23;
+            text += k < 4 ? "\xC3\xA9" : k < 6 ? "\xE4\xB8\xAD" : k < 7 ? "+" : k < 8 ? "-" : "a";
+        }
+        text += '\n';
+    }
+    writeFile(s.Path("text"), text);
+    const std::string python = vqtest::capture(
+        "python3 -c 'import sys; sys.stdout.buffer.write(open(sys.argv[1], encoding=\"utf-8\")"
+        ".read().encode(\"utf-7\"))' " +
+        vqtest::quote(s.Path("text")));
+    ASSERT_GT(python.size(), text.size());
+    writeFile(s.Path("python7"), python);
+
+    Outcome o = s.Run({"-s", "UTF-8", "-t", "UNICODE-1-1-UTF-7", s.Path("text")});
+    EXPECT_EQ(o.exitStatus, 0) << o.err;
+    EXPECT_TRUE(o.out == python) << "encoded form differs from Python's";
+    o = s.Run({"-s", "UNICODE-1-1-UTF-7", "-t", "UTF-8", s.Path("python7")});
+    EXPECT_EQ(o.exitStatus, 0) << o.err;
+    EXPECT_TRUE(o.out == text) << "decoded text differs";
+    // A run still open when the input ends is closed then (by padding, as in one piece).
+    o = s.Run({"-s", "UTF-8", "-t", "UNICODE-1-1-UTF-7"}, "a\xC3\xA9");
+    EXPECT_EQ(o.exitStatus, 0) << o.err;
+    EXPECT_EQ(o.out, "a+AOk");
+}
+
+// The output goes to a temporary file renamed over the output only after success: a full disk
+// (a small file system, a file-size limit) or /dev/full fails with the message and exit 2, and an
+// existing output file keeps its text; the input itself, or a link to it, converts in place.
+TEST(NlsconvertCli, OutputIsReplacedOnlyWhenWholeAndNeverDestroysTheInput) {
+    Scratch s;
+    const std::string in = s.Path("in.txt");
+    std::string big;
+    for (int i = 0; i < 20000; ++i) big += "caf\xE9 au lait\n";  // 280,000 bytes
+    writeFile(in, big);
+    const std::string failed = "ERROR: Failed to write file \"";
+    const std::string cmd = vqtest::quote(kProgram) + " -s latin1 -t UTF-8 -r " + vqtest::quote(in);
+
+    // A 64 KB file system of its own, where the output does not fit.
+    const std::string mnt = s.Path("small");
+    ASSERT_EQ(vqtest::exitCode("mkdir " + vqtest::quote(mnt)), 0);
+    vqtest::CommandResult r = vqtest::runCommand(
+        "unshare -rm sh -c " +
+        vqtest::quote("mount -t tmpfs -o size=64k tmpfs " + vqtest::quote(mnt) + " && echo old > " +
+                      vqtest::quote(mnt + "/out") + " && " + cmd + " -o " +
+                      vqtest::quote(mnt + "/out") + " 2>&1; echo status=$?; cat " +
+                      vqtest::quote(mnt + "/out") + "; ls -A " + vqtest::quote(mnt)));
+    EXPECT_EQ(r.out, failed + mnt + "/out\"\nstatus=2\nold\nout\n");
+
+    // A file-size limit stands for a full disk on any file system.
+    const std::string out = s.Path("out.txt");
+    writeFile(out, "old text\n");
+    r = vqtest::runCommand("sh -c " + vqtest::quote("trap '' XFSZ; ulimit -f 64; " + cmd + " -o " +
+                                                    vqtest::quote(out) + " 2>&1"));
+    EXPECT_EQ(r.out, failed + out + "\"\n");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(readFile(out), "old text\n");
+    EXPECT_EQ(vqtest::capture("ls -A " + vqtest::quote(s.Path(""))), "in.txt\nout.txt\nsmall\n");
+
+    // /dev/full is written directly (it is no regular file) and fails with the same message.
+    Outcome o = s.Run({"-s", "latin1", "-t", "UTF-8", "-r", in, "-o", "/dev/full"});
+    EXPECT_EQ(o.exitStatus, 2);
+    EXPECT_EQ(o.err, failed + "/dev/full\"\n");
+    o = s.Run({"-s", "latin1", "-t", "UTF-8", "-o", "/dev/full"}, big);
+    EXPECT_EQ(o.exitStatus, 2);
+
+    // In place, directly and through a link: the same text as glibc iconv gives, the link kept,
+    // and the file's mode kept.
+    const std::string expected =
+        vqtest::capture("iconv -f ISO-8859-1 -t UTF-8 " + vqtest::quote(in));
+    ASSERT_EQ(chmod(in.c_str(), 0640), 0);
+    o = s.Run({"-s", "latin1", "-t", "UTF-8", in, "-o", in, "-r"});
+    EXPECT_EQ(o.exitStatus, 0) << o.err;
+    EXPECT_TRUE(readFile(in) == expected);
+    writeFile(in, big);
+    ASSERT_EQ(symlink("in.txt", s.Path("link").c_str()), 0);
+    o = s.Run({"-s", "latin1", "-t", "UTF-8", "link", "-o", "link", "-r"});
+    EXPECT_EQ(o.exitStatus, 0) << o.err;
+    EXPECT_TRUE(readFile(in) == expected);
+    char target[64] = {};
+    EXPECT_EQ(readlink(s.Path("link").c_str(), target, sizeof target - 1), 6);
+    struct stat st;
+    ASSERT_EQ(stat(in.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    // A new file gets the mode a new file gets under the umask.
+    o = s.Run({"-s", "latin1", "-t", "UTF-8", "link", "-o", "new.txt"});
+    EXPECT_EQ(o.exitStatus, 0) << o.err;
+    const mode_t mask = umask(0);
+    umask(mask);
+    ASSERT_EQ(stat(s.Path("new.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0666u & ~mask);
 }
 
 }  // namespace

@@ -34,7 +34,8 @@ struct Conversion {
     Bytes terminator;  // the bytes that followed, up to the room given (to check terminators)
 };
 
-// Converts with a target of exactly `room` bytes (default: the converter's own sizing rule).
+// Converts with a target of exactly `room` bytes (default: the converter's own sizing rule), as one
+// whole text: a complete conversion is ended with Finish.
 inline Conversion ConvertWith(TEncodingConverter* converter, const Bytes& input, long room = -1) {
     unsigned size = 0;
     converter->TargetBufferSize(reinterpret_cast<const unsigned char*>(input.data()),
@@ -47,6 +48,12 @@ inline Conversion ConvertWith(TEncodingConverter* converter, const Bytes& input,
     c.status = converter->Convert(target.data(), &c.written, size,
                                   reinterpret_cast<const unsigned char*>(source.data()),
                                   static_cast<unsigned>(source.size()), &c.used);
+    // The input is the whole text: a complete conversion ends it, as a one-shot caller does.
+    if (c.status == kNlsOk && c.written < size) {
+        unsigned tail = 0;
+        c.status = converter->Finish(target.data() + c.written, &tail, size - c.written);
+        c.written += tail;
+    }
     c.output.assign(reinterpret_cast<const char*>(target.data()), c.written);
     c.terminator.assign(reinterpret_cast<const char*>(target.data()) + c.written, size - c.written);
     return c;

@@ -12,6 +12,7 @@
 #include "convert/glyph_table.h"
 #include "convert/truetype_font.h"
 #include "vqtest/command.h"
+#include "vqtest/hex.h"
 
 namespace {
 
@@ -29,13 +30,7 @@ std::vector<std::string> installedFonts() {
 }
 
 std::string hex(const char* s) {
-    static const char digits[] = "0123456789abcdef";
-    std::string h;
-    for (const char* p = s; *p != '\0'; ++p) {
-        h += digits[static_cast<unsigned char>(*p) >> 4];
-        h += digits[static_cast<unsigned char>(*p) & 0xF];
-    }
-    return h.empty() ? "-" : h;
+    return *s != '\0' ? vqtest::hex(s) : "-";
 }
 
 // The reader's side of each line the peer prints.

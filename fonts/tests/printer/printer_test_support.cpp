@@ -1,19 +1,16 @@
 // The loopback printer launcher, the connection seams and the child-process runner.
 #include "printer_test_support.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
 
+#include "vqtest/child.h"
 #include "vqtest/files.h"
 
 namespace tessmer_test {
@@ -29,35 +26,27 @@ void recordPause(unsigned seconds) {
     recordedPauses.push_back(seconds);
 }
 
+std::vector<std::string> printerCommand(const std::string& mode,
+                                        const std::vector<std::string>& options,
+                                        const std::string& record, const std::string& host) {
+    std::vector<std::string> args = {"/usr/bin/python3", FAKE_PRINTER, mode, record,
+                                     "--host",           host};
+    args.insert(args.end(), options.begin(), options.end());
+    return args;
+}
+
 }  // namespace
 
 FakePrinter::FakePrinter(const std::string& mode, const std::vector<std::string>& options,
                          const std::string& host)
-    : dir_("fake_printer"), host_(host) {
-    int out[2];
-    if (dir_.path().empty() || pipe2(out, O_CLOEXEC) != 0) {
-        ADD_FAILURE() << "no record folder or pipe for the fake printer";
+    : dir_("fake_printer"),
+      host_(host),
+      process_(printerCommand(mode, options, dir_.path(), host)) {
+    if (dir_.path().empty() || !process_.started()) {
+        ADD_FAILURE() << "no record folder for the fake printer, or it could not be started";
         throw std::runtime_error("fake printer");
     }
-    std::vector<std::string> args = {"/usr/bin/python3", FAKE_PRINTER, mode,
-                                     dir_.path(),        "--host",     host};
-    args.insert(args.end(), options.begin(), options.end());
-    pid_ = fork();
-    if (pid_ == 0) {
-        prctl(PR_SET_PDEATHSIG, SIGTERM);
-        dup2(out[1], 1);
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(&a[0]);
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    close(out[1]);
-    std::string line;
-    pollfd p{out[0], POLLIN, 0};
-    char c;
-    while (pid_ > 0 && poll(&p, 1, 30000) == 1 && read(out[0], &c, 1) == 1 && c != '\n') line += c;
-    close(out[0]);
+    std::string line = process_.readLine();
     port_ = line.empty() ? -1 : std::atoi(line.c_str());
     if (port_ <= 0) {
         stop();
@@ -66,16 +55,8 @@ FakePrinter::FakePrinter(const std::string& mode, const std::vector<std::string>
     }
 }
 
-FakePrinter::~FakePrinter() {
-    stop();
-}
-
 void FakePrinter::stop() {
-    if (pid_ > 0) {
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
-    }
-    pid_ = -1;
+    process_.stop();
 }
 
 std::string FakePrinter::disk(const std::string& relative) const {
@@ -127,31 +108,16 @@ std::vector<unsigned> PrinterSeams::pauses() {
 }
 
 std::string inChild(const std::function<std::string()>& step) {
-    int out[2];
-    if (pipe(out) != 0) return "no pipe";
-    pid_t pid = fork();
-    if (pid == 0) {
-        close(out[0]);
+    vqtest::ChildResult r = vqtest::runInChild([&step] {
         std::string result;
         try {
             result = step();
         } catch (...) {
             result = "unexpected exception";
         }
-        ssize_t ignored = write(out[1], result.data(), result.size());
-        (void)ignored;
-        _exit(0);
-    }
-    close(out[1]);
-    std::string result;
-    char buf[256];
-    for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;)
-        result.append(buf, static_cast<size_t>(n));
-    close(out[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "child failed";
-    return result;
+        std::fwrite(result.data(), 1, result.size(), stdout);
+    });
+    return r.status == 0 ? r.out : "child failed";
 }
 
 std::vector<int>& progressSeen() {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "printer/tcpip_printer.h"
+#include "vqtest/peer_process.h"
 #include "vqtest/temp_dir.h"
 
 namespace tessmer_test {
@@ -21,7 +22,6 @@ class FakePrinter {
   public:
     explicit FakePrinter(const std::string& mode, const std::vector<std::string>& options = {},
                          const std::string& host = "127.0.0.1");
-    ~FakePrinter();
     FakePrinter(const FakePrinter&) = delete;
     FakePrinter& operator=(const FakePrinter&) = delete;
 
@@ -44,7 +44,7 @@ class FakePrinter {
   private:
     vqtest::TempDir dir_;
     std::string host_;
-    pid_t pid_ = -1;
+    vqtest::PeerProcess process_;
     int port_ = -1;
 };
 

@@ -45,15 +45,16 @@ typedef struct UzpHooks {
 /* Exit statuses, as the unzip command gives them. */
 enum {
     UZP_OK = 0,
-    UZP_WARN = 1,       /* success with warnings (stripped unsafe name, empty archive, ...) */
-    UZP_ERR = 2,        /* error in the archive (bad CRC, bad data, member not creatable) */
-    UZP_BADERR = 3,     /* severe error in the archive (inconsistent directory) */
-    UZP_MEM = 4,        /* out of memory */
-    UZP_PARAM = 10,     /* bad command line */
-    UZP_NOZIP = 9,      /* archive missing, unreadable or not a zip */
-    UZP_FIND = 11,      /* a member pattern matched nothing */
-    UZP_DISK = 50,      /* disk full */
-    UZP_EOF = 51,       /* unexpected end of archive */
+    UZP_WARN = 1,   /* success with warnings (stripped unsafe name, empty archive, ...) */
+    UZP_ERR = 2,    /* error in the archive (bad CRC, bad data, member not creatable) */
+    UZP_BADERR = 3, /* severe error in the archive (inconsistent directory) */
+    UZP_MEM = 4,    /* out of memory */
+    UZP_PARAM = 10, /* bad command line */
+    UZP_NOZIP = 9,  /* archive missing, unreadable or not a zip */
+    UZP_FIND = 11,  /* a member pattern matched nothing */
+    UZP_BOMB = 12,  /* members overlap in the archive (a possible zip bomb): nothing extracted */
+    UZP_DISK = 50,  /* disk full */
+    UZP_EOF = 51,   /* unexpected end of archive */
     UZP_INTERRUPT = 80, /* interrupted (own handler) */
     UZP_UNSUP = 81      /* a member was skipped: unsupported method or encrypted */
 };

@@ -70,6 +70,13 @@ int DestTree::enter(const std::vector<std::string>& components, size_t* failedAt
 
 int unlinkOrRename(int dirFd, const char* name, int* renamed) {
     *renamed = 0;
+    // Only a file or a link makes room: a directory in the way holds files of its own (maybe
+    // another product's) and is never removed or moved aside.
+    struct stat st;
+    if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)) {
+        errno = EISDIR;
+        return -1;
+    }
     int result = ::unlinkat(dirFd, name, 0);
     if (result == 0) return 0;
     int removalErrno = errno;

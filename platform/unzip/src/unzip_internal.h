@@ -43,8 +43,17 @@ struct SafeName {
     bool empty() const { return name.empty() || name == "/"; }
 };
 
-// Drops leading '/', empty and "." components, and ".." components, as unzip does.
-SafeName sanitizeMemberName(std::string_view stored);
+// Drops control characters, leading '/', empty and "." components, and ".." components, as unzip
+// does. With `backslashes`, '\\' separates components too (names stored by a FAT host).
+SafeName sanitizeMemberName(std::string_view stored, bool backslashes = false);
+
+// Whether a FAT host's name uses '\\' for its separators: it has no '/' at all.
+bool usesBackslashSeparators(std::uint8_t opsys, std::string_view stored);
+
+// Whether the members' bytes in the archive overlap (kUnknown: the directory could not be read
+// here; the extraction reports such damage itself).
+enum class OverlapCheck { kDisjoint, kOverlap, kUnknown };
+OverlapCheck checkMemberOverlap(const std::string& archive);
 
 // What a member's external attributes mean on this system.
 struct MemberMode {

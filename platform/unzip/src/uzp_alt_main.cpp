@@ -101,7 +101,9 @@ class Extractor {
     bool wanted(const char* stored);
     int enterParents(const std::vector<std::string>& comps, size_t count, const char* stored);
     bool unsupported(const zip_stat_t& st, const char* stored);
-    int openOutfile(int dirFd, const char* leaf, mode_t mode, const char* stored);
+    int openOutfile(int dirFd, const char* leaf, mode_t mode, const char* stored,
+                    const std::string& path);
+    bool makeRoom(int dirFd, const char* leaf, const std::string& path);
     void writeFile(zip_uint64_t index, const zip_stat_t& st, int dirFd, const std::string& leaf,
                    const MemberMode& mm, const std::string& path, const char* stored);
     void writeSymlink(zip_uint64_t index, const zip_stat_t& st, int dirFd, const std::string& leaf,
@@ -121,6 +123,7 @@ class Extractor {
     int status_ = UZP_OK;
     long unsupported_ = 0;
     bool stop_ = false;
+    bool warnedBackslashes_ = false;
     int renamed_ = 0;
     unsigned long total_ = 0;
     std::vector<bool> matched_;
@@ -220,6 +223,10 @@ int Extractor::run() {
             return UZP_ERR;
         }
         buffer_.resize(kBufferSize);
+        if (checkMemberOverlap(o_.archive) == OverlapCheck::kOverlap) {
+            say("error: invalid zip file with overlapped components (possible zip bomb)\n");
+            return UZP_BOMB;
+        }
     }
     matched_.assign(o_.patterns.size(), false);
     for (zip_int64_t i = 0; i < count && !stop_; ++i) {
@@ -297,7 +304,16 @@ void Extractor::member(zip_uint64_t index) {
         total_ += static_cast<unsigned long>(st.size);
         return;
     }
-    SafeName safe = sanitizeMemberName(stored);
+    zip_uint8_t opsys = 0;
+    zip_uint32_t attributes = 0;
+    if (zip_file_get_external_attributes(za_, index, 0, &opsys, &attributes) != 0) attributes = 0;
+    const bool backslashes = usesBackslashSeparators(opsys, stored);
+    if (backslashes && !warnedBackslashes_) {
+        say("warning:  %s appears to use backslashes as path separators\n", o_.archive.c_str());
+        warnedBackslashes_ = true;
+        note(UZP_WARN);
+    }
+    SafeName safe = sanitizeMemberName(stored, backslashes);
     if (safe.strippedAbsolute) {
         say("warning:  stripped absolute path spec from %s\n", stored);
         note(UZP_WARN);
@@ -307,9 +323,6 @@ void Extractor::member(zip_uint64_t index) {
         note(UZP_WARN);
     }
     if (safe.empty()) return;
-    zip_uint8_t opsys = 0;
-    zip_uint32_t attributes = 0;
-    if (zip_file_get_external_attributes(za_, index, 0, &opsys, &attributes) != 0) attributes = 0;
     MemberMode mm = memberMode(opsys, attributes, safe.directory, umask_);
     std::vector<std::string> comps = splitComponents(safe.name);
     std::string path = prefix_ + safe.name;
@@ -334,9 +347,23 @@ void Extractor::member(zip_uint64_t index) {
     }
 }
 
+// Removes (or renames aside) what stands at leaf; a directory stays, and the member is not written.
+bool Extractor::makeRoom(int dirFd, const char* leaf, const std::string& path) {
+    int renamedNow = 0;
+    if (unlinkOrRename(dirFd, leaf, &renamedNow) != 0) {
+        int err = errno;
+        say("error:  cannot delete old %s\n        %s\n", path.c_str(), std::strerror(err));
+        note(err == EISDIR ? UZP_DISK : UZP_ERR);  // unzip's status for a directory in the way
+        return false;
+    }
+    if (renamedNow) renamed_ = 1;
+    return true;
+}
+
 // open_outfile: a new file, never through a link; an old one is removed (or renamed aside) first.
 // Returns the descriptor, -1 on failure (reported), -2 when an existing file is kept.
-int Extractor::openOutfile(int dirFd, const char* leaf, mode_t mode, const char* stored) {
+int Extractor::openOutfile(int dirFd, const char* leaf, mode_t mode, const char* stored,
+                           const std::string& path) {
     const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
     int fd = ::openat(dirFd, leaf, flags, mode);
     if (fd >= 0) return fd;
@@ -345,13 +372,7 @@ int Extractor::openOutfile(int dirFd, const char* leaf, mode_t mode, const char*
             if (!o_.never) note(UZP_WARN);  // unzip without -o or -n answers "None" at EOF
             return -2;
         }
-        int renamedNow = 0;
-        if (unlinkOrRename(dirFd, leaf, &renamedNow) != 0) {
-            say("error:  can't delete old %s\n", stored);
-            note(UZP_ERR);
-            return -1;
-        }
-        if (renamedNow) renamed_ = 1;
+        if (!makeRoom(dirFd, leaf, path)) return -1;
         fd = ::openat(dirFd, leaf, flags, mode);
         if (fd >= 0) return fd;
     }
@@ -434,7 +455,7 @@ struct timespec Extractor::mtimeOf(zip_uint64_t index, const zip_stat_t& st) {
 void Extractor::writeFile(zip_uint64_t index, const zip_stat_t& st, int dirFd,
                           const std::string& leaf, const MemberMode& mm, const std::string& path,
                           const char* stored) {
-    int fd = openOutfile(dirFd, leaf.c_str(), mm.permissions, stored);
+    int fd = openOutfile(dirFd, leaf.c_str(), mm.permissions, stored, path);
     if (fd < 0) return;
     bool ok = readAll(index, stored, fd, nullptr);
     if (ok && (mm.permissions & umask_) != 0) ::fchmod(fd, mm.permissions);
@@ -469,7 +490,6 @@ void Extractor::writeSymlink(zip_uint64_t index, const zip_stat_t& st, int dirFd
         return;
     }
     if (::symlinkat(target.c_str(), dirFd, leaf.c_str()) != 0) {
-        int renamedNow = 0;
         if (errno != EEXIST || !o_.overwrite) {
             if (errno == EEXIST) {
                 if (!o_.never) note(UZP_WARN);
@@ -479,12 +499,7 @@ void Extractor::writeSymlink(zip_uint64_t index, const zip_stat_t& st, int dirFd
             note(UZP_ERR);
             return;
         }
-        if (unlinkOrRename(dirFd, leaf.c_str(), &renamedNow) != 0) {
-            say("error:  can't delete old %s\n", stored);
-            note(UZP_ERR);
-            return;
-        }
-        if (renamedNow) renamed_ = 1;
+        if (!makeRoom(dirFd, leaf.c_str(), path)) return;
         if (::symlinkat(target.c_str(), dirFd, leaf.c_str()) != 0) {
             say("error:  can't create %s\n", stored);
             note(UZP_ERR);

@@ -1,12 +1,15 @@
 // The hook record as the setup kit fills it: coverage by length, the calls and their arguments,
 // replacing old files (".deleteme"), the listing total, and signal dispositions around the call.
 #include <gtest/gtest.h>
+
 #include <signal.h>
+#include <cerrno>
 
 #include <cstddef>
 #include <string>
 #include <vector>
 
+#include "busy_files.h"
 #include "unzip_test_support.h"
 #include "uzp_alt_main.h"
 
@@ -118,14 +121,14 @@ TEST(UzpHooks, ReplacingAFileRemovesIt) {
 }
 
 TEST(UzpHooks, AnOldFileThatCannotBeRemovedIsRenamedAside) {
-    // unlink fails on a directory (EISDIR) while rename succeeds: the testable form of a busy file.
     Calls calls;
     UzpHooks h = record(&calls);
     std::string dest = freshDir("aside");
-    ASSERT_EQ(0, exitCode("mkdir " + quote(dest + "/thousand") + " && echo old > " +
-                          quote(dest + "/thousand/content")));
+    ASSERT_EQ(0, exitCode("echo old > " + quote(dest + "/thousand")));
+    uzptest::setBusyFileName("thousand");
     EXPECT_EQ(0, extract("sizes.zip", dest, &h));
-    EXPECT_EQ("old\n", capture("cat " + quote(dest + "/thousand.deleteme/content")));
+    uzptest::setBusyFileName(nullptr);
+    EXPECT_EQ("old\n", capture("cat " + quote(dest + "/thousand.deleteme")));
     EXPECT_EQ(1000u, capture("cat " + quote(dest + "/thousand")).size());
     ASSERT_EQ(2u, calls.renamed.size());
     EXPECT_EQ(1, calls.renamed[0]);
@@ -136,10 +139,15 @@ TEST(UzpHooks, AnOldFileThatCanNeitherGoNorMoveIsAnError) {
     Calls calls;
     UzpHooks h = record(&calls);
     std::string dest = freshDir("stuck");
-    ASSERT_EQ(0, exitCode("mkdir -p " + quote(dest + "/thousand/x") + " " +
+    ASSERT_EQ(0, exitCode("echo old > " + quote(dest + "/thousand") + " && mkdir -p " +
                           quote(dest + "/thousand.deleteme/y")));
+    uzptest::setBusyFileName("thousand");
     EXPECT_EQ(2, extract("sizes.zip", dest, &h));
-    EXPECT_EQ((std::vector<std::string>{"error:  can't delete old thousand\n"}), calls.messages);
+    uzptest::setBusyFileName(nullptr);
+    EXPECT_EQ((std::vector<std::string>{"error:  cannot delete old " + dest +
+                                        "/thousand\n        Text file busy\n"}),
+              calls.messages);
+    EXPECT_EQ("old\n", capture("cat " + quote(dest + "/thousand")));
     EXPECT_EQ((std::vector<std::string>{dest + "/three-thousand"}), calls.ends);
 }
 
@@ -149,9 +157,12 @@ TEST(UzpHooks, SetupsdkUnlink) {
     ASSERT_EQ(0, exitCode("touch " + quote(dir + "/f") + " && mkdir " + quote(dir + "/d")));
     EXPECT_EQ(0, setupsdk_unlink((dir + "/f").c_str(), &renamed));
     EXPECT_EQ(0, renamed);
-    EXPECT_EQ(0, setupsdk_unlink((dir + "/d").c_str(), &renamed));
-    EXPECT_EQ(1, renamed);
-    EXPECT_EQ("d.deleteme\n", capture("ls " + quote(dir)));
+    // A directory is never removed nor moved aside: it may hold files of its own.
+    errno = 0;
+    EXPECT_EQ(-1, setupsdk_unlink((dir + "/d").c_str(), &renamed));
+    EXPECT_EQ(EISDIR, errno);
+    EXPECT_EQ(0, renamed);
+    EXPECT_EQ("d\n", capture("ls " + quote(dir)));
     EXPECT_EQ(-1, setupsdk_unlink((dir + "/none").c_str(), &renamed));
     EXPECT_EQ(0, renamed);
 }

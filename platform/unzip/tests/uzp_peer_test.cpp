@@ -80,8 +80,8 @@ struct StatusCase {
 // Where the two differ, the extractor's value is the deliberate one: it never prompts, so an
 // encrypted member is "unsupported" (81) where unzip fails to read a password (5); method 99 is
 // the AES marker, and without its extra field libzip rejects the whole archive as inconsistent;
-// a member whose data runs past the end is a premature end of file (51), where unzip, seeing it
-// overlap the central directory, reports a possible zip bomb (12).
+// members whose data overlap (each other or the central directory, as a member whose data runs
+// past the end does) are refused as a possible zip bomb before anything is extracted.
 const StatusCase kStatuses[] = {
     {"sound archive", "deflated.zip", "", 0, 0},
     {"missing archive", "missing.zip", "", 9, 9},
@@ -97,7 +97,10 @@ const StatusCase kStatuses[] = {
     {"one of two patterns unmatched", "deflated.zip", "a.txt no-such-member", 11, 11},
     {"matching pattern", "deflated.zip", "'sub/*'", 0, 0},
     {"unsafe names stripped", "slip.zip", "", 1, 1},
-    {"member data cut short", "short.zip", "", 12, 51},
+    {"member data cut short", "short.zip", "", 12, 12},
+    {"sixty members over one body", "bomb.zip", "", 12, 12},
+    {"names to clean", "names.zip", "", 1, 1},
+    {"a directory in the way of a file", "dir-then-file.zip", "", 50, 50},
 };
 
 TEST(PeerStatus, MatchesUnzipForEachDamage) {
@@ -177,6 +180,47 @@ TEST(PeerSafety, EnvironmentCannotRedirectOrWeaken) {
                           quote(archive("slip.zip")) + " -d " + quote(mine) + " >/dev/null 2>&1"));
     EXPECT_TRUE(outsideIsEmpty());
     EXPECT_EQ(0, exitCode("test -f " + quote(mine + "/c/d")));
+}
+
+// unzip extracts the first member of an overlapping set before it notices; this extractor checks
+// first, so nothing at all is written.
+TEST(PeerSafety, OverlappingMembersExtractNothing) {
+    std::string mine = freshDir("ours");
+    std::string err = capture(kDriver + " -o -qq " + quote(archive("bomb.zip")) + " -d " +
+                              quote(mine) + " 2>&1 >/dev/null");
+    EXPECT_EQ("error: invalid zip file with overlapped components (possible zip bomb)\n", err);
+    EXPECT_EQ("", capture("ls -A " + quote(mine)));
+}
+
+// Control characters are dropped and a FAT host's "\\" separates, ".." included, as unzip does.
+TEST(PeerSafety, NamesAreCleanedLikeUnzip) {
+    std::string ref = freshDir("ref"), mine = freshDir("ours");
+    ASSERT_EQ(1, unzipPeer("-o -qq " + quote(archive("names.zip")) + " -d " + quote(ref)));
+    EXPECT_EQ(1, ours("-o -qq " + quote(archive("names.zip")) + " -d " + quote(mine)));
+    EXPECT_TRUE(outsideIsEmpty());
+    const std::string tree = treeOf(ref);
+    EXPECT_NE(std::string::npos, tree.find("./outside/bs")) << tree;
+    EXPECT_NE(std::string::npos, tree.find("./fat/sub/file")) << tree;
+    EXPECT_EQ(tree, treeOf(mine));
+}
+
+// Only a file or a link makes room for a member: a directory in its way, from the same archive or
+// already on disk (another product's files), stays with its contents, and the run reports it.
+TEST(PeerSafety, ADirectoryInTheWayIsKept) {
+    std::string ref = freshDir("ref"), mine = freshDir("ours");
+    ASSERT_EQ(50, unzipPeer("-o -qq " + quote(archive("dir-then-file.zip")) + " -d " + quote(ref)));
+    std::string err = capture(kDriver + " -o -qq " + quote(archive("dir-then-file.zip")) + " -d " +
+                              quote(mine) + " 2>&1 >/dev/null");
+    EXPECT_EQ("error:  cannot delete old " + mine + "/a\n        Is a directory\n", err);
+    EXPECT_EQ(treeOf(ref), treeOf(mine));
+    EXPECT_EQ("", capture("find " + quote(mine) + " -name '*.deleteme'"));
+
+    std::string other = freshDir("other");
+    ASSERT_EQ(0, exitCode("mkdir " + quote(other + "/a") + " && echo keep > " +
+                          quote(other + "/a/keep")));
+    EXPECT_EQ(50, ours("-o -qq " + quote(archive("dir-then-file.zip")) + " -d " + quote(other)));
+    EXPECT_EQ("keep\n", capture("cat " + quote(other + "/a/keep")));
+    EXPECT_EQ("", capture("find " + quote(other) + " -name '*.deleteme'"));
 }
 
 }  // namespace

@@ -5,7 +5,10 @@
 #include <limits.h>
 #include <pthread.h>
 
+#include <atomic>
 #include <new>
+
+#include "vqpr_seam.h"
 
 struct PRThread {
     pthread_t id;
@@ -15,6 +18,16 @@ struct PRThread {
 };
 
 namespace {
+
+std::atomic<int> failuresToGive{0};
+
+// Takes one of the failures a test asked for, if any is left.
+bool takeFailure() {
+    int left = failuresToGive.load();
+    while (left > 0)
+        if (failuresToGive.compare_exchange_weak(left, left - 1)) return true;
+    return false;
+}
 
 // What an unjoinable thread's creator gets back: the record itself belongs to the thread.
 PRThread detachedHandle{pthread_t(), nullptr, nullptr, false};
@@ -34,7 +47,7 @@ void* threadMain(void* raw) {
 extern "C" PRThread* PR_CreateThread(PRThreadType, void (*start)(void*), void* arg,
                                      PRThreadPriority, PRThreadScope, PRThreadState state,
                                      PRUint32 stackSize) {
-    if (start == nullptr) return nullptr;
+    if (start == nullptr || takeFailure()) return nullptr;
     PRThread* thread =
         new (std::nothrow) PRThread{pthread_t(), start, arg, state == PR_JOINABLE_THREAD};
     if (thread == nullptr) return nullptr;
@@ -69,3 +82,9 @@ extern "C" PRStatus PR_JoinThread(PRThread* thread) {
     delete thread;
     return PR_SUCCESS;
 }
+
+namespace vqpr {
+void failThreadCreations(int count) {
+    failuresToGive.store(count > 0 ? count : 0);
+}
+}  // namespace vqpr

@@ -1,6 +1,7 @@
 // The portable-runtime subset: threads and their handles, atomic counters, file information and
 // time formatting checked against date(1).
 #include "vqpr.h"
+#include "vqpr_seam.h"
 
 #include <gtest/gtest.h>
 #include <locale.h>
@@ -39,6 +40,20 @@ TEST(VqprThreadTest, UnjoinableThreadRunsDetached) {
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(PR_JoinThread(t), PR_FAILURE);
     while (flag.load() != 7) std::this_thread::yield();
+}
+
+TEST(VqprThreadTest, TestsCanMakeCreationFail) {
+    std::atomic<int> flag{0};
+    vqpr::failThreadCreations(2);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(PR_CreateThread(PR_USER_THREAD, setFlag, &flag, PR_PRIORITY_NORMAL,
+                                  PR_GLOBAL_THREAD, PR_JOINABLE_THREAD, 0),
+                  nullptr);
+    PRThread* t = PR_CreateThread(PR_USER_THREAD, setFlag, &flag, PR_PRIORITY_NORMAL,
+                                  PR_GLOBAL_THREAD, PR_JOINABLE_THREAD, 0);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(PR_JoinThread(t), PR_SUCCESS);
+    EXPECT_EQ(flag.load(), 7);
 }
 
 TEST(VqprAtomicTest, CountersReturnTheNewValueAcrossThreads) {

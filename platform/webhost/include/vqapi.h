@@ -330,6 +330,8 @@ VqObject* INTobject_create(const char* name);
 VqObject* INTobjset_find_object(VqObjset* os, const char* name);
 /* Adds obj (which the set then owns); -1 when the set already has an object of that name. */
 int INTobjset_add_object(VqObjset* os, VqObject* obj);
+/* Frees an object that no set took over. */
+void INTobject_free(VqObject* obj);
 /* Directive classes. */
 enum {
     VQ_DIR_NAMETRANS = 1,

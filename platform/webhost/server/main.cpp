@@ -10,6 +10,10 @@
 #include <sstream>
 #include <string>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include "../src/host_internal.h"
 #include "../src/listener.h"
 
@@ -101,5 +105,11 @@ int main(int argc, char** argv) {
     listener.stop();
     host.shutdown();
     INTlog_ereport(VQ_LOG_INFORM, "shutdown complete");
-    return 0;
+    // Plug-ins may run threads the server cannot stop (a JVM's, which is never destroyed): the
+    // process ends here, without static destructors running under them.
+    std::fflush(nullptr);
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_do_leak_check();
+#endif
+    _exit(0);
 }

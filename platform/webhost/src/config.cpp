@@ -157,6 +157,20 @@ std::string parseConfig(const std::string& text, const std::string& folder, Serv
             if (key == "ErrorLog") out.errorLog = value;
             if (key == "Catalogue") out.catalogues.push_back(value);
             if (key == "WorkingFolder") out.workingFolder = value;
+        } else if (key == "JvmEngineJar" || key == "JvmClassPath" || key == "JvmLibraryPath") {
+            if (!(err = single(value)).empty()) return err;
+            value = resolvePath(folder, value);
+            if (key == "JvmEngineJar") out.jvmEngineJar = value;
+            if (key == "JvmClassPath") out.jvmClassPath.push_back(value);
+            if (key == "JvmLibraryPath") out.jvmLibraryPath.push_back(value);
+        } else if (key == "JvmOption") {
+            if (!(err = single(value)).empty()) return err;
+            out.jvmOptions.push_back(value);
+        } else if (key == "JvmCheckJni") {
+            if (!(err = single(value)).empty()) return err;
+            if (strcasecmp(value.c_str(), "yes") != 0 && strcasecmp(value.c_str(), "no") != 0)
+                return fail("JvmCheckJni takes yes or no");
+            out.jvmCheckJni = strcasecmp(value.c_str(), "yes") == 0;
         } else if (key == "Workers" || key == "MaxRequestBody") {
             if (!(err = single(value)).empty()) return err;
             if (!parseInt(value, 1, key == "Workers" ? 256 : (1ll << 40), number))

@@ -77,6 +77,13 @@ struct ServerConfig {
     size_t maxRequestBody = 1024 * 1024;
     std::string workingFolder;
     std::vector<std::pair<std::string, std::string>> settings;
+    // The JVM the Java side runs in (see JVMControl): the servlet engine's jar, further class-path
+    // entries, java.library.path folders, -Xcheck:jni, further options.
+    std::string jvmEngineJar;
+    std::vector<std::string> jvmClassPath;
+    std::vector<std::string> jvmLibraryPath;
+    std::vector<std::string> jvmOptions;
+    bool jvmCheckJni = false;
     std::vector<LoadLine> loads;
     std::vector<VqPblock*> inits;  // owned
     std::vector<std::shared_ptr<VqVirtualServer>> servers;

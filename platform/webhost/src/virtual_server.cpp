@@ -128,6 +128,10 @@ extern "C" int INTobjset_add_object(VqObjset* os, VqObject* obj) {
     return 0;
 }
 
+extern "C" void INTobject_free(VqObject* obj) {
+    delete obj;
+}
+
 extern "C" int INTobject_add_directive(VqObject* obj, int directiveClass, VqPblock* params) {
     if (obj == nullptr || params == nullptr || directiveClass < VQ_DIR_NAMETRANS ||
         directiveClass > VQ_DIR_ERROR)

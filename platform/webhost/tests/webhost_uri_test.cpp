@@ -9,19 +9,12 @@
 #include "vqapi.h"
 #include "vqtest/command.h"
 #include "vqtest/files.h"
+#include "vqtest/hex.h"
 #include "vqtest/temp_dir.h"
 
 namespace {
 
-std::string hex(const std::string& bytes) {
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : bytes) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
-}
+using vqtest::hex;
 
 // Python's answers for each input, one line each.
 std::vector<std::string> peer(const std::string& mode, const std::vector<std::string>& inputs) {

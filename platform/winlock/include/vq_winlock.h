@@ -1,5 +1,7 @@
 /* The window-lock device: the paths tried in order when it is first opened ("/dev/winlock", then
- * "/dev/mardik0"). Linux has no such device, so tests name a temporary file instead. */
+ * "/dev/mardik0"). Linux has no such device, so tests name a temporary file instead: through
+ * vq_winlock_set_paths, or, for a program run against a stand-in server, in the environment
+ * variable VQ_WINLOCK_DEVICE (tried first; ignored with raised privileges). */
 #ifndef VQ_WINLOCK_H
 #define VQ_WINLOCK_H
 

@@ -42,8 +42,13 @@ class Components {
 
     // Index of the first product of that nick name, or -1 when none or its "Version" is older.
     int searchProduct(const char* nickName, const char* version) const;
-    // 0 all dependencies satisfied; -1 one is missing or too old; -2 one is visible, not failed
-    // and not selected. On -1 and -2 `missing` receives its nick name.
+    // checkProductDependencies gives one of these; on the last two `missing` receives the
+    // dependency's nick name.
+    enum DependencyCheck : int {
+        kDependenciesMet = 0,
+        kDependencyMissing = -1,      // missing from this list, or too old
+        kDependencyNotSelected = -2,  // visible, not failed and not selected
+    };
     int checkProductDependencies(Product* product, VqString& missing);
     // Nick name of the first dependency of `product` (a member of this list) that neither an
     // earlier product here nor an installed product satisfies, or the empty string.

@@ -23,11 +23,20 @@ class ExtractionLog {
     // Replaces the first entry's value, or appends the entry.
     void record(const char* path, const char* value);
     int size() const;
+    // The path of entry i as it was recorded (escapes undone), or "" out of range.
+    std::string path(int i) const;
     // Writes the log in format 0; 0 on success, -1 when the file cannot be opened.
     int write(const char* path) const;
 
+    // A path as a log line's name: a blank, a tab or other control character, '=', ':', '?' and
+    // the escape character '\\' itself (and a '#' or '[' that would begin the line) become '\\'
+    // and two hexadecimal digits, since a name ends at the first of them; other paths stay as they
+    // are, so logs written before read as they did. unescape undoes it.
+    static std::string escape(const char* path);
+    static std::string unescape(const char* name);
+
   private:
-    static std::string key(const char* path);
+    static std::string key(const std::string& name);
     ADM_piTree* tree;
     std::unordered_map<std::string, int> firstEntry;
 };

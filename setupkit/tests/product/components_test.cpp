@@ -147,26 +147,27 @@ TEST(Components, CheckProductDependencies) {
     Product* lib = s.add("lib", "", "4.5");
     Product* tool = s.add("tool", "", "4.5");
     VqString missing;
-    EXPECT_EQ(s.list.checkProductDependencies(user, missing), -2);  // lib: visible, unselected
+    EXPECT_EQ(s.list.checkProductDependencies(user, missing),
+              Components::kDependencyNotSelected);  // lib: visible, unselected
     EXPECT_EQ(str(missing), "lib");
     lib->failed = 1;  // a failed dependency counts as satisfied
-    EXPECT_EQ(s.list.checkProductDependencies(user, missing), -2);
+    EXPECT_EQ(s.list.checkProductDependencies(user, missing), Components::kDependencyNotSelected);
     EXPECT_EQ(str(missing), "tool");
     tool->set("Visible", "False");  // an invisible one too
     missing = "";
-    EXPECT_EQ(s.list.checkProductDependencies(user, missing), 0);
+    EXPECT_EQ(s.list.checkProductDependencies(user, missing), Components::kDependenciesMet);
     EXPECT_EQ(missing.data(), nullptr);
 
     setDependencies(user, "lib/5.0");  // listed at 4.5 only
-    EXPECT_EQ(s.list.checkProductDependencies(user, missing), -1);
+    EXPECT_EQ(s.list.checkProductDependencies(user, missing), Components::kDependencyMissing);
     EXPECT_EQ(str(missing), "lib");
     setDependencies(user, "absent");
-    EXPECT_EQ(s.list.checkProductDependencies(user, missing), -1);
+    EXPECT_EQ(s.list.checkProductDependencies(user, missing), Components::kDependencyMissing);
     EXPECT_EQ(str(missing), "absent");
     lib->failed = 0;
     lib->selected = 1;
     setDependencies(user, "lib");
-    EXPECT_EQ(s.list.checkProductDependencies(user, missing), 0);
+    EXPECT_EQ(s.list.checkProductDependencies(user, missing), Components::kDependenciesMet);
 }
 
 TEST(Components, CheckInstallDependency) {
@@ -387,18 +388,22 @@ TEST(ComponentsSuite, FixtureSuiteSelectionAndDependencies) {
     EXPECT_EQ(leaves.useLdap(), 1);                // corebase
     EXPECT_EQ(leaves.userDirAuth(), 1);            // coreadmin
     VqString missing;
-    EXPECT_EQ(leaves.checkProductDependencies(leaves.getComponent("gui"), missing), -2);
+    EXPECT_EQ(leaves.checkProductDependencies(leaves.getComponent("gui"), missing),
+              Components::kDependencyNotSelected);
     EXPECT_EQ(str(missing), "cli");
     EXPECT_EQ(str(leaves.checkInstallDependency(leaves.getComponent("gui"), nullptr)), "cli");
 
     leaves.selectInstallDependency();
     EXPECT_EQ(leaves.getComponent("cli")->selected, 1);
-    EXPECT_EQ(leaves.checkProductDependencies(leaves.getComponent("gui"), missing), 0);
+    EXPECT_EQ(leaves.checkProductDependencies(leaves.getComponent("gui"), missing),
+              Components::kDependenciesMet);
     EXPECT_EQ(leaves.checkInstallDependency(leaves.getComponent("gui"), nullptr).data(), nullptr);
     // extras needs the product "tools", which only the top-level list holds.
-    EXPECT_EQ(leaves.checkProductDependencies(leaves.getComponent("extras"), missing), -1);
+    EXPECT_EQ(leaves.checkProductDependencies(leaves.getComponent("extras"), missing),
+              Components::kDependencyMissing);
     EXPECT_EQ(str(missing), "tools");
-    EXPECT_EQ(suite.children->checkProductDependencies(suite.getComponent("extras"), missing), 0);
+    EXPECT_EQ(suite.children->checkProductDependencies(suite.getComponent("extras"), missing),
+              Components::kDependenciesMet);
 }
 
 TEST(Components, NonOwningListLeavesProductsAlone) {

@@ -9,17 +9,16 @@
 
 #include <chrono>
 #include <cstdio>
-#include <fstream>
-#include <functional>
-#include <map>
-#include <sstream>
 #include <string>
 #include <thread>
 
+#include "busy_files.h"
 #include "setupkit/extraction_log.h"
 #include "setupkit/nv_pair.h"
 #include "setupkit/product.h"
+#include "setupkit/uninstall_info.h"
 #include "unzip_result_text.h"
+#include "vqtest/child.h"
 #include "vqtest/command.h"
 #include "vqtest/files.h"
 #include "vqtest/stdout_capture.h"
@@ -67,14 +66,15 @@ class Extraction : public testing::Test {
     // Hard-links every extracted file into a side folder: a file that is written again gets a new
     // inode with one link, while a skipped one keeps its second link.
     void markFiles() {
-        exitCode("rm -rf " + dir + "/marks && mkdir " + dir + "/marks && cd " + root +
+        exitCode("rm -rf " + dir + "/marks && mkdir " + dir + "/marks && cd " +
+                 vqtest::quote(root) +
                  " && find . -path ./setup -prune -o -type f -print | while read f; do "
                  "ln \"$f\" " +
                  dir + "/marks/$(echo \"$f\" | tr / _); done");
     }
     // The extracted files (path below the root) that were written since markFiles.
     std::string rewritten() {
-        return capture("cd " + root +
+        return capture("cd " + vqtest::quote(root) +
                        " && find . -path ./setup -prune -o -type f -links 1 -print | sort");
     }
 
@@ -122,6 +122,24 @@ TEST_F(Extraction, ReinstallSkipsUnchangedFilesAndRedoesChangedOnes) {
     EXPECT_EQ("X", readFile(root + "/lib/deep/data").substr(0, 1));
 }
 
+// A server root with a blank, '=', ':' and '?' in it: the log's names end at none of them (they
+// are escaped), read back whole, and the reinstall check finds every file again.
+TEST_F(Extraction, PathsWithSeparatorCharactersReadBackWhole) {
+    root = dir + "/my server=a:b?c";
+    ASSERT_EQ(0, exitCode("mkdir -p " + vqtest::quote(root)));
+    product.setupDir = (root + "/setup").c_str();
+    logPath = root + "/setup/base/base.log";
+    ASSERT_EQ(VqString(), product.unzip(root.c_str(), archive.c_str(), nullptr));
+    std::string names = capture("unzip -Z1 " + archive + " | sed 's|^|" + root + "/|' | sort");
+    ExtractionLog log(logPath.c_str());
+    std::string read;
+    for (int i = 0; i < log.size(); ++i) read += log.path(i) + "\n";
+    EXPECT_EQ(names, capture("printf %s " + vqtest::quote(read) + " | sort"));
+    markFiles();
+    ASSERT_EQ(VqString(), product.unzip(root.c_str(), archive.c_str(), nullptr));
+    EXPECT_EQ("./empty\n", rewritten());
+}
+
 TEST_F(Extraction, WithoutALogEverythingIsExtracted) {
     info.remove("LogFile");
     ASSERT_EQ(VqString(), product.unzip(root.c_str(), archive.c_str(), nullptr));
@@ -159,10 +177,13 @@ TEST_F(Extraction, ErrorTexts) {
 
 TEST_F(Extraction, RenamedFileIsReported) {
     Product::unzipRename = 0;
-    ASSERT_EQ(0, exitCode("mkdir -p " + root + "/README"));
+    ASSERT_EQ(0, exitCode("echo old > " + root + "/README"));
+    uzptest::setBusyFileName("README");
     ASSERT_EQ(VqString(), product.unzip(root.c_str(), archive.c_str(), nullptr));
+    uzptest::setBusyFileName(nullptr);
     EXPECT_EQ(1, Product::unzipRename);
-    EXPECT_EQ(0, exitCode("test -d " + root + "/README.deleteme -a -f " + root + "/README"));
+    EXPECT_EQ("old\n", readFile(root + "/README.deleteme"));
+    EXPECT_EQ("hello\n", readFile(root + "/README"));
 }
 
 TEST_F(Extraction, ListingAddsKilobytesPerArchive) {
@@ -190,32 +211,6 @@ TEST_F(Extraction, SignalDispositionsAreKept) {
     EXPECT_EQ(mine.sa_handler, after.sa_handler);
 }
 
-// Runs fn in a child with standard output in a pipe; gives its exit status and output.
-template <typename F>
-std::pair<int, std::string> inChild(F fn, pid_t* childOut = nullptr,
-                                    const std::function<void(pid_t)>& whileRunning = nullptr) {
-    int fds[2];
-    if (pipe(fds) != 0) return {-1, ""};
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(fds[1], STDOUT_FILENO);
-        close(fds[0]);
-        fn();
-        _exit(99);
-    }
-    close(fds[1]);
-    if (childOut) *childOut = pid;
-    if (whileRunning) whileRunning(pid);
-    std::string out;
-    char buf[512];
-    ssize_t n;
-    while ((n = read(fds[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
-}
-
 TEST_F(Extraction, SigHandlerTexts) {
     struct {
         int signal, status;
@@ -225,9 +220,9 @@ TEST_F(Extraction, SigHandlerTexts) {
                  {SIGBUS, 3, "Bus Error. Archive probably corrupt.\n"},
                  {SIGSEGV, 3, "Segmentation violation. Archive probably corrupt.\n"}};
     for (const auto& c : cases) {
-        auto [status, out] = inChild([&] { Product::sigHandler(c.signal); });
-        EXPECT_EQ(c.status, status);
-        EXPECT_EQ(c.text, out);
+        vqtest::ChildResult r = vqtest::runInChild([&] { Product::sigHandler(c.signal); });
+        EXPECT_EQ(c.status, r.status);
+        EXPECT_EQ(c.text, r.out);
     }
 }
 
@@ -244,22 +239,22 @@ TEST_F(Extraction, InterruptDuringExtractionExits80) {
                     "    for i in range(5000): z.writestr('d%d/f%d' % (i % 50, i), 'x' * 100)\""));
     // Ignored from before the fork, so no early signal ends the child before the extractor runs.
     void (*previous)(int) = signal(SIGINT, SIG_IGN);
-    auto [status, out] =
-        inChild([&] { product.unzip(root.c_str(), big.c_str(), nullptr); }, nullptr,
-                [&](pid_t pid) {
-                    for (int i = 0; i < 20000 && kill(pid, SIGINT) == 0; ++i) {
-                        siginfo_t ended{};
-                        if (waitid(P_PID, static_cast<id_t>(pid), &ended,
-                                   WEXITED | WNOHANG | WNOWAIT) != 0 ||
-                            ended.si_pid != 0) {
-                            break;
-                        }
-                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                    }
-                });
+    vqtest::ChildResult r =
+        vqtest::runInChild([&] { product.unzip(root.c_str(), big.c_str(), nullptr); },
+                           [&](pid_t pid) {
+                               for (int i = 0; i < 20000 && kill(pid, SIGINT) == 0; ++i) {
+                                   siginfo_t ended{};
+                                   if (waitid(P_PID, static_cast<id_t>(pid), &ended,
+                                              WEXITED | WNOHANG | WNOWAIT) != 0 ||
+                                       ended.si_pid != 0) {
+                                       break;
+                                   }
+                                   std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                               }
+                           });
     signal(SIGINT, previous);
-    EXPECT_EQ(80, status);
-    EXPECT_EQ("Interrupt. Extraction aborts.\n", out);
+    EXPECT_EQ(80, r.status);
+    EXPECT_EQ("Interrupt. Extraction aborts.\n", r.out);
     EXPECT_NE(0, access(logPath.c_str(), F_OK));
 }
 
@@ -302,6 +297,43 @@ TEST(ExtractionLogIndex, FirstMatchWithoutRegardToCase) {
     EXPECT_EQ(4, log.size());
     ASSERT_EQ(0, log.write(path.c_str()));
     EXPECT_EQ("/r/README   33\n/r/readme   22\n/r/dir/   0\n/r/new   44\n", readFile(path));
+}
+
+TEST(ExtractionLogIndex, SeparatorCharactersAreEscapedAndOrdinaryPathsAreNot) {
+    struct Case {
+        const char* path;
+        const char* line;  // as written to the file
+    };
+    const Case cases[] = {
+        {"/opt/my server/bin/tool", "/opt/my\\20server/bin/tool   7"},
+        {"/a=b:c?d", "/a\\3Db\\3Ac\\3Fd   7"},
+        {"/tab\there\\x", "/tab\\09here\\5Cx   7"},
+        {"#not-a-comment", "\\23not-a-comment   7"},
+        {"[not-a-section]", "\\5Bnot-a-section]   7"},
+        {"/usr/lib/x-1.2_3+#[~]/\xC3\xA9", "/usr/lib/x-1.2_3+#[~]/\xC3\xA9   7"},
+    };
+    vqtest::TempDir dir("vqlog");
+    std::string path = dir / "x.log";
+    {
+        ExtractionLog log(path.c_str());
+        for (const Case& c : cases) log.record(c.path, "7");
+        ASSERT_EQ(0, log.write(path.c_str()));
+    }
+    std::string expected;
+    for (const Case& c : cases) expected += std::string(c.line) + "\n";
+    EXPECT_EQ(expected, readFile(path));
+    ExtractionLog again(path.c_str());
+    ASSERT_EQ(static_cast<int>(sizeof cases / sizeof cases[0]), again.size());
+    for (int i = 0; i < again.size(); ++i) {
+        EXPECT_EQ(cases[i].path, again.path(i));
+        EXPECT_STREQ("7", again.value(cases[i].path)) << cases[i].path;
+    }
+    // A backup copy appended to the log is escaped the same way.
+    ASSERT_EQ(0, exitCode("mkdir -p " + vqtest::quote(dir / "setup/base")));
+    logUninstallInfo(dir.path().c_str(), "base", "base", "/srv/my conf.1");
+    EXPECT_EQ("/srv/my\\20conf.1\n", readFile(dir / "setup/base/base.log"));
+    ExtractionLog backups((dir / "setup/base/base.log").c_str());
+    EXPECT_EQ("/srv/my conf.1", backups.path(0));
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // A peer process in the background (a fake server, a listener), started without a shell with its
-// standard output in a pipe: the test reads the line it announces itself with (typically its
-// port), later everything else it printed, and the process is stopped (SIGTERM) if it is still
-// running when the object goes.
+// standard output in a pipe (and, when asked, its standard input too): the test reads the line it
+// announces itself with (typically its port), later everything else it printed, and the process
+// is stopped (SIGTERM) if it is still running when the object goes or when the test program dies.
 #ifndef VQTEST_PEER_PROCESS_H
 #define VQTEST_PEER_PROCESS_H
 
@@ -14,15 +14,26 @@ namespace vqtest {
 
 class PeerProcess {
   public:
-    // argv[0] is the program's path; started at once. started() tells whether it could be.
-    explicit PeerProcess(const std::vector<std::string>& argv);
+    // How long readLine waits for more output by default: a peer that never prints what the test
+    // waits for fails the test instead of hanging it.
+    static constexpr int kLineWaitMs = 30000;
+
+    // argv[0] is the program's path; started at once. started() tells whether it could be. With
+    // withInput the test writes the peer's standard input (write, closeInput); without, the peer
+    // inherits the test's.
+    explicit PeerProcess(const std::vector<std::string>& argv, bool withInput = false);
     ~PeerProcess();
     PeerProcess(const PeerProcess&) = delete;
     PeerProcess& operator=(const PeerProcess&) = delete;
 
     bool started() const { return pid_ > 0; }
-    // The next line of its output without the line end; empty at the end of the output.
-    std::string readLine();
+    // The next line of its output without the line end; empty at the end of the output or when
+    // nothing more came for waitMs.
+    std::string readLine(int waitMs = kLineWaitMs);
+    // Writes to its standard input; false when that is not open or the write failed.
+    bool write(const std::string& bytes);
+    // Closes its standard input, so a peer that reads it to the end goes on to finish.
+    void closeInput();
     // Waits for it to end; returns what it printed after the lines already read.
     std::string finish();
     // Stops it with SIGTERM and waits for it.
@@ -31,6 +42,7 @@ class PeerProcess {
   private:
     pid_t pid_ = -1;
     int out_ = -1;
+    int in_ = -1;
 };
 
 }  // namespace vqtest

@@ -160,9 +160,11 @@ TEST_F(WebPoolFeedTest, ReduceAndIncreaseTable) {
     }
 }
 
+// The runs that need one poll to fire give the watcher a second: a loaded machine may start its
+// thread late.
 TEST_F(WebPoolFeedTest, ArgumentsReachTheCommandUnchanged) {
     FeedRun run = drive(
-        200, "1,0,0", "0,0,0",
+        1000, "1,0,0", "0,0,0",
         scripts() + " PollTime=20 HighThreshold=5 'ArgsLow=a;b $(touch x) `touch y` * \"q\"'");
     ASSERT_NE(run.commands.find("low:"), std::string::npos);
     std::istringstream in(run.commands);
@@ -177,10 +179,10 @@ TEST_F(WebPoolFeedTest, ArgumentsReachTheCommandUnchanged) {
 
 TEST_F(WebPoolFeedTest, ProgramThatCannotStartIsReported) {
     int status = -1;
-    std::string out = vqtest::capture(
-        std::string(POOLFEED_DRIVER) +
-            " 100 1,0,0 0,0,0 PollTime=20 EventExePath=" + quote(dir / "no-such-program") + " 2>&1",
-        &status);
+    std::string out = vqtest::capture(std::string(POOLFEED_DRIVER) +
+                                          " 1000 1,0,0 0,0,0 PollTime=20 EventExePath=" +
+                                          quote(dir / "no-such-program") + " 2>&1",
+                                      &status);
     EXPECT_EQ(status, 0);
     EXPECT_NE(out.find("resonate-spawn could not exec process: No such file or directory\n"),
               std::string::npos)

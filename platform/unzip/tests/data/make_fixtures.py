@@ -128,3 +128,36 @@ with zipfile.ZipFile('link-rel.zip', 'w') as z:
     z.writestr(info('link/pwn', 0o100644), 'pwned')
 with zipfile.ZipFile('through-link.zip', 'w') as z:
     z.writestr(info('link/pwn', 0o100644), 'pwned')
+
+# Sixty central entries pointing at one deflated body: a possible zip bomb.
+with zipfile.ZipFile('bomb-src.zip', 'w', zipfile.ZIP_DEFLATED) as z:
+    z.writestr(info('body', 0o100644), b'A' * 200000)
+data = open('bomb-src.zip', 'rb').read()
+end = data.rfind(b'PK\x05\x06')
+size, offset = struct.unpack_from('<II', data, end + 12)
+entry = data[offset:offset + size]
+nlen, = struct.unpack_from('<H', entry, 28)
+entries = b''
+for i in range(60):
+    name = b'body%02d' % i
+    e = bytearray(entry[:46] + name + entry[46 + nlen:])
+    struct.pack_into('<H', e, 28, len(name))
+    entries += bytes(e)
+open('bomb.zip', 'wb').write(data[:offset] + entries +
+                             struct.pack('<4s4H2IH', b'PK\x05\x06', 0, 0, 60, 60, len(entries),
+                                         offset, 0))
+os.remove('bomb-src.zip')
+
+# Names unzip cleans: backslash separators of a FAT host, control characters of any host.
+with zipfile.ZipFile('names.zip', 'w') as z:
+    z.writestr(info('..\\..\\outside\\bs', host=0), 'bs')
+    z.writestr(info('fat\\sub\\file', host=0), 'fat')
+    z.writestr(info('unix\\keeps\\backslashes', 0o100644), 'unix')
+    z.writestr(info('ctl\x1b[1m\tx\ny\x7fz', 0o100644), 'ctl')
+
+# A directory and then a file of the same name.
+with zipfile.ZipFile('dir-then-file.zip', 'w') as z:
+    z.writestr(info('a/', 0o40755), '')
+    z.writestr(info('a/inner', 0o100644), 'inner')
+    z.writestr(info('a', 0o100644), 'file')
+    z.writestr(info('b', 0o100644), 'bee')

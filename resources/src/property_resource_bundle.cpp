@@ -1,0 +1,145 @@
+// PropertyResourceBundle: opening a bundle for a locale or an Accept-Language text with
+// fallback, and reading its values in Unicode or in an encoding.
+#include "property_resource_bundle.h"
+
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "hash_table_ref.h"
+#include "nls_locale_spec.h"
+#include "nls_resource.h"
+#include "unicode_locale.h"
+#include "unicode_string.h"
+
+namespace {
+
+const char kLatin1[] = "ISO_8859-1:1987";
+const char kTargetEncodingKey[] = "$TARGET_ENCODING$";
+
+// The locale's identifier in ISO 8859-1; false when memory ran out.
+bool localeId(const Locale& locale, std::string& id) {
+    UnicodeString name;
+    locale.getName(name);
+    char* text = name.toCString(kLatin1);
+    if (text == nullptr) return false;
+    id = text;
+    delete[] text;
+    return true;
+}
+
+}  // namespace
+
+PropertyResourceBundle::PropertyResourceBundle() : fStatus(NLS_PARAM_ERROR), fReference(nullptr) {}
+
+PropertyResourceBundle::PropertyResourceBundle(const char* name) : PropertyResourceBundle() {
+    Initialize(name, &Locale::getDefault(), 1);
+}
+
+PropertyResourceBundle::PropertyResourceBundle(const char* name, const Locale* locale)
+    : PropertyResourceBundle() {
+    Initialize(name, locale, 1);
+}
+
+PropertyResourceBundle::PropertyResourceBundle(const char* name, char useDefault)
+    : PropertyResourceBundle() {
+    Initialize(name, nullptr, useDefault);
+}
+
+PropertyResourceBundle::PropertyResourceBundle(const char* name, const char* acceptLanguage)
+    : PropertyResourceBundle() {
+    char tags[NLS_ACCEPT_LANG_MAX][NLS_ACCEPT_LANG_TAG_SIZE];
+    const int count = NLS_AcceptLangList(acceptLanguage, NLS_ACCEPT_LANG_MAX, tags);
+    for (int i = 0; i < count; ++i) {
+        Locale* locale = NLS_NewNamedLocaleFromLocaleSpec(tags[i]);
+        Initialize(name, locale, 0);
+        NLS_DeleteLocale(locale);
+        if (fStatus == 1 || fStatus == 4) return;
+    }
+    Initialize(name, &Locale::getDefault(), 1);
+}
+
+PropertyResourceBundle::PropertyResourceBundle(const PropertyResourceBundle& other)
+    : fStatus(other.fStatus), fReference(nullptr) {
+    if (other.fReference != nullptr) {
+        fReference = new (std::nothrow) HashTableRef(*other.fReference);
+        if (fReference == nullptr) fStatus = NLS_MEMORY_ALLOCATION_FAILED;
+    }
+}
+
+PropertyResourceBundle::~PropertyResourceBundle() {
+    delete fReference;
+}
+
+void PropertyResourceBundle::Initialize(const char* name, const Locale* locale, char useDefault) {
+    if (name == nullptr) {
+        fStatus = NLS_PARAM_ERROR;
+        return;
+    }
+    std::string fullName = name;
+    std::string id;
+    if (locale != nullptr) {
+        if (!localeId(*locale, id)) {
+            fStatus = NLS_MEMORY_ALLOCATION_FAILED;
+            return;
+        }
+        if (!id.empty()) fullName += "_" + id;
+    }
+    if (fgCheckedPath != 1) {
+        initializeSearchPath();
+        fStatus = 1;
+    }
+    delete fReference;
+    fReference = new (std::nothrow) HashTableRef(name, fullName.c_str());
+    if (fReference == nullptr) {
+        fStatus = NLS_MEMORY_ALLOCATION_FAILED;
+        return;
+    }
+    fStatus = fReference->status();
+    if (fStatus != NLS_FUNCTION_FAILED || useDefault != 1) return;
+    if (!localeId(Locale::getDefault(), id)) {
+        fStatus = NLS_MEMORY_ALLOCATION_FAILED;
+        return;
+    }
+    fullName = std::string(name) + "_" + id;
+    delete fReference;
+    fReference = new (std::nothrow) HashTableRef(name, fullName.c_str());
+    fStatus = fReference != nullptr ? fReference->status() : NLS_MEMORY_ALLOCATION_FAILED;
+}
+
+const UnicodeString* PropertyResourceBundle::getString(const char* key) {
+    if (key == nullptr) {
+        fStatus = NLS_PARAM_ERROR;
+        return nullptr;
+    }
+    const UnicodeString* value = fReference != nullptr ? fReference->getString(key) : nullptr;
+    fStatus = value != nullptr ? 1 : NLS_KEY_NOT_FOUND;
+    return value;
+}
+
+char* PropertyResourceBundle::getString(const char* key, const char* encoding) {
+    const UnicodeString* value = getString(key);
+    if (value == nullptr) return nullptr;
+    if (encoding != nullptr && *encoding != '\0') return value->toCString(encoding);
+    const UnicodeString* target = fReference->getString(kTargetEncodingKey);
+    if (target == nullptr) return value->toCString(kLatin1);
+    char* targetName = target->toCString(kLatin1);
+    if (targetName == nullptr) return nullptr;
+    char* text = value->toCString(targetName);
+    delete[] targetName;
+    return text;
+}
+
+char PropertyResourceBundle::exists(const char* name) {
+    return exists(name, &Locale::getDefault());
+}
+
+char PropertyResourceBundle::exists(const char* name, const Locale* locale) {
+    PropertyResourceBundle bundle(name, locale);
+    return bundle.status() == 1 ? 1 : 0;
+}
+
+void PropertyResourceBundle::Terminate() {
+    releaseSearchPath();
+    HashTableRef::Terminate();
+}

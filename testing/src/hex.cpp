@@ -1,0 +1,17 @@
+// Bytes as hexadecimal digits.
+#include "vqtest/hex.h"
+
+namespace vqtest {
+
+std::string hex(const std::string& bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(2 * bytes.size());
+    for (unsigned char c : bytes) {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
+
+}  // namespace vqtest

@@ -1,0 +1,838 @@
+// The natives of VqServletSession and VqServletServer in a real JVM under -Xcheck:jni, called
+// through the stand-in classes against recording implementations of both interfaces: registration,
+// which operation each native calls, the conversions of texts, arrays, bytes and booleans, the
+// defaults without a native object, the bounds of byte-array ranges, and the global references of
+// servlet entities.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "c_web_app.h"
+#include "vq_java_util.h"
+#include "vq_servlet_server.h"
+#include "vq_servlet_session.h"
+#include "vqapi.h"
+#include "vqjvm_test.h"
+#include "vqtest/command.h"
+
+namespace {
+
+using vqtest::utf8;
+
+// Records every call as "operation" or "operation(arguments)" and answers with set values: a text
+// operation answers "operation" or "operation:argument", an int one `number`.
+class RecordingSession : public VqServletSession {
+  public:
+    std::vector<std::string> calls;
+    int number = 0;
+    int filledTexts = 0;  // entries the array operations fill
+    bool noMessage = false;
+    bool handOutArrays = true;  // whether getParameterValues/getAllParameterNames give one
+    std::string input = "0123456789abcdefghij";  // what read and readLine deliver
+
+    const char* text(const std::string& call, const std::string& answer) {
+        calls.push_back(call);
+        answers.push_back(answer);
+        return answers.back().c_str();
+    }
+    const char* text0(const char* op) { return text(op, op); }
+    const char* text1(const char* op, const char* a) {
+        std::string arg = a ? a : "null";
+        return text(std::string(op) + "(" + arg + ")", std::string(op) + ":" + arg);
+    }
+    int record(const std::string& call) {
+        calls.push_back(call);
+        return number;
+    }
+    int fill(const char* op, char** out, unsigned room) {
+        calls.push_back(std::string(op) + "[" + std::to_string(room) + "]");
+        for (int i = 0; i < filledTexts && unsigned(i) < room; ++i)
+            out[i] = const_cast<char*>(text(op, std::string(op) + std::to_string(i)));
+        calls.resize(calls.size() - size_t(std::min<int>(filledTexts, int(room))));
+        return filledTexts;
+    }
+    int handOut(const char* op, char**& out) {
+        calls.push_back(op);
+        if (!handOutArrays) return 0;
+        out = static_cast<char**>(INTsystem_malloc(2 * sizeof(char*)));
+        out[0] = const_cast<char*>("one");
+        out[1] = const_cast<char*>("caf\xc3\xa9");
+        return 2;
+    }
+    static std::string show(const char* a) { return a ? a : "null"; }
+
+#define TEXT_0(op)              \
+    const char* op() override { \
+        return text0(#op);      \
+    }
+#define TEXT_1(op)                           \
+    const char* op(const char* a) override { \
+        return text1(#op, a);                \
+    }
+#define INT_0(op)           \
+    int op() override {     \
+        return record(#op); \
+    }
+#define VOID_0(op)       \
+    void op() override { \
+        record(#op);     \
+    }
+    TEXT_1(getHeader)
+    TEXT_1(getResponseHeader)
+    TEXT_1(getCgiVariable)
+    TEXT_0(getRequestURI)
+    TEXT_0(getRequestURL)
+    TEXT_0(getMethodName)
+    TEXT_0(getProtocol)
+    TEXT_0(getServerName)
+    TEXT_0(getQueryString)
+    TEXT_0(getServletPath)
+    TEXT_0(getPathInfo)
+    TEXT_0(getPathTranslated)
+    INT_0(getServerPort)
+    TEXT_1(getParameter)
+    TEXT_1(getRealPath)
+    TEXT_0(getRequestPath)
+    INT_0(getContentLength)
+    INT_0(isSSIRequest)
+    TEXT_0(getSSIServletName)
+    TEXT_0(getSSIServletCode)
+    TEXT_0(getSSIServletCodebase)
+    TEXT_0(getObjectType)
+    TEXT_1(getServerOption)
+    TEXT_1(getClientOption)
+    TEXT_1(getRequestVariable)
+    TEXT_0(getContentType)
+    TEXT_0(getRemoteAddr)
+    TEXT_0(getRemoteHost)
+    TEXT_0(getAuthType)
+    TEXT_0(getRemoteUser)
+    INT_0(isSecure)
+    TEXT_0(getRequestCharacterEncoding)
+    TEXT_0(getResponseCharacterEncoding)
+    INT_0(isInternalRequest)
+    INT_0(startResponse)
+    INT_0(read)
+    TEXT_0(getOrigReqStatusMsg)
+    TEXT_0(getOrigReqUri)
+    TEXT_1(getLocation)
+    INT_0(ostream_wasFlushed)
+    VOID_0(ostream_reset)
+    VOID_0(ostream_flush)
+    INT_0(ostream_getSize)
+    TEXT_0(getScriptName)
+#undef TEXT_0
+#undef TEXT_1
+#undef INT_0
+#undef VOID_0
+
+    int getAllHeaderNames(char** out, const unsigned room) override {
+        return fill("getAllHeaderNames", out, room);
+    }
+    int getAllResponseHeaders(const char* name, char** out, const unsigned room) override {
+        return fill(("getAllResponseHeaders(" + show(name) + ")").c_str(), out, room);
+    }
+    int getSSIServletInitParams(char** out, const unsigned room) override {
+        return fill("getSSIServletInitParams", out, room);
+    }
+    int getAllResponseCharacterEncodings(char** out) override {
+        // Fills the room the layer gives, and claims more.
+        fill("getAllResponseCharacterEncodings", out, kTextRoom);
+        return filledTexts > int(kTextRoom) ? filledTexts + 100 : filledTexts;
+    }
+    int getParameterValues(const char* name, char**& out) override {
+        return handOut(("getParameterValues(" + show(name) + ")").c_str(), out);
+    }
+    int getAllParameterNames(char**& out) override {
+        return handOut("getAllParameterNames", out);
+    }
+    void setPathInfo(const char* a) override {
+        record("setPathInfo(" + show(a) + ")");
+    }
+    void setScriptName(const char* a) override {
+        record("setScriptName(" + show(a) + ")");
+    }
+    void setRequestVariable(const char* a, const char* b) override {
+        record("setRequestVariable(" + show(a) + "," + show(b) + ")");
+    }
+    int isUserInRole(const char* role, int flag, const char* a, const char* b) override {
+        return record("isUserInRole(" + show(role) + "," + std::to_string(flag) + "," + show(a) +
+                      "," + show(b) + ")");
+    }
+    int isAuthRequired(const char* a, const char* b) override {
+        return record("isAuthRequired(" + show(a) + "," + show(b) + ")");
+    }
+    int Authorize(const char* a, const char* b, const char* c) override {
+        return record("Authorize(" + show(a) + "," + show(b) + "," + show(c) + ")");
+    }
+    int serviceRequest(const char* uri, int flag) override {
+        return record("serviceRequest(" + show(uri) + "," + std::to_string(flag) + ")");
+    }
+    void setStatus(int status, const char* message) override {
+        record("setStatus(" + std::to_string(status) + "," + show(message) + ")");
+    }
+    void setStatus(int status, const char* message, const char* body) override {
+        record("setStatus(" + std::to_string(status) + "," + show(message) + "," + show(body) +
+               ")");
+    }
+    void setHeader(const char* a, const char* b) override {
+        record("setHeader(" + show(a) + "," + show(b) + ")");
+    }
+    void addHeader(const char* a, const char* b) override {
+        record("addHeader(" + show(a) + "," + show(b) + ")");
+    }
+    int deliver(const char* op, char* buffer, int length) {
+        record(std::string(op) + "(" + std::to_string(length) + ")");
+        int n = std::min<int>(length, int(input.size()));
+        std::memcpy(buffer, input.data(), size_t(n));
+        return number != 0 ? number : n;
+    }
+    int read(char* buffer, int length) override {
+        return deliver("read", buffer, length);
+    }
+    int readLine(char* buffer, int length) override {
+        return deliver("readLine", buffer, length);
+    }
+    const char* getErrorMessage() override {
+        return noMessage ? (record("getErrorMessage"), nullptr) : text0("getErrorMessage");
+    }
+    int available(int flag) override {
+        return record("available(" + std::to_string(flag) + ")");
+    }
+    int skip(int count) override {
+        return record("skip(" + std::to_string(count) + ")");
+    }
+    int write(char* buffer, unsigned offset, unsigned length) override {
+        record("write(" + std::string(buffer + offset, length) + ")");
+        return number != 0 ? number : int(length);
+    }
+    int ostream_canWrite(unsigned size) override {
+        return record("ostream_canWrite(" + std::to_string(size) + ")");
+    }
+    void ostream_setSize(unsigned size) override {
+        record("ostream_setSize(" + std::to_string(size) + ")");
+    }
+    void ostream_setFlushTimer(unsigned ms) override {
+        record("ostream_setFlushTimer(" + std::to_string(ms) + ")");
+    }
+
+  private:
+    std::deque<std::string> answers;
+};
+
+// Records the server's calls; markServletURI keeps the entity and hands back the one before.
+class RecordingServer : public VqServletServer {
+  public:
+    std::vector<std::string> calls;
+    void* marked = nullptr;
+    int regexpAnswer = 1;
+    VqServlet* found = nullptr;
+
+    const char* getServerInfo() override { return note("getServerInfo"); }
+    const char* getServerName() override { return note("getServerName"); }
+    const char* getMimeType(const char* name) override { return note("getMimeType", name); }
+    const char* getClassCacheDir() override { return note("getClassCacheDir"); }
+    const char* getSessionDataDir() override { return note("getSessionDataDir"); }
+    int findServletURI(const char* a, char* b, char* c, VqServlet** servlet) override {
+        calls.push_back("findServletURI(" + show(a) + "," + show(b) + "," + show(c) + "," +
+                        (servlet ? "out" : "null") + ")");
+        if (b != nullptr) b[0] = '#';  // the server may change its copies
+        if (servlet != nullptr) *servlet = found;
+        return 7;
+    }
+    void* markServletURI(const char* a, char* b, char* c, void* entity, const char* d,
+                         const char* e) override {
+        std::string value = entity == nullptr                                 ? "0"
+                            : entity == reinterpret_cast<void*>(intptr_t(-1)) ? "-1"
+                                                                              : "ref";
+        calls.push_back("markServletURI(" + show(a) + "," + show(b) + "," + show(c) + "," + value +
+                        "," + show(d) + "," + show(e) + ")");
+        void* before = marked;
+        marked = entity;
+        return before;
+    }
+    int markRegexpURI(const char* pattern, void* entity) override {
+        calls.push_back("markRegexpURI(" + show(pattern) + "," + (entity ? "ref" : "null") + ")");
+        if (regexpAnswer == 1) regexps.push_back(entity);
+        return regexpAnswer;
+    }
+    int findRegexpURI(const char*, void**) override { return 0; }
+    const char* getDocRoot(const char* a, const char* b) override {
+        return note("getDocRoot", (show(a) + "," + show(b)).c_str());
+    }
+    char* getRealPath(const char* path) override {
+        calls.push_back("getRealPath(" + show(path) + ")");
+        return INTsystem_strdup(("/real" + show(path)).c_str());
+    }
+    void log(int, char*, ...) override {}
+
+    std::vector<void*> regexps;
+
+  private:
+    static std::string show(const char* a) { return a ? a : "null"; }
+    const char* note(const char* op, const char* a = nullptr) {
+        std::string call = a ? std::string(op) + "(" + a + ")" : op;
+        calls.push_back(call);
+        answers.push_back(a ? std::string(op) + ":" + a : op);
+        return answers.back().c_str();
+    }
+    std::deque<std::string> answers;
+};
+
+const char kSessionClass[] = "com/marquil/server/http/servlet/VqServletSession";
+const char kServerClass[] = "com/marquil/server/http/servlet/VqServletServer";
+
+// A Java object of the class whose long field holds the address (0: no native object).
+jobject javaObject(JNIEnv* env, const char* className, void* address) {
+    jclass cls = vqtest::javaClass(env, className);
+    jobject object = env->NewObject(cls, env->GetMethodID(cls, "<init>", "(J)V"),
+                                    jlong(reinterpret_cast<intptr_t>(address)));
+    vqtest::noJavaException(env);
+    env->DeleteLocalRef(cls);
+    return object;
+}
+
+// Every session native with the operation it calls, in registration order.
+struct SessionNative {
+    const char* name;
+    const char* signature;
+    const char* operation;
+};
+const SessionNative kSessionNatives[] = {
+    {"getHeader", "(Ljava/lang/String;)Ljava/lang/String;", "getHeader"},
+    {"getAllHeaderNames", "()[Ljava/lang/String;", "getAllHeaderNames"},
+    {"getAllResponseHeaders", "(Ljava/lang/String;)[Ljava/lang/String;", "getAllResponseHeaders"},
+    {"getResponseHeader", "(Ljava/lang/String;)Ljava/lang/String;", "getResponseHeader"},
+    {"getCgiVariable", "(Ljava/lang/String;)Ljava/lang/String;", "getCgiVariable"},
+    {"getServerOption", "(Ljava/lang/String;)Ljava/lang/String;", "getServerOption"},
+    {"getClientOption", "(Ljava/lang/String;)Ljava/lang/String;", "getClientOption"},
+    {"getRequestVariable", "(Ljava/lang/String;)Ljava/lang/String;", "getRequestVariable"},
+    {"setRequestVariable", "(Ljava/lang/String;Ljava/lang/String;)V", "setRequestVariable"},
+    {"getRequestURI", "()Ljava/lang/String;", "getRequestURI"},
+    {"getRequestURL", "()Ljava/lang/String;", "getRequestURL"},
+    {"getMethodName", "()Ljava/lang/String;", "getMethodName"},
+    {"getProtocol", "()Ljava/lang/String;", "getProtocol"},
+    {"getServerNamePrivate", "()Ljava/lang/String;", "getServerName"},
+    {"getServerPort", "()I", "getServerPort"},
+    {"getParameter", "(Ljava/lang/String;)Ljava/lang/String;", "getParameter"},
+    {"getParameterValues", "(Ljava/lang/String;)[Ljava/lang/String;", "getParameterValues"},
+    {"getAllParameterNames", "()[Ljava/lang/String;", "getAllParameterNames"},
+    {"getParameterBytes", "(Ljava/lang/String;)[B", "getParameter"},
+    {"getParameterByteValues", "(Ljava/lang/String;)[[B", "getParameterValues"},
+    {"getRealPath", "(Ljava/lang/String;)Ljava/lang/String;", "getRealPath"},
+    {"getRequestPath", "()Ljava/lang/String;", "getRequestPath"},
+    {"startResponsePrivate", "()Z", "startResponse"},
+    {"setStatusPrivate", "(ILjava/lang/String;[B)V", "setStatus"},
+    {"setHeaderPrivate", "(Ljava/lang/String;Ljava/lang/String;)V", "setHeader"},
+    {"addHeaderPrivate", "(Ljava/lang/String;Ljava/lang/String;)V", "addHeader"},
+    {"read", "([BII)I", "read"},
+    {"readLine", "([BII)I", "readLine"},
+    {"readByte", "()I", "read"},
+    {"writePrivate", "([BII)I", "write"},
+    {"writeBytePrivate", "(B)Z", "write"},
+    {"getContentLength", "()I", "getContentLength"},
+    {"getContentType", "()Ljava/lang/String;", "getContentType"},
+    {"getRequestCharacterEncoding", "()Ljava/lang/String;", "getRequestCharacterEncoding"},
+    {"getResponseCharacterEncoding", "()Ljava/lang/String;", "getResponseCharacterEncoding"},
+    {"getAllResponseCharacterEncodings", "()[Ljava/lang/String;",
+     "getAllResponseCharacterEncodings"},
+    {"getRemoteAddr", "()Ljava/lang/String;", "getRemoteAddr"},
+    {"getRemoteHost", "()Ljava/lang/String;", "getRemoteHost"},
+    {"getAuthType", "()Ljava/lang/String;", "getAuthType"},
+    {"getRemoteUser", "()Ljava/lang/String;", "getRemoteUser"},
+    {"getObjectType", "()Ljava/lang/String;", "getObjectType"},
+    {"getPathTranslated", "()Ljava/lang/String;", "getPathTranslated"},
+    {"getServletPath", "()Ljava/lang/String;", "getServletPath"},
+    {"getPathInfo", "()Ljava/lang/String;", "getPathInfo"},
+    {"setPathInfo", "(Ljava/lang/String;)V", "setPathInfo"},
+    {"setScriptName", "(Ljava/lang/String;)V", "setScriptName"},
+    {"getQueryString", "()Ljava/lang/String;", "getQueryString"},
+    {"internalRedirect", "(Ljava/lang/String;Z)Z", "serviceRequest"},
+    {"isInternalRequest", "()Z", "isInternalRequest"},
+    {"ostream_canWrite", "(I)Z", "ostream_canWrite"},
+    {"ostream_reset", "()V", "ostream_reset"},
+    {"ostream_wasFlushed", "()Z", "ostream_wasFlushed"},
+    {"ostream_flush", "()V", "ostream_flush"},
+    {"ostream_getSize", "()I", "ostream_getSize"},
+    {"ostream_setSize", "(I)V", "ostream_setSize"},
+    {"ostream_setFlushTimer", "(I)V", "ostream_setFlushTimer"},
+    {"isUserInRole", "(Ljava/lang/String;ILjava/lang/String;Ljava/lang/String;)Z", "isUserInRole"},
+    {"isAuthRequired", "(Ljava/lang/String;Ljava/lang/String;)Z", "isAuthRequired"},
+    {"Authorize", "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;)Z", "Authorize"},
+    {"isSSIRequest", "()Z", "isSSIRequest"},
+    {"getSSIServletName", "()Ljava/lang/String;", "getSSIServletName"},
+    {"getSSIServletCode", "()Ljava/lang/String;", "getSSIServletCode"},
+    {"getSSIServletCodebase", "()Ljava/lang/String;", "getSSIServletCodebase"},
+    {"getSSIServletInitParams", "()[Ljava/lang/String;", "getSSIServletInitParams"},
+    {"isSecure", "()Z", "isSecure"},
+    {"available", "(I)I", "available"},
+    {"getErrorMessage", "()Ljava/lang/String;", "getErrorMessage"},
+    {"getOrigReqStatusMsg", "()Ljava/lang/String;", "getOrigReqStatusMsg"},
+    {"getOrigReqUri", "()Ljava/lang/String;", "getOrigReqUri"},
+    {"getLocation", "(Ljava/lang/String;)Ljava/lang/String;", "getLocation"},
+    {"skip", "(I)Z", "skip"},
+};
+
+// What a call of a native gave: its kind and value as text ("null" for a null object).
+struct Result {
+    char kind;  // 'L' object, 'I' int, 'Z' boolean, 'V' none
+    std::string text;
+};
+
+// Calls a method of the object with plain arguments made from its signature: Strings "a\u00e9",
+// ints 3, booleans true, bytes 7 and byte arrays of 16 bytes.
+Result callWithPlainArguments(JNIEnv* env, jobject object, const char* name,
+                              const char* signature) {
+    jclass cls = env->GetObjectClass(object);
+    jmethodID method = env->GetMethodID(cls, name, signature);
+    env->DeleteLocalRef(cls);
+    EXPECT_NE(method, nullptr) << name;
+    if (method == nullptr) return {'V', ""};
+    if (env->PushLocalFrame(16) != 0) return {'V', ""};
+    std::vector<jvalue> args;
+    const char* p = signature + 1;
+    while (*p != ')') {
+        jvalue v{};
+        if (*p == 'L') {
+            v.l = env->NewStringUTF("a\xc3\xa9");
+            p = std::strchr(p, ';') + 1;
+        } else if (*p == '[') {
+            v.l = env->NewByteArray(16);
+            p += 2;
+        } else {
+            if (*p == 'I') v.i = 3;
+            if (*p == 'Z') v.z = JNI_TRUE;
+            if (*p == 'B') v.b = 7;
+            ++p;
+        }
+        args.push_back(v);
+    }
+    Result r{p[1] == '[' ? 'L' : p[1], ""};
+    jobject result = nullptr;
+    switch (r.kind) {
+        case 'L':
+            result = env->CallObjectMethodA(object, method, args.data());
+            vqtest::noJavaException(env);
+            r.text = result == nullptr ? "null"
+                     : env->IsInstanceOf(result, env->FindClass("java/lang/String"))
+                         ? utf8(env, static_cast<jstring>(result))
+                         : "object";
+            break;
+        case 'I':
+            r.text = std::to_string(env->CallIntMethodA(object, method, args.data()));
+            vqtest::noJavaException(env);
+            break;
+        case 'Z':
+            r.text = env->CallBooleanMethodA(object, method, args.data()) ? "true" : "false";
+            vqtest::noJavaException(env);
+            break;
+        default:
+            env->CallVoidMethodA(object, method, args.data());
+            vqtest::noJavaException(env);
+    }
+    env->PopLocalFrame(nullptr);
+    EXPECT_EQ(VqJavaUtil::cb_depth(), 0) << name;
+    return r;
+}
+
+class ServletLayerJvmTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        env = vqtest::jvmEnv();
+        ASSERT_NE(env, nullptr);
+        // The test's own references live in a frame of their own, released at the end.
+        ASSERT_EQ(env->PushLocalFrame(2048), 0);
+        jclass session = vqtest::javaClass(env, kSessionClass);
+        jclass server = vqtest::javaClass(env, kServerClass);
+        ASSERT_EQ(VqServletSession::registerJavaNatives(env, session), 0);
+        ASSERT_EQ(VqServletServer::registerJavaNatives(env, server), 0);
+        sessionObject = javaObject(env, kSessionClass, &session_);
+        serverObject = javaObject(env, kServerClass, &server_);
+    }
+
+    void TearDown() override {
+        if (env != nullptr) env->PopLocalFrame(nullptr);
+    }
+
+    // Calls that check for an exception at once, as -Xcheck:jni requires before any further call.
+    template <class... A>
+    jint intCall(jobject o, jmethodID m, A... a) {
+        jint r = env->CallIntMethod(o, m, a...);
+        vqtest::noJavaException(env);
+        return r;
+    }
+    template <class... A>
+    bool boolCall(jobject o, jmethodID m, A... a) {
+        bool r = env->CallBooleanMethod(o, m, a...);
+        vqtest::noJavaException(env);
+        return r;
+    }
+    template <class... A>
+    jobject objCall(jobject o, jmethodID m, A... a) {
+        jobject r = env->CallObjectMethod(o, m, a...);
+        vqtest::noJavaException(env);
+        return r;
+    }
+    template <class... A>
+    void voidCall(jobject o, jmethodID m, A... a) {
+        env->CallVoidMethod(o, m, a...);
+        vqtest::noJavaException(env);
+    }
+    template <class... A>
+    jobject newObject(jclass c, jmethodID m, A... a) {
+        jobject r = env->NewObject(c, m, a...);
+        vqtest::noJavaException(env);
+        return r;
+    }
+
+    std::string callString(jobject object, const char* name, const char* signature, ...) {
+        jclass cls = env->GetObjectClass(object);
+        jmethodID method = env->GetMethodID(cls, name, signature);
+        va_list args;
+        va_start(args, signature);
+        auto text = static_cast<jstring>(env->CallObjectMethodV(object, method, args));
+        va_end(args);
+        vqtest::noJavaException(env);
+        return utf8(env, text);
+    }
+
+    // The length and elements of a String[] or byte[][] (each as text).
+    std::vector<std::string> elements(jobject array) {
+        std::vector<std::string> out;
+        auto a = static_cast<jobjectArray>(array);
+        jclass stringClass = env->FindClass("java/lang/String");
+        for (jsize i = 0; i < env->GetArrayLength(a); ++i) {
+            jobject e = env->GetObjectArrayElement(a, i);
+            if (env->IsInstanceOf(e, stringClass)) {
+                out.push_back(utf8(env, static_cast<jstring>(e)));
+            } else {
+                auto bytes = static_cast<jbyteArray>(e);
+                std::string text(size_t(env->GetArrayLength(bytes)), '\0');
+                env->GetByteArrayRegion(bytes, 0, jsize(text.size()),
+                                        reinterpret_cast<jbyte*>(&text[0]));
+                out.push_back(text);
+            }
+            env->DeleteLocalRef(e);
+        }
+        env->DeleteLocalRef(stringClass);
+        return out;
+    }
+
+    JNIEnv* env = nullptr;
+    RecordingSession session_;
+    RecordingServer server_;
+    jobject sessionObject = nullptr;
+    jobject serverObject = nullptr;
+};
+
+TEST_F(ServletLayerJvmTest, EveryNativeCallsItsOperation) {
+    for (const auto& n : kSessionNatives) {
+        session_.calls.clear();
+        callWithPlainArguments(env, sessionObject, n.name, n.signature);
+        ASSERT_EQ(session_.calls.size(), 1u) << n.name;
+        const std::string& call = session_.calls[0];
+        EXPECT_EQ(call.substr(0, call.find_first_of("([")), n.operation) << n.name;
+    }
+    // Texts go in as modified UTF-8 and come back as the session's bytes read as UTF-8.
+    EXPECT_EQ(callString(sessionObject, "getHeader", "(Ljava/lang/String;)Ljava/lang/String;",
+                         vqtest::javaString(env, "Accept-caf\xc3\xa9")),
+              "getHeader:Accept-caf\xc3\xa9");
+    EXPECT_EQ(callString(sessionObject, "getServerNamePrivate", "()Ljava/lang/String;"),
+              "getServerName");
+    EXPECT_EQ(
+        callString(sessionObject, "getHeader", "(Ljava/lang/String;)Ljava/lang/String;", nullptr),
+        "getHeader:null");
+}
+
+TEST_F(ServletLayerJvmTest, BooleansAreTheLowByteAndDefaultsHoldWithoutASession) {
+    // 0x100 has a low byte of 0; isAuthRequired is any non-zero value, Authorize only 1.
+    struct {
+        int number;
+        const char* name;
+        const char* signature;
+        const char* expected;
+    } const cases[] = {
+        {0x100, "isSecure", "()Z", "false"},
+        {0x101, "isSecure", "()Z", "true"},
+        {0x100, "internalRedirect", "(Ljava/lang/String;Z)Z", "false"},
+        {0x100, "isUserInRole", "(Ljava/lang/String;ILjava/lang/String;Ljava/lang/String;)Z",
+         "false"},
+        {0x100, "isAuthRequired", "(Ljava/lang/String;Ljava/lang/String;)Z", "true"},
+        {0, "isAuthRequired", "(Ljava/lang/String;Ljava/lang/String;)Z", "false"},
+        {1, "Authorize", "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;)Z", "true"},
+        {2, "Authorize", "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;)Z", "false"},
+        {0x201, "skip", "(I)Z", "true"},
+        {-5, "available", "(I)I", "-5"},
+        {65536, "getContentLength", "()I", "65536"},
+    };
+    for (const auto& c : cases) {
+        session_.number = c.number;
+        EXPECT_EQ(callWithPlainArguments(env, sessionObject, c.name, c.signature).text, c.expected)
+            << c.name << " " << c.number;
+    }
+
+    // Without a native object nothing is called and every native gives its default.
+    jobject empty = javaObject(env, kSessionClass, nullptr);
+    session_.calls.clear();
+    for (const auto& n : kSessionNatives) {
+        Result r = callWithPlainArguments(env, empty, n.name, n.signature);
+        std::string expected = r.kind == 'L' ? "null" : r.kind == 'I' ? "0" : "false";
+        const std::string name = n.name;
+        if (name == "getErrorMessage") expected = "Unknown message";
+        if (name == "isAuthRequired") expected = "true";
+        if (name == "read" || name == "readLine" || name == "readByte" || name == "available")
+            expected = "-1";
+        if (r.kind == 'V') continue;
+        EXPECT_EQ(r.text, expected) << name;
+    }
+    EXPECT_TRUE(session_.calls.empty());
+    // A session without a message gives the same text.
+    session_.noMessage = true;
+    EXPECT_EQ(callString(sessionObject, "getErrorMessage", "()Ljava/lang/String;"),
+              "Unknown message");
+    EXPECT_EQ(session_.calls.back(), "getErrorMessage");
+}
+
+TEST_F(ServletLayerJvmTest, ArraysOfTextsAndBytes) {
+    auto call = [&](const char* name, const char* signature, const char* arg = nullptr) {
+        jclass cls = env->GetObjectClass(sessionObject);
+        jmethodID m = env->GetMethodID(cls, name, signature);
+        jobject r = arg ? objCall(sessionObject, m, vqtest::javaString(env, arg))
+                        : objCall(sessionObject, m);
+        vqtest::noJavaException(env);
+        return r;
+    };
+    // Nothing filled: an empty array for the header names, null for the SSI parameters.
+    session_.filledTexts = 0;
+    jobject names = call("getAllHeaderNames", "()[Ljava/lang/String;");
+    ASSERT_NE(names, nullptr);
+    EXPECT_TRUE(elements(names).empty());
+    EXPECT_EQ(call("getSSIServletInitParams", "()[Ljava/lang/String;"), nullptr);
+    EXPECT_EQ(session_.calls.back(), "getSSIServletInitParams[1024]");
+
+    session_.filledTexts = 3;
+    EXPECT_EQ(elements(call("getAllHeaderNames", "()[Ljava/lang/String;")),
+              (std::vector<std::string>{"getAllHeaderNames0", "getAllHeaderNames1",
+                                        "getAllHeaderNames2"}));
+    EXPECT_EQ(session_.calls.back(), "getAllHeaderNames[1024]");
+    EXPECT_EQ(elements(call("getAllResponseHeaders", "(Ljava/lang/String;)[Ljava/lang/String;",
+                            "Set-Cookie"))
+                  .size(),
+              3u);
+    EXPECT_EQ(elements(call("getSSIServletInitParams", "()[Ljava/lang/String;")).size(), 3u);
+
+    // A count beyond the room is cut to it.
+    session_.filledTexts = 1500;
+    std::vector<std::string> encodings =
+        elements(call("getAllResponseCharacterEncodings", "()[Ljava/lang/String;"));
+    ASSERT_EQ(encodings.size(), 1024u);
+    EXPECT_EQ(encodings[1023], "getAllResponseCharacterEncodings1023");
+
+    // Arrays the session hands out (freed after conversion), as texts and as bytes.
+    const std::vector<std::string> values{"one", "caf\xc3\xa9"};
+    EXPECT_EQ(elements(call("getParameterValues", "(Ljava/lang/String;)[Ljava/lang/String;", "p")),
+              values);
+    EXPECT_EQ(elements(call("getParameterByteValues", "(Ljava/lang/String;)[[B", "p")), values);
+    EXPECT_EQ(elements(call("getAllParameterNames", "()[Ljava/lang/String;")), values);
+    session_.handOutArrays = false;
+    EXPECT_EQ(call("getParameterValues", "(Ljava/lang/String;)[Ljava/lang/String;", "p"), nullptr);
+    EXPECT_EQ(call("getAllParameterNames", "()[Ljava/lang/String;"), nullptr);
+
+    auto bytes = static_cast<jbyteArray>(call("getParameterBytes", "(Ljava/lang/String;)[B", "q"));
+    ASSERT_NE(bytes, nullptr);
+    EXPECT_EQ(env->GetArrayLength(bytes), jsize(std::strlen("getParameter:q")));
+}
+
+TEST_F(ServletLayerJvmTest, ByteRangesOutsideTheArrayNeverReachTheSession) {
+    jclass cls = env->GetObjectClass(sessionObject);
+    jmethodID read = env->GetMethodID(cls, "read", "([BII)I");
+    jmethodID readLine = env->GetMethodID(cls, "readLine", "([BII)I");
+    jmethodID write = env->GetMethodID(cls, "writePrivate", "([BII)I");
+    jbyteArray array = vqtest::javaBytes(env, "ABCDEFGHIJKLMNO");  // 15 bytes
+    struct {
+        jint offset, length;
+    } const outside[] = {{10, 10}, {-1, 5}, {0, -1}, {INT32_MAX, 2}, {16, 0}};
+    for (const auto& r : outside) {
+        session_.calls.clear();
+        EXPECT_EQ(intCall(sessionObject, read, array, r.offset, r.length), -1);
+        EXPECT_EQ(intCall(sessionObject, readLine, array, r.offset, r.length), -1);
+        EXPECT_EQ(intCall(sessionObject, write, array, r.offset, r.length), 0);
+        EXPECT_TRUE(session_.calls.empty()) << r.offset << "," << r.length;
+    }
+    // Inside: read fills only the range; write passes the range.
+    EXPECT_EQ(intCall(sessionObject, read, array, 10, 5), 5);
+    EXPECT_EQ(intCall(sessionObject, readLine, array, 2, 3), 3);
+    EXPECT_EQ(intCall(sessionObject, write, array, 4, 6), 6);
+    EXPECT_EQ(session_.calls.back(), "write(2FGHIJ)");
+    std::string now(15, '\0');
+    env->GetByteArrayRegion(array, 0, 15, reinterpret_cast<jbyte*>(&now[0]));
+    EXPECT_EQ(now, "AB012FGHIJ01234");
+    // A session answering more than it was asked for fills no more than the range.
+    session_.number = 1000;
+    EXPECT_EQ(intCall(sessionObject, read, array, 0, 2), 1000);
+    env->GetByteArrayRegion(array, 0, 15, reinterpret_cast<jbyte*>(&now[0]));
+    EXPECT_EQ(now, "01012FGHIJ01234");
+    vqtest::noJavaException(env);
+
+    // The status body arrives as a NUL-terminated text; no array gives null.
+    jmethodID status = env->GetMethodID(cls, "setStatusPrivate", "(ILjava/lang/String;[B)V");
+    voidCall(sessionObject, status, 404, vqtest::javaString(env, "Not Found"),
+             vqtest::javaBytes(env, "gone"));
+    EXPECT_EQ(session_.calls.back(), "setStatus(404,Not Found,gone)");
+    voidCall(sessionObject, status, 204, nullptr, nullptr);
+    EXPECT_EQ(session_.calls.back(), "setStatus(204,null,null)");
+    jmethodID one = env->GetMethodID(cls, "writeBytePrivate", "(B)Z");
+    session_.number = 0;
+    EXPECT_TRUE(boolCall(sessionObject, one, jbyte('Z')));
+    EXPECT_EQ(session_.calls.back(), "write(Z)");
+    vqtest::noJavaException(env);
+}
+
+TEST_F(ServletLayerJvmTest, ServerNativesAndTheEntitiesTheyHold) {
+    const struct {
+        const char* name;
+        const char* signature;
+        const char* expected;
+        const char* call;
+    } texts[] = {
+        {"getServerInfo", "()Ljava/lang/String;", "getServerInfo", "getServerInfo"},
+        {"getServerName", "()Ljava/lang/String;", "getServerName", "getServerName"},
+        {"getMimeType", "(Ljava/lang/String;)Ljava/lang/String;", "getMimeType:a\xc3\xa9",
+         "getMimeType(a\xc3\xa9)"},
+        {"getClassCacheDir", "()Ljava/lang/String;", "getClassCacheDir", "getClassCacheDir"},
+        {"getSessionDataDir", "()Ljava/lang/String;", "getSessionDataDir", "getSessionDataDir"},
+        {"getDocRoot", "(Ljava/lang/String;Ljava/lang/String;)Ljava/lang/String;",
+         "getDocRoot:a\xc3\xa9,a\xc3\xa9", "getDocRoot(a\xc3\xa9,a\xc3\xa9)"},
+        {"getRealPath", "(Ljava/lang/String;)Ljava/lang/String;", "/reala\xc3\xa9",
+         "getRealPath(a\xc3\xa9)"},
+        {"findServletURI", "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;)I", "7",
+         "findServletURI(a\xc3\xa9,a\xc3\xa9,a\xc3\xa9,null)"},
+        {"markRegexpURI", "(Ljava/lang/String;)I", "1", "markRegexpURI(a\xc3\xa9,ref)"},
+    };
+    for (const auto& t : texts) {
+        EXPECT_EQ(callWithPlainArguments(env, serverObject, t.name, t.signature).text, t.expected)
+            << t.name;
+        EXPECT_EQ(server_.calls.back(), t.call);
+    }
+    jobject none = javaObject(env, kServerClass, nullptr);
+    server_.calls.clear();
+    for (const auto& t : texts) {
+        Result r = callWithPlainArguments(env, none, t.name, t.signature);
+        EXPECT_EQ(r.text, r.kind == 'L' ? "null" : "0") << t.name;
+    }
+    EXPECT_TRUE(server_.calls.empty());
+
+    jclass cls = env->GetObjectClass(serverObject);
+    jmethodID mark = env->GetMethodID(
+        cls, "markServletURI",
+        "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;ZLjava/lang/Object;Ljava/lang/"
+        "String;Ljava/lang/String;)V");
+    jmethodID findObj = env->GetMethodID(
+        cls, "findServletObj",
+        "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;)Ljava/lang/Object;");
+    jclass objectClass = env->FindClass("java/lang/Object");
+    jclass weakClass = env->FindClass("java/lang/ref/WeakReference");
+    jmethodID weakInit = env->GetMethodID(weakClass, "<init>", "(Ljava/lang/Object;)V");
+    jmethodID weakGet = env->GetMethodID(weakClass, "get", "()Ljava/lang/Object;");
+    jclass systemClass = env->FindClass("java/lang/System");
+    jmethodID gc = env->GetStaticMethodID(systemClass, "gc", "()V");
+    auto collected = [&](jobject weak) {
+        env->CallStaticVoidMethod(systemClass, gc);
+        vqtest::noJavaException(env);
+        jobject still = objCall(weak, weakGet);
+        bool gone = still == nullptr;
+        env->DeleteLocalRef(still);
+        return gone;
+    };
+    jstring uri = vqtest::javaString(env, "/servlet/x");
+    jstring host = vqtest::javaString(env, "host");
+
+    // false passes 0 whatever the entity; true with null passes -1.
+    jobject first = env->AllocObject(objectClass);
+    voidCall(serverObject, mark, uri, host, nullptr, JNI_FALSE, first, nullptr, nullptr);
+    EXPECT_EQ(server_.calls.back(), "markServletURI(/servlet/x,host,null,0,null,null)");
+    voidCall(serverObject, mark, uri, host, nullptr, JNI_TRUE, nullptr, nullptr, nullptr);
+    EXPECT_EQ(server_.calls.back(), "markServletURI(/servlet/x,host,null,-1,null,null)");
+
+    // A marked entity is held until the server hands it back as replaced.
+    jobject weakFirst = newObject(weakClass, weakInit, first);
+    voidCall(serverObject, mark, uri, host, nullptr, JNI_TRUE, first, vqtest::javaString(env, "/p"),
+             vqtest::javaString(env, "/b"));
+    EXPECT_EQ(server_.calls.back(), "markServletURI(/servlet/x,host,null,ref,/p,/b)");
+    VqServlet servlet("/p", "/b", server_.marked);
+    server_.found = &servlet;
+    jobject foundObject = objCall(serverObject, findObj, uri, host, nullptr);
+    EXPECT_TRUE(env->IsSameObject(foundObject, first));
+    EXPECT_EQ(server_.calls.back(), "findServletURI(/servlet/x,host,null,out)");
+    env->DeleteLocalRef(foundObject);
+    env->DeleteLocalRef(first);
+    server_.found = nullptr;
+    EXPECT_FALSE(collected(weakFirst));
+    voidCall(serverObject, mark, uri, host, nullptr, JNI_FALSE, nullptr, nullptr,
+             nullptr);  // hands back the first entity
+    EXPECT_TRUE(collected(weakFirst));
+
+    // A refused pattern's reference is released; an accepted one is kept.
+    jmethodID regexp = env->GetMethodID(cls, "markRegexpURI", "(Ljava/lang/String;)I");
+    jstring refused = env->NewStringUTF("/refused/.*");
+    jobject weakRefused = newObject(weakClass, weakInit, refused);
+    server_.regexpAnswer = 0;
+    EXPECT_EQ(intCall(serverObject, regexp, refused), 0);
+    env->DeleteLocalRef(refused);
+    EXPECT_TRUE(collected(weakRefused));
+    vqtest::noJavaException(env);
+    for (void* kept : server_.regexps) env->DeleteGlobalRef(static_cast<jobject>(kept));
+
+    // The server's copies of its keys are its own: the JVM's text stays as it was.
+    EXPECT_EQ(utf8(env, host), "host");
+    EXPECT_EQ(VqJavaUtil::cb_depth(), 0);
+}
+
+TEST_F(ServletLayerJvmTest, AWebApplicationReleasesItsJavaObject) {
+    jclass objectClass = env->FindClass("java/lang/Object");
+    jclass weakClass = env->FindClass("java/lang/ref/WeakReference");
+    jmethodID weakGet = env->GetMethodID(weakClass, "get", "()Ljava/lang/Object;");
+    jclass systemClass = env->FindClass("java/lang/System");
+    jmethodID gc = env->GetStaticMethodID(systemClass, "gc", "()V");
+    jobject object = env->AllocObject(objectClass);
+    jobject weak = newObject(
+        weakClass, env->GetMethodID(weakClass, "<init>", "(Ljava/lang/Object;)V"), object);
+    auto* app = new CWebApp("/ctx", "/srv/ctx", env->NewGlobalRef(object));
+    env->DeleteLocalRef(object);
+    env->CallStaticVoidMethod(systemClass, gc);
+    vqtest::noJavaException(env);
+    jobject held = objCall(weak, weakGet);
+    EXPECT_NE(held, nullptr);  // the web application holds it
+    env->DeleteLocalRef(held);
+    delete app;
+    env->CallStaticVoidMethod(systemClass, gc);
+    vqtest::noJavaException(env);
+    EXPECT_EQ(objCall(weak, weakGet), nullptr);
+}
+
+TEST(ServletLayerNativesTest, ExportedUnderTheirJniNames) {
+    std::string listing = vqtest::exportedJniNames();
+    std::vector<std::string> expected;
+    for (const auto& n : kSessionNatives) {
+        std::string name = n.name;
+        for (size_t at = name.find('_'); at != std::string::npos; at = name.find('_', at + 2))
+            name.replace(at, 1, "_1");
+        expected.push_back("Java_com_marquil_server_http_servlet_VqServletSession_" + name);
+    }
+    for (const char* name : {"getServerInfo", "getServerName", "getMimeType", "getClassCacheDir",
+                             "getSessionDataDir", "findServletURI", "findServletObj",
+                             "markServletURI", "markRegexpURI", "getDocRoot", "getRealPath"})
+        expected.push_back(std::string("Java_com_marquil_server_http_servlet_VqServletServer_") +
+                           name);
+    std::sort(expected.begin(), expected.end());
+    std::string joined;
+    for (const auto& name : expected) joined += name + "\n";
+    EXPECT_EQ(expected.size(), 82u);
+    EXPECT_EQ(listing, joined);
+}
+
+}  // namespace
