@@ -1,5 +1,5 @@
 // Which encodings nlsconvert may treat as stateless: their converters keep nothing from one
-// character to the next, so a line feed converts to the same bytes after any line.
+// character to the next, so lines converted together give what each gives alone.
 #ifndef VQ_NLSCONVERT_STATELESS_ENCODINGS_H
 #define VQ_NLSCONVERT_STATELESS_ENCODINGS_H
 
