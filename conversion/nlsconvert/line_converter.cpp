@@ -1,7 +1,8 @@
 // Line loop of nlsconvert. Each piece is converted together with the bytes the converter left
 // over from the previous piece, and the line feed goes through the converter with its line, so
 // stateful and wide targets end each line correctly and a source that gives the line end a meaning
-// (a continuation in HZ, the end of a UTF-7 run) sees it.
+// (a continuation in HZ, the end of a UTF-7 run) sees it. Between stateless encodings, runs of
+// whole lines that give what each gives alone go to the converter in one call.
 #include "line_converter.h"
 
 #include <stdlib.h>
