@@ -256,6 +256,8 @@ int INTconf_server_port(void);
 int INTconf_security_active(void); /* 1 when the server listens with TLS */
 const char* INTconf_server_version(void);
 int INTconf_single_process(void); /* 1: this server is one process */
+/* The largest request body the server accepts ("MaxRequestBody"); larger ones get 413. */
+size_t INTconf_max_request_body(void);
 /* The client's DNS name; null, since the server does not look names up. */
 const char* INTsession_dns(VqSession* sn);
 /* The text of the calling thread's last system error (errno). */

@@ -263,6 +263,10 @@ extern "C" const char* INTconf_server_version(void) {
     return "vq-httpd/4.0";
 }
 
+extern "C" size_t INTconf_max_request_body(void) {
+    return Host::instance().maxRequestBody();
+}
+
 extern "C" int INTconf_single_process(void) {
     return 1;
 }
