@@ -4,13 +4,17 @@
 #define SERVLET_NAME_TRANS_H
 
 #include "vqapi.h"
+
+#ifndef VQ_PLUGIN_EXPORT
+#define VQ_PLUGIN_EXPORT __attribute__((visibility("default")))
+#endif
 #include "web_app_vs_entry.h"
 
 extern "C" {
-int VqServletNameTrans(VqPblock* pb, VqSession* sn, VqRequest* rq);
-int VqServletService(VqPblock* pb, VqSession* sn, VqRequest* rq);
-int WebAppNameTrans(VqPblock* pb, VqSession* sn, VqRequest* rq);
-int WebAppErrorHandler(VqPblock* pb, VqSession* sn, VqRequest* rq);
+VQ_PLUGIN_EXPORT int VqServletNameTrans(VqPblock* pb, VqSession* sn, VqRequest* rq);
+VQ_PLUGIN_EXPORT int VqServletService(VqPblock* pb, VqSession* sn, VqRequest* rq);
+VQ_PLUGIN_EXPORT int WebAppNameTrans(VqPblock* pb, VqSession* sn, VqRequest* rq);
+VQ_PLUGIN_EXPORT int WebAppErrorHandler(VqPblock* pb, VqSession* sn, VqRequest* rq);
 }
 
 int doVSConsistencyCheck(const VqVirtualServer* vs, const char* id, WebAppVSEntry* entry,

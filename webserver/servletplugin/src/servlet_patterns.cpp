@@ -43,3 +43,10 @@ int ServletPatterns::find(const char* uri, void** entity) const {
     }
     return -1;
 }
+
+int ServletPatterns::isText(const void* entity) const {
+    const int n = count_.load(std::memory_order_acquire);
+    for (int i = 0; i < n; ++i)
+        if (entries_[i].entityIsText && entries_[i].entity == entity) return 1;
+    return 0;
+}

@@ -24,6 +24,9 @@ class ServletPatterns {
     // *entity when asked. A match must start at the URI's first character and is never empty.
     int find(const char* uri, void** entity) const;
 
+    // 1 when entity is the text copy kept for a pattern added without an entity.
+    int isText(const void* entity) const;
+
   private:
     struct Entry {
         regex_t expression;

@@ -3,11 +3,15 @@
 #ifndef VQ_SERVLET_SERVER_IMPL_H
 #define VQ_SERVLET_SERVER_IMPL_H
 
+#include <cstdint>
 #include <string>
 
 #include "servlet_patterns.h"
 #include "vq_servlet_entry.h"
 #include "vq_servlet_server.h"
+#include "vqapi.h"
+
+class WebAppVSEntry;
 
 class VqServletServerImpl : public VqServletServer {
   public:
@@ -29,6 +33,8 @@ class VqServletServerImpl : public VqServletServer {
                          const char* baseDir) override;
     int markRegexpURI(const char* pattern, void* entity) override;
     int findRegexpURI(const char* uri, void** entity) override;
+    // 1 when a pattern's entity is the copy of its text kept for a pattern without entity.
+    int isPatternText(const void* entity) const { return patterns_.isText(entity); }
     // The document root of the virtual server whose id is vsId, or of the default virtual server
     // when vsId is null or unknown; the second text is not used by this server.
     const char* getDocRoot(const char* vsId, const char* unused) override;
@@ -51,6 +57,13 @@ class VqServletServerImpl : public VqServletServer {
         __attribute__((format(printf, 2, 3)))
 #endif
         ;
+
+    // Binds the server's Java class, registers its natives and those of the web-application
+    // support, and makes the Java server object: 1, or 0 (logged).
+    int init(JNIEnv* env);
+    // Starts or closes a virtual server's web applications through the Java runner; its answer.
+    int doWebAppVSInit(VqVirtualServer* vs, WebAppVSEntry* entry, int64_t modifyTime);
+    int doWebAppVSClose(VqVirtualServer* vs, WebAppVSEntry* entry);
 
     // The plug-in's folders, set by the start-up before the engine runs.
     void setDirectories(const char* classCacheDir, const char* sessionDataDir);

@@ -7,6 +7,8 @@
 #include "vq_servlet_session.h"
 #include "vqapi.h"
 
+class WebAppVSEntry;
+
 class VqServletSessionImpl : public VqServletSession {
   public:
     // Name buffers of the header operations: at most kNameRoom - 1 characters are kept.
@@ -87,6 +89,18 @@ class VqServletSessionImpl : public VqServletSession {
     void ostream_setFlushTimer(unsigned milliseconds) override;
     const char* getScriptName() override;
 
+    // Binds the engine's Java classes and makes the runner: 1, or 0 (logged) on failure.
+    int init();
+    // Calls the runner's shutdown.
+    static void shutdown();
+    // Hands the request to the Java runner: the runner's answer, or -1 (500 when the servlet
+    // ended with an exception).
+    int service();
+    int callVSInit(const char* id, WebAppVSEntry* entry);
+    int callVSIsModified(const char* id, WebAppVSEntry* entry);
+    int callVSClose(const char* id, WebAppVSEntry* entry);
+    int status() const { return status_; }
+
     static int isWebAppRequest(const VqRequest* rq);
     // Cuts white space off both ends in place; the text's new start.
     static char* trim(char* text);
@@ -102,6 +116,7 @@ class VqServletSessionImpl : public VqServletSession {
     VqSession* session() const { return sn_; }
 
   private:
+    int callVS(int which, const char* id, WebAppVSEntry* entry);
     VqParamList* parameterList();
     const char* copyToPool(const char* text, const char* where);
     const char* certificateName(int which, const char* rest);
