@@ -176,7 +176,7 @@ int internalRedirect(VqSession* sn, VqRequest* rq, const char* uri, void* reserv
 /* Buffered output: while pushed, body bytes collect in a buffer; the response is started (its
  * status and headers fixed) only when the buffer is flushed or the request ends. */
 int INTbuffered_stream_push(VqSession* sn, VqRequest* rq, int size);
-/* Flushes and stops buffering. */
+/* Flushes and stops buffering; with nothing written the response is not started. */
 int INTbuffered_stream_pop(VqSession* sn, VqRequest* rq);
 enum {
     VQ_STREAM_FLUSH = 1,        /* sends what is buffered (starting the response) */

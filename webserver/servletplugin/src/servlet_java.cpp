@@ -220,7 +220,10 @@ int VqServletSessionImpl::service() {
     bool created = false;
     jlong saved = 0;
     if (javaSession == nullptr) {
-        javaSession = env->NewObject(g_java.sessionClass, g_java.sessionInit, addressOf(this));
+        // A global reference: nested requests reach it from the frames of later natives.
+        jobject local = env->NewObject(g_java.sessionClass, g_java.sessionInit, addressOf(this));
+        javaSession = local != nullptr ? env->NewGlobalRef(local) : nullptr;
+        if (local != nullptr) env->DeleteLocalRef(local);
         if (javaSession == nullptr) {
             logCatalogue(VQ_LOG_FAILURE, "ERR_OBJECT_CREATE",
                          "Internal error: Unable to create Java object: %s", kSessionClass);
@@ -233,7 +236,13 @@ int VqServletSessionImpl::service() {
         created = true;
     } else {
         saved = env->CallLongMethod(javaSession, g_java.sessionGetPrivate);
-        env->CallVoidMethod(javaSession, g_java.sessionSetPrivate, addressOf(this));
+        if (!env->ExceptionCheck())
+            env->CallVoidMethod(javaSession, g_java.sessionSetPrivate, addressOf(this));
+        if (VqJavaUtil::reportException(env) == 1) {
+            dropStrings();
+            unlock();
+            return -1;
+        }
     }
     jint result;
     if (isWebAppRequest(rq_)) {
@@ -255,10 +264,11 @@ int VqServletSessionImpl::service() {
     jthrowable pending = env->ExceptionOccurred();
     if (pending != nullptr) env->ExceptionClear();
     if (created) {
-        env->DeleteLocalRef(javaSession);
+        env->DeleteGlobalRef(javaSession);
         origRq_->javaSession = nullptr;
     } else {
         env->CallVoidMethod(javaSession, g_java.sessionSetPrivate, saved);
+        VqJavaUtil::reportException(env);
     }
     unlock();
     dropStrings();

@@ -1,0 +1,53 @@
+// The request as a stand-in servlet sees it, over the natives of the plug-in's session.
+package vq.servletengine;
+
+import com.marquil.server.http.servlet.VqServletSession;
+
+public final class Request {
+    private final VqServletSession session;
+
+    public Request(VqServletSession session) {
+        this.session = session;
+    }
+
+    public VqServletSession session() {
+        return session;
+    }
+
+    public String getParameter(String name) {
+        return session.getParameter(name);
+    }
+
+    public String[] getParameterValues(String name) {
+        return session.getParameterValues(name);
+    }
+
+    public String[] getParameterNames() {
+        return session.getAllParameterNames();
+    }
+
+    public String getHeader(String name) {
+        return session.getHeader(name);
+    }
+
+    public String getCgiVariable(String name) {
+        return session.getCgiVariable(name);
+    }
+
+    public String getRequestURI() {
+        return session.getRequestURI();
+    }
+
+    public String getVariable(String name) {
+        return session.getRequestVariable(name);
+    }
+
+    public int getContentLength() {
+        return session.getContentLength();
+    }
+
+    // Runs another URI of the server into this response.
+    public boolean include(String uri) {
+        return session.internalRedirect(uri, false);
+    }
+}
