@@ -51,9 +51,11 @@ TEST(SetupkitLdap, UrlsThatCannotBeUsed) {
     EXPECT_EQ(error.code, 151);
     EXPECT_EQ(down.baseSuffix(), nullptr);
     Ldap* out = reinterpret_cast<Ldap*>(&error);
-    EXPECT_EQ(setupCreateLdap(&out, "ldap://127.0.0.1/o=x", nullptr, nullptr, nullptr, nullptr), 145);
+    EXPECT_EQ(setupCreateLdap(&out, "ldap://127.0.0.1/o=x", nullptr, nullptr, nullptr, nullptr),
+              145);
     EXPECT_EQ(out, nullptr);
-    EXPECT_EQ(setupCreateLdap(nullptr, "ldap://127.0.0.1:1/", nullptr, nullptr, nullptr, nullptr), 144);
+    EXPECT_EQ(setupCreateLdap(nullptr, "ldap://127.0.0.1:1/", nullptr, nullptr, nullptr, nullptr),
+              144);
 }
 
 TEST(SetupkitLdap, AnonymousConnectionKnowsItsUrl) {
@@ -84,8 +86,8 @@ TEST(SetupkitLdap, AuthenticationByDnAndByUserId) {
     const AuthCase cases[] = {
         {"o=QuenthalRoot", "uid=admin,ou=Administrators,ou=TopologyManagement,o=QuenthalRoot", true,
          0, "uid=admin,ou=Administrators,ou=TopologyManagement,o=QuenthalRoot"},
-        {"o=QuenthalRoot", "uid=admin,ou=Administrators,ou=TopologyManagement,o=QuenthalRoot", false,
-         146, nullptr},
+        {"o=QuenthalRoot", "uid=admin,ou=Administrators,ou=TopologyManagement,o=QuenthalRoot",
+         false, 146, nullptr},
         // A DN that does not exist: slapd answers 49.
         {"o=QuenthalRoot", "uid=nobody,o=QuenthalRoot", true, 146, nullptr},
         {"o=QuenthalRoot", "admin", true, 0,

@@ -21,10 +21,11 @@ struct KitDirectory {
 
     // url + base.
     std::string urlFor(const std::string& base) const { return url + base; }
-    // ldapsearch -LLL as the root, long lines unwrapped; empty when nothing matches.
+    // ldapsearch -LLL as the root, long lines unwrapped; empty when nothing matches. The attributes
+    // are words for the shell.
     std::string search(const std::string& base, const std::string& scope = "base",
                        const std::string& filter = "(objectClass=*)",
-                       const std::string& attributes = "* aci") const;
+                       const std::string& attributes = "'*' aci") const;
     // ldapmodify -a as the root; its exit status.
     int modify(const std::string& ldif) const;
     // ldapdelete -r as the root (missing entries are no error).
