@@ -16,6 +16,7 @@
 #include "vqjvm_test.h"
 #include "vqtest/command.h"
 #include "vqtest/files.h"
+#include "web_app_vs_entry.h"
 
 namespace {
 
@@ -149,6 +150,47 @@ TEST_F(WebServletPluginJvm, ErrorsFailuresAndIncludes) {
     const std::string id = a.body.substr(before + 7, a.body.find('\n', before) - before - 7);
     EXPECT_EQ(a.body.substr(after + 6, id.size() + 1), id + " ") << a.body;
     EXPECT_NE(a.body.find("uri=/ctx/include"), std::string::npos) << a.body;
+}
+
+TEST_F(WebServletPluginJvm, ReconfigurationAndWebAppsSettings) {
+    ASSERT_NE(env, nullptr);
+    const std::string dir = vqtest::jvmFolder().path();
+    const std::string file = dir + "/webapps.conf";
+    WebAppVSEntry* before = webAppEntryOf(web());
+    ASSERT_NE(before, nullptr);
+    const std::string objects =
+        "Object name=default\nNameTrans fn=VqServletNameTrans name=servlet\n"
+        "NameTrans fn=document-root\nService fn=send-file\n"
+        "Object name=servlet\nService fn=VqServletService\n";
+    auto reconfigure = [&](const std::string& more) {
+        return vqhost::reconfigureFromText(
+            vqtest::jvmServerConfig(
+                "VirtualServer id=web docroot=docs webapps_file=" + file + "\n" + objects +
+                "VirtualServer id=off docroot=docs webapps_enable=off " + "webapps_file=" + file +
+                "\nVirtualServer id=odd docroot=docs " +
+                "webapps_enable=maybe webapps_file=" + file + "\n" + more),
+            dir);
+    };
+    ASSERT_EQ(reconfigure(""), "");
+    // The new configuration's entry serves; "off" and a word that is no boolean start nothing.
+    WebAppVSEntry* after = webAppEntryOf(web());
+    ASSERT_NE(after, nullptr);
+    EXPECT_NE(after, before);
+    EXPECT_NE(after->generation, 0);
+    for (int i = 1; conf_get_vs(i) != nullptr; ++i)
+        EXPECT_EQ(webAppEntryOf(conf_get_vs(i)), nullptr) << INTvs_get_id(conf_get_vs(i));
+    EXPECT_NE(vqtest::serverLog().find("Closing web application environment for virtual server "
+                                       "(web)"),
+              std::string::npos);
+    // A missing web-apps file fails its virtual server, and so the reconfiguration.
+    EXPECT_NE(
+        reconfigure("VirtualServer id=nofile docroot=docs webapps_file=" + dir + "/none.conf\n"),
+        "");
+    EXPECT_NE(vqtest::serverLog().find("Cannot find web-apps definition file(" + dir +
+                                       "/none.conf) for virtual verver (nofile)"),
+              std::string::npos);
+    EXPECT_EQ(webAppEntryOf(web()), after);
+    EXPECT_EQ(serve("GET", "/ctx/hello?x=3").body, "hello x=3\n");
 }
 
 TEST(WebServletSignals, NamesNumbersAndTheDefault) {
