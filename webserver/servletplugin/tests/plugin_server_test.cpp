@@ -28,13 +28,16 @@ class WebServletPluginServer : public ::testing::Test {
                               "servlet /ctx form vq.servletengine.samples.Form\n"
                               "servlet /ctx fail vq.servletengine.samples.Fail\n"
                               "servlet /ctx page vq.servletengine.samples.Page\n"
+                              "servlet /ctx counter vq.servletengine.samples.Counter\n"
+                              "map /ctx /counter counter\n"
                               "map /ctx /hello hello\nmap /ctx /form form\nmap /ctx /fail fail\n"
                               "map /ctx *.jsp page\nindex /ctx index.jsp\nerror /ctx 404 /nf.html\n"
                               "register /reg reg vq.servletengine.samples.Cgi\n");
         server = new vqtest::ServerProcess(
             d.path(),
             "PortFile port\nErrorLog errors\nListen 127.0.0.1:0\nWorkers 4\nWorkingFolder run\n"
-            "JvmEngineJar " VQ_ENGINE_JAR "\nJvmOption -Dvq.servletengine.shutdownFile=" +
+            "JvmEngineJar " VQ_ENGINE_JAR "\nJvmLibraryPath " VQ_SESSMAP_DIR
+            "\nJvmOption -Dvq.servletengine.shutdownFile=" +
                 (d / "shutdown.txt") +
                 "\nLoad " VQ_SERVLET_PLUGIN
                 " VqServletEarlyInit VqServletLateInit VqServletNameTrans "
@@ -95,6 +98,23 @@ TEST_F(WebServletPluginServer, AnswersCurlAndShutsDown) {
     }
     EXPECT_EQ(code(vqtest::quote(url("/ctx/WEB-INF/web.xml"))), "404");
     EXPECT_EQ(code(vqtest::quote(url("/ctx/fail"))), "500");
+
+    // The session's counter lives in the mapped store: the cookie carries it, and so does the
+    // URI's session-id parameter, which the servlet does not see in the URI.
+    const std::string jar = *dir / "jar";
+    const std::string counter = "-c " + vqtest::quote(jar) + " -b " + vqtest::quote(jar) + " " +
+                                vqtest::quote(url("/ctx/counter"));
+    EXPECT_EQ(curl(counter), "1 uri=/ctx/counter\n") << vqtest::readFile(*dir / "errors");
+    EXPECT_EQ(curl(counter), "2 uri=/ctx/counter\n");
+    const std::string id =
+        vqtest::captureLine("awk '$6 == \"JSESSIONID\" {print $7}' " + vqtest::quote(jar));
+    ASSERT_EQ(id.size(), 32u) << vqtest::readFile(jar);
+    EXPECT_NE(vqtest::readFile(jar).find("/ctx\tFALSE"), std::string::npos)
+        << vqtest::readFile(jar);
+    EXPECT_EQ(curl(vqtest::quote(url("/ctx/counter;jsessionid=" + id))), "3 uri=/ctx/counter\n");
+
+    // The plug-in's folders are the working folder's neighbours.
+    EXPECT_TRUE(vqtest::fileExists(*dir / "SessionData/.cache-version"));
 
     EXPECT_EQ(server->signal(SIGTERM), 0) << vqtest::readFile(*dir / "stderr.txt");
     EXPECT_EQ(vqtest::readFile(*dir / "shutdown.txt"), "shutdown\n");

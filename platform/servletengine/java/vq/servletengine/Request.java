@@ -1,13 +1,27 @@
 // The request as a stand-in servlet sees it, over the natives of the plug-in's session.
 package vq.servletengine;
 
+import com.marquil.server.http.servlet.VqServletServer;
 import com.marquil.server.http.servlet.VqServletSession;
 
 public final class Request {
     private final VqServletSession session;
+    private final VqServletServer server;
+    private final String contextPath;
 
-    public Request(VqServletSession session) {
+    public Request(VqServletSession session, VqServletServer server, String contextPath) {
         this.session = session;
+        this.server = server;
+        this.contextPath = contextPath;
+    }
+
+    public VqServletServer server() {
+        return server;
+    }
+
+    // The web application's context path ("" for the default one or outside web applications).
+    public String getContextPath() {
+        return contextPath;
     }
 
     public VqServletSession session() {

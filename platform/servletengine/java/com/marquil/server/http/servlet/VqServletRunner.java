@@ -136,7 +136,7 @@ public class VqServletRunner {
             String pattern) throws Exception {
         String cls = entity != null ? entity.getClassName()
                 : pattern != null ? patternServlets.get(pattern) : null;
-        return run(cls, session);
+        return run(cls, session, "");
     }
 
     public int ServiceWebApp(String uri, String script, VqServletSession session, WebApplication app,
@@ -144,10 +144,10 @@ public class VqServletRunner {
         String cls = app != null ? webAppServlets.get(app.getContextPath() + "\0" + script) : null;
         if (cls == null && app != null && script != null && script.indexOf('.') > 0)
             cls = script;  // a servlet named by its class
-        return run(cls, session);
+        return run(cls, session, app != null ? app.getContextPath() : "");
     }
 
-    private int run(String cls, VqServletSession session) throws Exception {
+    private int run(String cls, VqServletSession session, String contextPath) throws Exception {
         Response response = new Response(session);
         if (cls == null) {
             response.setStatus(404, "Not Found");
@@ -160,7 +160,7 @@ public class VqServletRunner {
             Servlet raced = instances.putIfAbsent(cls, servlet);
             if (raced != null) servlet = raced;
         }
-        servlet.service(new Request(session), response);
+        servlet.service(new Request(session, server, contextPath), response);
         return 0;
     }
 
