@@ -23,8 +23,10 @@ int KesmarVandrel = 0;
 int KesmarReconfig = 0;
 
 namespace keys = vq::keys;
+using vq::words::realPath;
 using vq::words::shellWord;
 using vq::words::splitList;
+using vq::words::startsWith;
 using vq::words::text;
 
 namespace {
@@ -40,10 +42,6 @@ constexpr char kServerRoot[] = "ServerRoot";
 
 bool present(const char* value) {
     return value != nullptr && *value != '\0';
-}
-
-bool startsWith(const std::string& s, const std::string& prefix) {
-    return s.compare(0, prefix.size(), prefix) == 0;
 }
 
 // The shell's status as callers read it: a program killed by a signal is the failure 128 +
@@ -65,11 +63,6 @@ std::string programCommand(const std::string& root, const char* value) {
         return program;
     }
     return shellWord(root.c_str()) + "/" + program;
-}
-
-std::string realPath(const std::string& path) {
-    char resolved[PATH_MAX];
-    return realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : std::string();
 }
 
 // The suffix of the install programs: " -S" [" -r"] in operating-system-integrated mode, else

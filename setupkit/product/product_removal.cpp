@@ -19,6 +19,8 @@
 #include "setupkit/extraction_log.h"
 #include "setupkit/product.h"
 
+using vq::words::realPath;
+using vq::words::startsWith;
 using vq::words::text;
 
 namespace {
@@ -26,15 +28,6 @@ namespace {
 constexpr char kKeepFiles[] = "KeepFiles";
 constexpr char kKeepDirectories[] = "KeepDirectories";
 constexpr char kPostUnInstall[] = "PostUnInstall";
-
-bool startsWith(const std::string& s, const std::string& prefix) {
-    return s.compare(0, prefix.size(), prefix) == 0;
-}
-
-std::string realPath(const std::string& path) {
-    char resolved[PATH_MAX];
-    return realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : std::string();
-}
 
 // The path a log line names: the line less its trailing "<blanks><decimal CRC>" column, trimmed,
 // with the log's escapes undone. Written paths have their blanks escaped; a raw blank inside the

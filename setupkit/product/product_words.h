@@ -1,7 +1,10 @@
 // Small text helpers of the product code: list values split into items, VqString to std::string,
-// and words quoted for the shell.
+// words quoted for the shell, and path prefixes.
 #ifndef VQ_SETUPKIT_PRODUCT_WORDS_H
 #define VQ_SETUPKIT_PRODUCT_WORDS_H
+
+#include <limits.h>
+#include <stdlib.h>
 
 #include <string>
 #include <vector>
@@ -36,6 +39,16 @@ inline std::string shellWord(const char* word) {
     for (const char* p = word ? word : ""; *p; ++p)
         quoted += *p == '\'' ? std::string("'\\''") : std::string(1, *p);
     return quoted + "'";
+}
+
+inline bool startsWith(const std::string& s, const std::string& prefix) {
+    return s.compare(0, prefix.size(), prefix) == 0;
+}
+
+// The path with every link resolved, or empty when it does not exist.
+inline std::string realPath(const std::string& path) {
+    char resolved[PATH_MAX];
+    return realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : std::string();
 }
 
 }  // namespace vq::words
