@@ -4,28 +4,103 @@
  *   grab_demo double-buffer   draws the box into buffer 1 of a double-buffered root window and
  *                             displays that buffer;
  *   grab_demo retained        fills the root window's retained (off-screen) contents;
- *   grab_demo pixmap          fills a pixmap the server keeps in a shared file.
+ *   grab_demo pixmap          fills a pixmap the server keeps in a shared file;
+ *   grab_demo drawable        grabs the root window and then a pixmap as drawables and fills
+ *                             both through the one drawable interface.
  * Exit status: 0 done, 1 the display has no direct graphics access, 2 any other failure. */
+#include <fcntl.h>
 #include <glanthe.h>
 #include <stdio.h>
 #include <string.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <X11/Xlib.h>
+
+/* Fills a rectangle of 4-byte pixels in a frame-buffer device of stride bytes a line. */
+static int fill_device(int fd, int x, int y, int w, int h, int stride) {
+    size_t length = (size_t)(y + h) * (size_t)stride;
+    unsigned char* fb = mmap(NULL, length, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (fb == MAP_FAILED) return -1;
+    for (int row = y; row < y + h; row++)
+        memset(fb + (size_t)row * stride + (size_t)x * 4, 0xff, (size_t)w * 4);
+    munmap(fb, length);
+    return 0;
+}
 
 static int fill_box(DgaWindow win, int stride) {
     int x, y, w, h;
     dga_win_bbox(win, &x, &y, &w, &h);
     printf("box %d %d %d %d on %s\n", x, y, w, h, dga_win_fbname(win));
     if (x < 0 || y < 0 || w <= 0 || h <= 0) return 0;
-    size_t length = (size_t)(y + h) * (size_t)stride;
-    unsigned char* fb =
-        mmap(NULL, length, PROT_READ | PROT_WRITE, MAP_SHARED, dga_win_devfd(win), 0);
-    if (fb == MAP_FAILED) return -1;
-    for (int row = y; row < y + h; row++)
-        memset(fb + (size_t)row * stride + (size_t)x * 4, 0xff, (size_t)w * 4);
-    munmap(fb, length);
-    return 0;
+    return fill_device(dga_win_devfd(win), x, y, w, h, stride);
+}
+
+static void site_changed(DgaRecordHead* record, int member, void* data, int reason) {
+    (void)record;
+    (void)data;
+    printf("site change of member %d, reason %d\n", member, reason);
+}
+
+/* How many of the library's shared files (window pages, shared pixmaps) this process maps. */
+static int mapped_files(void) {
+    FILE* maps = fopen("/proc/self/maps", "r");
+    if (!maps) return -1;
+    char line[512];
+    int n = 0;
+    while (fgets(line, sizeof line, maps))
+        if (strstr(line, "/tmp/wg") || strstr(line, "/shpxm")) n++;
+    fclose(maps);
+    return n;
+}
+
+/* The root window and then a pixmap, both through XDgaGrabDrawable and dga_draw_*. */
+static int drawables(Display* dpy, Window root, int stride, int depth) {
+    DgaRecordHead* d = XDgaGrabDrawable(dpy, root);
+    if (!d) {
+        printf("%s: the root window cannot be grabbed as a drawable\n", DisplayString(dpy));
+        return 1;
+    }
+    dga_draw_sitesetnotify(d, site_changed, NULL);
+    int status = 2;
+    /* The first lock brings the record up to date: the window's first visit is a site change. */
+    dga_record_lock(d);
+    int x, y, w, h;
+    dga_draw_bbox(d, &x, &y, &w, &h);
+    const char* dev = dga_draw_devname(d);
+    printf("drawable type %d, box %d %d %d %d on %s\n", dga_draw_type(d), x, y, w, h,
+           dev ? dev : "(none)");
+    /* A window whose clip is empty is not drawn into. */
+    if (dga_draw_clipinfo(d) && dev && x >= 0 && y >= 0 && w > 0 && h > 0) {
+        int fd = open(dev, O_RDWR | O_CLOEXEC);
+        if (fd >= 0) {
+            if (fill_device(fd, x, y, w, h, stride) == 0) status = 0;
+            close(fd);
+        }
+    }
+    dga_record_unlock(d);
+    XDgaUnGrabDrawable(d);
+
+    Pixmap pix = XCreatePixmap(dpy, root, 16, 4, (unsigned)depth);
+    DgaRecordHead* p = XDgaGrabDrawable(dpy, pix);
+    if (p) {
+        dga_record_lock(p);
+        dga_draw_bbox(p, &x, &y, &w, &h);
+        unsigned char* pixels = dga_draw_address(p);
+        int line = dga_draw_linebytes(p);
+        if (!pixels || line <= 0 || h <= 0)
+            status = 2;
+        else
+            memset(pixels, 0xa5, (size_t)line * (size_t)h);
+        dga_record_unlock(p);
+        printf("drawable pixmap %dx%d, %d bytes a line\n", w, h, line);
+        XDgaUnGrabDrawable(p);
+    } else {
+        fprintf(stderr, "grab_demo: the pixmap could not be grabbed as a drawable\n");
+        status = 2;
+    }
+    XFreePixmap(dpy, pix);
+    return status;
 }
 
 static DgaWindow grab_root(Display* dpy, Window root) {
@@ -115,8 +190,8 @@ static int pixmap(Display* dpy, Window root, int depth) {
 int main(int argc, char** argv) {
     const char* mode = argc > 1 ? argv[1] : "";
     if (mode[0] && strcmp(mode, "double-buffer") != 0 && strcmp(mode, "retained") != 0 &&
-        strcmp(mode, "pixmap") != 0) {
-        fprintf(stderr, "usage: grab_demo [double-buffer|retained|pixmap]\n");
+        strcmp(mode, "pixmap") != 0 && strcmp(mode, "drawable") != 0) {
+        fprintf(stderr, "usage: grab_demo [double-buffer|retained|pixmap|drawable]\n");
         return 2;
     }
     Display* dpy = XOpenDisplay(NULL);
@@ -125,6 +200,15 @@ int main(int argc, char** argv) {
         return 2;
     }
     dga_init_version(1);
+    int screen = DefaultScreen(dpy);
+    Window root = RootWindow(dpy, screen);
+    if (strcmp(mode, "drawable") == 0) {
+        /* The grab itself says whether the display offers direct graphics access. */
+        int status = drawables(dpy, root, DisplayWidth(dpy, screen) * 4, DefaultDepth(dpy, screen));
+        XCloseDisplay(dpy);
+        if (status == 0) printf("files still mapped: %d\n", mapped_files());
+        return status;
+    }
     int major = 0, minor = 0;
     if (!XDgaQueryVersion(dpy, &major, &minor)) {
         printf("%s: the display has no direct graphics access\n", DisplayString(dpy));
@@ -132,8 +216,6 @@ int main(int argc, char** argv) {
         return 1;
     }
     printf("extension version %d.%d\n", major, minor);
-    int screen = DefaultScreen(dpy);
-    Window root = RootWindow(dpy, screen);
     int status = 2;
     if (mode[0]) {
         if (strcmp(mode, "double-buffer") == 0)

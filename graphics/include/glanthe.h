@@ -322,6 +322,163 @@ void* dga_buffer_address(DgaBuffer buffer);
 int dga_buffer_linebytes(DgaBuffer buffer);
 int dga_buffer_bitsperpixel(DgaBuffer buffer);
 
+/* ---- Drawables ----------------------------------------------------------------------------------
+ * A record from XDgaGrabDrawable describes a window (type 0), a pixmap (type 1) or a multibuffered
+ * window (type 2) and is used through the dga_draw_* functions below. A window record draws into
+ * its current member: the window itself (-1), one of up to 16 buffers (0 to 15; a viewable buffer
+ * is the window, a non-viewable one a shared pixmap), or none yet (-2, before its first update).
+ * The record's update (run by dga_record_lock) reports what changed as change flags: 0x01 clip,
+ * 0x02 cursor, 0x04 retained contents, 0x08 cache, 0x10 gone, 0x20 buffer set, 0x40 current member,
+ * 0x80 site, 0x100 device information, 0x200 overlay state. A record whose drawable is gone answers
+ * as empty. */
+
+/* Called with the record, the caller's data and the set change: 1 a set appeared, 2 it went away,
+ * 3 it was replaced. */
+typedef void (*DgaMbNotifyFunc)(DgaRecordHead* record, void* data, int kind);
+/* Called with the record, the buffer it now renders into and the caller's data. */
+typedef void (*DgaRendBufNotifyFunc)(DgaRecordHead* record, int buffer, void* data);
+/* Called with the record, the caller's data and the new overlay state. */
+typedef void (*DgaOvlNotifyFunc)(DgaRecordHead* record, void* data, int state);
+
+/* The drawable update of window records: the change flags for the member index, or 0 when another
+ * thread already did the work. */
+int dgai_mbsmemb_update(DgaRecordHead* record, short index);
+int dgai_win_update(DgaRecordHead* record, short index);
+int dgai_mbuf_update(DgaRecordHead* record, short index);
+/* The record's unlock callback: releases the token's mutex while per-window locking is on. */
+void dgai_unlock(DgaRecordHead* record);
+/* The buffer set of a window record (opaque): made from the window's page, shared by reference. */
+typedef struct dga_mbufset* DgaMbufset;
+DgaMbufset dgai_mbufset_create(DgaRecordHead* record);
+void dgai_mbufset_incref(DgaMbufset set);
+void dgai_mbufset_decref(DgaMbufset set); /* the last reference destroys the set */
+void dgai_mbufset_destroy(DgaMbufset set);
+/* Builds the record's set at grab time: 1 when made or when the page has none, else 0. */
+int dgai_win_initMbufset(DgaRecordHead* record);
+
+/* Identity (no lock taken). */
+Display* dga_draw_display(DgaRecordHead* record);
+Drawable dga_draw_id(DgaRecordHead* record);
+int dga_draw_type(DgaRecordHead* record); /* 0 window, 1 pixmap, 2 multibuffered window */
+char* dga_draw_devname(DgaRecordHead* record);
+int dga_draw_devfd(DgaRecordHead* record);
+int dga_draw_depth(DgaRecordHead* record);
+/* Members and sites (these hold dgaGlobalMutex). */
+void dga_draw_set_client_infop(DgaRecordHead* record, void* info);
+void* dga_draw_get_client_infop(DgaRecordHead* record);
+int dga_draw_devinfochg(DgaRecordHead* record); /* 1 once per device-information change */
+void* dga_draw_devinfo(DgaRecordHead* record);
+int dga_draw_sitechg(DgaRecordHead* record, int* reason); /* 1 once per site change */
+void dga_draw_sitesetnotify(DgaRecordHead* record, DgaSiteNotifyFunc function, void* data);
+void dga_draw_sitegetnotify(DgaRecordHead* record, DgaSiteNotifyFunc* function, void** data);
+int dga_draw_site(DgaRecordHead* record);      /* 0 none, 1 on the device, 2 in the file */
+void* dga_draw_address(DgaRecordHead* record); /* pixels in the file, else null */
+int dga_draw_linebytes(DgaRecordHead* record);
+int dga_draw_bitsperpixel(DgaRecordHead* record);
+/* Clip and geometry. */
+int dga_draw_clipchg(DgaRecordHead* record);
+int dga_draw_bbox(DgaRecordHead* record, int* x, int* y, int* width, int* height);
+int dga_draw_visibility(DgaRecordHead* record);
+int dga_draw_empty(DgaRecordHead* record);
+void* dga_draw_clipinfo(DgaRecordHead* record);
+int dga_draw_singlerect(DgaRecordHead* record);
+int dga_draw_obscured(DgaRecordHead* record);
+int dga_draw_borderwidth(DgaRecordHead* record);
+/* Takes the software cursor down through dga_win_cursupdate when it moved; 1 when callback ran. */
+int dga_draw_curshandle(DgaRecordHead* record, DgaCursorCallback callback, void* data);
+/* Retained contents, for a window record drawing into the window; otherwise 0 (1 for rtnchg). */
+int dga_draw_rtngrab(DgaRecordHead* record);
+int dga_draw_rtnungrab(DgaRecordHead* record);
+int dga_draw_rtnchg(DgaRecordHead* record);
+int dga_draw_rtnactive(DgaRecordHead* record);
+int dga_draw_rtncached(DgaRecordHead* record);
+void* dga_draw_rtndevinfop(DgaRecordHead* record);
+void* dga_draw_rtndevinfo(DgaRecordHead* record); /* the same */
+int dga_draw_rtndevtype(DgaRecordHead* record, char* type, char** name);
+int dga_draw_rtndimensions(DgaRecordHead* record, short* width, short* height, int* lineBytes);
+int dga_draw_rtnbitsperpixel(DgaRecordHead* record);
+void* dga_draw_rtnpixels(DgaRecordHead* record);
+void* dga_draw_widinfop(DgaRecordHead* record);
+/* Buffer sets and overlays (no lock taken). */
+int dga_draw_mbchg(DgaRecordHead* record, int* kind); /* 1 once per set change, with its kind */
+void dga_draw_mbsetnotify(DgaRecordHead* record, DgaMbNotifyFunc function, void* data);
+void dga_draw_mbgetnotify(DgaRecordHead* record, DgaMbNotifyFunc* function, void** data);
+int dga_draw_mbaccessmode(DgaRecordHead* record);
+int dga_draw_mbsitetypeconst(DgaRecordHead* record);
+void dga_draw_mbsetrendbufnotify(DgaRecordHead* record, DgaRendBufNotifyFunc function, void* data);
+void dga_draw_mbgetrendbufnotify(DgaRecordHead* record, DgaRendBufNotifyFunc* function,
+                                 void** data);
+int dga_draw_ovlstatechg(DgaRecordHead* record); /* 1 once per overlay-state change */
+int dga_draw_ovlstate(DgaRecordHead* record);
+void dga_draw_ovlstatesetnotify(DgaRecordHead* record, DgaOvlNotifyFunc function, void* data);
+void dga_draw_ovlstategetnotify(DgaRecordHead* record, DgaOvlNotifyFunc* function, void** data);
+/* Double buffering, for a window record drawing into the window (see dga_db_*); otherwise
+ * grab, ungrab and dbinfop answer 0, interval_check and display_done 1, the inquiries -1, and the
+ * others 1 for a pixmap or the current buffer's index. */
+int dga_draw_db_grab(DgaRecordHead* record, int bufferCount, DgaDbWaitFunc wait,
+                     unsigned int* retraceCounter);
+int dga_draw_db_ungrab(DgaRecordHead* record);
+int dga_draw_db_write(DgaRecordHead* record, int buffer, DgaDbCallback callback, void* data);
+int dga_draw_db_read(DgaRecordHead* record, int buffer, DgaDbCallback callback, void* data);
+int dga_draw_db_display(DgaRecordHead* record, int buffer, DgaDbCallback callback, void* data);
+int dga_draw_db_interval(DgaRecordHead* record, int milliseconds);
+int dga_draw_db_interval_wait(DgaRecordHead* record);
+int dga_draw_db_interval_check(DgaRecordHead* record);
+int dga_draw_db_write_inquire(DgaRecordHead* record);
+int dga_draw_db_read_inquire(DgaRecordHead* record);
+int dga_draw_db_display_inquire(DgaRecordHead* record);
+int dga_draw_db_display_done(DgaRecordHead* record, int wait, DgaDbDoneFunc done);
+void* dga_draw_db_dbinfop(DgaRecordHead* record);
+
+/* The window half of the functions above, for window records, under its own names. */
+Display* dgai_mbsmemb_display(DgaRecordHead* record);
+char* dgai_mbsmemb_devname(DgaRecordHead* record);
+int dgai_mbsmemb_devfd(DgaRecordHead* record);
+int dgai_mbsmemb_depth(DgaRecordHead* record);
+void dgai_mbsmemb_set_client_infop(DgaRecordHead* record, void* info);
+void* dgai_mbsmemb_get_client_infop(DgaRecordHead* record);
+void* dgai_mbsmemb_devinfo(DgaRecordHead* record);
+int dgai_mbsmemb_devinfochg(DgaRecordHead* record);
+int dgai_mbsmemb_sitechg(DgaRecordHead* record, int* reason);
+void dgai_mbsmemb_sitesetnotify(DgaRecordHead* record, DgaSiteNotifyFunc function, void* data);
+void dgai_mbsmemb_sitegetnotify(DgaRecordHead* record, DgaSiteNotifyFunc* function, void** data);
+int dgai_mbsmemb_site(DgaRecordHead* record);
+void* dgai_mbsmemb_address(DgaRecordHead* record);
+int dgai_mbsmemb_linebytes(DgaRecordHead* record);
+int dgai_mbsmemb_bitsperpixel(DgaRecordHead* record);
+int dgai_mbsmemb_clipchg(DgaRecordHead* record);
+int dgai_mbsmemb_bbox(DgaRecordHead* record, int* x, int* y, int* width, int* height);
+int dgai_mbsmemb_visibility(DgaRecordHead* record);
+int dgai_mbsmemb_empty(DgaRecordHead* record);
+void* dgai_mbsmemb_clipinfo(DgaRecordHead* record);
+int dgai_mbsmemb_singlerect(DgaRecordHead* record);
+int dgai_mbsmemb_obscured(DgaRecordHead* record);
+int dgai_mbsmemb_borderwidth(DgaRecordHead* record);
+int dgai_mbsmemb_curshandle(DgaRecordHead* record, DgaCursorCallback callback, void* data);
+int dgai_mbsmemb_rtngrab(DgaRecordHead* record);
+int dgai_mbsmemb_rtnungrab(DgaRecordHead* record);
+int dgai_mbsmemb_rtnchg(DgaRecordHead* record);
+int dgai_mbsmemb_rtnactive(DgaRecordHead* record);
+int dgai_mbsmemb_rtncached(DgaRecordHead* record);
+void* dgai_mbsmemb_rtndevinfop(DgaRecordHead* record);
+int dgai_mbsmemb_rtndevtype(DgaRecordHead* record, char* type, char** name);
+int dgai_mbsmemb_rtndimensions(DgaRecordHead* record, short* width, short* height, int* lineBytes);
+int dgai_mbsmemb_rtnbitsperpixel(DgaRecordHead* record);
+void* dgai_mbsmemb_rtnpixels(DgaRecordHead* record);
+int dgai_mbsmemb_mbchg(DgaRecordHead* record, int* kind);
+void dgai_mbsmemb_mbsetnotify(DgaRecordHead* record, DgaMbNotifyFunc function, void* data);
+void dgai_mbsmemb_mbgetnotify(DgaRecordHead* record, DgaMbNotifyFunc* function, void** data);
+int dgai_mbsmemb_mbaccessmode(DgaRecordHead* record);
+int dgai_mbsmemb_mbsitetypeconst(DgaRecordHead* record);
+void dgai_mbsmemb_mbsetrendbufnotify(DgaRecordHead* record, DgaRendBufNotifyFunc function,
+                                     void* data);
+void dgai_mbsmemb_mbgetrendbufnotify(DgaRecordHead* record, DgaRendBufNotifyFunc* function,
+                                     void** data);
+int dgai_mbsmemb_ovlstatechg(DgaRecordHead* record);
+int dgai_mbsmemb_ovlstate(DgaRecordHead* record);
+void dgai_mbsmemb_setovlstatenotify(DgaRecordHead* record, DgaOvlNotifyFunc function, void* data);
+void dgai_mbsmemb_getovlstatenotify(DgaRecordHead* record, DgaOvlNotifyFunc* function, void** data);
+
 /* ---- Colormap grab ------------------------------------------------------------------------------
  */
 typedef struct dga_cm_record* DgaColormap;

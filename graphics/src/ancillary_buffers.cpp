@@ -95,11 +95,12 @@ AncillaryBuffer* in_file(DgaBuffer buffer) {
     return b && load32(b->mapping, abuf::kSite) == abuf::kSiteInFile ? b : nullptr;
 }
 
-// A window record that may grab buffers (one the client grabbed from the server), with its display
-// and window; null otherwise.
+// A window record that may grab buffers (one the client grabbed from the server, drawing into the
+// window), with its display and window; null otherwise.
 WinRecord* grabbing_record(DgaRecordHead* record, int kind, Display** dpy, Window* window) {
     if (!record || record->kind != 0 || kind < 0 || kind >= abuf::kKinds) return nullptr;
     WinRecord* r = win_record(record);
+    if (member_of(r) != kWindowMember) return nullptr;  // buffers belong to the window itself
     if (!_dga_is_X_window(r->token, dpy, window)) return nullptr;
     return r;
 }

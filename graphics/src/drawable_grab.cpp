@@ -25,11 +25,41 @@ DgaRecordHead* grab_pixmap(Display* dpy, Drawable d, int token) {
     return rec;
 }
 
-// The client side of a drawable grab by type. The window and multibuffered-window forms come with
-// the drawable support; until then only pixmaps can be completed.
+// The window forms: entered in the window list and grabbed as a drawable; a multibuffered window
+// also watches the page's overlay state.
+DgaRecordHead* grab_window(Display* dpy, Drawable d, int token, bool multibuffered) {
+    if (!winlist_add(token, dpy, d)) return nullptr;
+    DgaWindow rec = dgai_win_grab_common(dpy, -1, token, 1);
+    if (!rec) {
+        winlist_free(dpy, d);
+        return nullptr;
+    }
+    WinRecord* r = win_record(rec);
+    r->display = dpy;
+    r->window = d;
+    r->multibuffered = multibuffered ? 1 : 0;
+    if (multibuffered) {
+        r->drawable.ovl_state_word = field32(r->page, wx::kOverlayState);
+        r->drawable.ovl_update_word = field32(r->page, wx::kOverlayUpdate);
+        r->drawable.ovl_state = static_cast<int>(load32(r->page, wx::kOverlayState));
+        r->drawable.ovl_notify = nullptr;
+        r->drawable.ovl_data = nullptr;
+    }
+    return rec;
+}
+
+// The client side of a drawable grab by type.
 DgaRecordHead* grab_as_drawable(Display* dpy, Drawable d, int token, int type) {
-    if (type == kPixmap) return grab_pixmap(dpy, d, token);
-    return nullptr;
+    switch (type) {
+        case kWindow:
+            return grab_window(dpy, d, token, false);
+        case kMultibuffered:
+            return grab_window(dpy, d, token, true);
+        case kPixmap:
+            return grab_pixmap(dpy, d, token);
+        default:
+            return nullptr;
+    }
 }
 
 }  // namespace
@@ -66,6 +96,7 @@ int XDgaUnGrabDrawable(DgaRecordHead* record) {
     Display* dpy = r->display;
     Drawable d = r->window;
     dgai_win_ungrab_common(record, 1, 1);
+    glanthe::winlist_free(dpy, d);
     return glanthe::ungrab_draw_request(dpy, d);
 }
 }

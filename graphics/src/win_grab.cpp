@@ -216,7 +216,12 @@ WinRecord* grab_new(int device_fd, int token) {
     set_counters(r);
     node->token = token;
     node->plain = r;
-    pthread_mutex_init(&node->mutex, nullptr);
+    // Recursive: a drawable update takes it again inside the client's lock of the same record.
+    pthread_mutexattr_t attr;
+    pthread_mutexattr_init(&attr);
+    pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_RECURSIVE);
+    pthread_mutex_init(&node->mutex, &attr);
+    pthread_mutexattr_destroy(&attr);
     node->next = dga_wlist;
     dga_wlist = node;
     r->node = node;
@@ -224,10 +229,9 @@ WinRecord* grab_new(int device_fd, int token) {
     return r;
 }
 
-// Another plain record of a token already grabbed: it shares the page, lock pages, cursor page,
-// device and ancillary records of the token's first record.
-WinRecord* grab_copy(WinNode* node) {
-    WinRecord* from = node->plain ? node->plain : node->drawable;
+// A copy of a record of the token: it shares the page, lock pages, cursor page, device and
+// ancillary records, and nothing the record holds for itself.
+WinRecord* copy_record(const WinRecord* from) {
     auto* r = new (std::nothrow) WinRecord(*from);
     if (!r) return nullptr;
     r->head.lock_depth = 0;
@@ -242,8 +246,57 @@ WinRecord* grab_copy(WinNode* node) {
     r->db = DoubleBufferState{};
     r->rtn = RetainedState{};
     set_counters(r);
+    return r;
+}
+
+// Another plain record of a token already grabbed.
+WinRecord* grab_copy(WinNode* node) {
+    WinRecord* r = copy_record(node->plain ? node->plain : node->drawable);
+    if (!r) return nullptr;
     r->next = node->plain;
     node->plain = r;
+    return r;
+}
+
+// Makes a record a drawable record of the display; its set is built when the page has one (a set
+// that cannot be built leaves the record without one).
+void make_drawable(WinRecord* r, Display* dpy) {
+    r->display = dpy;
+    init_drawable_state(r);
+    if (dpy) dgai_win_initMbufset(&r->head);
+    // The first lock runs the update, which reports the first visit of the window.
+    r->head.last_change = *r->head.change_counter - 1;
+}
+
+// A drawable grab of a token already grabbed. The token's first drawable grab checks the page's
+// size word, which a plain grab of an older server may not have set.
+WinRecord* grab_drawable_copy(WinNode* node, Display* dpy) {
+    const WinRecord* from = node->drawable ? node->drawable : node->plain;
+    if (!node->drawable) {
+        uint32_t size = load32(from->page, wx::kSizeCheck);
+        if (size != wx::kSizeCheckValue) {
+            std::fprintf(stderr,
+                         "wx_grab: mismatch on shared WXINFO size info page is %d sizeof is %d \n",
+                         static_cast<int>(size), static_cast<int>(wx::kSizeCheckValue));
+            return nullptr;
+        }
+    }
+    WinRecord* r = copy_record(from);
+    if (!r) return nullptr;
+    if (node->drawable && from->mbset) {
+        r->display = dpy;
+        init_drawable_state(r);
+        dgai_mbufset_incref(reinterpret_cast<DgaMbufset>(from->mbset));
+        r->mbset = from->mbset;
+        r->drawable.generation_last = from->drawable.generation_last;
+        r->head.last_change = *r->head.change_counter - 1;
+    } else {
+        make_drawable(r, dpy);
+    }
+    r->next = node->drawable;
+    node->drawable = r;
+    // Records of one token in several threads' hands: updates take the token's mutex from now on.
+    __atomic_store_n(&dgaMTOn, 1, __ATOMIC_RELEASE);
     return r;
 }
 
@@ -269,7 +322,9 @@ void set_counters(WinRecord* r) {
     }
 }
 
-WinNode* window_list() { return dga_wlist; }
+WinNode* window_list() {
+    return dga_wlist;
+}
 
 size_t window_count() {
     GlobalLock hold;
@@ -285,13 +340,23 @@ extern "C" {
 DgaWindow dgai_win_grab_common(Display* dpy, int deviceFd, int token, int asDrawable) {
     using namespace glanthe;
     (void)dpy;
-    // Drawable grabs (records shared with multibuffer sets and drawable updates) come with the
-    // drawable support; the plain grab stands on its own.
-    if (asDrawable) return nullptr;
     GlobalLock hold;
     WinNode* node = find_node(token);
-    WinRecord* r = node ? grab_copy(node) : grab_new(deviceFd, token);
-    return r ? &r->head : nullptr;
+    if (!asDrawable) {
+        WinRecord* r = node ? grab_copy(node) : grab_new(deviceFd, token);
+        return r ? &r->head : nullptr;
+    }
+    if (node) {
+        WinRecord* r = grab_drawable_copy(node, dpy);
+        return r ? &r->head : nullptr;
+    }
+    WinRecord* r = grab_new(deviceFd, token);
+    if (!r) return nullptr;
+    // The new token's record goes to the drawable list.
+    r->node->plain = nullptr;
+    r->node->drawable = r;
+    make_drawable(r, dpy);
+    return &r->head;
 }
 
 void dgai_win_ungrab_common(DgaWindow win, int closeDevice, int asDrawable) {
@@ -310,6 +375,8 @@ void dgai_win_ungrab_common(DgaWindow win, int closeDevice, int asDrawable) {
     }
     // What this record alone still maps goes with it, whether or not other records remain.
     release_own_mappings(r);
+    if (r->mbset) dgai_mbufset_decref(reinterpret_cast<DgaMbufset>(r->mbset));
+    r->mbset = nullptr;
     bool others = node->plain || node->drawable;
     if (others) {
         // Shared parts stay with the token's other records.

@@ -46,6 +46,11 @@ constexpr size_t kWindowCounter = 408;
 constexpr size_t kDepth = 412;
 constexpr size_t kBorderWidth = 414;
 constexpr size_t kRefreshRate = 416;  // float, thousandths of a hertz
+// Multibuffer sets, drawable updates and overlays.
+constexpr size_t kMbCounter = 424, kMbGeneration = 428;
+constexpr size_t kMbPresent = 432, kMbSubjectFixed = 433, kMbAccessMode = 434, kMbSiteConst = 435;
+constexpr size_t kMbViewableMask = 436, kMbPixmapToken = 440, kMbPixmaps = 444;
+constexpr size_t kDevInfoCounter = 576, kZombie = 580, kOverlayUpdate = 588, kOverlayState = 592;
 constexpr size_t kSizeCheck = 1984;
 constexpr uint32_t kSizeCheckValue = 2008;
 constexpr size_t kOverflowList = 8192;
@@ -118,10 +123,54 @@ struct RetainedState {
     uint32_t flags = 0;  // rtn::kGrabbed, kMapped, kUnmapped (since the last change query)
     char device_name[rtn::kDeviceNameLength + 1] = {};
 };
-// Multibuffer set and drawable-grab state (filled by the drawable support).
-struct MultibufferSet;
+// Multibuffer set: the window's buffers, shared by the records of one token through a reference
+// count. Viewable buffers are the window itself; the others are grabbed shared pixmaps.
+struct MultibufferSet {
+    int16_t count = 0;
+    int refs = 0;
+    DgaRecordHead* pixmaps[kMaxBuffers] = {};
+    uint8_t* headers[kMaxBuffers] = {};  // null for viewable buffers
+    // Last seen multibuffer, clip, cursor, cache and device-information counts per buffer.
+    uint32_t mb_seq[kMaxBuffers] = {}, clip_seq[kMaxBuffers] = {}, curs_seq[kMaxBuffers] = {};
+    uint32_t cache_seq[kMaxBuffers] = {}, devinfo_seq[kMaxBuffers] = {};
+    uint8_t visited[kMaxBuffers] = {};
+    // Bookkeeping: what the pixmap list holds for the buffers.
+    Display* display = nullptr;
+    Pixmap ids[kMaxBuffers] = {};
+    uint32_t listed = 0;  // bit i: ids[i] is entered in the pixmap list
+};
+
+// Members of a drawable record: -2 none yet, -1 the window, 0 .. 15 a buffer.
+constexpr int16_t kNoMember = -2, kWindowMember = -1;
+
+// Drawable-grab state of a window record.
 struct DrawableState {
-    bool active = false;
+    bool active = false;  // a drawable grab (XDgaGrabDrawable) made the record
+    volatile uint32_t* mb_counter = nullptr;
+    uint32_t mb_last = 0;
+    volatile uint32_t* generation = nullptr;
+    uint32_t generation_last = 0;
+    volatile uint32_t* devinfo_counter = nullptr;
+    uint32_t devinfo_last = 0;
+    DgaSiteNotifyFunc site_notify = nullptr;
+    void* site_data = nullptr;
+    DgaMbNotifyFunc mb_notify = nullptr;
+    void* mb_data = nullptr;
+    DgaRendBufNotifyFunc rendbuf_notify = nullptr;
+    void* rendbuf_data = nullptr;
+    int16_t requested = kNoMember, current = kNoMember, previous = kNoMember;
+    uint8_t had_set = 0, set_kind = 0;
+    uint32_t flags = 0;
+    uint8_t site_reason = 0;
+    uint8_t window_site_reported = 0;
+    // The window's clip, cursor and retained counts as the last update saw them (the inquiries
+    // keep their own).
+    uint32_t clip_seq = 0, curs_seq = 0, rtn_seq = 0;
+    int ovl_state = 2;
+    volatile uint32_t* ovl_state_word = nullptr;
+    volatile uint32_t* ovl_update_word = nullptr;
+    DgaOvlNotifyFunc ovl_notify = nullptr;
+    void* ovl_data = nullptr;
 };
 
 struct WinRecord {
@@ -207,6 +256,26 @@ void db_release(WinRecord* r);
 void win_clip_update(WinRecord* r);
 // The unlock callback: releases the node mutex while per-window locking is on.
 void win_unlock(DgaRecordHead* head);
+
+// The member a record draws into: a plain record always draws into the window.
+inline int member_of(const WinRecord* r) {
+    return r->drawable.active ? r->drawable.current : kWindowMember;
+}
+// Whether member i is a buffer of the record's set, and whether it is the window (viewable) or a
+// shared pixmap.
+inline bool member_in_set(const WinRecord* r, int i) {
+    return r->mbset && i >= 0 && i < r->mbset->count;
+}
+inline bool member_viewable(const WinRecord* r, int i) {
+    return member_in_set(r, i) && !r->mbset->headers[i];
+}
+inline bool member_non_viewable(const WinRecord* r, int i) {
+    return member_in_set(r, i) && r->mbset->headers[i];
+}
+// Sets up the drawable-grab state from the page (the record becomes a drawable record).
+void init_drawable_state(WinRecord* r);
+// The drawable update, through the head's one update type.
+int mbsmemb_update(DgaRecordHead* head, short index);
 
 }  // namespace glanthe
 

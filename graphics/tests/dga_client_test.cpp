@@ -57,6 +57,26 @@ bool in_order(const std::vector<std::string>& lines, const std::vector<std::stri
     return at == wanted.size();
 }
 
+// The demo's box (8, 4, 16 x 2) in the frame buffer of 1024 pixels of 4 bytes a line, and nothing
+// around it.
+void expect_box_drawn(const dgatest::ServerFile& fb) {
+    for (int row = 3; row <= 6; row++) {
+        for (int col = 7; col <= 24; col++) {
+            bool inside = row >= 4 && row < 6 && col >= 8 && col < 24;
+            EXPECT_EQ(fb.get32(static_cast<size_t>(row) * 4096 + static_cast<size_t>(col) * 4),
+                      inside ? 0xffffffffu : 0u)
+                << row << "," << col;
+        }
+    }
+}
+
+std::vector<std::string> output_lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    return lines;
+}
+
 std::string joined(const std::vector<std::string>& lines) {
     std::string all;
     for (const std::string& l : lines) all += l + "\n";
@@ -102,6 +122,33 @@ TEST(DgaClient, DemoModesAgainstTheFakeServer) {
         << joined(log);
 }
 
+TEST(DgaClient, DemoDrawableModeAgainstTheFakeServer) {
+    dgatest::DeviceFile fb(65536, "vqfb");
+    ASSERT_TRUE(fb.ok());
+    ServerProcess server("demo", fb.path());
+    ASSERT_FALSE(server.display().empty());
+    int status = -1;
+    std::string out = demo(":" + server.display(), &status, "drawable", fb.path());
+    EXPECT_EQ(status, 0) << out;
+    // The first lock ran the update, whose site notification reports the window's first visit.
+    EXPECT_TRUE(in_order(
+        output_lines(out),
+        {"site change of member -1, reason 1", "drawable type 0, box 8 4 16 2 on " + fb.path(),
+         "drawable pixmap 16x4, 64 bytes a line", "files still mapped: 0"}))
+        << out;
+    expect_box_drawn(fb);
+    EXPECT_EQ(fb.get32(0x8000), 0u);  // the window's lock word was given back
+    EXPECT_EQ(fb.get32(0xa000), 0u);  // and the pixmap's
+    std::vector<std::string> log = server.finish();
+    // The root window grabbed (21) and given back (22); then the pixmap, whose folder is asked
+    // for (17), with every byte the client wrote in the file.
+    EXPECT_TRUE(in_order(log, {"minor 21 length 2 args 0x00000100", "grant drawable window token",
+                               "minor 22 length 2 args 0x00000100", "drawable given back",
+                               "minor 21 length 2", "minor 17 length 2", "minor 22 length 2",
+                               "drawable pixmap pixels 256 of 256 bytes a5"}))
+        << joined(log);
+}
+
 TEST(DgaClient, DemoAgainstTheFakeServer) {
     dgatest::DeviceFile fb(65536, "vqfb");
     ASSERT_TRUE(fb.ok());
@@ -143,14 +190,7 @@ TEST(DgaClient, DemoAgainstTheFakeServer) {
     EXPECT_EQ(u32(8), 41u);    // the change counter went up by one
 
     // The box's bytes in the frame buffer (1024 pixels of 4 bytes a line), and nothing around it.
-    for (int row = 3; row <= 6; row++) {
-        for (int col = 7; col <= 24; col++) {
-            bool inside = row >= 4 && row < 6 && col >= 8 && col < 24;
-            EXPECT_EQ(fb.get32(static_cast<size_t>(row) * 4096 + static_cast<size_t>(col) * 4),
-                      inside ? 0xffffffffu : 0u)
-                << row << "," << col;
-        }
-    }
+    expect_box_drawn(fb);
     EXPECT_EQ(fb.get32(0x8000), 0u);  // the lock word was given back
 
     std::vector<std::string> log = server.finish();
@@ -181,6 +221,11 @@ TEST(DgaClient, DemoAgainstXvfb) {
         EXPECT_EQ(status, 1);
         EXPECT_EQ(out, display + ": the display has no direct graphics access\n");
     }
+    // The drawable mode asks for the grab itself: it answers null, without an X error.
+    int status = -1;
+    std::string out = demo(display, &status, "drawable");
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(out, display + ": the root window cannot be grabbed as a drawable\n");
 }
 
 std::set<std::string> script_names() {

@@ -2,8 +2,12 @@
 // replies to requests 18, 11, 17, 21 and 25 (through the real libX11 and the in-process scripted
 // server, framing kept valid) and the bytes of a window page, cursor page, colormap file, retained
 // file and shared-pixmap file, which then go through the grab, every inquiry, the update, double
-// buffering (the page's buffer fields and rate) and the ungrab. Built with -DDGA_FUZZ_SEEDS it is
-// instead a program that writes seed inputs from the page writer's valid files.
+// buffering (the page's buffer fields and rate) and the ungrab. The same page and shared-pixmap
+// file, with an ancillary-buffer file, are then grabbed as a drawable of the type the input gives
+// (window, pixmap or multibuffered window) and go through the drawable updates for the member
+// indices the input gives, every dga_draw_* inquiry and the ancillary buffers. Built with
+// -DDGA_FUZZ_SEEDS it is instead a program that writes seed inputs from the page writer's valid
+// files.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -34,7 +38,9 @@ enum Section {
     kColormap,
     kRetained,
     kPixmap,
-    kControl,  // retrace page offset (4 bytes) and milliseconds (1 byte)
+    kControl,   // retrace page offset (4 bytes) and milliseconds (1 byte)
+    kDrawable,  // drawable type, then member indices (signed bytes)
+    kBuffer,    // an ancillary-buffer file
     kCount
 };
 
@@ -128,11 +134,12 @@ void on_cursor(void*, DgaWindow, int, int, const DgaCursorImage* image) {
     touch(image->data, 1);
 }
 
-// A path the library may open in place of whatever the input named: the stand-in device.
-void sanitize_slot(dgatest::ServerFile& f, size_t off, size_t len, size_t size) {
+// A path the library may open in place of whatever the input named: the stand-in device, or the
+// path given.
+void sanitize_slot(dgatest::ServerFile& f, size_t off, size_t len, size_t size,
+                   const std::string& p = g_device_path) {
     if (off + len > size) return;
     if (f.get8(off) == 0) return;
-    const std::string& p = g_device_path;
     f.set_bytes(off, p + std::string(len - p.size(), '\0'));
 }
 
@@ -309,6 +316,121 @@ void run_shared(const std::string& retained, const std::string& pixmap) {
     g_server->clear_log();
 }
 
+void on_site(DgaRecordHead*, int, void*, int) {}
+void on_set(DgaRecordHead*, void*, int) {}
+void on_render(DgaRecordHead*, int, void*) {}
+void on_overlay(DgaRecordHead*, void*, int) {}
+
+// Every drawable inquiry, reading what each hands out.
+void inquire(DgaRecordHead* r) {
+    int x, y, w, h, reason, kind;
+    dga_draw_bbox(r, &x, &y, &w, &h);
+    touch(dga_draw_clipinfo(r), r->kind == 0 && dga_draw_singlerect(r) ? 8 : 1);
+    touch(dga_draw_devinfo(r), 1);
+    touch(dga_draw_address(r),
+          static_cast<size_t>(dga_draw_linebytes(r) > 0 ? dga_draw_linebytes(r) : 0) *
+              static_cast<size_t>(h > 0 ? h : 0));
+    const char* dev = dga_draw_devname(r);
+    if (dev && !std::memchr(dev, 0, 301)) std::abort();
+    touch(dga_draw_widinfop(r), 1);
+    touch(dga_draw_db_dbinfop(r), 8);
+    touch(dga_draw_rtnpixels(r), 1);
+    g_sink = static_cast<uint8_t>(
+        dga_draw_type(r) + dga_draw_devfd(r) + dga_draw_depth(r) + dga_draw_devinfochg(r) +
+        dga_draw_sitechg(r, &reason) + dga_draw_site(r) + dga_draw_bitsperpixel(r) +
+        dga_draw_clipchg(r) + dga_draw_visibility(r) + dga_draw_empty(r) + dga_draw_obscured(r) +
+        dga_draw_borderwidth(r) + dga_draw_rtnchg(r) + dga_draw_rtnactive(r) +
+        dga_draw_rtncached(r) + dga_draw_mbchg(r, &kind) + dga_draw_mbaccessmode(r) +
+        dga_draw_mbsitetypeconst(r) + dga_draw_ovlstatechg(r) + dga_draw_ovlstate(r) +
+        dga_draw_db_write_inquire(r) + dga_draw_db_interval_check(r) + dga_draw_bufferchg(r) +
+        dga_draw_swap_check(r));
+    dga_draw_curshandle(r, on_cursor, nullptr);
+    g_sink = static_cast<uint8_t>(dga_draw_id(r) + (dga_draw_display(r) != nullptr));
+}
+
+void run_drawable(const std::string& page_bytes, const std::string& pixmap,
+                  const std::string& buffer, const std::string& control) {
+    if (page_bytes.empty() || control.empty()) return;
+    int type = static_cast<uint8_t>(control[0]) % 3;
+    uint32_t token = dgatest::unique_token();
+    uint32_t pix_token = dgatest::unique_token();
+    unsigned display = static_cast<unsigned>(g_server->display());
+    char name[32];
+    std::snprintf(name, sizeof name, "/tmp/wg%08x", token);
+    dgatest::ServerFile wf(name, page_bytes.size());
+    wf.set_bytes(0, page_bytes);
+    size_t size = page_bytes.size();
+    // Files the page names are this run's own: the device, no cursor, the buffers' pixmap file
+    // and the ancillary-buffer file.
+    sanitize_slot(wf, 32, 32, size);
+    if (size >= 152) wf.set32(148, 0);
+    if (size >= 444) wf.set32(440, pix_token);
+    std::string buffer_path = g_dir + "/abuf";
+    dgatest::ServerFile bf(buffer_path, buffer.size());
+    bf.set_bytes(0, buffer);
+    for (int k = 0; k < 5; k++)
+        sanitize_slot(wf, 616 + 256 * static_cast<size_t>(k), 256, size, buffer_path);
+    dgatest::ServerFile pf(dgatest::pixmap_file_path(g_dir, display, pix_token),
+                           pixmap.size() % 2 ? pixmap.size() : 0x400000);
+    pf.set_bytes(0, pixmap);
+
+    g_server->script(18, dgatest::Answer::reply(0).with(8, 3));
+    g_server->script(21, dgatest::Answer::reply(type == 1 ? pix_token : token)
+                             .with(12, static_cast<uint32_t>(type)));
+    for (int i = 0; i < 8; i++)
+        g_server->script(17, dgatest::Answer::reply(1, 44).with_text(8, g_dir));
+    for (int i = 0; i < 8; i++) g_server->script(23, dgatest::Answer::reply(1));
+    for (int i = 0; i < 8; i++) g_server->script(24, dgatest::Answer::reply(1));
+    g_server->script(22, dgatest::Answer::reply(1));
+    Display* d = XOpenDisplay(g_server->name().c_str());
+    if (!d) std::abort();
+    Drawable drawable = type == 1 ? kFuzzPixmap : DefaultRootWindow(d);
+    DgaRecordHead* r = XDgaGrabDrawable(d, drawable);
+    if (r) {
+        dga_draw_sitesetnotify(r, on_site, nullptr);
+        dga_draw_mbsetnotify(r, on_set, nullptr);
+        dga_draw_mbsetrendbufnotify(r, on_render, nullptr);
+        dga_draw_ovlstatesetnotify(r, on_overlay, nullptr);
+        dga_record_lock(r);
+        inquire(r);
+        dga_record_unlock(r);
+        // The member indices the input gives, each after the server moved the page's counters.
+        for (size_t i = 1; i < control.size() && i < 8; i++) {
+            if (r->kind == 0 && size >= 432) {
+                wf.set32(408, wf.get32(408) + 1);
+                wf.set32(424, wf.get32(424) + 1);
+                if (i % 2) wf.set32(428, wf.get32(428) + 1);
+                dgai_mbsmemb_update(r, static_cast<int8_t>(control[i]));
+            } else {
+                r->update(r, static_cast<int8_t>(control[i]));
+            }
+            inquire(r);
+        }
+        if (r->kind == 0) {
+            dgai_mbsmemb_update(r, -1);
+            for (int k = 0; k < 5; k++) {
+                DgaBuffer b = dga_draw_grab_buffer(r, k, 1);
+                int reason;
+                if (b)
+                    g_sink = static_cast<uint8_t>(
+                        dga_buffer_type(b) + dga_buffer_site(b) + dga_buffer_sitechg(b, &reason) +
+                        dga_buffer_linebytes(b) + dga_buffer_bitsperpixel(b));
+                if (b) touch(dga_buffer_address(b), 1);
+            }
+            DgaBuffer* list = nullptr;
+            int n = dga_draw_get_buffers(r, &list);
+            for (int i = 0; i < n; i++) g_sink = static_cast<uint8_t>(dga_buffer_type(list[i]));
+            dga_draw_buffer_swap(r, nullptr);
+            for (int k = 0; k < 5; k++) dga_draw_ungrab_buffer(r, k);
+        }
+        XDgaUnGrabDrawable(r);
+    }
+    XSync(d, False);
+    g_server->clear_scripts();
+    XCloseDisplay(d);
+    g_server->clear_log();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -338,6 +460,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     run_window(s[kWindow], s[kCursor], s[kControl]);
     run_colormap(s[kColormap]);
     run_shared(s[kRetained], s[kPixmap]);
+    run_drawable(s[kWindow], s[kPixmap], s[kBuffer], s[kDrawable]);
     // Give back what the lock words wrote into the sparse device.
     if (ftruncate(g_device_fd, 0) != 0 || ftruncate(g_device_fd, kDeviceLength) != 0) std::abort();
     return 0;
@@ -411,6 +534,25 @@ int main(int argc, char** argv) {
     float rate = 66000;
     std::memcpy(&base[kWindow][416], &rate, 4);
     seeds.push_back(base);
+
+    // A multibuffered window of two buffers (buffer 1 is the pixmap) and a buffer file of kind 0;
+    // updates of the window and of each buffer.
+    std::vector<std::string> multi = base;
+    std::string& mp = multi[kWindow];
+    auto put32 = [&](size_t off, uint32_t v) { std::memcpy(&mp[off], &v, 4); };
+    mp[432] = 1;
+    put32(436, 1);
+    put32(444 + 4, kFuzzPixmap);
+    std::memcpy(&mp[616 + 256], "/b", 2);
+    put32(1964, 1024);
+    dgatest::BufferFile buf("/tmp/vqfz.seed.buf." + std::to_string(getpid()),
+                            dgatest::BufferSpec{});
+    multi[kBuffer] = file_bytes(buf);
+    multi[kDrawable] = std::string("\x02\xff\x00\x01\xff", 5);
+    seeds.push_back(multi);
+    std::vector<std::string> as_pixmap = base;  // a pixmap grabbed as a drawable
+    as_pixmap[kDrawable] = std::string("\x01\xff", 2);
+    seeds.push_back(as_pixmap);
 
     std::vector<std::string> overflow = base;  // the clip in the overflow area
     std::memcpy(&overflow[kWindow][0], "\x03\0\0\0", 4);

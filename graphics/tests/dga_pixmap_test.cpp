@@ -21,15 +21,8 @@ namespace px = dgatest::px;
 
 constexpr uint32_t kLockOffset = 4096 + 16;
 
-// The window-lock device stays open for the process once found, so one file serves every test.
 dgatest::DeviceFile& winlock() {
-    static dgatest::DeviceFile* file = [] {
-        auto* f = new dgatest::DeviceFile(3 * 4096, "vqwl");
-        const char* paths[] = {f->path().c_str()};
-        vq_winlock_set_paths(paths, 1);
-        return f;
-    }();
-    return *file;
+    return dgatest::winlock_stand_in();
 }
 
 class DgaPixmaps : public ::testing::Test {

@@ -1,6 +1,7 @@
 // Two threads on one display of the scripted server: one grabs and ungrabs a window and plain
 // records of its token, the other grabs pixmaps and colormaps and writes colormap entries; then two
-// threads grab shared pixmaps of one file and of different files and run their updates. Run under
+// threads grab shared pixmaps of one file and of different files and run their updates; then
+// drawable updates of one token from two threads, and drawable grabs beside plain ones. Run under
 // ThreadSanitizer as well; afterwards the lists, mappings and descriptors are as before.
 #include <gtest/gtest.h>
 
@@ -194,6 +195,92 @@ TEST(DgaThreads, SharedPixmapsFromTwoThreads) {
     for (const Pix& p : pixmaps) XDgaUnGrabPixmap(dpy.get(), p.id);
     EXPECT_EQ(glanthe::pixlist_length(), 0u);
     vq_winlock_set_paths(nullptr, 0);
+}
+
+TEST(DgaThreads, DrawableUpdatesFromTwoThreads) {
+    ASSERT_NE(XInitThreads(), 0);
+    dga_init_version(1);
+    dgatest::DeviceFile device(3 * 8192, "vqfb");
+    uint32_t token = dgatest::unique_token();
+    dgatest::WindowSpec ws;
+    ws.device = device.path();
+    ws.lock_offset = 8192;
+    dgatest::WindowPage page(token, ws);
+    ASSERT_TRUE(page.ok());
+    dgatest::FakeXServer server;
+    ASSERT_TRUE(server.ok());
+    server.set_default(18, Answer::reply(0).with(8, 3));
+    server.set_default(21, Answer::reply(token).with(12, 0));
+    server.set_default(22, Answer::reply(1));
+    auto dpy = dgatest::open_display(server.name());
+    ASSERT_TRUE(dpy);
+    Display* d = dpy.get();
+    constexpr Window kWin = 0x400011;
+    std::string before = dgatest::held_files("/tmp/");
+
+    // Two drawable grabs of one token turn per-window locking on.
+    DgaRecordHead* a = XDgaGrabDrawable(d, kWin);
+    DgaRecordHead* b = XDgaGrabDrawable(d, kWin);
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(__atomic_load_n(&dgaMTOn, __ATOMIC_ACQUIRE), 1);
+    dga_record_lock(a);
+    dga_record_unlock(a);
+
+    // After each change two threads meet and run the update: one does the work, the other sees
+    // the count it left under the token's mutex.
+    for (int round = 0; round < 20; round++) {
+        page.clip_changed();
+        std::atomic<int> arrived{0};
+        int results[2] = {-1, -1};
+        auto run = [&](int i) {
+            arrived++;
+            while (arrived.load() < 2) std::this_thread::yield();
+            results[i] = a->update(a, -1);
+        };
+        std::thread one(run, 0), two(run, 1);
+        one.join();
+        two.join();
+        EXPECT_EQ(results[0] + results[1], 0x01) << round;
+        EXPECT_TRUE(results[0] == 0 || results[1] == 0) << round;
+    }
+
+    // One thread grabs and ungrabs drawables of the token while the other grabs plain records of
+    // it and locks them as the server keeps changing the clip.
+    constexpr int kRounds = 100;
+    std::atomic<int> failures{0};
+    std::thread drawables([&] {
+        for (int i = 0; i < kRounds; i++) {
+            DgaRecordHead* r = XDgaGrabDrawable(d, kWin);
+            if (!r) {
+                failures++;
+                continue;
+            }
+            if (XDgaUnGrabDrawable(r) != 1) failures++;
+        }
+    });
+    std::thread plain([&] {
+        for (int i = 0; i < kRounds; i++) {
+            DgaWindow r = dga_win_grab(-1, static_cast<int>(token));
+            if (!r) {
+                failures++;
+                continue;
+            }
+            dga_record_lock(r);
+            dga_win_clipinfo(r);
+            dga_record_unlock(r);
+            dga_win_ungrab(r, 0);
+        }
+    });
+    for (int i = 0; i < kRounds; i++) page.clip_changed();
+    drawables.join();
+    plain.join();
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(XDgaUnGrabDrawable(a), 1);
+    EXPECT_EQ(XDgaUnGrabDrawable(b), 1);
+    dga_init_version(1);
+    EXPECT_EQ(glanthe::winlist_length(), 0u);
+    EXPECT_EQ(glanthe::window_count(), 0u);
+    EXPECT_EQ(dgatest::held_files("/tmp/"), before);
 }
 
 }  // namespace

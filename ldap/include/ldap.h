@@ -1,8 +1,9 @@
 /* The LDAP v2/v3 client library: connection handles and their options, requests and result
  * reception, bind, controls and result codes, search, updates, entries and DNs, URLs, UTF-8
- * characters, abandon and references. A C header; every function has C linkage. Memory
- * handed to the caller comes from the library's memory functions (option LDAP_OPT_MEMALLOC_FN_PTRS)
- * and is freed with the library's own free functions named at each declaration. */
+ * characters, abandon and references, and the in-memory cache of search results. A C header; every
+ * function has C linkage. Memory handed to the caller comes from the library's memory functions
+ * (option LDAP_OPT_MEMALLOC_FN_PTRS) and is freed with the library's own free functions named at
+ * each declaration. */
 #ifndef VQ_LDAP_H
 #define VQ_LDAP_H
 
@@ -188,8 +189,8 @@ extern "C" {
 
 typedef struct ldap LDAP;                         /* opaque connection handle */
 typedef struct ldapmsg LDAPMessage;               /* opaque received message */
-typedef struct ldapmemcache LDAPMemCache;         /* opaque in-memory search cache */
-typedef struct ldap_search_cache LDAPSearchCache; /* opaque */
+typedef struct ldap_search_cache LDAPSearchCache; /* opaque in-memory search-result cache */
+typedef LDAPSearchCache LDAPMemCache;
 
 /* A control: OID, value, criticality. Controls travel in null-terminated arrays. */
 typedef struct ldapcontrol {
@@ -560,6 +561,41 @@ int ldap_count_references(LDAP* ld, LDAPMessage* res);
 /* The URLs (free with ldap_value_free) and controls of a reference; freeit frees the message. */
 int ldap_parse_reference(LDAP* ld, LDAPMessage* ref, char*** referralsp,
                          LDAPControl*** serverctrlsp, int freeit);
+
+/* ---- In-memory search-result cache ------------------------------------------------------ */
+
+/* A cache of whole search results that handles share (ldap_memcache_set). Results expire after
+ * ttl seconds (0: never); size is a byte budget (0: none) kept by dropping the least recently
+ * used results; with baseDNs only searches within one of them are cached. thread_fns supplies
+ * the cache's mutex (null: a lock of the library's own). 0, 89 (null out pointer), 90 (no
+ * memory) or 4 (the budget cannot hold the cache itself); *cachep is null on failure. */
+int ldap_memcache_init(unsigned long ttl, unsigned long size, char** baseDNs,
+                       struct ldap_thread_fns* thread_fns, LDAPMemCache** cachep);
+/* Attaches the handle to the cache (null only detaches it from the one it has). 0, 89, 4, 90. */
+int ldap_memcache_set(LDAP* ld, LDAPMemCache* cache);
+/* The cache attached to the handle, or null. 0, or 89 for a null argument. */
+int ldap_memcache_get(LDAP* ld, LDAPMemCache** cachep);
+/* Drops the expired results. */
+void ldap_memcache_update(LDAPMemCache* cache);
+/* A null dn drops every completed result; else the results (and searches under way) holding an
+ * entry within scope of dn. */
+void ldap_memcache_flush(LDAPMemCache* cache, char* dn, int scope);
+/* Detaches every handle and frees the cache; no other thread may be using it. */
+void ldap_memcache_destroy(LDAPMemCache* cache);
+/* The key of a search on this handle: 0; 89, 82 (no cache attached), 1 (base outside the cache's
+ * base DNs) or 90. The caller's attribute array is left as it is. */
+int ldap_memcache_createkey(LDAP* ld, const char* base, int scope, const char* filter, char** attrs,
+                            int attrsonly, LDAPControl** serverctrls, LDAPControl** clientctrls,
+                            unsigned int* keyp);
+/* Queues copies of the cached result for key under msgid: 0; 89, 82, 32 (not cached or expired). */
+int ldap_memcache_result(LDAP* ld, int msgid, unsigned int key);
+/* The search msgid is under way: 0; 89, 82, 68 (already registered), 90, 4. */
+int ldap_memcache_new(LDAP* ld, int msgid, unsigned int key, const char* basedn);
+/* Stores copies of received messages of search msgid; last completes the result. 0; 89, 82,
+ * 32 (no such search under way), 90, 4. */
+int ldap_memcache_append(LDAP* ld, int msgid, int last, LDAPMessage* result);
+/* Forgets the search msgid under way: 0; 89, 82, 32. */
+int ldap_memcache_abandon(LDAP* ld, int msgid);
 
 /* ---- Entries, attributes, values --------------------------------------------------------- */
 

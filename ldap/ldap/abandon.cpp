@@ -85,7 +85,9 @@ int ldap_abandon_ext(LDAP* ld, int msgid, LDAPControl** serverctrls, LDAPControl
     if (ld == nullptr) return LDAP_PARAM_ERROR;
     VqldapLock connections(ld, LDAP_CONN_LOCK);
     VqldapLock requests(ld, LDAP_REQ_LOCK);
-    return do_abandon(ld, msgid, msgid, serverctrls);
+    int rc = do_abandon(ld, msgid, msgid, serverctrls);
+    ldap_memcache_abandon(ld, msgid);
+    return rc;
 }
 
 int ldap_abandon(LDAP* ld, int msgid) {

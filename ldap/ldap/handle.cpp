@@ -194,6 +194,7 @@ int ldap_ld_free(LDAP* ld, LDAPControl** serverctrls, LDAPControl** clientctrls,
         VqldapLock cache(ld, LDAP_CACHE_LOCK);
         ld->ld_cache.lcf_unbind(ld, 0, 0);
     }
+    ldap_memcache_set(ld, nullptr);
     if (ld->ld_io.lextiof_disposehandle != nullptr) {
         ld->ld_io.lextiof_disposehandle(ld, ld->ld_io.lextiof_session_arg);
     }

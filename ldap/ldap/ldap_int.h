@@ -9,6 +9,7 @@
 #include <time.h>
 
 #include <atomic>
+#include <string>
 
 // ---- Locks -------------------------------------------------------------------------------
 
@@ -348,6 +349,37 @@ int vqldapi_parse_reference(LDAP* ld, BerElement* rber, char*** referralsp,
 void vqldapi_merge_error_info(LDAP* ld, LDAPRequest* parent, LDAPRequest* child);
 /* Stores a received entry through the add hook when hook caching is on. */
 void vqldapi_add_result_to_cache(LDAP* ld, LDAPMessage* m);
+
+// ---- In-memory search-result cache ------------------------------------------------------
+
+// What the cache charges against its byte budget for each thing it holds: the record sizes of
+// the original 32-bit platform, kept so that a given budget holds as much as it always has.
+enum : unsigned long {
+    VQLDAP_MC_CHARGE_CACHE = 104,       // the cache record
+    VQLDAP_MC_CHARGE_HANDLE = 8,        // one attached handle
+    VQLDAP_MC_CHARGE_POINTER = 4,       // one slot of the base-DN array or of a hash table
+    VQLDAP_MC_CHARGE_ENTRY = 60,        // one cached result, besides its base DN
+    VQLDAP_MC_CHARGE_MESSAGE = 24,      // one stored message
+    VQLDAP_MC_CHARGE_BER = 1292,        // its BER element
+    VQLDAP_MC_INLINE_BUFFER = 1024,     // messages longer than this are charged their length too
+    VQLDAP_MC_DEFAULT_SIZING = 0x20000  // the budget the tables are sized for when it is 0
+};
+
+/* CRC-32 with polynomial 0x04C11DB7, most significant bit first, initial value all ones and the
+ * final complement, without reflection (the check value of "123456789" is 0xFC891918). */
+unsigned int vqldapi_memcache_crc32(const unsigned char* p, size_t n);
+/* The number of hash buckets for a byte budget (never 0). */
+unsigned int vqldapi_memcache_buckets(unsigned long size);
+/* Whether dn lies within scope of base (6) or not (5); DNs that cannot be split count as true. */
+int vqldapi_memcache_compare_dn(const char* dn, const char* base, int scope);
+/* The text the key of a search is the CRC of (without its terminating NUL); false on no memory. */
+bool vqldapi_memcache_key_text(const char* binddn, const char* base, const char* hosts, int port,
+                               int scope, const char* filter, char** attrs, int attrsonly,
+                               LDAPControl** serverctrls, LDAPControl** clientctrls,
+                               std::string* text);
+/* The cache's fixed and entry charges and its bucket count, for the tests. */
+void vqldapi_memcache_sizes(LDAPMemCache* cache, unsigned long* current, unsigned long* entries,
+                            unsigned int* buckets);
 
 // ---- Bind ---------------------------------------------------------------------------------
 

@@ -457,11 +457,21 @@ int vqldapi_result_nolock(LDAP* ld, int msgid, int all, int unlock_permitted,
         return -1;
     }
     *result = nullptr;
+    int rc;
     if (check_response_queue(ld, msgid, all, true, result)) {
         vqldapi_set_error(ld, LDAP_SUCCESS, nullptr, nullptr);
-        return (*result)->lm_msgtype;
+        rc = (*result)->lm_msgtype;
+    } else {
+        rc = wait4msg(ld, msgid, all, unlock_permitted, timeout, result);
     }
-    return wait4msg(ld, msgid, all, unlock_permitted, timeout, result);
+    // What the server sent for a search goes into the in-memory cache; references too, so that a
+    // result served from the cache is the whole of what the server gave.
+    LDAPMessage* lm = rc > 0 ? *result : nullptr;
+    if (lm != nullptr && !lm->lm_fromcache &&
+        (lm->lm_msgtype == LDAP_RES_SEARCH_ENTRY || lm->lm_msgtype == LDAP_RES_SEARCH_RESULT ||
+         lm->lm_msgtype == LDAP_RES_SEARCH_REFERENCE))
+        ldap_memcache_append(ld, lm->lm_msgid, all || lm->lm_msgtype == LDAP_RES_SEARCH_RESULT, lm);
+    return rc;
 }
 
 extern "C" {

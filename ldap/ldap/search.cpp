@@ -1,4 +1,5 @@
-// The search operation: the public calls, the common checks, message id and search hook, the
+// The search operation: the public calls, the common checks, message id, the in-memory cache and
+// the search hook, the
 // SearchRequest encoding and the synchronous wait, which abandons a search whose local time-out
 // runs out.
 #include <limits.h>
@@ -30,6 +31,11 @@ int search_nolock(LDAP* ld, const char* base, int scope, const char* filter, cha
         return param_error(ld);
     int msgid = vqldapi_next_msgid(ld);
     *msgidp = msgid;
+    // A result in the in-memory cache is queued under the new id and nothing is sent.
+    unsigned int key = 0;
+    const bool keyed = ldap_memcache_createkey(ld, base, scope, filter, attrs, attrsonly,
+                                               serverctrls, clientctrls, &key) == LDAP_SUCCESS;
+    if (keyed && ldap_memcache_result(ld, msgid, key) == LDAP_SUCCESS) return LDAP_SUCCESS;
     if (ld->ld_cache_on && ld->ld_cache.lcf_search != nullptr) {
         int rc;
         {
@@ -48,6 +54,7 @@ int search_nolock(LDAP* ld, const char* base, int scope, const char* filter, cha
     if (rc != LDAP_SUCCESS) return rc;
     int id = vqldapi_send_initial_request(ld, msgid, LDAP_REQ_SEARCH, const_cast<char*>(base), ber);
     *msgidp = id;
+    if (keyed && id >= 0) ldap_memcache_new(ld, id, key, base);
     return id < 0 ? ldap_get_lderrno(ld, nullptr, nullptr) : LDAP_SUCCESS;
 }
 

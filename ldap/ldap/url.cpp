@@ -115,7 +115,10 @@ void vqldapi_hex_unescape(char* s) {
             continue;
         }
         if (p[1] == '\0' || p[2] == '\0') break;
-        *r++ = static_cast<char>((hexdigit(p[1]) << 4) + hexdigit(p[2]));
+        // In unsigned arithmetic: a character that is no hex digit gives a negative "digit",
+        // and the byte is what the sum leaves modulo 256.
+        *r++ = static_cast<char>((static_cast<unsigned>(hexdigit(p[1])) << 4) +
+                                 static_cast<unsigned>(hexdigit(p[2])));
         p += 2;
     }
     *r = '\0';
