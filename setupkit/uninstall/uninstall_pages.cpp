@@ -22,6 +22,17 @@ namespace {
 
 constexpr char kListDatum[] = "Components";
 
+// The sequencer does not own its pages; they live until the program ends.
+std::vector<std::unique_ptr<Dialog>>& pages() {
+    static std::vector<std::unique_ptr<Dialog>> owned;
+    return owned;
+}
+
+Dialog* kept(Dialog* page) {
+    pages().emplace_back(page);
+    return page;
+}
+
 UnInstaller* app(Dialog* page) {
     return static_cast<UnInstaller*>(page->manager()->parent());
 }
@@ -68,7 +79,7 @@ void setupComponentDialog(Dialog* page, Components* list) {
 Dialog* createSelectionDialog(Components* list, const char* prompt, DialogActionFunc next,
                               const char* textFormat, const char* name) {
     VqString text = name != nullptr ? formatText(textFormat, {name}) : VqString(textFormat);
-    Dialog* page = new DialogInput(text.data(), prompt, "All", nullptr, next, nullptr);
+    Dialog* page = kept(new DialogInput(text.data(), prompt, "All", nullptr, next, nullptr));
     setupComponentDialog(page, list);
     return page;
 }
