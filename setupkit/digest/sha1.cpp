@@ -89,7 +89,7 @@ extern "C" void SHA1_Begin(SHA1Context* ctx) {
 }
 
 extern "C" void SHA1_Update(SHA1Context* ctx, const unsigned char* data, unsigned int len) {
-    if (len == 0) return;
+    if (len == 0 || data == nullptr) return;
     const uint32_t bits = static_cast<uint32_t>(len) << 3;
     ctx->sizeLo += bits;
     ctx->sizeHi += static_cast<uint32_t>(len) >> 29;

@@ -26,6 +26,7 @@ SHA1Context* SHA1_CloneContext(const SHA1Context* ctx);
 void SHA1_DestroyContext(SHA1Context* ctx, int freeit);
 
 void SHA1_Begin(SHA1Context* ctx);
+/* Adds `len` bytes (nothing for null data). */
 void SHA1_Update(SHA1Context* ctx, const unsigned char* data, unsigned int len);
 /* Writes the 20-byte digest, sets *digestLen to 20 and starts the context afresh. With room for
  * fewer than 20 bytes it writes nothing, sets *digestLen to 0 and leaves the context as it was. */

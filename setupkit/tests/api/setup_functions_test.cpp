@@ -208,9 +208,12 @@ TEST(SetupkitFunctionsSettings, InfoFileValues) {
         const char* key;
         const char* expected;
     } cases[] = {
-        {"General", "Name", "top"}, {"general", "Name", "dflt"},  // compared exactly here: a
-                                                                  // section, and there is none
-        {"Sales", "name", "s"},     {"Sales", "Other", "dflt"},  {"Nowhere", "Name", "dflt"},
+        {"General", "Name", "top"},
+        {"general", "Name", "dflt"},  // compared exactly here: a
+                                      // section, and there is none
+        {"Sales", "name", "s"},
+        {"Sales", "Other", "dflt"},
+        {"Nowhere", "Name", "dflt"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.section) + "/" + c.key);
@@ -376,6 +379,42 @@ TEST(SetupkitFunctionsLdap, ServerCheckAgainstSlapd) {
         1);
     setupFree(host);
     setupFree(dn);
+}
+
+// The stored password form and folded base64 as a directory reads them: an entry of this run's own
+// is added with ldapadd, its password as "{SHA}" and the stored form, its description as base64
+// folded after "description:: ".
+TEST(SetupkitFunctionsLdap, DirectoryReadsTheStoredFormAndFoldedBase64) {
+    const vqldaptest::SlapdEnv& env = vqldaptest::shared_slapd();
+    ASSERT_FALSE(env.empty());
+    const std::string ou = "ou=setupkit" + std::to_string(getpid()) + ",dc=a,dc=test";
+    const std::string dn = "cn=Pw," + ou;
+    std::string description;
+    for (int i = 0; i < 12; ++i) description += "caf\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac ";
+    Text stored(setupSHA1_pw_enc("open sesame"));
+    ASSERT_TRUE(stored);
+    std::vector<char> folded(description.size() * 2 + 16);
+    setupBase64_Encode(reinterpret_cast<const unsigned char*>(description.data()), folded.data(),
+                       static_cast<int>(description.size()), 14);
+    ASSERT_NE(std::strchr(folded.data(), '\n'), nullptr);
+    const std::string ldif = "dn: " + ou + "\nobjectClass: organizationalUnit\n\n" + "dn: " + dn +
+                             "\nobjectClass: inetOrgPerson\ncn: Pw\nsn: Pw\nuserPassword: {SHA}" +
+                             stored.get() + "\ndescription:: " + folded.data() + "\n";
+    const std::string admin = " -x -H " + quote(env.get("LDAPTEST_URL_A")) + " -D " +
+                              quote(env.get("LDAPTEST_ROOTDN")) + " -w " +
+                              quote(env.get("LDAPTEST_ROOTPW"));
+    ASSERT_EQ(vqtest::runCommand("ldapadd" + admin + " >/dev/null", ldif).status, 0);
+
+    vqldaptest::Dump read = vqldaptest::ldapsearch_entries(env, dn, "base");
+    ASSERT_EQ(read[dn]["description"].size(), 1u);
+    EXPECT_EQ(read[dn]["description"][0], description);
+    EXPECT_EQ(
+        setupIsValidLdapServer("127.0.0.1", env.port_a(), dn.c_str(), dn.c_str(), "open sesame"),
+        1);
+    EXPECT_EQ(
+        setupIsValidLdapServer("127.0.0.1", env.port_a(), dn.c_str(), dn.c_str(), "open sesame!"),
+        0);
+    EXPECT_EQ(vqtest::runCommand("ldapdelete -r" + admin + " " + quote(ou)).status, 0);
 }
 
 // ---- Hosts and ports ----
