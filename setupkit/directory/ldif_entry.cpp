@@ -3,6 +3,8 @@
 // no local file is read on the directory's behalf.
 #include "setupkit/ldif_entry.h"
 
+#include "setupkit/base64.h"
+
 #include <sys/types.h>
 
 #include <cstdio>
@@ -17,37 +19,16 @@ bool isWhite(unsigned char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
 }
 
-int base64Digit(char c) {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '+') return 62;
-    if (c == '/') return 63;
-    return -1;
-}
-
-// Decodes RFC 4648 base64 (white space ignored); false when the text is not base64.
+// The value without its white space, decoded by the kit's base64; false when it is not base64.
 bool decodeBase64(const std::string& text, std::string& out) {
-    out.clear();
-    unsigned bits = 0;
-    int held = 0;
-    size_t padding = 0;
-    for (char c : text) {
-        if (isWhite(static_cast<unsigned char>(c))) continue;
-        if (c == '=') {
-            ++padding;
-            continue;
-        }
-        int d = base64Digit(c);
-        if (d < 0 || padding > 0) return false;
-        bits = (bits << 6) | static_cast<unsigned>(d);
-        held += 6;
-        if (held >= 8) {
-            held -= 8;
-            out += static_cast<char>((bits >> held) & 0xFF);
-        }
-    }
-    return padding <= 2 && held < 6;
+    std::string compact;
+    for (char c : text)
+        if (!isWhite(static_cast<unsigned char>(c))) compact += c;
+    std::vector<unsigned char> bytes(compact.size() / 4 * 3 + 3);
+    const int n = base64_decode(compact.c_str(), bytes.data());
+    if (n < 0) return false;
+    out.assign(reinterpret_cast<const char*>(bytes.data()), static_cast<size_t>(n));
+    return true;
 }
 
 }  // namespace
