@@ -291,6 +291,14 @@ LdapError LdapEntry::next() {
 
 // ---- writes ----
 
+LdapError LdapEntry::written(int code, const char* target) {
+    if (code == LDAP_SUCCESS) {
+        dn = target;
+        count = 1;
+    }
+    return LdapError(code, "");
+}
+
 LdapError LdapEntry::insert(const char* target) {
     if (namesOf(attributes).empty()) return LdapError(kLdapNoAttributes, "");
     attributes.add("objectclass", "top");
@@ -300,11 +308,7 @@ LdapError LdapEntry::insert(const char* target) {
     for (const std::string& name : namesOf(attributes))
         mods.add(LDAP_MOD_ADD, name.c_str(), valuesOf(attributes, name.c_str()));
     int code = ldap_add_s(h, target, mods.build());
-    if (code == LDAP_SUCCESS) {
-        dn = target;
-        count = 1;
-    }
-    return LdapError(code, "");
+    return written(code, target);
 }
 
 LdapError LdapEntry::update(const char* target) {
@@ -332,11 +336,7 @@ LdapError LdapEntry::update(const char* target) {
         }
     }
     int code = ldap_modify_s(handle(), target, mods.build());
-    if (code == LDAP_SUCCESS) {
-        dn = target;
-        count = 1;
-    }
-    return LdapError(code, "");
+    return written(code, target);
 }
 
 LdapError LdapEntry::replace(const char* target) {
@@ -372,11 +372,7 @@ LdapError LdapEntry::replace(const char* target) {
             mods.add(LDAP_MOD_DELETE, name.c_str(), {});
     }
     int code = ldap_modify_s(handle(), target, mods.build());
-    if (code == LDAP_SUCCESS) {
-        dn = target;
-        count = 1;
-    }
-    return LdapError(code, "");
+    return written(code, target);
 }
 
 LdapError LdapEntry::rename(const char* target, const char* newRDN) {

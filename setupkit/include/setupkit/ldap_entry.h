@@ -59,6 +59,8 @@ class LdapEntry {
     LDAP* handle() const;
     void load(LDAPMessage* entry);
     void freeResults();
+    // The result of a write; on success the entry takes the written DN.
+    LdapError written(int code, const char* target);
 
     const Ldap* ldap;
     LDAPMessage* current;

@@ -3,12 +3,15 @@
 // ID with the fall-back through the domains' user directories, and the error values.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "kit_directory.h"
 #include "ldap_test_support.h"
 #include "setupkit/ldap_connection.h"
+#include "setupkit/ldap_entry.h"
 #include "setupkit/setup_directory.h"
+#include "vqtest/command.h"
 #include "vqtest/files.h"
 #include "vqtest/temp_dir.h"
 
@@ -205,6 +208,49 @@ TEST(SetupkitLdap, VersionFromTheMonitorEntry) {
     EXPECT_EQ(versionFrom("Vandrel-Directory/3.2"), "3.2");
     EXPECT_EQ(versionFrom("Vandrel-Directory"), "3.0");
     EXPECT_EQ(versionFrom(nullptr), "4.0");
+}
+
+}  // namespace
+
+namespace {
+
+// A write or read referred elsewhere binds there as the authenticated user (kept as the suite
+// has it: writes referred from a replica need the administrator's identity).
+TEST(SetupkitLdap, ReferredServerGetsTheRebindIdentity) {
+    const auto& dir = kitDirectory();
+    ASSERT_TRUE(dir.ok);
+    vqtest::TempDir tmp("vqkit-rebind");
+    vqtest::writeFile(tmp / "directory.json",
+                      "{\"entries\": {\"ou=moved,o=QuenthalRoot\": {\"ou\": [\"moved\"], "
+                      "\"description\": [\"served by the referred server\"]}}}");
+    vqldaptest::FakeServer referred("directory:" + (tmp / "directory.json"));
+    const std::string moved = "ou=moved,o=QuenthalRoot";
+    ASSERT_EQ(dir.modify("dn: " + moved +
+                         "\nobjectClass: referral\nobjectClass: extensibleObject\n"
+                         "ou: moved\nref: ldap://127.0.0.1:" +
+                         std::to_string(referred.port()) + "/" + moved + "\n"),
+              0);
+    // The referral object goes (as itself, not followed) whatever the test's outcome.
+    std::shared_ptr<void> removal(nullptr, [&](void*) {
+        vqtest::exitCode("ldapdelete -M -x -H " + vqtest::quote(dir.url) + " -D " +
+                         vqtest::quote(dir.rootDN) + " -w " + vqtest::quote(dir.rootPassword) +
+                         " " + vqtest::quote(moved));
+    });
+    {
+        LdapError error;
+        // By DN: a user ID would be searched for below the root, and that search would follow
+        // the referral (anonymously) first.
+        Ldap ld(error, dir.urlFor("o=QuenthalRoot").c_str(), dir.adminDN.c_str(),
+                dir.userPassword.c_str(), nullptr, nullptr);
+        ASSERT_EQ(error.code, 0);
+        LdapEntry entry(&ld);
+        ASSERT_EQ(entry.retrieve(moved.c_str()).code, 0);
+        char* description = entry.getAttribute("description");
+        EXPECT_STREQ(text(description), "served by the referred server");
+        free(description);
+    }
+    std::string log = referred.finish();
+    EXPECT_NE(log.find("bind dn=" + dir.adminDN + "\n"), std::string::npos) << log;
 }
 
 }  // namespace

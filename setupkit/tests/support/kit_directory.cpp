@@ -21,37 +21,28 @@ struct Instance {
     vqtest::TempDir dir{"vqkit-slapd"};
     KitDirectory directory;
 
+    bool own = false;
+
     Instance() {
-        const std::string data = std::string(KIT_DIRECTORY_DATA);
-        // The kit adds a group's members after the group: its copy of the core schema makes
-        // "uniqueMember" of groupOfUniqueNames optional.
-        const std::string core = dir / "core.schema";
-        if (vqtest::exitCode("sed -e '/NAME .groupOfUniqueNames./,/MAY/{s/MUST ( uniqueMember \\$ "
-                             "cn )/MUST cn/;s/MAY ( businessCategory/MAY ( uniqueMember $ "
-                             "businessCategory/}' /etc/ldap/schema/core.schema > " +
-                             quote(core)) != 0)
-            return;
-        const std::string conf = dir / "slapd.conf.in";
-        if (vqtest::exitCode("sed -e " + quote("s|@CORE@|" + core + "|") + " -e " +
-                             quote("s|@DATA@|" + data + "|") + " " +
-                             quote(data + "/kit-slapd.conf.in") + " > " + quote(conf)) != 0)
-            return;
-        std::string state = dir / "state";
-        std::string command = "sh " + quote(KIT_SLAPD_FIXTURE) + " serve " + quote(state) + " " +
-                              quote(conf) + " o=QuenthalRoot " + quote(data + "/seed-root.ldif") +
-                              " dc=users,dc=test " + quote(data + "/seed-users.ldif") + " >&2";
-        if (vqtest::exitCode(command) != 0) return;
-        vqldaptest::SlapdEnv env;
-        if (!env.load(state + "/env")) return;
-        directory.port = std::atoi(env.get("LDAPTEST_PORT").c_str());
-        directory.url = env.get("LDAPTEST_URL");
-        directory.rootPassword = env.get("LDAPTEST_ROOTPW");
-        directory.userPassword = env.get("LDAPTEST_USERPW");
+        std::string env = KIT_SLAPD_SHARED_ENV;
+        // The instance of the CTest fixture, or one of this program's own.
+        if (!vqtest::fileExists(env)) {
+            own = true;
+            env = dir / "state/env";
+            if (vqtest::exitCode("sh " + quote(KIT_SLAPD_SCRIPT) + " start " + quote(dir.path()) +
+                                 " >&2") != 0)
+                return;
+        }
+        vqldaptest::SlapdEnv values;
+        if (!values.load(env)) return;
+        directory.port = std::atoi(values.get("LDAPTEST_PORT").c_str());
+        directory.url = values.get("LDAPTEST_URL");
+        directory.rootPassword = values.get("LDAPTEST_ROOTPW");
+        directory.userPassword = values.get("LDAPTEST_USERPW");
         directory.ok = true;
     }
     ~Instance() {
-        vqtest::exitCode("sh " + quote(KIT_SLAPD_FIXTURE) + " stop " + quote(dir / "state") +
-                         " >&2");
+        if (own) vqtest::exitCode("sh " + quote(KIT_SLAPD_SCRIPT) + " stop " + quote(dir.path()) + " >&2");
     }
 };
 
