@@ -1,0 +1,2 @@
+// placeholder until the silent cases land
+#include <gtest/gtest.h>
