@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "installer.h"
 #include "setupkit/page_texts.h"
@@ -25,7 +26,7 @@ int Installer::doSilentInstall() {
         logFatal("Either setup.inf is missing or no installable components found");
         failed = true;
     }
-    if (!answers->listExists("Components")) {
+    if (answers->numListItems("Components") == 0) {
         logFatal("No components are specified to be installed.");
         failed = true;
     }
@@ -46,21 +47,21 @@ int Installer::doSilentInstall() {
     // The selection.
     int listed = answers->numListItems("Components");
     for (int i = 0; i < listed; ++i) {
-        char* item = answers->getListItem("Components", i);
+        const char* item = answers->getListItem("Components", i);
         Product* top = item != nullptr ? newSuite.children->getComponent(item) : nullptr;
-        std::free(item);
         if (top == nullptr) continue;
         top->selected = 1;
         if (top->numComponents() == 0) continue;
         const char* nickName = top->get("NickName");
-        NVPair* section = nickName != nullptr ? answers->getSection(nickName) : nullptr;
+        // A view of the answers' section: this code owns the view object.
+        std::unique_ptr<NVPair> section(nickName != nullptr ? answers->getSection(nickName)
+                                                            : nullptr);
         if (section == nullptr) continue;
-        if (section->listExists("Components")) {
+        if (section->numListItems("Components") > 0) {
             int subs = section->numListItems("Components");
             for (int j = 0; j < subs; ++j) {
-                char* sub = section->getListItem("Components", j);
+                const char* sub = section->getListItem("Components", j);
                 if (Product* p = sub != nullptr ? top->getComponent(sub) : nullptr) p->selected = 1;
-                std::free(sub);
             }
         } else {
             logWarning(formatText("No selected module for %s", {nickName}));
