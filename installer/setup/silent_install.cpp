@@ -17,6 +17,13 @@ bool empty(const VqString& s) {
     return s.data() == nullptr || *s.data() == '\0';
 }
 
+// The directories are reached over plain LDAP only; any other scheme (ldaps:// among them) is
+// refused before a connection is tried.
+VqString refuseScheme(const char* url) {
+    if (strncasecmp(url, "ldap://", 7) == 0) return VqString();
+    return formatText(getResource("message_verifyldapuser2").data(), {url});
+}
+
 }  // namespace
 
 int Installer::doSilentInstall() {
@@ -116,7 +123,8 @@ int Installer::doSilentInstall() {
             std::free(normal);
         }
         VqString url(answers->get("ConfigDirectoryLdapURL"));
-        message = verifyLdapServer(url.data());
+        message = refuseScheme(url.data());
+        if (empty(message)) message = verifyLdapServer(url.data());
         if (!empty(message)) {
             logFatal(message);
             return -1;
@@ -155,7 +163,8 @@ int Installer::doSilentInstall() {
             logFatal("UserDirectoryLdapUrl not specified");
             return -1;
         }
-        message = verifyLdapServer(url);
+        message = refuseScheme(url);
+        if (empty(message)) message = verifyLdapServer(url);
         if (!empty(message)) {
             logFatal(message);
             return -1;

@@ -4,6 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include <filesystem>
 #include <regex>
@@ -275,6 +283,113 @@ TEST_F(InstallerSilent, ServerRootCases) {
     Outcome relative = run(answers({{"ServerRoot", "rel///"}}));
     EXPECT_EQ(relative.run.status, 0) << relative.run.err;
     EXPECT_TRUE(std::filesystem::is_directory(t / "rel"));
+}
+
+TEST_F(InstallerSilent, UnreachableOrRefusedDirectories) {
+    // A port nobody listens on, and an ldaps:// URL (refused before any connection: a listener
+    // on that port sees nothing).
+    std::string closedPort, watchedPort;
+    for (std::string* port : {&closedPort, &watchedPort}) {
+        FILE* p = popen(
+            "python3 -c 'import socket; s=socket.socket(); s.bind((\"127.0.0.1\",0)); "
+            "print(s.getsockname()[1])'",
+            "r");
+        char buf[32] = {};
+        ASSERT_NE(fgets(buf, sizeof buf, p), nullptr);
+        pclose(p);
+        *port = std::string(buf, std::strlen(buf) - 1);
+    }
+    Outcome down = run(answers(
+        {{"ConfigDirectoryLdapURL", "ldap://127.0.0.1:" + closedPort + "/o=QuenthalRoot"}}));
+    EXPECT_EQ(down.run.status, 1);
+    ASSERT_EQ(problems(down).size(), 2u);
+    EXPECT_EQ(problems(down)[0].rfind("[Setup] Fatal Cannot connect to URL", 0), 0u)
+        << problems(down)[0];
+
+    FILE* watcher =
+        popen(("python3 -c 'import socket,select; s=socket.socket(); "
+               "s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1); "
+               "s.bind((\"127.0.0.1\"," +
+               watchedPort +
+               ")); s.listen(1); "
+               "print(\"ready\", flush=True); "
+               "r,_,_=select.select([s],[],[],2); print(\"connected\" if r else \"none\")'")
+                  .c_str(),
+              "r");
+    char line[32] = {};
+    ASSERT_NE(fgets(line, sizeof line, watcher), nullptr);
+    Outcome secure = run(answers(
+        {{"ConfigDirectoryLdapURL", "ldaps://127.0.0.1:" + watchedPort + "/o=QuenthalRoot"}}));
+    EXPECT_EQ(secure.run.status, 1);
+    ASSERT_GE(problems(secure).size(), 1u);
+    EXPECT_EQ(problems(secure)[0], "[Setup] Fatal Invalid URL \"ldaps://127.0.0.1:" + watchedPort +
+                                       "/o=QuenthalRoot\".\n");
+    ASSERT_NE(fgets(line, sizeof line, watcher), nullptr);
+    pclose(watcher);
+    EXPECT_STREQ(line, "none\n");
+}
+
+TEST_F(InstallerSilent, SuiteTextsAreNeverFormats) {
+    // A suite override holding "%n" and a second "%s" shows them as written.
+    ASSERT_TRUE(vqtest::writeFile(t / "suite/texts.res",
+                                  "message_verifyfrwuser1 No user %s here %n %s.\n"));
+    std::string inf = vqtest::readFile(t / "suite/setup.inf");
+    ASSERT_TRUE(vqtest::writeFile(t / "suite/setup.inf", "resource texts.res\n" + inf));
+    Outcome o = run(answers({{"FarrowendUserID", "nosuchuser"}}));
+    EXPECT_EQ(o.run.status, 1);
+    ASSERT_FALSE(problems(o).empty());
+    EXPECT_EQ(problems(o)[0], "[Setup] Fatal No user nosuchuser here %n %s.");
+}
+
+TEST_F(InstallerSilent, InterruptRemovesTheAnswerFile) {
+    for (int sig : {SIGINT, SIGTERM}) {
+        // A directory that accepts the connection and never answers.
+        std::string server = std::string(VQ_SOURCE_DIR) + "/ldap/tests/fixture/fake_ldap_server.py";
+        FILE* fake = popen(("python3 " + vqtest::quote(server) + " silent").c_str(), "r");
+        char portLine[32] = {};
+        ASSERT_NE(fgets(portLine, sizeof portLine, fake), nullptr);
+        std::string port(portLine, std::strlen(portLine) - 1);
+        ASSERT_TRUE(vqtest::writeFile(
+            t / "answers.inf",
+            answers({{"ConfigDirectoryLdapURL", "ldap://127.0.0.1:" + port + "/o=QuenthalRoot"}}),
+            0600));
+        int out[2];
+        ASSERT_EQ(pipe(out), 0);
+        pid_t pid = fork();
+        if (pid == 0) {
+            dup2(out[1], 1);
+            close(out[0]);
+            setenv("TMPDIR", tmp.c_str(), 1);
+            setenv("HOME", home.c_str(), 1);
+            unsetenv("TERM");
+            if (chdir(t.path().c_str()) != 0) _exit(127);
+            std::string program = t / "suite/setup";
+            execl(program.c_str(), program.c_str(), "-s", "-f", "answers.inf", (char*)nullptr);
+            _exit(127);
+        }
+        close(out[1]);
+        // The fake server reports the first request it read: setup is waiting on its answer.
+        char request[256] = {};
+        EXPECT_NE(fgets(request, sizeof request, fake), nullptr);
+        bool answerFileThere = false;
+        for (const std::string& name : tmpFiles())
+            answerFileThere = answerFileThere || name.rfind("setup-answers.", 0) == 0;
+        EXPECT_TRUE(answerFileThere);
+        kill(pid, sig);
+        std::string printed;
+        char buf[512];
+        ssize_t n;
+        while ((n = read(out[0], buf, sizeof buf)) > 0) printed.append(buf, static_cast<size_t>(n));
+        close(out[0]);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        pclose(fake);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 2);
+        EXPECT_EQ(printed, "\nInterrupt [" + std::to_string(sig) + "]. Installation aborts.\n");
+        for (const std::string& name : tmpFiles())
+            EXPECT_NE(name.rfind("setup-answers.", 0), 0u) << name;
+    }
 }
 
 }  // namespace
