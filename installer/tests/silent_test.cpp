@@ -392,4 +392,35 @@ TEST_F(InstallerSilent, InterruptRemovesTheAnswerFile) {
     }
 }
 
+TEST_F(InstallerSilent, NonAsciiDomainReachesTheDirectoryInUtf8) {
+    const kitdirtest::KitDirectory& d = kitdirtest::kitDirectory();
+    const std::string domain = "Ventes-\xc3\x89t\xc3\xa9";  // "Ventes-Été" in UTF-8
+    const std::string domainDN = "ou=" + domain + ",o=QuenthalRoot";
+    d.removeTree(domainDN);
+    ASSERT_EQ(
+        d.modify("dn: " + domainDN + "\nobjectClass: organizationalUnit\nou: " + domain + "\n"), 0);
+    std::string answerText = answers({{"AdminDomain", domain}});
+    EXPECT_TRUE(vqtest::writeFile(t / "answers.inf", answerText, 0600));
+    vqtest::ProgramOptions options;
+    options.workdir = t.path();
+    options.environment = {{"TERM", nullptr},
+                           {"HOME", home.c_str()},
+                           {"TMPDIR", tmp.c_str()},
+                           {"LANG", "C.UTF-8"},
+                           {"LC_ALL", "C.UTF-8"}};
+    vqtest::ProgramResult r =
+        vqtest::runProgram({t / "suite/setup", "-s", "-f", "answers.inf"}, options);
+    EXPECT_EQ(r.status, 0) << r.out;
+    // The DN ldapsearch returns (base64, as it is not ASCII) decodes to the name's UTF-8 bytes.
+    std::string found =
+        d.search("ou=Global Preferences," + domainDN, "base", "(objectClass=*)", "dn");
+    std::string expected = vqtest::captureLine(
+        "python3 -c 'import base64,sys; print(base64.b64encode("
+        "(\"ou=Global Preferences,ou=\" + sys.argv[1] + "
+        "\",o=QuenthalRoot\").encode()).decode())' " +
+        vqtest::quote("Ventes-\xc3\x89t\xc3\xa9"));
+    EXPECT_EQ(found, "dn:: " + expected + "\n\n");
+    d.removeTree(domainDN);
+}
+
 }  // namespace
