@@ -29,6 +29,12 @@ class DirectorySteps : public testing::Test {
         writeFile(root + "/bin/post", "#!/bin/sh\nexit $(cat \"$0.status\")\n");
         chmod((root + "/bin/post").c_str(), 0755);
         status("0");
+        // The server lives for the whole test run: entries of an earlier run go first.
+        if (kitDirectory().ok) {
+            for (const char* name : {"step one", "step two", "step three", "step four"})
+                kitDirectory().removeTree(std::string("cn=") + name +
+                                          ",ou=example.test,o=QuenthalRoot");
+        }
     }
     void status(const char* s) { writeFile(root + "/bin/post.status", s); }
     void ldif(const char* file, const char* name) {
