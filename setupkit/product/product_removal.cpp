@@ -1,8 +1,9 @@
 // Removing an installed product: every file of its extraction log is deleted unless the
 // product's keep lists name it, then its directories (deepest first) and the log itself.
-// The keep lists are relative to the server root, so a logged path gets a relative part only
-// when it lies below the root as given or as the root really is; otherwise no keep rule can
-// match it, and kept data is never lost to a root reached through another path.
+// Nothing outside the server root is ever deleted: a logged path counts only when it lies below
+// the root as given or as the root really is, holds no "..", and reaches its file through no
+// symbolic link below the root; any other is logged and skipped. The keep lists are relative to
+// the server root, so kept data is never lost to a root reached through another path.
 #include <limits.h>
 #include <stdlib.h>
 #include <strings.h>
@@ -18,6 +19,7 @@
 #include "product_words.h"
 #include "setupkit/extraction_log.h"
 #include "setupkit/product.h"
+#include "setupkit/setup_log.h"
 
 using vq::words::realPath;
 using vq::words::startsWith;
@@ -54,6 +56,7 @@ class KeepRules {
         if (!root.empty()) roots.push_back(root + "/");
         std::string physical = realPath(root);
         if (!physical.empty() && physical != root) roots.push_back(physical + "/");
+        physicalRootDir = roots.empty() ? std::string("/") : roots.back();
     }
 
     // The path relative to the server root, or false when it does not lie below it. The path is
@@ -70,6 +73,8 @@ class KeepRules {
         }
         return false;
     }
+    // The root as it really is (as given when it cannot be resolved), ending in '/'.
+    const std::string& physicalRoot() const { return physicalRootDir; }
     bool keepsFile(const std::string& relative) const { return contains(files, relative); }
     bool keepsDirectory(const std::string& directory) const {
         return contains(directories, directory);
@@ -99,7 +104,33 @@ class KeepRules {
     std::vector<std::string> files;
     std::vector<std::string> directories;
     std::vector<std::string> roots;
+    std::string physicalRootDir;
 };
+
+enum class Reach { kInside, kOutside, kGone };
+
+// Whether the relative path names an entry below physicalRoot (ending in '/') through real
+// folders only: no empty name, no "." or "..", and no folder on the way that is a symbolic link.
+// kGone when a folder on the way no longer exists (nothing is left to remove).
+Reach reach(const std::string& physicalRoot, const std::string& relative) {
+    std::string walked = physicalRoot;
+    size_t start = 0;
+    while (start < relative.size()) {
+        size_t slash = relative.find('/', start);
+        const bool last = slash == std::string::npos || slash + 1 == relative.size();
+        std::string name =
+            relative.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        if (name.empty() || name == "." || name == "..") return Reach::kOutside;
+        walked += name;
+        if (last) return Reach::kInside;
+        struct stat st;
+        if (lstat(walked.c_str(), &st) != 0) return Reach::kGone;
+        if (!S_ISDIR(st.st_mode)) return Reach::kOutside;
+        walked += '/';
+        start = slash + 1;
+    }
+    return Reach::kOutside;  // the root itself goes only with the suite's records
+}
 
 }  // namespace
 
@@ -124,26 +155,33 @@ int Product::unInstall(const VqString& serverRoot) const {
     std::vector<std::string> directories;
     std::string line;
     while (std::getline(log, line)) {
-        const std::string path = loggedPath(line);
+        std::string path = loggedPath(line);
         if (path.empty() || path[0] == '#') continue;
-        struct stat st;
-        if (lstat(path.c_str(), &st) != 0) continue;
+        if (path[0] != '/') path = root + "/" + path;
         std::string relative;
-        bool below = keep.relativePart(path, relative);
-        if (below) {
-            size_t slash = relative.find_last_of('/');
-            std::string directory =
-                slash == std::string::npos ? relative : relative.substr(0, slash + 1);
-            if (keep.keepsFile(relative) || keep.keepsDirectory(directory)) continue;
-        }
+        const Reach where = keep.relativePart(path, relative) ? reach(keep.physicalRoot(), relative)
+                                                              : Reach::kOutside;
+        if (where == Reach::kOutside)
+            setupLogMessage(WARN, "Setup", "Not removed, outside the server root: %s",
+                            path.c_str());
+        if (where != Reach::kInside) continue;
+        // Removed through the root as it really is, never through a link on the logged path.
+        std::string target = keep.physicalRoot() + relative;
+        if (target.back() == '/') target.pop_back();  // a link named as a folder is not followed
+        struct stat st;
+        if (lstat(target.c_str(), &st) != 0) continue;
+        size_t slash = relative.find_last_of('/');
+        std::string directory =
+            slash == std::string::npos ? relative : relative.substr(0, slash + 1);
+        if (keep.keepsFile(relative) || keep.keepsDirectory(directory)) continue;
         if (!S_ISDIR(st.st_mode)) {
-            unlink(path.c_str());
+            unlink(target.c_str());
             continue;
         }
-        if (below && keep.keepsDirectory(relative)) continue;
+        if (keep.keepsDirectory(relative)) continue;
         bool known = false;
-        for (const std::string& d : directories) known = known || d == path;
-        if (!known) directories.push_back(path);
+        for (const std::string& d : directories) known = known || d == target;
+        if (!known) directories.push_back(target);
     }
     log.close();
     unlink(logPath.c_str());

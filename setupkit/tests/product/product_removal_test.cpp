@@ -11,12 +11,14 @@
 #include "setupkit/extraction_log.h"
 #include "setupkit/nv_pair.h"
 #include "setupkit/product.h"
+#include "setupkit/setup_log.h"
 #include "vqtest/files.h"
 #include "vqtest/temp_dir.h"
 
 namespace {
 
 using vqtest::fileExists;
+using vqtest::readFile;
 using vqtest::writeFile;
 
 class ProductRemoval : public testing::Test {
@@ -147,6 +149,33 @@ TEST_F(ProductRemoval, MissingLogOrNoLogFileDoesNothing) {
     info.set("LogFile", "none.log");
     EXPECT_EQ(0, product.unInstall(VqString(physical.c_str())));
     EXPECT_TRUE(exists("/bin/x"));
+}
+
+// Only what lies below the root goes: a path elsewhere, one climbing out with "..", one through a
+// linked folder (inside the root, pointing out) and a relative one climbing out all stay, and the
+// install log names each of them.
+TEST_F(ProductRemoval, NothingOutsideTheRootIsDeleted) {
+    const std::string outside = tmp.path() + "/outside";
+    mkdir(outside.c_str(), 0755);
+    writeFile(outside + "/victim", "x");
+    writeFile(tmp.path() + "/sibling", "x");
+    symlink(outside.c_str(), (physical + "/data/linked").c_str());
+    const std::string log = tmp.path() + "/install.log";
+    ASSERT_EQ(1, setupSetLogFile(log.c_str()));
+    writeLog("",
+             {outside + "/victim", physical + "/../sibling", physical + "/data/linked/victim",
+              physical + "/data/linked/", physical + "/bin/x"},
+             "../outside/victim   0\n");
+    EXPECT_EQ(0, product.unInstall(VqString(physical.c_str())));
+    EXPECT_TRUE(fileExists(outside + "/victim"));
+    EXPECT_TRUE(fileExists(tmp.path() + "/sibling"));
+    EXPECT_FALSE(exists("/bin/x"));
+    EXPECT_FALSE(exists("/data/linked"));  // the link itself lies inside and goes
+    const std::string logged = readFile(log);
+    for (const std::string& p : {outside + "/victim", physical + "/../sibling",
+                                 physical + "/data/linked/victim", physical + "/../outside/victim"})
+        EXPECT_NE(std::string::npos, logged.find("Not removed, outside the server root: " + p))
+            << p;
 }
 
 }  // namespace
