@@ -80,6 +80,9 @@ class Installer : public SetUp, public InstallerServices {
 
   private:
     void getOptions(int argc, char** argv);
+    // The URL, the ID and password answers named, and the login: false after a Fatal line.
+    bool checkDirectoryLogin(const char* url, const char* idKey, const char* pwdKey,
+                             const char** id, const char** pwd);
     // Writes a Fatal line with component "Setup"; the run then ends with status 1.
     void logFatal(const VqString& text);
     void logInfo(const char* text);

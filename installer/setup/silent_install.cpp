@@ -123,27 +123,11 @@ int Installer::doSilentInstall() {
             std::free(normal);
         }
         VqString url(answers->get("ConfigDirectoryLdapURL"));
-        message = refuseScheme(url.data());
-        if (empty(message)) message = verifyLdapServer(url.data());
-        if (!empty(message)) {
-            logFatal(message);
+        const char* id = nullptr;
+        const char* pwd = nullptr;
+        if (!checkDirectoryLogin(url.data(), "ConfigDirectoryAdminID", "ConfigDirectoryAdminPwd",
+                                 &id, &pwd))
             return -1;
-        }
-        const char* id = answers->get("ConfigDirectoryAdminID");
-        if (id == nullptr) {
-            logFatal("ConfigDirectoryAdminID is not specified");
-            return -1;
-        }
-        const char* pwd = answers->get("ConfigDirectoryAdminPwd");
-        if (pwd == nullptr || *pwd == '\0') {
-            logFatal("ConfigDirectoryAdminPwd is not specified");
-            return -1;
-        }
-        message = verifyLdapUser(url.data(), id, pwd);
-        if (!empty(message)) {
-            logFatal(message);
-            return -1;
-        }
         const char* domain = answers->get("AdminDomain");
         if (domain == nullptr) {
             logFatal("AdminDomain is not specified");
@@ -163,27 +147,36 @@ int Installer::doSilentInstall() {
             logFatal("UserDirectoryLdapUrl not specified");
             return -1;
         }
-        message = refuseScheme(url);
-        if (empty(message)) message = verifyLdapServer(url);
-        if (!empty(message)) {
-            logFatal(message);
+        const char* id = nullptr;
+        const char* pwd = nullptr;
+        if (!checkDirectoryLogin(url, "UserDirectoryAdminID", "UserDirectoryAdminPwd", &id, &pwd))
             return -1;
-        }
-        const char* id = answers->get("UserDirectoryAdminID");
-        if (id == nullptr) {
-            logFatal("UserDirectoryAdminID is not specified");
-            return -1;
-        }
-        const char* pwd = answers->get("UserDirectoryAdminPwd");
-        if (pwd == nullptr || *pwd == '\0') {
-            logFatal("UserDirectoryAdminPwd is not specified");
-            return -1;
-        }
-        message = verifyLdapUser(url, id, pwd);
-        if (!empty(message)) {
-            logFatal(message);
-            return -1;
-        }
     }
     return marked ? -1 : 0;
+}
+
+bool Installer::checkDirectoryLogin(const char* url, const char* idKey, const char* pwdKey,
+                                    const char** id, const char** pwd) {
+    VqString message = refuseScheme(url);
+    if (empty(message)) message = verifyLdapServer(url);
+    if (!empty(message)) {
+        logFatal(message);
+        return false;
+    }
+    *id = answers->get(idKey);
+    if (*id == nullptr) {
+        logFatal(formatText("%s is not specified", {idKey}));
+        return false;
+    }
+    *pwd = answers->get(pwdKey);
+    if (*pwd == nullptr || **pwd == '\0') {
+        logFatal(formatText("%s is not specified", {pwdKey}));
+        return false;
+    }
+    message = verifyLdapUser(url, *id, *pwd);
+    if (!empty(message)) {
+        logFatal(message);
+        return false;
+    }
+    return true;
 }
