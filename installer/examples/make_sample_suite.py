@@ -7,6 +7,7 @@ mandatory "admhidden" (archives made with Python's zipfile, Unix modes set). Pro
 
   make_sample_suite.py SUITE_DIR [--setup PROGRAM] [--answers FILE --url URL --admin ID
                        --password PW --domain NAME --server-root DIR [--no-install-which]]
+                       [--user-directory-auth]
 """
 
 import argparse
@@ -59,7 +60,7 @@ PreInstall               admpre.sh
 PostInstall              bin/adm-post.sh
 Dependencies             base/4.5
 UseLDAP                  True
-[admdocs]
+{user_directory}[admdocs]
 Name                     Admin Docs
 NickName                 admdocs
 Version                  4.5
@@ -137,8 +138,9 @@ def make_base(suite):
                        cwd=tree, check=True)
 
 
-def make_admin(suite):
-    write(os.path.join(suite, "admin/admin.inf"), ADMIN_INF)
+def make_admin(suite, user_directory):
+    auth = "UserDirectoryAuth        True\n" if user_directory else ""
+    write(os.path.join(suite, "admin/admin.inf"), ADMIN_INF.replace("{user_directory}", auth))
     write(os.path.join(suite, "admin/admpre.sh"), program("admcore"), 0o755)
     zip_with_python(os.path.join(suite, "admin/admcore.zip"),
                     [("bin/adm-post.sh", program("admcore"), 0o755),
@@ -180,13 +182,15 @@ def main():
     p.add_argument("--domain", default="example.test")
     p.add_argument("--server-root", default="/tmp/demo-root")
     p.add_argument("--no-install-which", action="store_true")
+    p.add_argument("--user-directory-auth", action="store_true",
+                   help="admcore needs write access to the user directory")
     args = p.parse_args()
 
     suite = os.path.abspath(args.suite)
     os.makedirs(suite, exist_ok=True)
     write(os.path.join(suite, "setup.inf"), SETUP_INF)
     make_base(suite)
-    make_admin(suite)
+    make_admin(suite, args.user_directory_auth)
     if args.setup:
         link = os.path.join(suite, "setup")
         if os.path.lexists(link):

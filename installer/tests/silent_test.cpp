@@ -201,6 +201,16 @@ TEST_F(InstallerSilent, EachFailedCheckLogsItsLine) {
           "       Choose another user, or create this user and start again.\n",
           "[Setup] Fatal Can't initialize installation!"},
          1},
+        {"no directory URL",
+         answers({{"ConfigDirectoryLdapURL", ""}}),
+         {"[Setup] Fatal ConfigDirectoryLdapURL is not specified",
+          "[Setup] Fatal Can't initialize installation!"},
+         1},
+        {"no administrator",
+         answers({{"ConfigDirectoryAdminID", ""}}),
+         {"[Setup] Fatal ConfigDirectoryAdminID is not specified",
+          "[Setup] Fatal Can't initialize installation!"},
+         1},
         {"no password",
          answers({{"ConfigDirectoryAdminPwd", ""}}),
          {"[Setup] Fatal ConfigDirectoryAdminPwd is not specified",
@@ -421,6 +431,30 @@ TEST_F(InstallerSilent, NonAsciiDomainReachesTheDirectoryInUtf8) {
         vqtest::quote("Ventes-\xc3\x89t\xc3\xa9"));
     EXPECT_EQ(found, "dn:: " + expected + "\n\n");
     d.removeTree(domainDN);
+}
+
+TEST_F(InstallerSilent, UserDirectoryKeysForAComponentThatNeedsIt) {
+    ASSERT_EQ(vqtest::exitCode("python3 " + vqtest::quote(SAMPLE_SUITE) + " " +
+                               vqtest::quote(t / "suite") + " --user-directory-auth"),
+              0);
+    const kitdirtest::KitDirectory& d = kitdirtest::kitDirectory();
+    const std::string userUrl = d.urlFor("dc=users,dc=test");
+    struct Case {
+        std::vector<std::pair<std::string, std::string>> keys;
+        std::string line;
+    } cases[] = {
+        {{}, "[Setup] Fatal UserDirectoryLdapUrl not specified"},
+        {{{"UserDirectoryLdapURL", userUrl}},
+         "[Setup] Fatal UserDirectoryAdminID is not specified"},
+        {{{"UserDirectoryLdapURL", userUrl}, {"UserDirectoryAdminID", d.adminDN}},
+         "[Setup] Fatal UserDirectoryAdminPwd is not specified"},
+    };
+    for (const Case& c : cases) {
+        Outcome o = run(answers(c.keys));
+        EXPECT_EQ(o.run.status, 1);
+        ASSERT_EQ(problems(o).size(), 2u) << c.line;
+        EXPECT_EQ(problems(o)[0], c.line);
+    }
 }
 
 }  // namespace
