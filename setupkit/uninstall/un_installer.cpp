@@ -91,7 +91,9 @@ void printHelp() {
     std::printf("   -l <LdapURL>  configuration Ldap URL\n");
     std::printf("   -force\tforce silent uninstall even with wrong admin ID and admin password\n");
     // A password on the command line is visible to every user of the machine.
-    std::printf("Passwords are better given in an answer file than with -p.\n");
+    std::printf(
+        "A password given with -p shows in the process list; better keep it as\n"
+        "ConfigDirectoryAdminPwd in $HOME/.vqsetup-default and leave -p out.\n");
 }
 
 }  // namespace
@@ -168,6 +170,12 @@ void UnInstaller::getOptions(int argc, char** argv) {
     HeapText keepUrl(recordedUrl), keepAdmin(recordedAdmin), keepDomain(recordedDomain);
     if (url == nullptr) url = recordedUrl;
     if (url == nullptr) return;
+    // Without -p, the password kept in the user's defaults file counts as given.
+    const char* kept = userDefaults.get(kAdminPwd);
+    if (password == nullptr && present(kept)) {
+        passwordCopy = kept;
+        password = passwordCopy.c_str();
+    }
 
     if (!force) {
         if (user == nullptr || password == nullptr) {

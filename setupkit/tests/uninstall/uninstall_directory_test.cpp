@@ -1,5 +1,6 @@
 // The uninstall program's silent check of the configuration directory against slapd: the
-// administrator and password are accepted, a wrong password is refused before anything is removed.
+// administrator and password (given with -p or kept in the user's defaults file) are accepted, a
+// wrong password is refused before anything is removed.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -41,7 +42,15 @@ TEST(UninstallDirectory, SilentCheckBindsAsTheAdministrator) {
     EXPECT_EQ("ERROR: authetication failure. Please re-enter configuration ID and password\n", out);
     EXPECT_TRUE(vqtest::fileExists(root + "/bin/base.bin"));
 
-    out = vqtest::capture(run + quote(dir.userPassword) + " 2>&1", &status);
+    // Without -p the password kept in the user's defaults file is used; a wrong one is refused.
+    const std::string noPassword = run.substr(0, run.size() - 4);
+    writeFile(tmp.path() + "/.vqsetup-default",
+              "ConfigDirectoryAdminPwd=   " + dir.userPassword + "x\n");
+    out = vqtest::capture(noPassword + " 2>&1", &status);
+    EXPECT_EQ("ERROR: authetication failure. Please re-enter configuration ID and password\n", out);
+    writeFile(tmp.path() + "/.vqsetup-default",
+              "ConfigDirectoryAdminPwd=   " + dir.userPassword + "\n");
+    out = vqtest::capture(noPassword + " 2>&1", &status);
     EXPECT_EQ(0, status);
     EXPECT_NE(std::string::npos, out.find("Uninstallation completed")) << out;
     EXPECT_FALSE(vqtest::fileExists(root + "/bin/base.bin"));
