@@ -109,13 +109,13 @@ const StringTableEntry string_table[] = {
      "Enter the fully qualified domain name of the computer\n"
      "on which you're installing server software. Using the form\n"
      "<hostname>.<domainname>\n"
-     "Example: eros.example.com.\n"
+     "Example: server.example.com.\n"
      "\nTo accept the default shown in brackets, press the Enter key."},
     {"kesmar_dialog_hostname_text",
      "Enter the fully qualified domain name of the computer\n"
      "on which you're configuring server software. Using the form\n"
      "<hostname>.<domainname>\n"
-     "Example: eros.example.com.\n"
+     "Example: server.example.com.\n"
      "\nTo accept the default shown in brackets, press the Enter key."},
     {"dialog_hostname_prompt", "Computer name"},
     {"dialog_frwuser_text",

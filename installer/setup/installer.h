@@ -1,0 +1,106 @@
+// Installer: the application object of the `setup` program. It reads the command line, loads the
+// suite of its source folder, prepares the answers and the install log, runs the silent checks and
+// answers the checks the kit's directory pages call back.
+#ifndef VQ_INSTALLER_H
+#define VQ_INSTALLER_H
+
+#include "setupkit/components.h"
+#include "setupkit/installer_services.h"
+#include "setupkit/product.h"
+#include "setupkit/set_up.h"
+#include "setupkit/setup_bool.h"
+#include "setupkit/vq_string.h"
+
+class Installer : public SetUp, public InstallerServices {
+  public:
+    Installer(int argc, char** argv);
+    ~Installer() override;
+
+    // 0, or -1 after its message went to standard error.
+    int init();
+    void initDefaultAnswer(NVPair* a);
+    int initDialog();
+    // Runs the chosen road; the exit status of the run (0, or 1 after a Fatal log line).
+    int run();
+
+    // -1 no such file, -2 no component loaded, 0 loaded (or already loaded from dir).
+    int getNewProducts(const VqString& dir, const char* file);
+    void refreshNewProducts();
+
+    int doSilentInstall();
+
+    // The checks: each gives an empty text when it passed, else the message.
+    VqString checkServerRoot(const char* path);
+    VqString checkInstallable(Components* list);
+    VqString checkComponentsDependency(Components* list);
+    VqString checkComponentsDependency(Components* list, int later);
+    int getUILocation(const char* nickName) const;
+    VqString verifyFrwUser(const char* user);
+    VqString verifyFrwGroup(const char* user, const char* group);
+    Bool needLdapInfo();
+    Bool needLdapCheck(const Product* ds, const Components* topLevel);
+    VqString verifyInstallPrivilege(const char* url, const char* adminID, const char* adminPwd,
+                                    const char* domain) override;
+
+    void skipInvalidComponents();
+    void checkInstalled();
+    Bool checkUpdate(Product* p);
+    int checkPatch(Product* p);
+    void selectComponentDependency(Components* chosenList, Components* installedList);
+    long requiredDiskSpace();
+    Bool checkDiskSpace();
+
+    // What the kit's directory pages call back.
+    VqString verifyInstallDomain(const char* url, const char* domain) override;
+    Bool needUserDirAuth() override;
+    VqString getUserDirectory(const char* url, const char* adminID, const char* adminPwd,
+                              const char* domain, char** userURL, char** bindDN,
+                              char** bindPwd) override;
+    Bool getLocalLdapInfo(char** url, char** adminID, char** domain) override;
+    Bool needDomainName() const { return requireDomain; }
+
+    void startLogging();
+    // Removes the temporary answer file (it may hold passwords).
+    void removeTempAnswerFile();
+    void stopLogging();
+
+    Product* suite() { return &newSuite; }
+
+    int mode;
+    int installType;
+    VqString loadedSourceDir;
+    VqString scriptFile;
+    VqString logFile;
+    Bool configDirectoryNeeded;
+    Bool compareBuilds;
+    VqString infoFile;
+    Bool keepCache;
+    Bool preInstallOnly;
+    Bool requireDomain;
+
+  private:
+    void getOptions(int argc, char** argv);
+    // The URL, the ID and password answers named, and the login: false after a Fatal line.
+    bool checkDirectoryLogin(const char* url, const char* idKey, const char* pwdKey,
+                             const char** id, const char** pwd);
+    // Writes a Fatal line with component "Setup"; the run then ends with status 1.
+    void logFatal(const VqString& text);
+    void logInfo(const char* text);
+    void logWarning(const VqString& text);
+    // Sets serverRoot the way every road spells it: absolute, without trailing '/'.
+    VqString spellServerRoot(const char* path) const;
+    // Selected and not failed.
+    static bool chosen(const Product* p) { return p->selected && !p->failed; }
+
+    bool fatalLogged;
+};
+
+// The one application object of the run.
+extern Installer* installer;
+
+void initSignalHandler();
+extern "C" void signalHandler(int sig);
+// Keeps the path the signal handler removes (the temporary answer file) in a static buffer.
+void rememberAnswerFileForSignals(const char* path);
+
+#endif

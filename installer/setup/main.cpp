@@ -1,0 +1,14 @@
+// The `setup` program: one Installer carries the run.
+#include "installer.h"
+
+int main(int argc, char** argv) {
+    initSignalHandler();
+    installer = new Installer(argc, argv);
+    int status = 1;
+    if (installer->init() == 0) status = installer->run();
+    // Every way out leaves no answer file behind.
+    installer->removeTempAnswerFile();
+    delete installer;
+    installer = nullptr;
+    return status;
+}

@@ -1,0 +1,460 @@
+// Silent runs of `setup` on the generated sample suite against the setup kit's slapd: the good
+// run (its output, its log, the domain's global preferences in the directory, no answer file left)
+// and a table of answer files with the exact Fatal and Warning lines and exit status of each.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "kit_directory.h"
+#include "vqtest/command.h"
+#include "vqtest/files.h"
+#include "vqtest/program.h"
+#include "vqtest/temp_dir.h"
+
+namespace {
+
+const char kPrefs[] = "ou=Global Preferences,ou=example.test,o=QuenthalRoot";
+
+struct Outcome {
+    vqtest::ProgramResult run;
+    std::string logPath;
+    std::vector<std::string> entries;  // the log's entries without their time stamps
+};
+
+class InstallerSilent : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const kitdirtest::KitDirectory& d = kitdirtest::kitDirectory();
+        ASSERT_TRUE(d.ok);
+        std::filesystem::create_directories(t / "home");
+        std::filesystem::create_directories(t / "tmp");
+        ASSERT_TRUE(
+            vqtest::writeFile(t / "home/.vqsetup-default",
+                              "[General]\nConfigDirectoryLdapURL=   " + d.urlFor("o=QuenthalRoot") +
+                                  "\nFullMachineName=   demo.example.test\n"));
+        ASSERT_EQ(vqtest::exitCode("python3 " + vqtest::quote(SAMPLE_SUITE) + " " +
+                                   vqtest::quote(t / "suite") + " --setup " +
+                                   vqtest::quote(SETUP_PROGRAM)),
+                  0);
+        d.removeTree(kPrefs);
+    }
+    void TearDown() override { kitdirtest::kitDirectory().removeTree(kPrefs); }
+
+    // The sample answers with some keys replaced ("" removes a key).
+    std::string answers(const std::vector<std::pair<std::string, std::string>>& changes = {},
+                        const std::string& tail = "[admin]\nComponents admcore, admdocs\n") {
+        const kitdirtest::KitDirectory& d = kitdirtest::kitDirectory();
+        std::vector<std::pair<std::string, std::string>> keys = {
+            {"FullMachineName", "demo.example.test"},
+            {"ServerRoot", t / "root"},
+            {"FarrowendUserID", "nobody"},
+            {"FarrowendGroup", "nogroup"},
+            {"ConfigDirectoryLdapURL", d.urlFor("o=QuenthalRoot")},
+            {"ConfigDirectoryAdminID", "admin"},
+            {"ConfigDirectoryAdminPwd", d.userPassword},
+            {"AdminDomain", "example.test"},
+            {"Components", "base, admin"},
+            {"InstallWhich", "1"}};
+        for (const auto& change : changes) {
+            bool found = false;
+            for (auto& key : keys)
+                if (key.first == change.first) key.second = change.second, found = true;
+            if (!found) keys.push_back(change);
+        }
+        std::string text = "[General]\n";
+        for (const auto& key : keys)
+            if (!key.second.empty()) text += key.first + "   " + key.second + "\n";
+        return text + tail;
+    }
+
+    Outcome run(const std::string& answerText) {
+        EXPECT_TRUE(vqtest::writeFile(t / "answers.inf", answerText, 0600));
+        vqtest::ProgramOptions options;
+        options.workdir = t.path();
+        options.environment = {{"TERM", nullptr}, {"HOME", home.c_str()}, {"TMPDIR", tmp.c_str()}};
+        Outcome o;
+        o.run = vqtest::runProgram({t / "suite/setup", "-s", "-f", "answers.inf"}, options);
+        std::smatch m;
+        static const std::regex see("See (.*) for possible errors\\.\n\n$");
+        if (std::regex_search(o.run.out, m, see)) o.logPath = m[1];
+        std::string log = vqtest::readFile(o.logPath);
+        // An entry starts at a line with the time stamp; its text may hold line feeds.
+        static const std::regex stamp(R"(^\[\d\d/\d\d/\d\d:\d\d:\d\d:\d\d\] - )");
+        size_t at = 0;
+        while (at < log.size()) {
+            size_t nl = log.find('\n', at);
+            std::string line =
+                log.substr(at, nl == std::string::npos ? std::string::npos : nl - at);
+            at = nl == std::string::npos ? log.size() : nl + 1;
+            std::smatch s;
+            if (std::regex_search(line, s, stamp))
+                o.entries.push_back(line.substr(static_cast<size_t>(s.length())));
+            else if (!o.entries.empty())
+                o.entries.back() += "\n" + line;
+        }
+        return o;
+    }
+
+    // The Fatal and Warning entries.
+    static std::vector<std::string> problems(const Outcome& o) {
+        std::vector<std::string> out;
+        for (const std::string& e : o.entries)
+            if (e.rfind("[Setup] Fatal ", 0) == 0 || e.rfind("[Setup] Warning ", 0) == 0)
+                out.push_back(e);
+        return out;
+    }
+
+    std::vector<std::string> tmpFiles() {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(t / "tmp"))
+            names.push_back(e.path().filename().string());
+        return names;
+    }
+
+    vqtest::TempDir t{"installer-silent"};
+    std::string home = t / "home";
+    std::string tmp = t / "tmp";
+};
+
+TEST_F(InstallerSilent, GoodRunWritesThePreferencesAndLeavesNoAnswerFile) {
+    Outcome o = run(answers());
+    EXPECT_EQ(o.run.status, 0) << o.run.err;
+    EXPECT_EQ(o.run.out,
+              "\nInstallation is complete.\nSee " + o.logPath + " for possible errors.\n\n");
+    EXPECT_EQ(o.run.out.find('\x1b'), std::string::npos);
+    ASSERT_GE(o.entries.size(), 3u);
+    EXPECT_EQ(o.entries.front(), "[Setup] Info Start...");
+    EXPECT_EQ(o.entries[1], "[Setup] Info Start silent installation...");
+    EXPECT_EQ(o.entries.back(), "[Setup] Info DONE");
+    EXPECT_TRUE(problems(o).empty()) << problems(o)[0];
+    // Every entry carries the time stamp.
+    std::string log = vqtest::readFile(o.logPath);
+    EXPECT_TRUE(std::regex_search(
+        log, std::regex(R"(^\n\[\d\d/\d\d/\d\d:\d\d:\d\d:\d\d\] - \[Setup\] Info Start\.\.\.\n)")))
+        << log;
+
+    const kitdirtest::KitDirectory& d = kitdirtest::kitDirectory();
+    std::string prefs = d.search(kPrefs, "base", "(objectClass=*)", "aci");
+    EXPECT_NE(prefs.find("dn: " + std::string(kPrefs)), std::string::npos) << prefs;
+    EXPECT_NE(prefs.find("aci:"), std::string::npos) << prefs;
+    EXPECT_EQ(d.search("o=QuenthalRoot", "sub", "(cn=Delete Me)", "cn"), "");
+    // Only the log stays in the private temporary folder: no answer file.
+    std::vector<std::string> left = tmpFiles();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(t / "tmp/" + left[0], o.logPath);
+    EXPECT_EQ(vqtest::readFile(o.logPath).find(d.userPassword), std::string::npos);
+}
+
+TEST_F(InstallerSilent, EachFailedCheckLogsItsLine) {
+    const kitdirtest::KitDirectory& d = kitdirtest::kitDirectory();
+    const std::string root = t / "root";
+    struct Case {
+        std::string name;
+        std::string answers;
+        std::vector<std::string> lines;
+        int status;
+    } cases[] = {
+        {"no components, no root",
+         answers({{"Components", ""}, {"ServerRoot", ""}}),
+         {"[Setup] Fatal No components are specified to be installed.",
+          "[Setup] Fatal ServerRoot is not specified.",
+          "[Setup] Fatal Can't initialize installation!"},
+         1},
+        {"unknown nick name only", answers({{"Components", "nosuch"}}), {}, 0},
+        {"a section without Components",
+         answers({}, "[admin]\nName x\n"),
+         {"[Setup] Warning No selected module for admin", "[Setup] Warning Skip admin"},
+         0},
+        {"no host name",
+         answers({{"FullMachineName", ""}}),
+         {"[Setup] Fatal FullMachineName is not specified",
+          "[Setup] Fatal Can't initialize installation!"},
+         1},
+        {"no system user",
+         answers({{"FullMachineName", ""}, {"FarrowendUserID", ""}}),
+         {"[Setup] Fatal FullMachineName is not specified",
+          "[Setup] Fatal FarrowendUserID is not specified",
+          "[Setup] Fatal Can't initialize installation!"},
+         1},
+        {"unknown user",
+         answers({{"FarrowendUserID", "nosuchuser"}}),
+         {"[Setup] Fatal The user ID nosuchuser does not currently exist.\n"
+          "       Choose another user, or create this user and start again.\n",
+          "[Setup] Fatal Can't initialize installation!"},
+         1},
+        {"user not in group",
+         answers({{"FarrowendGroup", "root"}}),
+         {"[Setup] Fatal The system user \"nobody\" is not in the \"root\" group.\n"
+          "       Choose another user, or create this user and start again.\n",
+          "[Setup] Fatal Can't initialize installation!"},
+         1},
+        {"no directory URL",
+         answers({{"ConfigDirectoryLdapURL", ""}}),
+         {"[Setup] Fatal ConfigDirectoryLdapURL is not specified",
+          "[Setup] Fatal Can't initialize installation!"},
+         1},
+        {"no administrator",
+         answers({{"ConfigDirectoryAdminID", ""}}),
+         {"[Setup] Fatal ConfigDirectoryAdminID is not specified",
+          "[Setup] Fatal Can't initialize installation!"},
+         1},
+        {"no password",
+         answers({{"ConfigDirectoryAdminPwd", ""}}),
+         {"[Setup] Fatal ConfigDirectoryAdminPwd is not specified",
+          "[Setup] Fatal Can't initialize installation!"},
+         1},
+        {"no domain",
+         answers({{"AdminDomain", ""}}),
+         {"[Setup] Fatal AdminDomain is not specified",
+          "[Setup] Fatal Can't initialize installation!"},
+         1},
+        {"wrong password",
+         answers({{"ConfigDirectoryAdminPwd", "wrong"}}),
+         {"[Setup] Fatal Insufficient authorization.\n",
+          "[Setup] Fatal Can't initialize installation!"},
+         1},
+        {"reader without write access",
+         answers({{"ConfigDirectoryAdminID", "viewer"}}),
+         {"[Setup] Fatal The specified Configuration Administrator ID\n"
+          "             \"viewer\"\n"
+          "       does not have sufficient write access to the Configuration\n"
+          "       directory.  Select a user ID with write access to\n"
+          "       the Configuration Directory subtree.\n",
+          "[Setup] Fatal Can't initialize installation!"},
+         1},
+        {"unknown domain",
+         answers({{"AdminDomain", "nosuch.test"}}),
+         {"[Setup] Fatal The Configuration Directory may not be set up correctly for \n"
+          "the installing Marquil Server products. Please contact\n"
+          "your directory administrator to verify that the you have write\n"
+          "access to nosuch.test\n",
+          "[Setup] Fatal Can't initialize installation!"},
+         1},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(root);
+        d.removeTree(kPrefs);
+        Outcome o = run(c.answers);
+        EXPECT_EQ(o.run.status, c.status) << c.name << "\n" << o.run.err;
+        EXPECT_EQ(problems(o), c.lines) << c.name;
+        EXPECT_NE(o.run.out.find("\nInstallation is complete.\n"), std::string::npos) << c.name;
+        EXPECT_EQ(tmpFiles().size(), 1u + (&c - cases)) << c.name;  // one log per run
+        // An administrator without write access writes nothing.
+        if (c.name == "reader without write access") {
+            EXPECT_EQ(d.search(kPrefs, "base", "(objectClass=*)", "cn"), "");
+        }
+    }
+}
+
+TEST_F(InstallerSilent, ServerRootCases) {
+    const std::string root = t / "root";
+    // Not empty and not a server root.
+    std::filesystem::create_directories(root);
+    ASSERT_TRUE(vqtest::writeFile(root + "/other", "x"));
+    Outcome foreign = run(answers());
+    ASSERT_FALSE(problems(foreign).empty());
+    EXPECT_EQ(problems(foreign)[0],
+              "[Setup] Fatal The directory " + root +
+                  " already exists and might contain\n"
+                  "       pre-4.0 Marquil servers. Installing into an existing\n"
+                  "       pre-4.0 server root is not supported. Choose another\n"
+                  "       server root.\n");
+    EXPECT_EQ(foreign.run.status, 1);
+
+    // A file in the way.
+    std::filesystem::remove_all(root);
+    ASSERT_TRUE(vqtest::writeFile(root, "x"));
+    Outcome file = run(answers());
+    ASSERT_FALSE(problems(file).empty());
+    EXPECT_EQ(problems(file)[0], "[Setup] Fatal " + root + " exists and is not a directory.\n");
+
+    // An empty one is made again at 0755; a relative one hangs below the starting folder.
+    std::filesystem::remove(root);
+    std::filesystem::create_directories(root);
+    chmod(root.c_str(), 0700);
+    Outcome empty = run(answers());
+    EXPECT_EQ(empty.run.status, 0);
+    EXPECT_EQ(std::filesystem::status(root).permissions(),
+              static_cast<std::filesystem::perms>(0755));
+    std::filesystem::remove_all(t / "rel");
+    Outcome relative = run(answers({{"ServerRoot", "rel///"}}));
+    EXPECT_EQ(relative.run.status, 0) << relative.run.err;
+    EXPECT_TRUE(std::filesystem::is_directory(t / "rel"));
+}
+
+TEST_F(InstallerSilent, UnreachableOrRefusedDirectories) {
+    // A port nobody listens on, and an ldaps:// URL (refused before any connection: a listener
+    // on that port sees nothing).
+    std::string closedPort, watchedPort;
+    for (std::string* port : {&closedPort, &watchedPort}) {
+        FILE* p = popen(
+            "python3 -c 'import socket; s=socket.socket(); s.bind((\"127.0.0.1\",0)); "
+            "print(s.getsockname()[1])'",
+            "r");
+        char buf[32] = {};
+        ASSERT_NE(fgets(buf, sizeof buf, p), nullptr);
+        pclose(p);
+        *port = std::string(buf, std::strlen(buf) - 1);
+    }
+    Outcome down = run(answers(
+        {{"ConfigDirectoryLdapURL", "ldap://127.0.0.1:" + closedPort + "/o=QuenthalRoot"}}));
+    EXPECT_EQ(down.run.status, 1);
+    ASSERT_EQ(problems(down).size(), 2u);
+    EXPECT_EQ(problems(down)[0].rfind("[Setup] Fatal Cannot connect to URL", 0), 0u)
+        << problems(down)[0];
+
+    FILE* watcher =
+        popen(("python3 -c 'import socket,select; s=socket.socket(); "
+               "s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1); "
+               "s.bind((\"127.0.0.1\"," +
+               watchedPort +
+               ")); s.listen(1); "
+               "print(\"ready\", flush=True); "
+               "r,_,_=select.select([s],[],[],2); print(\"connected\" if r else \"none\")'")
+                  .c_str(),
+              "r");
+    char line[32] = {};
+    ASSERT_NE(fgets(line, sizeof line, watcher), nullptr);
+    Outcome secure = run(answers(
+        {{"ConfigDirectoryLdapURL", "ldaps://127.0.0.1:" + watchedPort + "/o=QuenthalRoot"}}));
+    EXPECT_EQ(secure.run.status, 1);
+    ASSERT_GE(problems(secure).size(), 1u);
+    EXPECT_EQ(problems(secure)[0], "[Setup] Fatal Invalid URL \"ldaps://127.0.0.1:" + watchedPort +
+                                       "/o=QuenthalRoot\".\n");
+    ASSERT_NE(fgets(line, sizeof line, watcher), nullptr);
+    pclose(watcher);
+    EXPECT_STREQ(line, "none\n");
+}
+
+TEST_F(InstallerSilent, SuiteTextsAreNeverFormats) {
+    // A suite override holding "%n" and a second "%s" shows them as written.
+    ASSERT_TRUE(vqtest::writeFile(t / "suite/texts.res",
+                                  "message_verifyfrwuser1 No user %s here %n %s.\n"));
+    std::string inf = vqtest::readFile(t / "suite/setup.inf");
+    ASSERT_TRUE(vqtest::writeFile(t / "suite/setup.inf", "resource texts.res\n" + inf));
+    Outcome o = run(answers({{"FarrowendUserID", "nosuchuser"}}));
+    EXPECT_EQ(o.run.status, 1);
+    ASSERT_FALSE(problems(o).empty());
+    EXPECT_EQ(problems(o)[0], "[Setup] Fatal No user nosuchuser here %n %s.");
+}
+
+TEST_F(InstallerSilent, InterruptRemovesTheAnswerFile) {
+    for (int sig : {SIGINT, SIGTERM}) {
+        // A directory that accepts the connection and never answers.
+        std::string server = std::string(VQ_SOURCE_DIR) + "/ldap/tests/fixture/fake_ldap_server.py";
+        FILE* fake = popen(("python3 " + vqtest::quote(server) + " silent").c_str(), "r");
+        char portLine[32] = {};
+        ASSERT_NE(fgets(portLine, sizeof portLine, fake), nullptr);
+        std::string port(portLine, std::strlen(portLine) - 1);
+        ASSERT_TRUE(vqtest::writeFile(
+            t / "answers.inf",
+            answers({{"ConfigDirectoryLdapURL", "ldap://127.0.0.1:" + port + "/o=QuenthalRoot"}}),
+            0600));
+        int out[2];
+        ASSERT_EQ(pipe(out), 0);
+        pid_t pid = fork();
+        if (pid == 0) {
+            dup2(out[1], 1);
+            close(out[0]);
+            setenv("TMPDIR", tmp.c_str(), 1);
+            setenv("HOME", home.c_str(), 1);
+            unsetenv("TERM");
+            if (chdir(t.path().c_str()) != 0) _exit(127);
+            std::string program = t / "suite/setup";
+            execl(program.c_str(), program.c_str(), "-s", "-f", "answers.inf", (char*)nullptr);
+            _exit(127);
+        }
+        close(out[1]);
+        // The fake server reports the first request it read: setup is waiting on its answer.
+        char request[256] = {};
+        EXPECT_NE(fgets(request, sizeof request, fake), nullptr);
+        bool answerFileThere = false;
+        for (const std::string& name : tmpFiles())
+            answerFileThere = answerFileThere || name.rfind("setup-answers.", 0) == 0;
+        EXPECT_TRUE(answerFileThere);
+        kill(pid, sig);
+        std::string printed;
+        char buf[512];
+        ssize_t n;
+        while ((n = read(out[0], buf, sizeof buf)) > 0) printed.append(buf, static_cast<size_t>(n));
+        close(out[0]);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        pclose(fake);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 2);
+        EXPECT_EQ(printed, "\nInterrupt [" + std::to_string(sig) + "]. Installation aborts.\n");
+        for (const std::string& name : tmpFiles())
+            EXPECT_NE(name.rfind("setup-answers.", 0), 0u) << name;
+    }
+}
+
+TEST_F(InstallerSilent, NonAsciiDomainReachesTheDirectoryInUtf8) {
+    const kitdirtest::KitDirectory& d = kitdirtest::kitDirectory();
+    const std::string domain = "Ventes-\xc3\x89t\xc3\xa9";  // "Ventes-Été" in UTF-8
+    const std::string domainDN = "ou=" + domain + ",o=QuenthalRoot";
+    d.removeTree(domainDN);
+    ASSERT_EQ(
+        d.modify("dn: " + domainDN + "\nobjectClass: organizationalUnit\nou: " + domain + "\n"), 0);
+    std::string answerText = answers({{"AdminDomain", domain}});
+    EXPECT_TRUE(vqtest::writeFile(t / "answers.inf", answerText, 0600));
+    vqtest::ProgramOptions options;
+    options.workdir = t.path();
+    options.environment = {{"TERM", nullptr},
+                           {"HOME", home.c_str()},
+                           {"TMPDIR", tmp.c_str()},
+                           {"LANG", "C.UTF-8"},
+                           {"LC_ALL", "C.UTF-8"}};
+    vqtest::ProgramResult r =
+        vqtest::runProgram({t / "suite/setup", "-s", "-f", "answers.inf"}, options);
+    EXPECT_EQ(r.status, 0) << r.out;
+    // The DN ldapsearch returns (base64, as it is not ASCII) decodes to the name's UTF-8 bytes.
+    std::string found =
+        d.search("ou=Global Preferences," + domainDN, "base", "(objectClass=*)", "dn");
+    std::string expected = vqtest::captureLine(
+        "python3 -c 'import base64,sys; print(base64.b64encode("
+        "(\"ou=Global Preferences,ou=\" + sys.argv[1] + "
+        "\",o=QuenthalRoot\").encode()).decode())' " +
+        vqtest::quote("Ventes-\xc3\x89t\xc3\xa9"));
+    EXPECT_EQ(found, "dn:: " + expected + "\n\n");
+    d.removeTree(domainDN);
+}
+
+TEST_F(InstallerSilent, UserDirectoryKeysForAComponentThatNeedsIt) {
+    ASSERT_EQ(vqtest::exitCode("python3 " + vqtest::quote(SAMPLE_SUITE) + " " +
+                               vqtest::quote(t / "suite") + " --user-directory-auth"),
+              0);
+    const kitdirtest::KitDirectory& d = kitdirtest::kitDirectory();
+    const std::string userUrl = d.urlFor("dc=users,dc=test");
+    struct Case {
+        std::vector<std::pair<std::string, std::string>> keys;
+        std::string line;
+    } cases[] = {
+        {{}, "[Setup] Fatal UserDirectoryLdapUrl not specified"},
+        {{{"UserDirectoryLdapURL", userUrl}},
+         "[Setup] Fatal UserDirectoryAdminID is not specified"},
+        {{{"UserDirectoryLdapURL", userUrl}, {"UserDirectoryAdminID", d.adminDN}},
+         "[Setup] Fatal UserDirectoryAdminPwd is not specified"},
+    };
+    for (const Case& c : cases) {
+        Outcome o = run(answers(c.keys));
+        EXPECT_EQ(o.run.status, 1);
+        ASSERT_EQ(problems(o).size(), 2u) << c.line;
+        EXPECT_EQ(problems(o)[0], c.line);
+    }
+}
+
+}  // namespace
