@@ -24,11 +24,16 @@ class WebServletPluginJvm : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
         vqtest::TempDir& dir = vqtest::jvmFolder();
-        for (const char* f : {"run", "docs", "apps/ctx/WEB-INF", "apps/ctx/dir"})
+        for (const char* f : {"run", "docs", "apps/ctx/WEB-INF", "apps/ctx/dir", "apps/sec"})
             vqtest::exitCode("mkdir -p " + vqtest::quote(dir / f));
         vqtest::writeFile(dir / "apps/ctx/nf.html", "not found page\n");
         vqtest::writeFile(dir / "apps/ctx/WEB-INF/web.xml", "<web-app/>\n");
         vqtest::writeFile(dir / "apps/ctx/dir/index.jsp", "index page\n");
+        // alice holds admin, bob only user; hashes made by the peer.
+        const std::string alice = vqtest::captureLine("openssl passwd -6 -salt alicesalt secret");
+        const std::string bob = vqtest::captureLine("openssl passwd -6 -salt bobsalt hunter2");
+        ASSERT_EQ(alice.rfind("$6$", 0), 0u) << alice;
+        vqtest::writeFile(dir / "users", "alice:" + alice + ":user,admin\nbob:" + bob + ":user\n");
         vqtest::writeFile(dir / "webapps.conf",
                           "webapp /ctx " + (dir / "apps/ctx") +
                               "\n"
@@ -41,21 +46,28 @@ class WebServletPluginJvm : public ::testing::Test {
                               "map /ctx /include include\nmap /ctx *.jsp page\n"
                               "index /ctx index.jsp\nerror /ctx 404 /nf.html\n"
                               "register /reg reg vq.servletengine.samples.Cgi\n"
-                              "pattern /pat/[a-z]* vq.servletengine.samples.Hello\n");
+                              "pattern /pat/[a-z]* vq.servletengine.samples.Hello\n"
+                              "webapp /sec " +
+                              (dir / "apps/sec") +
+                              "\nservlet /sec cgi vq.servletengine.samples.Cgi\n"
+                              "map /sec /* cgi\nauth /sec BASIC Staff users\n"
+                              "acl /sec /* - admin\n");
         INTfunc_insert("VqServletEarlyInit", VqServletEarlyInit);
         INTfunc_insert("VqServletLateInit", VqServletLateInit);
         INTfunc_insert("VqServletNameTrans", VqServletNameTrans);
         INTfunc_insert("VqServletService", VqServletService);
         // The plug-in's folders are taken from the server's working folder, one level down.
         ASSERT_EQ(chdir((dir / "run").c_str()), 0);
+        // Without native threads the start-up still runs, with one warning.
         env = vqtest::jvmEnv(
+            "Setting JvmNativeThreads off\n"
             "Init fn=VqServletEarlyInit\n"
             "Init fn=VqServletLateInit CatchSignals=NO Signals=\"SIGSEGV|11|(bogus)\" "
             "requestDispatcherNestDepth=7\n"
-            "VirtualServer id=web docroot=docs webapps_file=" +
+            "VirtualServer id=web docroot=docs userdb-users=users webapps_file=" +
             (dir / "webapps.conf") +
             "\nObject name=default\nNameTrans fn=VqServletNameTrans name=servlet\n"
-            "NameTrans fn=document-root\nService fn=send-file\n"
+            "NameTrans fn=document-root\nPathCheck fn=check-acl\nService fn=send-file\n"
             "Object name=servlet\nService fn=VqServletService\n");
     }
 
@@ -107,6 +119,24 @@ TEST_F(WebServletPluginJvm, StartUp) {
     INTpblock_free(pb);
 }
 
+TEST_F(WebServletPluginJvm, NativeThreadWarningGivenOnce) {
+    ASSERT_NE(env, nullptr);
+    auto warnings = [] {
+        const std::string log = vqtest::serverLog();
+        const std::string text = "were not configured to be running on a native thread";
+        int count = 0;
+        for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
+            ++count;
+        return count;
+    };
+    EXPECT_EQ(warnings(), 1) << "the late start-up ran without native threads";
+    // Service answers 1 too, and a caller that asked for no native thread is not warned.
+    EXPECT_EQ(serve("GET", "/ctx/hello?x=2").body, "hello x=2\n");
+    warnNativeThread(1, 1);
+    warnNativeThread(1, 0);
+    EXPECT_EQ(warnings(), 1);
+}
+
 TEST_F(WebServletPluginJvm, ServletsAnswer) {
     Answer a = serve("GET", "/ctx/hello?x=1");
     EXPECT_EQ(a.status, 200) << a.response;
@@ -152,6 +182,35 @@ TEST_F(WebServletPluginJvm, ErrorsFailuresAndIncludes) {
     EXPECT_NE(a.body.find("uri=/ctx/include"), std::string::npos) << a.body;
 }
 
+TEST_F(WebServletPluginJvm, ProtectedPathsThroughTheAccessControl) {
+    struct {
+        const char* credentials;  // user:password, or null
+        int status;
+    } const logins[] = {
+        {nullptr, 401},       {"alice:wrong", 401},  {"nobody:secret", 401},
+        {"bob:hunter2", 403}, {"alice:secret", 200},
+    };
+    for (const auto& login : logins) {
+        SCOPED_TRACE(login.credentials != nullptr ? login.credentials : "(none)");
+        std::vector<std::pair<std::string, std::string>> headers;
+        if (login.credentials != nullptr)
+            headers = {
+                {"Authorization",
+                 "Basic " + vqtest::captureLine("printf %s " + vqtest::quote(login.credentials) +
+                                                " | base64 -w0")}};
+        Answer a = serve("GET", "/sec/page?n=REMOTE_USER&n=AUTH_TYPE", "", headers);
+        EXPECT_EQ(a.status, login.status) << a.response;
+        if (login.status == 401) {
+            EXPECT_NE(a.response.find("Www-Authenticate: Basic realm=\"Staff\"\r\n"),
+                      std::string::npos)
+                << a.response;
+        }
+        if (login.status == 200) {
+            EXPECT_EQ(a.body, "REMOTE_USER=alice\nAUTH_TYPE=basic\n");
+        }
+    }
+}
+
 TEST_F(WebServletPluginJvm, ReconfigurationAndWebAppsSettings) {
     ASSERT_NE(env, nullptr);
     const std::string dir = vqtest::jvmFolder().path();
@@ -165,9 +224,9 @@ TEST_F(WebServletPluginJvm, ReconfigurationAndWebAppsSettings) {
     auto reconfigure = [&](const std::string& more) {
         return vqhost::reconfigureFromText(
             vqtest::jvmServerConfig(
-                "VirtualServer id=web docroot=docs webapps_file=" + file + "\n" + objects +
-                "VirtualServer id=off docroot=docs webapps_enable=off " + "webapps_file=" + file +
-                "\nVirtualServer id=odd docroot=docs " +
+                "VirtualServer id=web docroot=docs userdb-users=users webapps_file=" + file + "\n" +
+                objects + "VirtualServer id=off docroot=docs webapps_enable=off " +
+                "webapps_file=" + file + "\nVirtualServer id=odd docroot=docs " +
                 "webapps_enable=maybe webapps_file=" + file + "\n" + more),
             dir);
     };

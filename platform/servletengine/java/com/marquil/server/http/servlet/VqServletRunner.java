@@ -88,11 +88,11 @@ public class VqServletRunner {
             return w.length == 3 && CWebAppSupport.addIndexFileList(c.support, ctx, w[2]);
         case "auth":
             return w.length == 5
-                    && CWebAppSupport.configWebAppAuthentication(c.support, ctx, w[2], w[3], w[4]) == 0;
+                    && CWebAppSupport.configWebAppAuthentication(c.support, ctx, w[2], w[3], w[4]) == 1;
         case "acl":
             return w.length == 5
                     && CWebAppSupport.configWebAppAcl(c.support, ctx, w[2], none(w[3]), none(w[4]),
-                               null, null, null) == 0;
+                               null, null, null) == 1;
         case "register": {
             // register <uri> <name> <class> [host] [address]
             if (w.length < 4 || w.length > 6) return false;
