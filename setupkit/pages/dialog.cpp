@@ -81,6 +81,10 @@ void Dialog::setAnswer(const char* text) {
     copyAnswer(answerBuffer, text);
 }
 
+void Dialog::wipeAnswer() {
+    explicit_bzero(answerBuffer, sizeof answerBuffer);
+}
+
 void Dialog::setUserData(const char* name, const char* value) {
     userData.set(name, value);
 }
