@@ -11,6 +11,7 @@
 
 #include "setupkit/dialog_manager.h"
 #include "setupkit/installer_services.h"
+#include "setupkit/kit_memory.h"
 #include "setupkit/local_charset.h"
 #include "setupkit/page_texts.h"
 #include "setupkit/set_up.h"
@@ -27,14 +28,7 @@ constexpr char kUserUrlKey[] = "UserDirectoryLdapURL";
 constexpr char kUserIdKey[] = "UserDirectoryAdminID";
 constexpr char kUserPasswordKey[] = "UserDirectoryAdminPwd";
 
-// A heap string from the kit's C functions, freed with free.
-struct Owned {
-    char* text;
-    explicit Owned(char* t) : text(t) {}
-    ~Owned() { std::free(text); }
-    Owned(const Owned&) = delete;
-    Owned& operator=(const Owned&) = delete;
-};
+using vq::HeapText;
 
 SetUp* app(Dialog* page) {
     return static_cast<SetUp*>(page->manager()->parent());
@@ -70,8 +64,8 @@ void setTexts(Dialog* page, const char* text, const char* prompt) {
 
 // "    " and the URL in the local character set, under the administrator pages' text.
 void setUrlLine(Dialog* page, const char* url) {
-    Owned local(UTF8ToLocal(url));
-    page->setText2(("    " + std::string(local.text != nullptr ? local.text : "")).c_str());
+    HeapText local(UTF8ToLocal(url));
+    page->setText2(("    " + std::string(local.get() != nullptr ? local.get() : "")).c_str());
 }
 
 // The password just read is in the page's answer buffer; once it is stored (or refused) the
@@ -84,24 +78,24 @@ void forgetPassword(Dialog* page, const std::string& id) {
 DialogAction askLdapInfoSetup(Dialog* page) {
     setTexts(page, "dialog_ldapinfo_text", "dialog_ldapinfo_prompt");
     if (*stored(page, kUrlKey) != '\0') {
-        Owned shown(stripConfigLdapURL(stored(page, kUrlKey)));
-        if (shown.text != nullptr) page->setDefaultAns(shown.text);
+        HeapText shown(stripConfigLdapURL(stored(page, kUrlKey)));
+        if (shown.get() != nullptr) page->setDefaultAns(shown.get());
     }
     return DIALOG_SAME;
 }
 
 DialogAction askLdapInfoNext(Dialog* page) {
-    Owned url(formConfigLdapURL(page->answer() != nullptr ? page->answer() : ""));
-    if (url.text == nullptr) return DIALOG_SAME;
+    HeapText url(formConfigLdapURL(page->answer() != nullptr ? page->answer() : ""));
+    if (url.get() == nullptr) return DIALOG_SAME;
     // The default shows only host and port, so the URL it forms is what is compared with the
     // stored one: confirming the same directory again needs no new check.
-    if (page->isDone() && strcasecmp(url.text, stored(page, kUrlKey)) == 0) return DIALOG_NEXT;
-    DialogAction result = verifyLdapInfo(page, url.text, kUrlKey);
+    if (page->isDone() && strcasecmp(url.get(), stored(page, kUrlKey)) == 0) return DIALOG_NEXT;
+    DialogAction result = verifyLdapInfo(page, url.get(), kUrlKey);
     if (result != DIALOG_NEXT) return result;
-    answers(page)->set(kUrlKey, url.text);
-    Owned domain(guessAdminDomainName(url.text, nullptr, nullptr));
-    if (domain.text != nullptr && domain.text[0] != '\0')
-        answers(page)->set(kDomainKey, domain.text);
+    answers(page)->set(kUrlKey, url.get());
+    HeapText domain(guessAdminDomainName(url.get(), nullptr, nullptr));
+    if (domain.get() != nullptr && domain.get()[0] != '\0')
+        answers(page)->set(kDomainKey, domain.get());
     askInstallDN()->registerDialogNext(page->manager());
     page->setDone(1);
     return result;
@@ -134,8 +128,8 @@ DialogAction askInstallDNNext(Dialog* page) {
 DialogAction askLdapUserSetup(Dialog* page) {
     setTexts(page, "dialog_ldapuser_text", "dialog_ldapuser_prompt");
     dialogSetup(page, kIdKey);
-    Owned shown(stripConfigLdapURL(stored(page, kUrlKey)));
-    setUrlLine(page, shown.text != nullptr ? shown.text : "");
+    HeapText shown(stripConfigLdapURL(stored(page, kUrlKey)));
+    setUrlLine(page, shown.get() != nullptr ? shown.get() : "");
     return DIALOG_SAME;
 }
 
@@ -224,8 +218,8 @@ Bool yesNoDefaultYes(const char* answer) {
 void dialogSetup(Dialog* page, const char* key) {
     const char* value = answers(page)->get(key);
     if (value == nullptr || value[0] == '\0') return;
-    Owned utf8(localToUTF8(value));
-    page->setDefaultAns(utf8.text);
+    HeapText utf8(localToUTF8(value));
+    page->setDefaultAns(utf8.get());
 }
 
 DialogAction verifyLdapInfo(Dialog* page, const char* url, const char* key) {
@@ -266,11 +260,11 @@ Bool mayAskUserDirectoryInfo(Dialog* page) {
     VqString message = services->getUserDirectory(
         stored(page, kUrlKey), stored(page, kIdKey), stored(page, kPasswordKey),
         stored(page, kDomainKey), &found, nullptr, nullptr);
-    Owned url(found);
+    HeapText url(found);
     if (!empty(message)) {
         askUserDirectoryInfo()->registerDialogNext(page->manager());
     } else {
-        if (url.text != nullptr) answers(page)->set(kUserUrlKey, url.text);
+        if (url.get() != nullptr) answers(page)->set(kUserUrlKey, url.get());
         askUserDirectoryAdmin()->registerDialogNext(page->manager());
     }
     return 1;
