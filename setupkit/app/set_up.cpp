@@ -1,6 +1,7 @@
 // SetUp: the working directories, the user's defaults, loading the suite installed under a
 // server root, the configuration-directory checks of the shared pages, and the orderly end.
 #include "setupkit/set_up.h"
+#include "setupkit/kit_memory.h"
 
 #include <ldap.h>
 #include <unistd.h>
@@ -24,10 +25,7 @@ constexpr char kLdapUrl[] = "ConfigDirectoryLdapURL";
 constexpr char kAdminId[] = "ConfigDirectoryAdminID";
 constexpr char kAdminDomain[] = "AdminDomain";
 
-struct FreeDeleter {
-    void operator()(char* p) const { std::free(p); }
-};
-using HeapText = std::unique_ptr<char, FreeDeleter>;
+using vq::HeapText;
 
 // The server root's recorded configuration directory.
 struct RecordedDirectory {

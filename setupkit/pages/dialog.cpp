@@ -1,6 +1,7 @@
 // Dialog: drawing a page, reading its answer (kept in UTF-8 for pages that ask for it), its
 // actions and user data, and the class operations on the page head and plain messages.
 #include "setupkit/dialog.h"
+#include "setupkit/kit_memory.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -19,10 +20,7 @@ namespace {
 // The longest answer pause reads.
 constexpr int kPauseLength = 47;
 
-struct FreeDeleter {
-    void operator()(char* p) const { std::free(p); }
-};
-using HeapText = std::unique_ptr<char, FreeDeleter>;
+using vq::HeapText;
 
 bool empty(const VqString& s) {
     return s.data() == nullptr || *s.data() == '\0';
@@ -79,6 +77,10 @@ const char* Dialog::answer() const {
 
 void Dialog::setAnswer(const char* text) {
     copyAnswer(answerBuffer, text);
+}
+
+void Dialog::wipeAnswer() {
+    explicit_bzero(answerBuffer, sizeof answerBuffer);
 }
 
 void Dialog::setUserData(const char* name, const char* value) {

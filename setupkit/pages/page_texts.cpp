@@ -2,6 +2,7 @@
 // information, read with line breaks unescaped. Texts that a suite can override are filled
 // through formatText, never through printf.
 #include "setupkit/page_texts.h"
+#include "setupkit/kit_memory.h"
 
 #include <strings.h>
 
@@ -21,10 +22,7 @@ const StringTableEntry* gTable = nullptr;
 const char* const kNamedTexts[] = {"dialog_welcome_text", "kesmar_dialog_welcome_text",
                                    "dialog_selection_text1"};
 
-struct FreeDeleter {
-    void operator()(char* p) const { std::free(p); }
-};
-using HeapText = std::unique_ptr<char, FreeDeleter>;
+using vq::HeapText;
 
 }  // namespace
 

@@ -18,6 +18,7 @@
 #include "setupkit/dialog.h"
 #include "setupkit/dialog_manager.h"
 #include "setupkit/inst_util.h"
+#include "setupkit/kit_memory.h"
 #include "setupkit/ldap_connection.h"
 #include "setupkit/page_texts.h"
 #include "setupkit/product.h"
@@ -48,10 +49,7 @@ void forgetAnswerFile() {
     gAnswerFile[0] = '\0';
 }
 
-struct FreeDeleter {
-    void operator()(char* p) const { std::free(p); }
-};
-using HeapText = std::unique_ptr<char, FreeDeleter>;
+using vq::HeapText;
 
 const char* orEmpty(const char* s) {
     return s != nullptr ? s : "";

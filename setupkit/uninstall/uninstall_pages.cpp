@@ -11,11 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "ldap.h"
 #include "setupkit/components.h"
 #include "setupkit/dialog.h"
 #include "setupkit/dialog_manager.h"
 #include "setupkit/page_texts.h"
 #include "setupkit/product.h"
+#include "setupkit/shared_pages.h"
 #include "un_installer.h"
 
 namespace {
@@ -158,13 +160,41 @@ DialogAction askLocalUninstSetup(Dialog* page) {
     return DIALOG_SAME;
 }
 
+// Yes: the sequence ends and the products are removed without the directory. No: the user
+// enters a directory address and goes on through the administration pages.
 DialogAction askLocalUninstNext(Dialog* page) {
-    const char* answer = page->answer();
-    if (answer != nullptr && (answer[0] == 'y' || answer[0] == 'Y')) {
-        page->setDone(1);
-        return DIALOG_NEXT;
+    page->manager()->resetLast();
+    if (yesNoDefaultNo(page->answer())) askLdapInfo()->registerDialogNext(page->manager());
+    page->setDone(1);
+    return DIALOG_NEXT;
+}
+
+// The pages for the recorded directory: the administrator page when it answers, the offer of
+// local removal when not; a recorded "ldaps" address is not used, the plain one on port 389 is
+// offered on the address page instead.
+void appendDirectoryPages(UnInstaller* un, DialogManager* manager) {
+    NVPair* answers = manager->getDefaultScript();
+    const char* url = answers->get("ConfigDirectoryLdapURL");
+    if (url == nullptr) return;
+    if (strncasecmp(url, "ldaps", 5) != 0) {
+        Dialog* next = askLdapUser();
+        if (!(un->verifyLdapServer(url) == "")) {
+            next = kept(new DialogYesNo(nullptr,
+                                        "Would you like to continue with local uninstallation?",
+                                        "No", askLocalUninstSetup, askLocalUninstNext, nullptr));
+        }
+        next->registerDialogLast(manager);
+        return;
     }
-    return DIALOG_SAME;
+    LDAPURLDesc* parts = nullptr;
+    if (ldap_url_parse(url, &parts) == 0 && parts != nullptr) {
+        const std::string plain = std::string("ldap://") +
+                                  (parts->lud_host != nullptr ? parts->lud_host : "") + ":389/" +
+                                  (parts->lud_dn != nullptr ? parts->lud_dn : "");
+        answers->set("ConfigDirectoryLdapURL", plain.c_str());
+    }
+    if (parts != nullptr) ldap_free_urldesc(parts);
+    askLdapInfo()->registerDialogLast(manager);
 }
 
 DialogAction askSelectionNext(Dialog* page) {
@@ -184,16 +214,8 @@ DialogAction askSelectionNext(Dialog* page) {
     }
     page->setDone(1);
     UnInstaller* un = app(page);
-    if (topLevel && un->newComponents->useLdap() && un->existingLdapCheck() == 0) {
-        const char* url = manager->getDefaultScript()->get("ConfigDirectoryLdapURL");
-        if (url != nullptr && strncasecmp(url, "ldaps", 5) != 0 &&
-            !(un->verifyLdapServer(url) == "")) {
-            Dialog* local =
-                new DialogYesNo(nullptr, "Would you like to continue with local uninstallation?",
-                                "No", askLocalUninstSetup, askLocalUninstNext, nullptr);
-            local->registerDialogLast(manager);
-        }
-    }
+    if (topLevel && un->newComponents->useLdap() && un->existingLdapCheck() == 0)
+        appendDirectoryPages(un, manager);
     return DIALOG_NEXT;
 }
 

@@ -55,6 +55,8 @@ class Dialog {
     const char* answer() const;
     // Puts text in the answer buffer as if it had been typed (cut to 511 bytes); null empties it.
     void setAnswer(const char* text);
+    // Overwrites the whole answer buffer with zeros (a password read into it must not linger).
+    void wipeAnswer();
 
     // The done ("visited") flag, set by next actions once the page's answer was accepted, and the
     // skip flag: a skipped page is passed over forward (its next action still runs) and back.

@@ -5,6 +5,8 @@
 #define VQ_SETUPKIT_KIT_MEMORY_H
 
 #include <cstddef>
+#include <cstdlib>
+#include <memory>
 
 namespace vq {
 
@@ -14,6 +16,12 @@ void* allocate(std::size_t size, bool zeroed = false);
 void* reallocate(void* block, std::size_t size);
 // strdup(text); null stays null.
 char* duplicate(const char* text);
+
+// A text from one of the kit's C functions, freed with free when it goes.
+struct FreeDeleter {
+    void operator()(char* p) const { std::free(p); }
+};
+using HeapText = std::unique_ptr<char, FreeDeleter>;
 
 }  // namespace vq
 

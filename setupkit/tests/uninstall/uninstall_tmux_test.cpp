@@ -1,7 +1,8 @@
 // The uninstall program's pages in a real terminal: the selection page chooses by whole numbers
 // ("12" in a list of twelve is item 12 alone), a dependency conflict keeps the page, a recorded
-// directory that cannot be reached offers local removal, and Ctrl-C at a page ends with status 2
-// and leaves no temporary file.
+// directory that cannot be reached offers local removal or the address page, a recorded directory
+// that answers asks for its administrator (checked against slapd), a recorded "ldaps" address is
+// offered as the plain one, and Ctrl-C at a page ends with status 2 and leaves no temporary file.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "kit_directory.h"
 #include "tmux_pane.h"
 #include "vqtest/command.h"
 #include "vqtest/files.h"
@@ -102,10 +104,55 @@ TEST_F(UninstallTmux, UnreachableDirectoryOffersLocalRemoval) {
     ASSERT_TRUE(screenShows("is down, unreachable, or the configured LDAP URL is not valid."))
         << screen();
     EXPECT_TRUE(screenShows("Would you like to continue with local uninstallation? [No]:"));
+    // No: the address page, with the recorded address as its default; back, then yes.
+    keys("Enter");
+    ASSERT_TRUE(screenShows("[ldap://127.0.0.1:9/]")) << screen();
+    keys("C-b");
+    ASSERT_TRUE(screenShows("Would you like to continue with local uninstallation?")) << screen();
     keys("y Enter");
     ASSERT_TRUE(finished()) << screen();
     EXPECT_EQ("0", exitStatus());
     EXPECT_FALSE(fileExists(root + "/bin/p1"));
+}
+
+TEST_F(UninstallTmux, RecordedDirectoryAsksForItsAdministrator) {
+    const kitdirtest::KitDirectory& dir = kitdirtest::kitDirectory();
+    ASSERT_TRUE(dir.ok);
+    buildRoot(1, true);
+    writeFile(root + "/shared/config/ldap.conf",
+              "ConfigURL " + dir.urlFor("o=QuenthalRoot") + "\nadmnm " + dir.adminDN + "\n");
+    start();
+    keys("Enter");
+    ASSERT_TRUE(screenShows("[" + dir.adminDN.substr(0, 20))) << screen();
+    keys("Enter");
+    ASSERT_TRUE(screenShows("Password:")) << screen();
+    keys("-l " + quote(dir.userPassword + "x"));
+    keys("Enter");
+    ASSERT_TRUE(screenShows("ERROR: Insufficient authorization.")) << screen();
+    EXPECT_TRUE(fileExists(root + "/bin/p1"));
+    keys("Enter");
+    ASSERT_TRUE(screenShows("[" + dir.adminDN.substr(0, 20))) << screen();
+    keys("Enter");
+    ASSERT_TRUE(screenShows("Password:")) << screen();
+    keys("-l " + quote(dir.userPassword));
+    keys("Enter");
+    ASSERT_TRUE(finished()) << screen();
+    EXPECT_EQ("0", exitStatus());
+    EXPECT_FALSE(fileExists(root + "/bin/p1"));
+    EXPECT_EQ(std::string::npos, screen().find(dir.userPassword)) << screen();
+    EXPECT_EQ("", tempListing());
+}
+
+TEST_F(UninstallTmux, RecordedLdapsAddressIsOfferedPlain) {
+    buildRoot(1, true);
+    writeFile(root + "/shared/config/ldap.conf",
+              "ConfigURL ldaps://127.0.0.1:636/o=QuenthalRoot\n");
+    start();
+    keys("Enter");
+    ASSERT_TRUE(screenShows("[ldap://127.0.0.1:389/]")) << screen();
+    keys("C-c");
+    ASSERT_TRUE(finished()) << screen();
+    EXPECT_TRUE(fileExists(root + "/bin/p1"));
 }
 
 TEST_F(UninstallTmux, InterruptAtThePage) {
