@@ -7,16 +7,13 @@
 #include <cstdlib>
 #include <string>
 
+#include "sample_servlets.h"
 #include "servlet_name_trans.h"
 #include "vq_servlet_server_impl.h"
 #include "vqapi.h"
 #include "vqhost_seam.h"
 
 namespace {
-
-void* entity(intptr_t v) {
-    return reinterpret_cast<void*>(v);
-}
 
 bool startsWith(const std::string& text, const std::string& prefix) {
     return text.compare(0, prefix.size(), prefix) == 0;
@@ -36,14 +33,8 @@ struct Fixture {
                  .empty())
             std::abort();
         vs = conf_get_vs(0);
-        VqServletServerImpl& server = VqServletServerImpl::_inst;
-        server.markServletURI("/reg", nullptr, nullptr, entity(1), "/srv/reg", "/srv");
-        std::string address = "127.0.0.1";
-        server.markServletURI("/local", nullptr, &address[0], entity(2), nullptr, nullptr);
-        std::string host = "h.example";
-        server.markServletURI("/byhost", &host[0], nullptr, entity(3), nullptr, nullptr);
-        server.markRegexpURI("/pat/[a-z]*", entity(4));
-        server.markRegexpURI("@.*\\.shtml", entity(6));
+        registerSampleServlets();
+        VqServletServerImpl::_inst.markRegexpURI("@.*\\.shtml", sampleEntity(6));
     }
     ~Fixture() {
         if (std::system(("rm -rf " + folder).c_str()) != 0) std::fputs("folder left\n", stderr);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "sample_servlets.h"
 #include "servlet_name_trans.h"
 #include "vq_servlet_server_impl.h"
 #include "vqapi.h"
@@ -29,13 +30,7 @@ class WebServletNameTrans : public ::testing::Test {
                                         "Service fn=send-file\n",
                                         folder->path()),
                   "");
-        VqServletServerImpl& server = VqServletServerImpl::_inst;
-        server.markServletURI("/reg", nullptr, nullptr, entity(1), "/srv/reg", "/srv");
-        std::string address = "127.0.0.1";
-        server.markServletURI("/local", nullptr, &address[0], entity(2), nullptr, nullptr);
-        std::string host = "h.example";
-        server.markServletURI("/byhost", &host[0], nullptr, entity(3), nullptr, nullptr);
-        server.markRegexpURI("/pat/[a-z]*", entity(4));
+        registerSampleServlets();
     }
     static void TearDownTestSuite() {
         vqhost::shutdownServer();
