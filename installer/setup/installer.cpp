@@ -266,8 +266,10 @@ void Installer::initDefaultAnswer(NVPair* a) {
         a->set("FarrowendGroup", InstUtil::getSelfGroupID());
     }
     a->set("ConfigDirectoryAdminID", "admin");
-    // No built-in password: the kit's default-password setting would go here; with none (or an
-    // empty one) the answer stays unset and the pages ask for it.
+    // No built-in password: the user's defaults may hold one (as the uninstaller reads it); with
+    // none, or an empty one, the answer stays unset and the pages ask for it.
+    const char* password = userDefaults.get("ConfigDirectoryAdminPwd");
+    if (password != nullptr && *password != '\0') a->set("ConfigDirectoryAdminPwd", password);
     if (const char* root = newSuite.get("DefaultInstallDirectory")) a->set("ServerRoot", root);
     const char* security = newSuite.get("SecurityCheck");
     if (isNo(security, "True")) {

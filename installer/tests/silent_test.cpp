@@ -5,6 +5,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -80,13 +81,20 @@ class InstallerSilent : public ::testing::Test {
         return text + tail;
     }
 
-    Outcome run(const std::string& answerText) {
+    // `as` goes before the program (a command that runs it as another user).
+    Outcome run(const std::string& answerText, std::vector<std::string> as = {}) {
         EXPECT_TRUE(vqtest::writeFile(t / "answers.inf", answerText, 0600));
+        if (!as.empty()) {
+            EXPECT_EQ(chown((t / "answers.inf").c_str(), nobodyUid, nobodyGid), 0);
+        }
         vqtest::ProgramOptions options;
         options.workdir = t.path();
         options.environment = {{"TERM", nullptr}, {"HOME", home.c_str()}, {"TMPDIR", tmp.c_str()}};
         Outcome o;
-        o.run = vqtest::runProgram({t / "suite/setup", "-s", "-f", "answers.inf"}, options);
+        for (std::string arg :
+             {t / "suite/setup", std::string("-s"), std::string("-f"), std::string("answers.inf")})
+            as.push_back(arg);
+        o.run = vqtest::runProgram(as, options);
         std::smatch m;
         static const std::regex see("See (.*) for possible errors\\.\n\n$");
         if (std::regex_search(o.run.out, m, see)) o.logPath = m[1];
@@ -124,6 +132,8 @@ class InstallerSilent : public ::testing::Test {
         return names;
     }
 
+    uid_t nobodyUid = 65534;
+    gid_t nobodyGid = 65534;
     vqtest::TempDir t{"installer-silent"};
     std::string home = t / "home";
     std::string tmp = t / "tmp";
@@ -295,6 +305,64 @@ TEST_F(InstallerSilent, ServerRootCases) {
     EXPECT_TRUE(std::filesystem::is_directory(t / "rel"));
 }
 
+TEST_F(InstallerSilent, OnlyTheLastMissingDependencyIsReported) {
+    // Both chosen sub-components of admin need a component the suite does not have.
+    std::string inf = vqtest::readFile(t / "suite/admin/admin.inf");
+    for (auto [from, to] : {std::pair<std::string, std::string>{"Dependencies             base/4.5",
+                                                                "Dependencies nosuchfirst/1.0"},
+                            {"NickName                 admdocs\n",
+                             "NickName admdocs\nDependencies nosuchlast/1.0\n"}}) {
+        ASSERT_NE(inf.find(from), std::string::npos) << from;
+        inf.replace(inf.find(from), from.size(), to);
+    }
+    ASSERT_TRUE(vqtest::writeFile(t / "suite/admin/admin.inf", inf));
+    Outcome o = run(answers());
+    EXPECT_EQ(o.run.status, 1);
+    EXPECT_EQ(problems(o),
+              (std::vector<std::string>{
+                  "[Setup] Fatal Error: Can't find component nosuchlast in the package\n",
+                  "[Setup] Fatal Can't initialize installation!"}));
+}
+
+TEST_F(InstallerSilent, RunAsAnotherUser) {
+    if (getuid() != 0) GTEST_SKIP() << "needs root to become nobody";
+    const struct passwd* nobody = getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    nobodyUid = nobody->pw_uid;
+    nobodyGid = nobody->pw_gid;
+    const std::vector<std::string> asNobody = {
+        vqtest::captureLine("command -v setpriv"), "--reuid=nobody",
+        "--regid=" + std::to_string(nobodyGid), "--clear-groups"};
+    // nobody reads the suite and owns its home, its temporary folder and one folder to install in.
+    std::filesystem::permissions(t.path(), static_cast<std::filesystem::perms>(0755));
+    std::filesystem::create_directories(t / "own");
+    std::filesystem::create_directories(t / "locked/root");
+    for (const char* dir : {"home", "tmp", "own"})
+        ASSERT_EQ(chown((t / dir).c_str(), nobodyUid, nobodyGid), 0);
+    ASSERT_EQ(chown((t / "home/.vqsetup-default").c_str(), nobodyUid, nobodyGid), 0);
+    struct Case {
+        std::vector<std::pair<std::string, std::string>> keys;
+        std::string line;
+    } cases[] = {
+        // An empty root owned by root in a folder nobody cannot change.
+        {{{"ServerRoot", t / "locked/root"}},
+         "[Setup] Fatal Can't write to " + t / "locked/root\n"},
+        {{{"ServerRoot", t / "locked/new"}},
+         "[Setup] Fatal Can't create directory " + t / "locked/new\n"},
+        // Only root may run the servers as root.
+        {{{"ServerRoot", t / "own/root"}, {"FarrowendUserID", "root"}},
+         "[Setup] Fatal The system will not allow you to run the\n"
+         "       Marquil servers as \"root\". Choose another user.\n"},
+    };
+    for (const Case& c : cases) {
+        Outcome o = run(answers(c.keys), asNobody);
+        EXPECT_EQ(o.run.status, 1) << c.line << o.run.err;
+        EXPECT_EQ(problems(o), (std::vector<std::string>{
+                                   c.line, "[Setup] Fatal Can't initialize installation!"}));
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(t / "locked/root"));
+}
+
 TEST_F(InstallerSilent, UnreachableOrRefusedDirectories) {
     // A port nobody listens on, and an ldaps:// URL (refused before any connection: a listener
     // on that port sees nothing).
@@ -406,30 +474,46 @@ TEST_F(InstallerSilent, NonAsciiDomainReachesTheDirectoryInUtf8) {
     const kitdirtest::KitDirectory& d = kitdirtest::kitDirectory();
     const std::string domain = "Ventes-\xc3\x89t\xc3\xa9";  // "Ventes-Été" in UTF-8
     const std::string domainDN = "ou=" + domain + ",o=QuenthalRoot";
-    d.removeTree(domainDN);
-    ASSERT_EQ(
-        d.modify("dn: " + domainDN + "\nobjectClass: organizationalUnit\nou: " + domain + "\n"), 0);
-    std::string answerText = answers({{"AdminDomain", domain}});
-    EXPECT_TRUE(vqtest::writeFile(t / "answers.inf", answerText, 0600));
-    vqtest::ProgramOptions options;
-    options.workdir = t.path();
-    options.environment = {{"TERM", nullptr},
-                           {"HOME", home.c_str()},
-                           {"TMPDIR", tmp.c_str()},
-                           {"LANG", "C.UTF-8"},
-                           {"LC_ALL", "C.UTF-8"}};
-    vqtest::ProgramResult r =
-        vqtest::runProgram({t / "suite/setup", "-s", "-f", "answers.inf"}, options);
-    EXPECT_EQ(r.status, 0) << r.out;
     // The DN ldapsearch returns (base64, as it is not ASCII) decodes to the name's UTF-8 bytes.
-    std::string found =
-        d.search("ou=Global Preferences," + domainDN, "base", "(objectClass=*)", "dn");
-    std::string expected = vqtest::captureLine(
-        "python3 -c 'import base64,sys; print(base64.b64encode("
-        "(\"ou=Global Preferences,ou=\" + sys.argv[1] + "
-        "\",o=QuenthalRoot\").encode()).decode())' " +
-        vqtest::quote("Ventes-\xc3\x89t\xc3\xa9"));
-    EXPECT_EQ(found, "dn:: " + expected + "\n\n");
+    const std::string expected = "dn:: " +
+                                 vqtest::captureLine(
+                                     "python3 -c 'import base64,sys; print(base64.b64encode("
+                                     "(\"ou=Global Preferences,ou=\" + sys.argv[1] + "
+                                     "\",o=QuenthalRoot\").encode()).decode())' " +
+                                     vqtest::quote(domain)) +
+                                 "\n\n";
+    // A Latin-1 locale, built into a private folder, reads the answer file in Latin-1.
+    vqtest::TempDir locales("installer-locales");
+    ASSERT_EQ(vqtest::exitCode("localedef -f ISO-8859-1 -i en_US " +
+                               vqtest::quote(locales / "en_US.ISO8859-1") + " 2>&1"),
+              0);
+    struct Case {
+        const char* locale;
+        std::string domainBytes;
+        bool privateLocale;
+    } cases[] = {{"C.UTF-8", domain, false}, {"en_US.ISO8859-1", "Ventes-\xc9t\xe9", true}};
+    for (const Case& c : cases) {
+        d.removeTree(domainDN);
+        ASSERT_EQ(
+            d.modify("dn: " + domainDN + "\nobjectClass: organizationalUnit\nou: " + domain + "\n"),
+            0);
+        EXPECT_TRUE(
+            vqtest::writeFile(t / "answers.inf", answers({{"AdminDomain", c.domainBytes}}), 0600));
+        vqtest::ProgramOptions options;
+        options.workdir = t.path();
+        options.environment = {{"TERM", nullptr},
+                               {"HOME", home.c_str()},
+                               {"TMPDIR", tmp.c_str()},
+                               {"LOCPATH", c.privateLocale ? locales.path().c_str() : nullptr},
+                               {"LANG", c.locale},
+                               {"LC_ALL", c.locale}};
+        vqtest::ProgramResult r =
+            vqtest::runProgram({t / "suite/setup", "-s", "-f", "answers.inf"}, options);
+        EXPECT_EQ(r.status, 0) << c.locale << "\n" << r.out;
+        EXPECT_EQ(d.search("ou=Global Preferences," + domainDN, "base", "(objectClass=*)", "dn"),
+                  expected)
+            << c.locale;
+    }
     d.removeTree(domainDN);
 }
 

@@ -1,7 +1,10 @@
 // The installer's start linked in: where the options point it (-i, -f, -b), the default answers
 // of a run with pages, and the page texts with the suite's own over the built-in list.
 #include <getopt.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -124,6 +127,31 @@ TEST(InstallerStart, DefaultAnswers) {
         }
     }
 
+    // Run by anyone else: that user's own name and group, and an empty default password is none.
+    if (getuid() == 0) {
+        const struct passwd* nobody = getpwnam("nobody");
+        ASSERT_NE(nobody, nullptr);
+        const struct group* own = getgrgid(nobody->pw_gid);
+        ASSERT_NE(own, nullptr);
+        std::string ownGroup = own->gr_name;
+        ASSERT_TRUE(put(t / "plain/.vqsetup-default", "[General]\nConfigDirectoryAdminPwd=\n"));
+        std::filesystem::permissions(t.path(), static_cast<std::filesystem::perms>(0755));
+        vqtest::ChildResult plain = vqtest::runInChild([&] {
+            setenv("HOME", (t / "plain").c_str(), 1);
+            writeSuite(t / "suite", "");
+            if (setgroups(0, nullptr) != 0 || setgid(nobody->pw_gid) != 0 ||
+                setuid(nobody->pw_uid) != 0)
+                std::exit(4);
+            Started run(t.path(), {t / "suite/setup"});
+            NVPair a;
+            run.installer->initDefaultAnswer(&a);
+            std::printf("%s|%s|%s\n", a.get("FarrowendUserID"), a.get("FarrowendGroup"),
+                        a.get("ConfigDirectoryAdminPwd") ? "pwd" : "-");
+        });
+        ASSERT_EQ(plain.status, 0);
+        EXPECT_EQ(plain.out, "nobody|" + ownGroup + "|-\n");
+    }
+
     // The suite's keys and the user's defaults.
     vqtest::ChildResult r = vqtest::runInChild([&] {
         setenv("HOME", t.path().c_str(), 1);
@@ -131,7 +159,8 @@ TEST(InstallerStart, DefaultAnswers) {
             "[General]\nFarrowendUserID=   daemon\nFarrowendGroup=   daemon\n"
             "InstallType=   3\n"
             "ConfigDirectoryLdapURL=   ldap://127.0.0.1:1/o=QuenthalRoot\n"
-            "FullMachineName=   demo.example.test\nConfigDirectoryAdminID=   boss\n");
+            "FullMachineName=   demo.example.test\nConfigDirectoryAdminID=   boss\n"
+            "ConfigDirectoryAdminPwd=   s3cret\n");
         writeSuite(t / "suite2",
                    "DefaultInstallDirectory /opt/demo\nSecurityCheck False\n"
                    "RequireDomain no\n");
@@ -142,8 +171,8 @@ TEST(InstallerStart, DefaultAnswers) {
         in.initDefaultAnswer(&a);
         for (const char* key :
              {"FarrowendUserID", "FarrowendGroup", "InstallType", "ConfigDirectoryLdapURL",
-              "FullMachineName", "ConfigDirectoryAdminID", "ServerRoot", "SecurityCheck",
-              "RequireDomain"})
+              "FullMachineName", "ConfigDirectoryAdminID", "ConfigDirectoryAdminPwd", "ServerRoot",
+              "SecurityCheck", "RequireDomain"})
             std::printf("%s=%s\n", key, a.get(key) ? a.get(key) : "(none)");
         std::printf("requireDomain=%d needSecurity=%d\n", static_cast<int>(in.requireDomain),
                     Product::_needSecurity);
@@ -153,6 +182,7 @@ TEST(InstallerStart, DefaultAnswers) {
               "FarrowendUserID=daemon\nFarrowendGroup=daemon\nInstallType=3\n"
               "ConfigDirectoryLdapURL=ldap://127.0.0.1:1/o=QuenthalRoot\n"
               "FullMachineName=demo.example.test\nConfigDirectoryAdminID=boss\n"
+              "ConfigDirectoryAdminPwd=s3cret\n"
               "ServerRoot=/opt/demo\nSecurityCheck=False\nRequireDomain=no\n"
               "requireDomain=0 needSecurity=0\n");
 }
