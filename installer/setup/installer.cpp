@@ -266,10 +266,9 @@ void Installer::initDefaultAnswer(NVPair* a) {
         a->set("FarrowendGroup", InstUtil::getSelfGroupID());
     }
     a->set("ConfigDirectoryAdminID", "admin");
-    // No built-in password: the user's defaults may hold one (as the uninstaller reads it); with
-    // none, or an empty one, the answer stays unset and the pages ask for it.
-    const char* password = userDefaults.get("ConfigDirectoryAdminPwd");
-    if (password != nullptr && *password != '\0') a->set("ConfigDirectoryAdminPwd", password);
+    // The password setting of the kit, as the uninstaller offers it; with none the answer stays
+    // unset and the pages ask for it.
+    if (const char* password = defaultAdminPassword()) a->set("ConfigDirectoryAdminPwd", password);
     if (const char* root = newSuite.get("DefaultInstallDirectory")) a->set("ServerRoot", root);
     const char* security = newSuite.get("SecurityCheck");
     if (isNo(security, "True")) {

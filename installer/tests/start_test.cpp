@@ -116,12 +116,17 @@ TEST(InstallerStart, DefaultAnswers) {
             std::printf(
                 "%s|%s|%s|%s|%s|%s|%d\n", a.get("InstallType"), a.get("SetupType"),
                 a.get("FarrowendUserID"), a.get("FarrowendGroup"), a.get("ConfigDirectoryAdminID"),
-                a.get("ConfigDirectoryAdminPwd") ? "pwd" : "-", static_cast<int>(in.requireDomain));
+                a.get("ConfigDirectoryAdminPwd") ? a.get("ConfigDirectoryAdminPwd") : "-",
+                static_cast<int>(in.requireDomain));
         });
         ASSERT_EQ(r.status, 0) << c.suiteKeys;
+        // Without a defaults file the password is the build setting's.
+        const std::string setting = VQ_DEFAULT_ADMIN_PASSWORD;
+        const std::string password = setting.empty() ? "-" : setting;
         // As root the servers' default owner is "nobody" with that user's own group.
         if (getuid() == 0) {
-            EXPECT_EQ(r.out, c.installType + "|Setup|nobody|nogroup|admin|-|1\n") << c.suiteKeys;
+            EXPECT_EQ(r.out, c.installType + "|Setup|nobody|nogroup|admin|" + password + "|1\n")
+                << c.suiteKeys;
         } else {
             EXPECT_EQ(r.out.substr(0, 8), c.installType + "|Setup|") << c.suiteKeys;
         }

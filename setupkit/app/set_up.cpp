@@ -79,6 +79,12 @@ void SetUp::initUserDefault() {
     userDefaults.read(path.c_str());
 }
 
+const char* SetUp::defaultAdminPassword() const {
+    const char* password = userDefaults.get("ConfigDirectoryAdminPwd");
+    if (password == nullptr) password = VQ_DEFAULT_ADMIN_PASSWORD;
+    return *password != '\0' ? password : nullptr;
+}
+
 int SetUp::getInstalledProducts(const VqString& root) {
     if (root.data() == nullptr || !InstUtil::dirExists(root.data())) return -1;
     if (same(serverRoot, root)) return 0;

@@ -120,9 +120,7 @@ void UnInstaller::initDefaultAnswer(NVPair* store) {
                       "o=" + orEmpty(InstUtil::guessDomain().data());
     store->set(kLdapUrl, url.c_str());
     store->set(kAdminId, "admin");
-    // No password is built in: the user's defaults may hold one, else it stays empty.
-    const char* password = userDefaults.get(kAdminPwd);
-    store->set(kAdminPwd, orEmpty(password));
+    store->set(kAdminPwd, orEmpty(defaultAdminPassword()));
 }
 
 void UnInstaller::getOptions(int argc, char** argv) {

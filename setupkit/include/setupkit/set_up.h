@@ -35,6 +35,10 @@ class SetUp {
     VqString verifyLdapUser(const char* url, const char* user, const char* password);
     // Reads '$HOME/.vqsetup-default' (format 1) into userDefaults; nothing without HOME.
     void initUserDefault();
+    // The default administrator password the programs offer: the user's "ConfigDirectoryAdminPwd"
+    // when the defaults file names one (empty: none), else the build setting
+    // VQ_DEFAULT_ADMIN_PASSWORD. Null when there is none.
+    const char* defaultAdminPassword() const;
     // Removes the temporary answer file, leaves full-screen mode and ends the process.
     [[noreturn]] void terminate(int status);
 
