@@ -1,25 +1,29 @@
 # vq_add_test: the one way a GoogleTest executable is built and registered with CTest.
 
 # vq_add_test(<name> SOURCES <files...> [LIBS <targets...>] [WORKDIR <dir>]
-#             [FIXTURES <ctest fixtures...>] [LABELS <labels...>] [ENVIRONMENT <VAR=value...>]
-#             [FAIL_REGEX <patterns...>] [TIMEOUT <seconds>] [NO_MAIN])
+#             [FIXTURES <ctest fixtures...>] [RESOURCE_LOCK <names...>] [LABELS <labels...>]
+#             [ENVIRONMENT <VAR=value...>] [FAIL_REGEX <patterns...>] [TIMEOUT <seconds>] [NO_MAIN])
 # Builds one GoogleTest executable, linked with the shared test helpers (vqtesting), and registers
 # each of its tests with CTest. FIXTURES names the CTest fixtures (live services such as slapd) the
-# tests require; NO_MAIN leaves main() to the test's own sources. VQ_TEST_DATA_DIR is the data/
+# tests require; RESOURCE_LOCK keeps tests that change one such service's shared state from running
+# at the same time (CTest's RESOURCE_LOCK); NO_MAIN leaves main() to the test's own sources. VQ_TEST_DATA_DIR is the data/
 # folder of the nearest tests/ folder (the subsystem's tests/data), VQ_SOURCE_DIR the repository
 # root.
 function(vq_add_test name)
   if(NOT VQ_TESTS)
     return()
   endif()
-  cmake_parse_arguments(T "NO_MAIN" "WORKDIR;TIMEOUT" "SOURCES;LIBS;FIXTURES;LABELS;ENVIRONMENT;FAIL_REGEX" ${ARGN})
+  cmake_parse_arguments(T "NO_MAIN" "WORKDIR;TIMEOUT" "SOURCES;LIBS;FIXTURES;RESOURCE_LOCK;LABELS;ENVIRONMENT;FAIL_REGEX" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   set(main GTest::gtest_main)
   if(T_NO_MAIN)
     set(main "")
   endif()
   target_link_libraries(${name} PRIVATE ${T_LIBS} vqtesting GTest::gtest GTest::gmock ${main})
+  # A test whose flags differ from the shared header's (a library's feature macros, say) reads
+  # the header itself; the compiler says so, and that is no error.
   target_precompile_headers(${name} REUSE_FROM vq_gtest_pch)
+  target_compile_options(${name} PRIVATE -Wno-error=invalid-pch)
   vq_test_debug_info(${name})
   # The fixtures of the nearest tests/ folder: this folder's own when it is (inside) one.
   file(RELATIVE_PATH here ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
@@ -41,6 +45,9 @@ function(vq_add_test name)
   set(props "ENVIRONMENT [==[${T_ENVIRONMENT}]==]")
   if(T_FIXTURES)
     string(APPEND props " FIXTURES_REQUIRED [==[${T_FIXTURES}]==]")
+  endif()
+  if(T_RESOURCE_LOCK)
+    string(APPEND props " RESOURCE_LOCK [==[${T_RESOURCE_LOCK}]==]")
   endif()
   if(T_LABELS)
     string(APPEND props " LABELS [==[${T_LABELS}]==]")

@@ -1,6 +1,7 @@
 // EUC-JP to and from UCS-2, byte by byte and unit by unit over the EUC-JP tables.
 #include "eucjp_converters.h"
 
+#include "ascii_runs.h"
 #include "double_byte_converter.h"
 #include "japanese_tables.h"
 #include "ucs2_units.h"
@@ -17,6 +18,24 @@ uint16_t Lookup(const uint16_t* rows, const uint16_t* map, unsigned index, unsig
     return row == vqjpn::kNoRow ? none : map[row * 256u + low];
 }
 
+// Whether ASCII passes both ways unchanged, so that runs of it can be copied in bulk; the tables
+// decide, once.
+bool AsciiKeptInto(const vqjpn::EucJpTables& t) {
+    for (unsigned b = 0; b < 0x80; ++b)
+        if (t.toUcs2Map[b] != b) return false;
+    return true;
+}
+
+bool AsciiKeptOutOf(const vqjpn::EucJpTables& t) {
+    for (unsigned u = 0; u < 0x80; ++u) {
+        if (Lookup(t.fromUcs2Rows, t.fromUcs2Map, 0, u, kQuestionMark) != u) return false;
+        if (u == kQuestionMark && Lookup(t.jis0212FromUcs2Rows, t.jis0212FromUcs2Map, 0, u,
+                                         kQuestionMark) != kQuestionMark)
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 TEUCJPToUnicodeEncodingConverter::TEUCJPToUnicodeEncodingConverter()
@@ -28,13 +47,50 @@ long TEUCJPToUnicodeEncodingConverter::Convert(unsigned char* dst, unsigned* wri
                                                unsigned srcLen, unsigned* used) {
     if (ClearCountsAndCheck(dst, written, dstMax, src, srcLen, used)) return NLS_PARAM_ERROR;
     const vqjpn::EucJpTables& t = vqjpn::EucJp();
+    static const bool asciiKept = AsciiKeptInto(t);
     long result = kNlsOk;
     unsigned in = 0;
     unsigned out = 0;
+    // No character gives more than 2 bytes per source byte, so with room for all of them and the
+    // 4 bytes asked before each one, no character can find the target short.
+    const bool ample = dstMax >= 4 && (dstMax - 4) / 2 >= srcLen;
     while (in < srcLen) {
-        if (dstMax - out < 4) {
+        if (ample) {
+            // The kana and kanji of JIS X 0208 and ASCII over pointers without room checks;
+            // anything else (an invalid pair too) takes one step below and then comes back here.
+            const uint16_t* const rows = t.toUcs2Rows;
+            const uint16_t* const map = t.toUcs2Map;
+            const unsigned char* s = src + in;
+            const unsigned char* const end = src + srcLen;
+            unsigned char* d = dst + out;
+            while (s < end) {
+                const unsigned b = *s;
+                if (b < 0x80 && asciiKept) {
+                    WidenAsciiRunAt(s, end, d);
+                    continue;
+                }
+                if (b < 0xA1 || b > 0xFE || end - s < 2) break;
+                const uint16_t unit = Lookup(rows, map, b, s[1], kReplacement);
+                if (unit == kReplacement) break;  // how many bytes it takes is decided below
+                StoreUnit(d, unit);
+                s += 2;
+                d += 2;
+            }
+            in = static_cast<unsigned>(s - src);
+            out = static_cast<unsigned>(d - dst);
+            if (in == srcLen) break;
+        }
+        if (!ample && dstMax - out < 4) {
             result = kNlsPartial;
             break;
+        }
+        if (src[in] < 0x80 && asciiKept) {
+            unsigned left = srcLen - in;
+            if (!ample && (dstMax - out - 2) / 2 < left) left = (dstMax - out - 2) / 2;
+            unsigned n = WidenAsciiRun(src + in, left, dst + out);
+            in += n;
+            out += 2 * n;
+            continue;
         }
         unsigned char b = src[in];
         uint16_t unit;
@@ -79,11 +135,22 @@ long TUnicodeToEUCJPEncodingConverter::Convert(unsigned char* dst, unsigned* wri
                                                unsigned srcLen, unsigned* used) {
     if (ClearCountsAndCheck(dst, written, dstMax, src, srcLen, used)) return NLS_PARAM_ERROR;
     const vqjpn::EucJpTables& t = vqjpn::EucJp();
+    static const bool asciiKept = AsciiKeptOutOf(t);
     unsigned units = srcLen / 2;
     unsigned i = 0;
     unsigned out = 0;
     for (; i < units; ++i) {
         uint16_t u = LoadUnit(src + 2 * i);
+        if (u < 0x80 && asciiKept) {
+            // Each byte needs one more of room after it, as below; the run holds at least u.
+            unsigned left = units - i;
+            if (dstMax - out - 1 < left) left = dstMax - out - 1;
+            if (left == 0) break;
+            unsigned n = NarrowAsciiRun(src + 2 * i, left, dst + out);
+            i += n - 1;
+            out += n;
+            continue;
+        }
         uint16_t code = Lookup(t.fromUcs2Rows, t.fromUcs2Map, u >> 8, u & 0xFF, kQuestionMark);
         if (code != kQuestionMark) {
             if (code < 0x100) {

@@ -1,7 +1,8 @@
 // Line loop of nlsconvert. Each piece is converted together with the bytes the converter left
 // over from the previous piece, and the line feed goes through the converter with its line, so
 // stateful and wide targets end each line correctly and a source that gives the line end a meaning
-// (a continuation in HZ, the end of a UTF-7 run) sees it.
+// (a continuation in HZ, the end of a UTF-7 run) sees it. Between stateless encodings, runs of
+// whole lines that give what each gives alone go to the converter in one call.
 #include "line_converter.h"
 
 #include <stdlib.h>
@@ -11,6 +12,7 @@
 
 #include "line_reader.h"
 #include "messages.h"
+#include "stateless_encodings.h"
 
 namespace {
 
@@ -44,18 +46,26 @@ class ByteBuffer {
 class LineLoop {
   public:
     LineLoop(EncodingConverter* converter, const char* from, const char* to, FILE* out)
-        : converter_(converter), from_(from), to_(to), out_(out) {}
+        : converter_(converter),
+          from_(from),
+          to_(to),
+          out_(out),
+          runs_(IsStatelessEncoding(from) && IsStatelessEncoding(to)) {
+        if (runs_) runs_ = FindRunLineEnds();
+    }
 
     bool Run(FILE* in);
     bool WriteFailed() const { return writeFailed_; }
 
   private:
     bool Convert(unsigned char* piece, size_t length, LineReader::End end);
-    bool ConvertPiece(const unsigned char* bytes, size_t length, bool lineEnds);
+    bool ConvertPiece(const unsigned char* bytes, size_t length, bool lineEnds, unsigned room = 0);
+    bool FindRunLineEnds();
+    bool ConvertRun(const unsigned char* run, size_t length);
     bool FlushReturns();
     bool EndText();
     unsigned RoomFor(const unsigned char* text, size_t length);
-    long ConvertText(const unsigned char* text, size_t length);
+    long ConvertText(const unsigned char* text, size_t length, unsigned room);
     void Flush();
 
     EncodingConverter* converter_;
@@ -74,6 +84,13 @@ class LineLoop {
     size_t heldReturns_ = 0;
     // Longer than any character or escape sequence of the registered encodings.
     static const unsigned kMaxCarry = 64;
+    // Between stateless encodings, whole lines that lie in the read buffer go to the converter
+    // in runs of up to kMaxRun bytes, one call for them all: catalogue lines are short, and a
+    // call costs about as much as converting a line.
+    static const size_t kMaxRun = 8192;
+    bool runs_;
+    bool runLineEnd_[256] = {};
+    unsigned runRoom_ = 0;
 };
 
 bool ReportConversion(long status) {
@@ -85,8 +102,9 @@ bool ReportConversion(long status) {
 
 // Converts `bytes` after whatever the converter left unconsumed last time. `lineEnds` says
 // whether the line ends after them; a character cut there is an error, elsewhere it is completed
-// from the next piece.
-bool LineLoop::ConvertPiece(const unsigned char* bytes, size_t length, bool lineEnds) {
+// from the next piece. `room`, when given, is enough for any text of that length.
+bool LineLoop::ConvertPiece(const unsigned char* bytes, size_t length, bool lineEnds,
+                            unsigned room) {
     unsigned kept = 0;
     if (NLS_GetConversionRemSize(converter_, &kept) != 1) kept = 0;
     const unsigned char* text = bytes;
@@ -100,7 +118,7 @@ bool LineLoop::ConvertPiece(const unsigned char* bytes, size_t length, bool line
         total = copied + length;
     }
     if (total == 0) return true;
-    long status = ConvertText(text, total);
+    long status = ConvertText(text, total, room != 0 ? room : RoomFor(text, total));
     if (status == 1) return true;
     bool cut = status == 2 || status == NLS_CONVERSION_SOURCE_EXHAUSTED;
     // What a cut leaves over is part of one character or escape; more means the converter took
@@ -148,6 +166,43 @@ bool LineLoop::Convert(unsigned char* piece, size_t length, LineReader::End end)
     return (length == 0 && !lineEnds) || ConvertPiece(piece, length, lineEnds);
 }
 
+// Which last bytes let a line go in a run. A stateless converter gives for a line in a run what it
+// gives for the line alone, with its line feed, unless alone it stops short for want of more text:
+// then the line end cuts a character, an error that must stay on its line. In the stateless source
+// forms here a character is at most three bytes long, or (UTF-8) ends at the first byte that cannot
+// continue it, so only one that begins at the last byte can reach past the line feed, and whether
+// it does is asked of the converter once per byte value (0x8F begins a three-byte character in
+// EUC-JP). A carriage return is removed at a line end, so it never ends a line of a run.
+bool LineLoop::FindRunLineEnds() {
+    EncodingConverter* probe = nullptr;
+    if (NLS_NewEncodingConverter(from_, to_, &probe) != 1 || probe == nullptr) return false;
+    for (unsigned b = 0; b < 256; ++b) {
+        const unsigned char text[] = {static_cast<unsigned char>(b), '\n'};
+        unsigned char out[64];
+        unsigned written = 0;
+        unsigned kept = 0;
+        NLS_ResetEncodingConverter(probe);
+        runLineEnd_[b] = b != '\r' && b != '\n' &&
+                         NLS_ConvertStreamBufferContinuous(probe, text, sizeof text, out,
+                                                           sizeof out, &written) == 1 &&
+                         NLS_GetConversionRemSize(probe, &kept) == 1 && kept == 0;
+    }
+    NLS_DeleteEncodingConverter(probe);
+    return true;
+}
+
+// Whole lines, each with its line feed and none ending in a carriage return: what converting them
+// one by one would give, in one call. The room is that of the longest run, asked for once (the
+// rules look at the length only).
+bool LineLoop::ConvertRun(const unsigned char* run, size_t length) {
+    if (runRoom_ == 0) {
+        static const std::string kBlank(kMaxRun + kMaxCarry, ' ');
+        runRoom_ = RoomFor(reinterpret_cast<const unsigned char*>(kBlank.data()), kBlank.size());
+        if (runRoom_ == 0) return ReportConversion(NLS_ENCODING_NOT_FOUND);
+    }
+    return ConvertPiece(run, length, true, runRoom_);
+}
+
 // The input has ended: what the converter held back for characters that might have followed (an
 // open UTF-7 run) is written now.
 bool LineLoop::EndText() {
@@ -180,8 +235,7 @@ unsigned LineLoop::RoomFor(const unsigned char* text, size_t length) {
     return size;
 }
 
-long LineLoop::ConvertText(const unsigned char* text, size_t length) {
-    unsigned room = RoomFor(text, length);
+long LineLoop::ConvertText(const unsigned char* text, size_t length, unsigned room) {
     if (room == 0) return NLS_ENCODING_NOT_FOUND;
     if (pending_ + room > result_.capacity()) {
         Flush();
@@ -203,12 +257,23 @@ void LineLoop::Flush() {
 
 bool LineLoop::Run(FILE* in) {
     LineReader reader(in);
-    unsigned char piece[LineReader::kLineBufferSize];
     bool converted = true;
+    bool lineStart = true;  // nothing held back: the last piece ended its line
     for (;;) {
+        if (runs_ && lineStart) {
+            unsigned char* run = nullptr;
+            size_t length = reader.NextLines(&run, kMaxRun, runLineEnd_);
+            if (length > 0) {
+                converted = ConvertRun(run, length);
+                if (!converted || writeFailed_) break;
+                continue;
+            }
+        }
+        unsigned char* piece = nullptr;
         size_t length = 0;
-        LineReader::End end = reader.Next(piece, &length);
+        LineReader::End end = reader.Next(&piece, &length);
         converted = Convert(piece, length, end);
+        lineStart = end == LineReader::End::LineFeed;
         if (converted && end == LineReader::End::Input) converted = EndText();
         if (!converted || writeFailed_ || end == LineReader::End::Input) break;
     }

@@ -16,7 +16,46 @@ bool LineReader::Fill() {
     return true;
 }
 
-LineReader::End LineReader::Next(unsigned char* piece, size_t* length) {
+LineReader::End LineReader::Next(unsigned char** piece, size_t* length) {
+    // Most lines lie whole in the read buffer.
+    if (pos_ < end_) {
+        size_t avail = end_ - pos_;
+        unsigned char* from = chunk_ + pos_;
+        const void* lf = memchr(from, '\n', avail < kMaxPiece ? avail : kMaxPiece);
+        if (lf != nullptr) {
+            *piece = from;
+            *length = static_cast<const unsigned char*>(lf) - from;
+            pos_ += *length + 1;
+            return End::LineFeed;
+        }
+    }
+    *piece = line_;
+    return Gather(length);
+}
+
+size_t LineReader::NextLines(unsigned char** run, size_t maxRun, const bool lastByteFits[256]) {
+    unsigned char* const from = chunk_ + pos_;
+    size_t avail = end_ - pos_;
+    if (avail > maxRun) avail = maxRun;
+    size_t taken = 0;
+    while (taken < avail) {
+        const unsigned char* line = from + taken;
+        size_t span = avail - taken;
+        if (span > kMaxPiece + 1) span = kMaxPiece + 1;  // a longer line is cut into pieces
+        const void* lf = memchr(line, '\n', span);
+        if (lf == nullptr) break;
+        const unsigned char* feed = static_cast<const unsigned char*>(lf);
+        if (feed > line && !lastByteFits[feed[-1]]) break;
+        taken = static_cast<size_t>(feed + 1 - from);
+    }
+    *run = from;
+    pos_ += taken;
+    return taken;
+}
+
+// A line that crosses the end of the read buffer, or longer than a piece, copied into line_.
+LineReader::End LineReader::Gather(size_t* length) {
+    unsigned char* piece = line_;
     size_t have = 0;
     while (have < kMaxPiece) {
         if (pos_ == end_ && !Fill()) {

@@ -21,8 +21,17 @@ class LineReader {
     LineReader(const LineReader&) = delete;
     LineReader& operator=(const LineReader&) = delete;
 
-    // Copies the next piece (at most kMaxPiece bytes) into `piece` and stores its length.
-    End Next(unsigned char* piece, size_t* length);
+    // Gives the next piece (at most kMaxPiece bytes) and its length. The piece stays valid until
+    // the next call: a line that lies whole in the read buffer is given where it lies, any other
+    // is gathered into the reader's own line buffer. Either way the byte after the piece may be
+    // overwritten (the caller puts the line feed back there).
+    End Next(unsigned char** piece, size_t* length);
+
+    // Gives, where they lie whole in the read buffer, the lines that follow, each with its line
+    // feed, as long as each line's last byte (before its line feed) passes `lastByteFits` and the
+    // run stays within `maxRun` bytes; an empty line always fits. Gives nothing (0) when not even
+    // the next line does; Next then takes it. The run stays valid until the next call.
+    size_t NextLines(unsigned char** run, size_t maxRun, const bool lastByteFits[256]);
 
     // True when reading stopped on a read error rather than at the end of the input.
     bool Failed() const { return failed_; }
@@ -31,7 +40,10 @@ class LineReader {
     bool Fill();
 
     FILE* in_;
+    End Gather(size_t* length);
+
     unsigned char chunk_[1 << 16];
+    unsigned char line_[kLineBufferSize];
     size_t pos_ = 0;
     size_t end_ = 0;
     bool atEnd_ = false;

@@ -28,11 +28,19 @@ long TSingleByteEncodingConverter::ConvertToUnicode(unsigned char* dst, unsigned
     unsigned out = 0;
     unsigned units = dstMax >= 3 ? (dstMax - 1) / 2 : 0;
     unsigned limit = srcLen < units ? srcLen : units;
-    for (; in < limit; ++in, out += 2) {
-        unsigned char b = src[in];
-        if (b == 0) break;
-        std::memcpy(dst + out, &fIndex->toUcs2[b], 2);
+    // The zero byte is found first, so that the loop over the bytes before it has no exit.
+    const void* zero = std::memchr(src, 0, limit);
+    if (zero != nullptr)
+        limit = static_cast<unsigned>(static_cast<const unsigned char*>(zero) - src);
+    const uint16_t* const toUcs2 = fIndex->toUcs2;
+    for (; limit - in >= 4; in += 4) {
+        std::memcpy(dst + 2 * in, &toUcs2[src[in]], 2);
+        std::memcpy(dst + 2 * in + 2, &toUcs2[src[in + 1]], 2);
+        std::memcpy(dst + 2 * in + 4, &toUcs2[src[in + 2]], 2);
+        std::memcpy(dst + 2 * in + 6, &toUcs2[src[in + 3]], 2);
     }
+    for (; in < limit; ++in) std::memcpy(dst + 2 * in, &toUcs2[src[in]], 2);
+    out = 2 * in;
     if (dstMax - out >= 2) std::memset(dst + out, 0, 2);
     *written = out;
     *used = in;

@@ -1,8 +1,8 @@
 // TSingleByteEncodingConverter: a table-engine converter of one single-byte set that answers from
 // a direct index of the engine's own results (one unit per byte, one byte per unit), built once
-// per set by running the engine over all 255 bytes and all 65,536 units. The cell search of the
-// mapping tables is linear, which made every character cost a scan; the index keeps the results
-// and the contract of the engine exactly (zero byte, room, counts, terminators).
+// per set and direction by running the engine over all 255 bytes or all 65,536 units. The cell
+// search of the mapping tables is linear, which made every character cost a scan; the index keeps
+// the results and the contract of the engine exactly (zero byte, room, counts, terminators).
 #ifndef VQ_CONVERSION_SB_SINGLE_BYTE_CONVERTER_H
 #define VQ_CONVERSION_SB_SINGLE_BYTE_CONVERTER_H
 
@@ -11,7 +11,8 @@
 #include "t_encoding_converter.h"
 
 struct SingleByteIndex {
-    bool ready;  // static storage: false until built
+    bool intoReady;           // static storage: false until toUcs2 is built
+    bool outOfReady;          // and until fromUcs2 is
     uint16_t toUcs2[256];     // the unit of each byte 0x01-0xFF
     uint8_t fromUcs2[65536];  // the byte written for each unit
 };

@@ -52,9 +52,10 @@ enum SetIndex : unsigned {
 
 constexpr unsigned kSetCount = sizeof kSets / sizeof kSets[0];
 
-// Built once per set on first use, from the engine itself (see single_byte_converter.h).
+// Built once per set and direction on first use, from the engine itself (see
+// single_byte_converter.h).
 SingleByteIndex gIndexes[kSetCount];
-std::once_flag gIndexBuilt[kSetCount];
+std::once_flag gIndexBuilt[kSetCount][2];  // into UCS-2, out of it
 
 TEncodingConverter* MakeEngineConverter(SetIndex index, char direction) {
     const SingleByteSet& set = kSets[index];
@@ -65,56 +66,58 @@ TEncodingConverter* MakeEngineConverter(SetIndex index, char direction) {
                            into ? 2 : 1, gResourceMap, gModuleReference.load(), direction);
 }
 
-// Runs the engine once over every byte and every unit; each gives exactly one unit or byte.
-void BuildIndex(SetIndex index) {
+// Runs the engine once over every byte (into UCS-2) or every unit (out of it); each gives exactly
+// one unit or byte. Each direction is built only when a converter of it is first made: a program
+// that decodes a set never pays for the 65,536 units of its encoder.
+void BuildIndex(SetIndex index, char direction) {
     SingleByteIndex& x = gIndexes[index];
-    TEncodingConverter* into = MakeEngineConverter(index, kIntoUCS2);
-    TEncodingConverter* outOf = MakeEngineConverter(index, kOutOfUCS2);
-    if (into == nullptr || outOf == nullptr || into->GetStatus() != kNlsOk ||
-        outOf->GetStatus() != kNlsOk) {
-        ReleaseEncodingConverter(into);
-        ReleaseEncodingConverter(outOf);
+    TEncodingConverter* engine = MakeEngineConverter(index, direction);
+    if (engine == nullptr || engine->GetStatus() != kNlsOk) {
+        ReleaseEncodingConverter(engine);
         return;  // not ready: the converters keep to the engine
     }
-    unsigned char bytes[255];
-    for (unsigned b = 1; b < 256; ++b) bytes[b - 1] = static_cast<unsigned char>(b);
-    unsigned char units[2 * 255 + 2];
     unsigned written = 0, used = 0;
-    long inStatus = into->Convert(units, &written, sizeof units, bytes, 255, &used);
-    bool ok = inStatus == kNlsOk && written == 2 * 255;
-    x.toUcs2[0] = 0;  // never read: a zero byte ends the conversion
-    if (ok) std::memcpy(x.toUcs2 + 1, units, 2 * 255);
-
-    // The engine writes a unit while two bytes of room are left: one byte more than the units.
-    auto* all = new (std::nothrow) unsigned char[2 * 65536 + 65537];
-    if (all != nullptr) {
-        unsigned char* bytesOut = all + 2 * 65536;
-        for (unsigned u = 0; u < 65536; ++u) {
-            uint16_t unit = static_cast<uint16_t>(u);
-            std::memcpy(all + 2 * u, &unit, 2);
+    if (direction == kIntoUCS2) {
+        unsigned char bytes[255];
+        for (unsigned b = 1; b < 256; ++b) bytes[b - 1] = static_cast<unsigned char>(b);
+        unsigned char units[2 * 255 + 2];
+        long status = engine->Convert(units, &written, sizeof units, bytes, 255, &used);
+        x.toUcs2[0] = 0;  // never read: a zero byte ends the conversion
+        if (status == kNlsOk && written == 2 * 255) {
+            std::memcpy(x.toUcs2 + 1, units, 2 * 255);
+            x.intoReady = true;
         }
-        long outStatus = outOf->Convert(bytesOut, &written, 65537, all, 2 * 65536, &used);
-        ok = ok && outStatus == kNlsOk && written == 65536;
-        if (ok) std::memcpy(x.fromUcs2, bytesOut, 65536);
-        delete[] all;
     } else {
-        ok = false;
+        // The engine writes a unit while two bytes of room are left: one byte more than the units.
+        auto* all = new (std::nothrow) unsigned char[2 * 65536 + 65537];
+        if (all != nullptr) {
+            unsigned char* bytesOut = all + 2 * 65536;
+            for (unsigned u = 0; u < 65536; ++u) {
+                uint16_t unit = static_cast<uint16_t>(u);
+                std::memcpy(all + 2 * u, &unit, 2);
+            }
+            long status = engine->Convert(bytesOut, &written, 65537, all, 2 * 65536, &used);
+            if (status == kNlsOk && written == 65536) {
+                std::memcpy(x.fromUcs2, bytesOut, 65536);
+                x.outOfReady = true;
+            }
+            delete[] all;
+        }
     }
-    ReleaseEncodingConverter(into);
-    ReleaseEncodingConverter(outOf);
-    x.ready = ok;
+    ReleaseEncodingConverter(engine);
 }
 
 TEncodingConverter* MakeConverter(SetIndex index, char direction) {
     if (gModuleReference.load() == 0) Init_ResModule();
-    std::call_once(gIndexBuilt[index], BuildIndex, index);
-    const SingleByteSet& set = kSets[index];
     bool into = direction == kIntoUCS2;
+    std::call_once(gIndexBuilt[index][into ? 0 : 1], BuildIndex, index, direction);
+    const SingleByteIndex& built = gIndexes[index];
+    const SingleByteSet& set = kSets[index];
     return new (std::nothrow) TSingleByteEncodingConverter(
         into ? set.name : kUCS2Name, into ? kUCS2Name : set.name, &set.tableSet,
         kSingleByteFromUcs2List, kSingleByteToUcs2List, set.tableSet.mainId, into ? 2 : 1,
         gResourceMap, gModuleReference.load(), direction,
-        gIndexes[index].ready ? &gIndexes[index] : nullptr);
+        (into ? built.intoReady : built.outOfReady) ? &built : nullptr);
 }
 
 }  // namespace

@@ -1,19 +1,13 @@
-// Pass-through seam for conversions between the local character set and UTF-8.
-// The character-set layer installs real converters with vqSetCharsetConverters.
+// The seam between the info tree and the local character-set layer: conversions go to
+// localToUTF8 and UTF8ToLocal unless a caller installs others with vqSetCharsetConverters.
 #include "setupkit/charset_seam.h"
-#include "setupkit/kit_memory.h"
 
-#include <cstdlib>
-#include <cstring>
+#include "setupkit/local_charset.h"
 
 namespace {
 
 VqCharsetConverter toUtf8Converter = nullptr;
 VqCharsetConverter toLocalConverter = nullptr;
-
-char* copyText(const char* text) {
-    return vq::duplicate(text);
-}
 
 }  // namespace
 
@@ -25,10 +19,10 @@ extern "C" void vqSetCharsetConverters(VqCharsetConverter localToUtf8,
 
 extern "C" char* vqCharsetToUTF8(const char* text) {
     if (text == nullptr) return nullptr;
-    return toUtf8Converter != nullptr ? toUtf8Converter(text) : copyText(text);
+    return toUtf8Converter != nullptr ? toUtf8Converter(text) : localToUTF8(text);
 }
 
 extern "C" char* vqCharsetToLocal(const char* text) {
     if (text == nullptr) return nullptr;
-    return toLocalConverter != nullptr ? toLocalConverter(text) : copyText(text);
+    return toLocalConverter != nullptr ? toLocalConverter(text) : UTF8ToLocal(text);
 }

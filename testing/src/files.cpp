@@ -37,4 +37,14 @@ bool fileExists(const std::string& path) {
     return lstat(path.c_str(), &st) == 0;
 }
 
+std::map<std::string, std::string> reportOf(const std::string& text) {
+    std::map<std::string, std::string> values;
+    std::stringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        size_t eq = line.find('=');
+        if (eq != std::string::npos) values[line.substr(0, eq)] = line.substr(eq + 1);
+    }
+    return values;
+}
+
 }  // namespace vqtest

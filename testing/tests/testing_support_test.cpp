@@ -46,6 +46,15 @@ TEST(TestingSupport, FilesRoundTripBytes) {
     EXPECT_FALSE(vqtest::fileExists(dir / "nothing"));
 }
 
+TEST(TestingSupport, ReportValuesAfterTheFirstEqualsSign) {
+    auto values = vqtest::reportOf("a=1\nno equals\nb=x=y\n=empty name\na=2\nlast=");
+    EXPECT_EQ(values.size(), 4u);
+    EXPECT_EQ(values["a"], "2");  // a later line wins
+    EXPECT_EQ(values["b"], "x=y");
+    EXPECT_EQ(values[""], "empty name");
+    EXPECT_EQ(values["last"], "");
+}
+
 TEST(TestingSupport, CommandsGiveOutputAndStatus) {
     vqtest::CommandResult r = vqtest::runCommand("printf 'one\\ntwo\\n'; exit 3");
     EXPECT_EQ(3, r.status);

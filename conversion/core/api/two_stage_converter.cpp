@@ -13,6 +13,8 @@ TTwoStageConverter::TTwoStageConverter(const char* from, const char* to, TEncodi
     : TEncodingConverter(from, to, nullptr, nullptr, nullptr, 0, 2, nullptr, 0, kIntoUCS2),
       fIntermediate(nullptr),
       fIntermediateLength(0),
+      fScratch(nullptr),
+      fScratchSize(0),
       fSecond(second),
       fFirst(first) {}
 
@@ -20,6 +22,19 @@ TTwoStageConverter::~TTwoStageConverter() {
     ::ReleaseEncodingConverter(fSecond);
     ::ReleaseEncodingConverter(fFirst);
     std::free(fIntermediate);
+    std::free(fScratch);
+}
+
+// Callers convert line by line or in small pieces, so one buffer kept across calls saves an
+// allocation and a release per call; it only grows, to the largest call the caller made.
+unsigned char* TTwoStageConverter::scratch(unsigned size) {
+    if (size <= fScratchSize) return fScratch;
+    unsigned char* larger = static_cast<unsigned char*>(std::malloc(size));
+    if (larger == nullptr) return nullptr;
+    std::free(fScratch);
+    fScratch = larger;
+    fScratchSize = size;
+    return fScratch;
 }
 
 void TTwoStageConverter::Reset() {
@@ -80,16 +95,13 @@ long TTwoStageConverter::Convert(unsigned char* dst, unsigned* written, unsigned
     const unsigned room = dstMax - out;
     unsigned long long size = 2ull * std::max(room, srcLen) + 4;
     if (size > UINT_MAX) size = UINT_MAX - 1;  // an even number of bytes
-    unsigned char* intermediate = static_cast<unsigned char*>(std::malloc(size));
+    unsigned char* intermediate = scratch(static_cast<unsigned>(size));
     if (intermediate == nullptr) return NLS_MEMORY_ALLOCATION_FAILED;
 
     unsigned length = 0;
     long first =
         fFirst->Convert(intermediate, &length, static_cast<unsigned>(size), src, srcLen, used);
-    if (first == NLS_PARAM_ERROR) {
-        std::free(intermediate);
-        return first;
-    }
+    if (first == NLS_PARAM_ERROR) return first;
     length = std::min(length, static_cast<unsigned>(size));
 
     long result = kNlsOk;
@@ -114,7 +126,6 @@ long TTwoStageConverter::Convert(unsigned char* dst, unsigned* written, unsigned
                 result = kNlsPartial;
         }
     }
-    std::free(intermediate);
     *written = out;
     return result;
 }

@@ -28,9 +28,12 @@ class TTwoStageConverter : public TEncodingConverter {
   private:
     long deliverPending(unsigned char* dst, unsigned dstMax, unsigned* written);
     long keepPending(const unsigned char* rest, unsigned length);
+    unsigned char* scratch(unsigned size);
 
     unsigned char* fIntermediate;
     unsigned fIntermediateLength;
+    unsigned char* fScratch;  // the first stage's output, reused from call to call
+    unsigned fScratchSize;
     TEncodingConverter* fSecond;
     TEncodingConverter* fFirst;
 };

@@ -8,6 +8,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "ascii_runs.h"
 #include "ucs2_units.h"
 
 const unsigned char bytesFromUTF8[256] = {
@@ -52,11 +53,7 @@ unsigned WidenAscii(const unsigned char* s, unsigned char* d, unsigned limit) {
         n += 16;
     }
 #endif
-    while (n < limit && s[n] < 0x80) {
-        StoreUnit(d + 2 * n, s[n]);
-        ++n;
-    }
-    return n;
+    return n + WidenAsciiRun(s + n, limit - n, d + 2 * n);
 }
 
 // Narrows the units below U+0080 at the start of [s, s + 2 * limit) into bytes at d.
@@ -73,13 +70,7 @@ unsigned NarrowAscii(const unsigned char* s, unsigned char* d, unsigned limit) {
         n += 8;
     }
 #endif
-    while (n < limit) {
-        unsigned short unit = LoadUnit(s + 2 * n);
-        if (unit >= 0x80) break;
-        d[n] = static_cast<unsigned char>(unit);
-        ++n;
-    }
-    return n;
+    return n + NarrowAsciiRun(s + 2 * n, limit - n, d + n);
 }
 
 // The common characters of UTF-8 text (ASCII, well-formed two- and three-byte forms) decoded
@@ -87,93 +78,103 @@ unsigned NarrowAscii(const unsigned char* s, unsigned char* d, unsigned limit) {
 // anything else, and 3 bytes before the end so that no look-ahead passes it.
 void DecodeCommon(const unsigned char* src, unsigned srcLen, unsigned* inOut, unsigned char* dst,
                   unsigned* outOut) {
-    unsigned in = *inOut, out = *outOut;
-    while (srcLen - in >= 3) {
-        const unsigned char lead = src[in];
+    // Pointers rather than indices, as in EncodeCommon below.
+    const unsigned char* s = src + *inOut;
+    const unsigned char* const end = src + srcLen;
+    unsigned char* d = dst + *outOut;
+    while (end - s >= 3) {
+        const unsigned char lead = *s;
         if (lead < 0x80) {
 #ifdef __SSE2__
-            if (srcLen - in >= 16) {
+            if (end - s >= 16) {
                 // All 16 widened at once; only the ASCII prefix counts, the rest is rewritten.
-                const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + in));
+                const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
                 const __m128i zero = _mm_setzero_si128();
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + out),
-                                 _mm_unpacklo_epi8(bytes, zero));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + out + 16),
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_unpacklo_epi8(bytes, zero));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16),
                                  _mm_unpackhi_epi8(bytes, zero));
                 const int mask = _mm_movemask_epi8(bytes);
                 const unsigned n = mask == 0 ? 16 : static_cast<unsigned>(__builtin_ctz(mask));
-                in += n;
-                out += 2 * n;
+                s += n;
+                d += 2 * n;
                 continue;
             }
 #endif
-            StoreUnit(dst + out, lead);
-            ++in;
-            out += 2;
+            StoreUnit(d, lead);
+            ++s;
+            d += 2;
             continue;
         }
-        const unsigned char b1 = src[in + 1];
+        const unsigned char b1 = s[1];
         if (!IsContinuation(b1)) break;
         if (lead >= 0xC2 && lead <= 0xDF) {
-            StoreUnit(dst + out, static_cast<unsigned short>(((lead & 0x1F) << 6) | (b1 & 0x3F)));
-            in += 2;
-            out += 2;
+            StoreUnit(d, static_cast<unsigned short>(((lead & 0x1F) << 6) | (b1 & 0x3F)));
+            s += 2;
+            d += 2;
             continue;
         }
-        const unsigned char b2 = src[in + 2];
+        const unsigned char b2 = s[2];
         if ((lead & 0xF0) != 0xE0 || !IsContinuation(b2)) break;
         const unsigned value = ((lead & 0x0F) << 12) | ((b1 & 0x3F) << 6) | (b2 & 0x3F);
         if (value < 0x800) break;  // overlong: the careful path deals with it
-        StoreUnit(dst + out, static_cast<unsigned short>(value));
-        in += 3;
-        out += 2;
+        StoreUnit(d, static_cast<unsigned short>(value));
+        s += 3;
+        d += 2;
     }
-    *inOut = in;
-    *outOut = out;
+    *inOut = static_cast<unsigned>(s - src);
+    *outOut = static_cast<unsigned>(d - dst);
 }
 
 // The common units (ASCII, and everything below U+10000 outside the surrogates) encoded without
 // room checks: the caller guarantees 3 bytes of room per unit left. Stops at a surrogate.
 void EncodeCommon(const unsigned char* src, unsigned units, unsigned* doneInOut, unsigned char* dst,
                   unsigned* outOut) {
-    unsigned done = *doneInOut, out = *outOut;
-    while (done < units) {
-        const unsigned code = LoadUnit(src + 2 * done);
+    // Pointers rather than indices: the loops below are the whole cost of most conversions.
+    const unsigned char* s = src + 2 * static_cast<size_t>(*doneInOut);
+    const unsigned char* const end = src + 2 * static_cast<size_t>(units);
+    unsigned char* d = dst + *outOut;
+    while (s < end) {
+        unsigned code = LoadUnit(s);
         if (code < 0x80) {
 #ifdef __SSE2__
-            if (units - done >= 8) {
+            if (end - s >= 16) {
                 // All 8 narrowed at once; only the ASCII prefix counts, the rest is rewritten.
-                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 2 * done));
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
                 const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80));
                 const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(v, high), _mm_setzero_si128());
-                _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + out), _mm_packus_epi16(v, v));
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(d), _mm_packus_epi16(v, v));
                 const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(ascii));
                 const unsigned n = mask == 0xFFFF ? 8 : __builtin_ctz(~mask) / 2;
-                done += n;
-                out += n;
+                s += 2 * n;
+                d += n;
                 continue;
             }
 #endif
-            dst[out++] = static_cast<unsigned char>(code);
-            ++done;
+            *d++ = static_cast<unsigned char>(code);
+            s += 2;
             continue;
         }
+        // Text of one script comes in runs of the same length: each run stays in its own loop.
         if (code < 0x800) {
-            dst[out] = static_cast<unsigned char>(0xC0 | (code >> 6));
-            dst[out + 1] = static_cast<unsigned char>(0x80 | (code & 0x3F));
-            out += 2;
-            ++done;
+            do {
+                d[0] = static_cast<unsigned char>(0xC0 | (code >> 6));
+                d[1] = static_cast<unsigned char>(0x80 | (code & 0x3F));
+                d += 2;
+                s += 2;
+            } while (s < end && (code = LoadUnit(s)) >= 0x80 && code < 0x800);
             continue;
         }
         if (code >= 0xD800 && code <= 0xDFFF) break;
-        dst[out] = static_cast<unsigned char>(0xE0 | (code >> 12));
-        dst[out + 1] = static_cast<unsigned char>(0x80 | ((code >> 6) & 0x3F));
-        dst[out + 2] = static_cast<unsigned char>(0x80 | (code & 0x3F));
-        out += 3;
-        ++done;
+        do {
+            d[0] = static_cast<unsigned char>(0xE0 | (code >> 12));
+            d[1] = static_cast<unsigned char>(0x80 | ((code >> 6) & 0x3F));
+            d[2] = static_cast<unsigned char>(0x80 | (code & 0x3F));
+            d += 3;
+            s += 2;
+        } while (s < end && (code = LoadUnit(s)) >= 0x800 && (code < 0xD800 || code > 0xDFFF));
     }
-    *doneInOut = done;
-    *outOut = out;
+    *doneInOut = static_cast<unsigned>((s - src) / 2);
+    *outOut = static_cast<unsigned>(d - dst);
 }
 
 }  // namespace

@@ -1,11 +1,29 @@
-// The double-byte base conversions: two array reads per character in each direction.
+// The double-byte base conversions: two array reads per character in each direction, and runs of
+// ASCII in bulk where the set keeps ASCII.
 #include "double_byte_converter.h"
 
+#include "ascii_runs.h"
 #include "ucs2_units.h"
 
 namespace {
 
 constexpr uint16_t kNoRow = 0xFFFF;
+
+// True when every byte below 0x80 is a character of its own that stands for the same code point.
+bool AsciiKeptInto(const int16_t* rows, const uint16_t* map) {
+    if (rows == nullptr || map == nullptr) return false;
+    for (unsigned b = 0; b < 0x80; ++b)
+        if (rows[b] > 0 || map[b] != b) return false;
+    return true;
+}
+
+// True when every unit below U+0080 is written as the one byte of the same value.
+bool AsciiKeptOutOf(const uint16_t* rows, const uint16_t* map) {
+    if (rows == nullptr || map == nullptr || rows[0] == kNoRow) return false;
+    for (unsigned u = 0; u < 0x80; ++u)
+        if (map[rows[0] * 256u + u] != u) return false;
+    return true;
+}
 
 }  // namespace
 
@@ -13,7 +31,8 @@ TDoubleByteToUnicodeEncodingConverter::TDoubleByteToUnicodeEncodingConverter(
     const char* fromName, const char* toName, const int16_t* rowTable, const uint16_t* mappingTable)
     : TEncodingConverter(fromName, toName, nullptr, nullptr, nullptr, 0, 2, nullptr, 0, kIntoUCS2),
       fRowTable(rowTable),
-      fMappingTable(mappingTable) {}
+      fMappingTable(mappingTable),
+      fAsciiKept(AsciiKeptInto(rowTable, mappingTable)) {}
 
 long TDoubleByteToUnicodeEncodingConverter::Convert(unsigned char* dst, unsigned* written,
                                                     unsigned dstMax, const unsigned char* src,
@@ -22,26 +41,71 @@ long TDoubleByteToUnicodeEncodingConverter::Convert(unsigned char* dst, unsigned
         fMappingTable == nullptr)
         return NLS_PARAM_ERROR;
 
+    // Kept in locals: the stores into dst could otherwise alias the members and force a reload
+    // of each per character.
+    const int16_t* const rows = fRowTable;
+    const uint16_t* const map = fMappingTable;
+    const bool asciiKept = fAsciiKept;
     long result = kNlsOk;
     unsigned in = 0;
     unsigned out = 0;
-    while (in < srcLen) {
+    // No character gives more than 2 bytes per source byte, so with room for all of them and the
+    // 4 bytes asked before each one, no character can find the target short.
+    const bool ample = dstMax >= 4 && (dstMax - 4) / 2 >= srcLen;
+    if (ample) {
+        // The same steps over pointers, without room checks: most text goes this way.
+        const unsigned char* s = src;
+        const unsigned char* const end = src + srcLen;
+        unsigned char* d = dst;
+        while (s < end) {
+            const unsigned b = *s;
+            if (b < 0x80 && asciiKept) {
+                WidenAsciiRunAt(s, end, d);
+                continue;
+            }
+            const int row = rows[b];
+            if (row > 0) {
+                if (end - s == 1) {
+                    result = NLS_CONVERSION_SOURCE_EXHAUSTED;  // the lead byte waits for more
+                    break;
+                }
+                const uint16_t unit = map[row * 256 + s[1]];
+                StoreUnit(d, unit);
+                s += unit == 0xFFFD ? InvalidSequenceLength(s, 2) : 2;
+            } else {
+                StoreUnit(d, map[b]);
+                s += 1;
+            }
+            d += 2;
+        }
+        in = static_cast<unsigned>(s - src);
+        out = static_cast<unsigned>(d - dst);
+    }
+    while (!ample && in < srcLen) {
         if (dstMax - out < 4) {
             result = kNlsPartial;
             break;
         }
         unsigned char b = src[in];
-        int row = fRowTable[b];
+        if (b < 0x80 && asciiKept) {
+            unsigned left = srcLen - in;
+            if ((dstMax - out - 2) / 2 < left) left = (dstMax - out - 2) / 2;
+            unsigned n = WidenAsciiRun(src + in, left, dst + out);
+            in += n;
+            out += 2 * n;
+            continue;
+        }
+        int row = rows[b];
         uint16_t unit;
         if (row > 0) {
             if (in + 1 == srcLen) {
                 result = NLS_CONVERSION_SOURCE_EXHAUSTED;  // the lead byte waits for the next call
                 break;
             }
-            unit = fMappingTable[row * 256 + src[in + 1]];
+            unit = map[row * 256 + src[in + 1]];
             in += unit == 0xFFFD ? InvalidSequenceLength(src + in, 2) : 2;
         } else {
-            unit = fMappingTable[b];
+            unit = map[b];
             in += 1;
         }
         StoreUnit(dst + out, unit);
@@ -57,7 +121,8 @@ TUnicodeToDoubleByteEncodingConverter::TUnicodeToDoubleByteEncodingConverter(
     const uint16_t* mappingTable)
     : TEncodingConverter(fromName, toName, nullptr, nullptr, nullptr, 0, 2, nullptr, 0, kIntoUCS2),
       fRowTable(rowTable),
-      fMappingTable(mappingTable) {}
+      fMappingTable(mappingTable),
+      fAsciiKept(AsciiKeptOutOf(rowTable, mappingTable)) {}
 
 long TUnicodeToDoubleByteEncodingConverter::Convert(unsigned char* dst, unsigned* written,
                                                     unsigned dstMax, const unsigned char* src,
@@ -66,21 +131,36 @@ long TUnicodeToDoubleByteEncodingConverter::Convert(unsigned char* dst, unsigned
         fMappingTable == nullptr)
         return NLS_PARAM_ERROR;
 
+    const uint16_t* const rows = fRowTable;  // locals, as above
+    const uint16_t* const map = fMappingTable;
+    const bool asciiKept = fAsciiKept;
     unsigned units = srcLen / 2;
     unsigned i = 0;
     unsigned out = 0;
-    for (; i < units; ++i) {
+    // At most 2 bytes a unit: with room for all of them and the terminator, no unit is refused.
+    const bool ample = dstMax >= 1 && (dstMax - 1) / 2 >= units;
+    while (i < units) {
         uint16_t u = LoadUnit(src + 2 * i);
-        uint16_t row = fRowTable[u >> 8];
-        uint16_t code = row == kNoRow ? uint16_t{'?'} : fMappingTable[row * 256u + (u & 0xFF)];
+        if (u < 0x80 && asciiKept) {
+            unsigned left = units - i;
+            if (!ample && dstMax - out - 1 < left) left = dstMax - out - 1;
+            if (left == 0) break;
+            unsigned n = NarrowAsciiRun(src + 2 * i, left, dst + out);
+            i += n;
+            out += n;
+            continue;
+        }
+        uint16_t row = rows[u >> 8];
+        uint16_t code = row == kNoRow ? uint16_t{'?'} : map[row * 256u + (u & 0xFF)];
         if (code > 0xFF) {
-            if (dstMax - out < 3) break;
+            if (!ample && dstMax - out < 3) break;
             dst[out++] = static_cast<unsigned char>(code >> 8);
             dst[out++] = static_cast<unsigned char>(code & 0xFF);
         } else {
-            if (dstMax - out < 2) break;
+            if (!ample && dstMax - out < 2) break;
             dst[out++] = static_cast<unsigned char>(code);
         }
+        ++i;
     }
     EndBytes(dst, dstMax, out, written, 2 * i, used);
     // An odd last byte is never consumed, and then the call did not use all of its input.

@@ -37,6 +37,9 @@ class TDoubleByteToUnicodeEncodingConverter : public TEncodingConverter {
   protected:
     const int16_t* fRowTable;
     const uint16_t* fMappingTable;
+
+  private:
+    bool fAsciiKept;  // bytes below 0x80 map to themselves: runs of them are widened in bulk
 };
 
 // UCS-2 to double-byte. fRowTable is indexed by the high byte of a unit (0xFFFF: nothing of the
@@ -57,6 +60,9 @@ class TUnicodeToDoubleByteEncodingConverter : public TEncodingConverter {
   protected:
     const uint16_t* fRowTable;
     const uint16_t* fMappingTable;
+
+  private:
+    bool fAsciiKept;  // units below U+0080 are written as themselves: runs of them in bulk
 };
 
 #endif

@@ -13,6 +13,7 @@
 #include "hz_converters.h"
 #include "iso2022cn_converters.h"
 #include "iso2022kr_converters.h"
+#include "short_room_cases.h"
 #include "vqcck31.h"
 
 namespace {
@@ -416,6 +417,23 @@ TEST(CckConvertersTest, StatefulTextsDecodeTheSameInPieces) {
             EXPECT_EQ(Hex(InPieces(c.get(), s.text, piece)), Hex(all.output))
                 << "pieces of " << piece << ": " << Hex(s.text);
         }
+    }
+}
+
+// The double-byte bases convert with or without room checks, and ASCII in bulk: every room
+// gives the text that room to spare gives.
+TEST(CckConvertersTest, ShortRoomsResumeInEveryDoubleByteSet) {
+    const NLS_ConverterFactory sets[][2] = {
+        {NEWUNICODETOBIG5ENCODINGCONVERTER, NEWBIG5TOUNICODEENCODINGCONVERTER},
+        {NEWUNICODETOGB23121ENCODINGCONVERTER, NEWGB23121TOUNICODEENCODINGCONVERTER},
+        {NEWUNICODETOGBKENCODINGCONVERTER, NEWGBKTOUNICODEENCODINGCONVERTER},
+        {NEWUNICODETOKSC5601ENCODINGCONVERTER, NEWKSC5601TOUNICODEENCODINGCONVERTER},
+        {NEWUNICODETOCP949ENCODINGCONVERTER, NEWCP949TOUNICODEENCODINGCONVERTER},
+    };
+    unsigned seed = 1;
+    for (const auto& set : sets) {
+        ExpectShortRoomsResumeBothWays(set[0], set[1], seed++);
+        if (HasFatalFailure()) return;
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include "builtin_factories.h"
 #include "converter_test_support.h"
+#include "short_room_cases.h"
 
 namespace {
 
@@ -180,6 +181,13 @@ TEST_P(Contract, StreamingInPiecesGivesTheSameText) {
         ASSERT_TRUE(output == once.output) << b.name << " " << Hex(input);
         ASSERT_TRUE(pending.empty()) << b.name << " " << Hex(input) << status;
     }
+}
+
+// UTF-8 converts with or without room checks, and ASCII in bulk: every room gives the text that
+// room to spare gives.
+TEST(ContractUtf8, ShortRoomsResume) {
+    ExpectShortRoomsResumeBothWays(NEWUNICODETOUTF8ENCODINGCONVERTER,
+                                   NEWUTF8TOUNICODEENCODINGCONVERTER, 5);
 }
 
 INSTANTIATE_TEST_SUITE_P(BuiltIn, Contract, ::testing::ValuesIn(kBuilt),

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "converter_test_support.h"
+#include "short_room_cases.h"
 #include "t_auto_detector.h"
 #include "vqjpn31.h"
 
@@ -153,6 +154,15 @@ TEST(Japanese, NamesStatusAndArgumentChecks) {
         EXPECT_EQ(written, 0u);
         EXPECT_EQ(used, 0u);
     }
+}
+
+// Both sets convert with or without room checks, and ASCII in bulk: every room gives the text
+// that room to spare gives.
+TEST(Japanese, ShortRoomsResume) {
+    ExpectShortRoomsResumeBothWays(NEWUNICODETOEUCJPENCODINGCONVERTER,
+                                   NEWEUCJPTOUNICODEENCODINGCONVERTER, 7);
+    ExpectShortRoomsResumeBothWays(NEWUNICODETOSJISENCODINGCONVERTER,
+                                   NEWSJISTOUNICODEENCODINGCONVERTER, 8);
 }
 
 TEST(Japanese, TargetBufferSizes) {

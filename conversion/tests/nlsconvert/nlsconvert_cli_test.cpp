@@ -457,6 +457,87 @@ TEST(NlsconvertCli, LineEndsAndInvalidBytesAsPythonReadsThem) {
 #endif
 }
 
+// Large files of short and long lines, with stray lead bytes and carriage returns at line ends,
+// come out as Python's codecs give the whole text (line-end returns removed): the lines that go to
+// the converter together, those that go alone, and lines across the read buffer's end all agree.
+TEST(NlsconvertCli, LargeMixedFilesAgreeWithPython) {
+    // For each case N (source codec, target codec, and the byte that ends some lines as a stray
+    // lead, "" for none), writes <dir>/in<N> in the source form and <dir>/expected<N>.
+    static const char* const kMake = R"(
+import os, random, re, sys
+d = sys.argv[1]
+for n, (src, dst, stray) in enumerate(zip(*[iter(sys.argv[2:])] * 3)):
+    stray = os.fsencode(stray)
+    pool = [c for c in 'abcXYZ019 ="<>;\u00e9\u0436\u042f\u3002\u3042\u30ab\u4e2d\u6587\u5b57\ud55c\uae00'
+            if c.isascii() or c.encode(src, 'ignore') and c.encode(dst, 'ignore')]
+    assert len([c for c in pool if not c.isascii()]) >= 2, pool
+    rnd = random.Random(27)
+    chars = ''.join(rnd.choice(pool) for _ in range(20000))
+    out = bytearray()
+    while len(out) < 160000:
+        k = rnd.choice([0, 1, 2, 5, 20, 40, 70] * 8 + [4990, 5001, 9000])
+        at = rnd.randrange(len(chars) - k)
+        out += chars[at:at + k].encode(src)
+        end = rnd.random()
+        out += stray if stray and end < 0.1 else b''
+        out += b'\r\n' if end > 0.85 else b'\r\r\n' if end > 0.8 else b'\n'
+    open('%s/in%d' % (d, n), 'wb').write(out)
+    text = re.sub(rb'\r+\n', b'\n', bytes(out)).decode(src, 'replace')
+    open('%s/expected%d' % (d, n), 'wb').write(text.encode(dst))
+)";
+    struct Case {
+        const char* from;
+        const char* to;
+        const char* pythonFrom;
+        const char* pythonTo;
+        const char* stray;
+    };
+    std::vector<Case> cases = {
+        {"UTF-8", "ISO-10646-UCS-2", "utf-8", "utf-16-le", "\xE4"},
+    };
+#ifdef VQ_NLSCONVERT_CCK
+    cases.push_back({"GBK", "UTF-8", "gbk", "utf-8", "\xA1"});
+    cases.push_back({"Big5", "UTF-8", "big5", "utf-8", "\xA1"});
+    cases.push_back({"KS_C_5601-1987", "UTF-8", "euc_kr", "utf-8", "\xB0"});
+    cases.push_back({"UTF-8", "GBK", "utf-8", "gbk", ""});
+#endif
+#ifdef VQ_NLSCONVERT_JPN
+    cases.push_back({"EUC-JP", "UTF-8", "euc_jp", "utf-8", "\xA4"});
+    cases.push_back({"Shift_JIS", "UTF-8", "shift_jis", "utf-8", "\x81"});
+    cases.push_back({"UTF-8", "EUC-JP", "utf-8", "euc_jp", ""});
+#endif
+#ifdef VQ_NLSCONVERT_SB
+    cases.push_back({"windows-1251", "UTF-8", "cp1251", "utf-8", ""});
+#endif
+    Scratch s;
+    std::string command = "python3 -c " + vqtest::quote(kMake) + " " + vqtest::quote(s.Path(""));
+    for (const Case& c : cases) {
+        command +=
+            std::string(" ") + c.pythonFrom + " " + c.pythonTo + " " + vqtest::quote(c.stray);
+    }
+    ASSERT_EQ(vqtest::exitCode(command), 0) << command;
+    for (size_t n = 0; n < cases.size(); ++n) {
+        const Case& c = cases[n];
+        Outcome o = s.Run({"-s", c.from, "-t", c.to, s.Path("in" + std::to_string(n))});
+        EXPECT_EQ(o.exitStatus, 0) << c.from << " to " << c.to << ": " << o.err;
+        const std::string expected = readFile(s.Path("expected" + std::to_string(n)));
+        ASSERT_GT(expected.size(), 100000u);
+        EXPECT_TRUE(o.out == expected) << c.from << " to " << c.to << ": " << o.out.size()
+                                       << " bytes, Python " << expected.size();
+    }
+#ifdef VQ_NLSCONVERT_JPN
+    // 0x8F before a line feed begins a three-byte character that the line end cuts: the error
+    // comes on that line, after the lines before it, also deep in a file of short lines.
+    std::string head;
+    for (int i = 0; i < 3000; ++i) head += "line " + std::to_string(i) + "\n";
+    writeFile(s.Path("cut"), head + "de\x8F\nfg\n");
+    Outcome o = s.Run({"-s", "EUC-JP", "-t", "UTF-8", s.Path("cut")});
+    EXPECT_EQ(o.exitStatus, 2);
+    EXPECT_EQ(o.err, "ERROR: Converting input buffer, NLS_CONVERSION_SOURCE_EXHAUSTED  (-1304)\n");
+    EXPECT_TRUE(o.out == head + "de") << o.out.size() << " bytes";
+#endif
+}
+
 // UTF-7 runs that the line buffer cuts: lines of 4,990 to 5,010 characters with runs across every
 // cut come out as Python writes them, and Python's form reads back to the text.
 TEST(NlsconvertCli, LongUtf7LinesAgreeWithPythonBothWays) {

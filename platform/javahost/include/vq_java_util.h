@@ -79,11 +79,16 @@ class VqNativeScope {
     int token_;
 };
 
-// A String argument as modified UTF-8 for the life of the scope; a null String stays null.
+// A String argument as modified UTF-8 for the life of the scope; a null String stays null. While
+// an exception is pending (an earlier conversion failed) it converts nothing, so a native's
+// conversions in a row make no JNI call after a failure; the native checks ExceptionCheck once.
 class VqUtfChars {
   public:
     VqUtfChars(JNIEnv* env, jstring text)
-        : env_(env), text_(text), chars_(text ? env->GetStringUTFChars(text, nullptr) : nullptr) {}
+        : env_(env),
+          text_(text),
+          chars_(text != nullptr && !env->ExceptionCheck() ? env->GetStringUTFChars(text, nullptr)
+                                                           : nullptr) {}
     ~VqUtfChars() {
         if (chars_ != nullptr) env_->ReleaseStringUTFChars(text_, chars_);
     }

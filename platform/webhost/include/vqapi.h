@@ -92,7 +92,7 @@ typedef struct VqSession {
     VqNetbuf* inbuf;
     VqSocket* csd;    /* the response connection, for INTnet_write */
     VqPool* pool;     /* per-request heap */
-    void* clientCert; /* the peer's certificate; null without one */
+    void* clientCert; /* the peer's certificate (see ldapu_*); null without one */
     unsigned short localPort;
     uint32_t localAddr; /* IPv4 address the request came in on, network byte order */
     void* host;         /* the server's */
@@ -190,7 +190,8 @@ enum {
 /* 0 or the answer described above; -1 when not pushed or refused. */
 int INTbuffered_stream_control(VqSession* sn, VqRequest* rq, int control, void* arg);
 
-/* "http://<server name>:<port>" + prefix + suffix (either may be null), on the permanent heap. */
+/* "http://" ("https://" on a secure listener), the request's Host header (else "<server
+ * name>:<port>"), prefix and suffix (either may be null); on the permanent heap. */
 char* INThttp_uri2url_dynamic(const char* prefix, const char* suffix, VqSession* sn, VqRequest* rq);
 /* The path the virtual server's NameTrans directives give uri; permanent heap; null when the uri
  * is unusable or no path results. */
@@ -252,7 +253,7 @@ void INTsysthread_sleep(int milliseconds);
 /* ---- the server ---- */
 const char* INTconf_server_name(void);
 int INTconf_server_port(void);
-int INTconf_security_active(void); /* 1 on a secure listener */
+int INTconf_security_active(void); /* 1 when the server listens with TLS */
 const char* INTconf_server_version(void);
 int INTconf_single_process(void); /* 1: this server is one process */
 /* The client's DNS name; null, since the server does not look names up. */
@@ -318,7 +319,9 @@ const char* GetDocroot(VqRequest* rq);
 char* INTvs_translate_uri(const VqVirtualServer* vs, const char* uri);
 /* Content type by extension, or null. */
 const char* INTvs_get_mime_type(const VqVirtualServer* vs, const char* uri);
-/* Access-control list of the virtual server (kept, not interpreted, here). */
+/* Access-control list of the virtual server (see ACL_* below); the built-in PathCheck "check-acl"
+ * enforces it. Setting a list takes a reference of it and drops the one of the list it replaces;
+ * the virtual server drops its reference when it goes. */
 void* INTvs_get_acllist(const VqVirtualServer* vs);
 void INTvs_set_acllist(VqVirtualServer* vs, void* acllist);
 
@@ -343,6 +346,73 @@ enum {
 /* Appends a directive whose block (copied) holds "fn" and its parameters. -1 for an unknown
  * class or a function that cannot be resolved. */
 int INTobject_add_directive(VqObject* obj, int directiveClass, VqPblock* params);
+
+/* ---- access control ----
+ * An access-control list is a reference-counted list of rules. A rule protects a URL pattern under
+ * a web application's context path, for some HTTP methods, and admits the users of one user
+ * database who hold one of its roles. A user database is named per virtual server: the virtual
+ * server's configuration variable "userdb-<name>" names a text file of "name:hash:role,role"
+ * lines, the hash a crypt(3) hash (for example from "openssl passwd -6"). errp arguments are
+ * unused and may be null. */
+typedef struct ACLListHandle ACLListHandle;
+
+/* A list of one rule for a web application:
+ *   contextPath  the web application's context path ("" for the default one);
+ *   urlPattern   the protected URLs inside it: a path ending in a slash and a star (that folder
+ *                and below), a star, a dot and an extension (files of that extension), "/" or a
+ *                slash and a star (everything), else an exact path;
+ *   method       the authentication method; only "basic" is enforced, null or "none" means the
+ *                rule needs no login (every request it covers is let through);
+ *   realm        the realm shown in the login challenge (null: the context path);
+ *   database     the user database's name;
+ *   methods      comma-separated HTTP methods the rule covers; null or "" for all of them;
+ *   roles        comma-separated roles, one of which the user must hold; null or "" admits any
+ *                user of the database, "*" likewise;
+ *   transport, reserved1, reserved2  accepted and not interpreted.
+ * Null when the pattern is missing or the method is one the layer cannot enforce. */
+ACLListHandle* ACL_GenerateWebAppACL(void* errp, const char* contextPath, const char* urlPattern,
+                                     const char* method, const char* realm, const char* database,
+                                     const char* methods, const char* roles, const char* transport,
+                                     const char* reserved1, const char* reserved2);
+/* Appends the rules of src to dst (src unchanged); the number of rules dst then holds, or -1 when
+ * either list is missing. flags must be 0. */
+int ACL_ListConcat(void* errp, ACLListHandle* dst, ACLListHandle* src, int flags);
+/* Drops one reference; the list goes with the last. */
+void ACL_ListDecrement(void* errp, ACLListHandle* list);
+/* Takes one more reference (INTvs_set_acllist does so for the virtual server). */
+void ACL_ListIncrement(ACLListHandle* list);
+/* 1 when password is the user's in the named database of the virtual server, 0 when it is not,
+ * -1 when the database cannot be read. flags is unused. */
+int ACL_Authenticate(const char* user, const char* password, const VqVirtualServer* vs,
+                     const char* database, int flags);
+/* -1 when the virtual server has a user database of that name, -2 when it has none. *handle, when
+ * given, receives an opaque non-null value for a found database. */
+int ACL_UserDBLookup(void* errp, const VqVirtualServer* vs, const char* database, void** handle);
+/* 1 when the user of the named database holds the role, else 0. */
+int ACL_IsUserInRole(const VqVirtualServer* vs, const char* database, const char* user,
+                     const char* role);
+/* 1 when a rule of the list covers the URI and method (and so a login is needed), else 0. */
+int ACL_IsAuthRequired(ACLListHandle* list, const char* uri, const char* method);
+/* 0 when the user (null for none) may make the request, 1 when refused, 2 when the list cannot
+ * be evaluated (a user database cannot be read). */
+int ACL_Authorize(ACLListHandle* list, const VqVirtualServer* vs, const char* uri,
+                  const char* method, const char* user);
+
+/* ---- certificates ----
+ * A session's clientCert is the peer's X.509 certificate on a secure listener (checked against
+ * the listener's client CA), or null. */
+#define LDAPU_SUCCESS 0
+#define LDAPU_FAILED (-1)
+/* The subject's or the issuer's distinguished name in RFC 4514 form (last RDN first), as a heap
+ * text the caller frees with INTsystem_free. LDAPU_SUCCESS, or LDAPU_FAILED with *dn null. */
+int ldapu_get_cert_subject_dn(void* cert, char** dn);
+int ldapu_get_cert_issuer_dn(void* cert, char** dn);
+/* The values of one attribute of the subject (which 0) or the issuer (which 1), by short name:
+ * "CN", "OU", "O", "C", "L", "ST", "E" (emailAddress) or "UID", case ignored. *values is a
+ * null-ended array freed with ldapu_free_cert_ava_val. LDAPU_FAILED (and null) when the
+ * certificate has none or the name is unknown. */
+int ldapu_get_cert_ava_val(void* cert, int which, const char* attr, char*** values);
+void ldapu_free_cert_ava_val(char** values);
 
 #ifdef __cplusplus
 }

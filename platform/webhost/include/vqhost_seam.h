@@ -33,6 +33,10 @@ struct TestRequest {
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;
     std::string clientIp = "127.0.0.1";
+    // A PEM certificate the session presents as the peer's (as on a TLS connection), with the
+    // cipher's key size in bits; empty and 0 for plain HTTP.
+    std::string clientCertPem;
+    int keySize = 0;
     void* ssiBlock = nullptr;
     void* ssiInitBlock = nullptr;
     VqPblock* extraParams = nullptr;

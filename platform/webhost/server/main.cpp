@@ -77,9 +77,18 @@ int main(int argc, char** argv) {
     if (!config.workingFolder.empty() && chdir(config.workingFolder.c_str()) != 0)
         return failStart("cannot enter " + config.workingFolder);
 
+    vqhost::TlsSettings tls;
+    const std::pair<const std::string*, std::string*> tlsFiles[] = {
+        {&config.tlsCertificate, &tls.certificate},
+        {&config.tlsKey, &tls.key},
+        {&config.tlsClientCA, &tls.clientCA}};
+    for (const auto& file : tlsFiles)
+        if (!file.first->empty() && !readText(*file.first, *file.second))
+            return failStart("cannot read " + *file.first);
     vqhost::Listener listener;
-    err = listener.start(config.listenAddress, config.port, config.maxRequestBody);
+    err = listener.start(config.listenAddress, config.port, config.maxRequestBody, tls);
     if (!err.empty()) return failStart(err);
+    host.secure = tls.enabled();
     host.port = listener.port();
     if (!config.portFile.empty() && !writePortFile(config.portFile, host.port))
         return failStart("cannot write " + config.portFile);

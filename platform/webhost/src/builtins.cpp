@@ -1,5 +1,5 @@
 // The server's own functions for directives: document-root, send-file, deny-existence and
-// force-type; the content-type table; and the server's error pages.
+// force-type (and check-acl, in acl.cpp); the content-type table; and the server's error pages.
 #include <fcntl.h>
 #include <fnmatch.h>
 #include <strings.h>
@@ -135,6 +135,7 @@ void registerBuiltins() {
     INTfunc_insert("send-file", sendFile);
     INTfunc_insert("deny-existence", denyExistence);
     INTfunc_insert("force-type", forceType);
+    registerAclBuiltins();
 }
 
 const char* mimeTypeFor(const std::string& path) {

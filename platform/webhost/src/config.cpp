@@ -150,9 +150,13 @@ std::string parseConfig(const std::string& text, const std::string& folder, Serv
             out.listenAddress = value.substr(0, colon);
             out.port = int(number);
         } else if (key == "PortFile" || key == "ErrorLog" || key == "Catalogue" ||
-                   key == "WorkingFolder") {
+                   key == "WorkingFolder" || key == "TlsCertificate" || key == "TlsKey" ||
+                   key == "TlsClientCA") {
             if (!(err = single(value)).empty()) return err;
             value = resolvePath(folder, value);
+            if (key == "TlsCertificate") out.tlsCertificate = value;
+            if (key == "TlsKey") out.tlsKey = value;
+            if (key == "TlsClientCA") out.tlsClientCA = value;
             if (key == "PortFile") out.portFile = value;
             if (key == "ErrorLog") out.errorLog = value;
             if (key == "Catalogue") out.catalogues.push_back(value);
@@ -206,6 +210,11 @@ std::string parseConfig(const std::string& text, const std::string& folder, Serv
                     server->vars.emplace_back(w.name, server->docRoot);
                     continue;
                 }
+                if (w.name.compare(0, 7, "userdb-") == 0) {
+                    // A user database's file, taken from the configuration's folder.
+                    server->vars.emplace_back(w.name, resolvePath(folder, w.value));
+                    continue;
+                }
                 if (w.name == "id") server->id = w.value;
                 if (w.name == "default")
                     server->isDefault = strcasecmp(w.value.c_str(), "yes") == 0;
@@ -250,6 +259,10 @@ std::string parseConfig(const std::string& text, const std::string& folder, Serv
         }
     }
     if (out.servers.empty()) return "no VirtualServer";
+    if (out.tlsCertificate.empty() != out.tlsKey.empty())
+        return "TlsCertificate and TlsKey go together";
+    if (!out.tlsClientCA.empty() && out.tlsCertificate.empty())
+        return "TlsClientCA needs TlsCertificate and TlsKey";
     bool anyDefault = false;
     for (auto& s : out.servers) anyDefault = anyDefault || s->isDefault;
     if (!anyDefault) out.servers.front()->isDefault = true;

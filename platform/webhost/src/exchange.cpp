@@ -164,6 +164,12 @@ Exchange::Exchange(std::shared_ptr<VqVirtualServer> vs, ExchangeInput input,
     state_.head = input_.method == "HEAD";
     sn_.client = INTpblock_create(5);
     INTpblock_nvinsert("ip", input_.clientIp.c_str(), sn_.client);
+    if (input_.keySize > 0) {
+        INTpblock_nvinsert("keysize", std::to_string(input_.keySize).c_str(), sn_.client);
+        INTpblock_nvinsert("secret-keysize", std::to_string(input_.secretKeySize).c_str(),
+                           sn_.client);
+    }
+    sn_.clientCert = input_.peerCertificate.get();
     netbuf_.source = &state_;
     netbuf_.rdtimeout = 30;
     sn_.inbuf = &netbuf_;
@@ -349,10 +355,28 @@ extern "C" int INTbuffered_stream_control(VqSession* sn, VqRequest*, int control
     }
 }
 
+// A Host header fit to stand in an absolute URL: a name or address and an optional port.
+static bool usableHost(const char* host) {
+    if (host == nullptr || *host == '\0') return false;
+    for (const char* c = host; *c != '\0'; ++c)
+        if (!std::isalnum(static_cast<unsigned char>(*c)) && std::strchr(".-:[]_", *c) == nullptr)
+            return false;
+    return true;
+}
+
 extern "C" char* INThttp_uri2url_dynamic(const char* prefix, const char* suffix, VqSession* sn,
-                                         VqRequest*) {
-    int port = sn != nullptr && sn->localPort != 0 ? sn->localPort : INTconf_server_port();
-    std::string url = std::string("http://") + INTconf_server_name() + ":" + std::to_string(port) +
+                                         VqRequest* rq) {
+    const char* hostHeader = rq == nullptr ? nullptr : INTpblock_findval("host", rq->headers);
+    std::string authority;
+    if (usableHost(hostHeader)) {
+        authority = hostHeader;
+    } else {
+        int port = sn != nullptr && sn->localPort != 0 ? sn->localPort : INTconf_server_port();
+        authority = std::string(INTconf_server_name()) + ":" + std::to_string(port);
+    }
+    bool secure = sn != nullptr && sn->client != nullptr &&
+                  INTpblock_findval("keysize", sn->client) != nullptr;
+    std::string url = std::string(secure ? "https://" : "http://") + authority +
                       (prefix == nullptr ? "" : prefix) + (suffix == nullptr ? "" : suffix);
     return strdup(url.c_str());
 }

@@ -256,7 +256,7 @@ extern "C" int INTconf_server_port(void) {
 }
 
 extern "C" int INTconf_security_active(void) {
-    return 0;
+    return Host::instance().secure ? 1 : 0;
 }
 
 extern "C" const char* INTconf_server_version(void) {

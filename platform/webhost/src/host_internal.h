@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "certificate.h"
 #include "vqapi.h"
 
 using HeaderList = std::vector<std::pair<std::string, std::string>>;
@@ -48,8 +49,13 @@ struct VqVirtualServer {
     std::vector<std::string> hosts;  // Host header names that choose this server
     HeaderList vars;                 // the configuration line's variables
     std::vector<void*> slots;
-    void* acllist = nullptr;
+    void* acllist = nullptr;  // a reference of the list, dropped when the server goes
     VqObjset objset;
+
+    VqVirtualServer() = default;
+    VqVirtualServer(const VqVirtualServer&) = delete;
+    VqVirtualServer& operator=(const VqVirtualServer&) = delete;
+    ~VqVirtualServer();
 };
 
 namespace vqhost {
@@ -67,6 +73,11 @@ struct PoolLine {
 struct ServerConfig {
     std::string folder;  // of the configuration file; relative paths are taken from it
     std::string serverName = "localhost";
+    // TLS on the listener: certificate and key (PEM files), and the CA whose client certificates
+    // are asked for (none: no client certificates).
+    std::string tlsCertificate;
+    std::string tlsKey;
+    std::string tlsClientCA;
     std::string listenAddress = "127.0.0.1";
     int port = 0;
     std::string portFile;
@@ -111,6 +122,11 @@ void clearCatalogue();
 
 // The host's own server functions (document-root, send-file, deny-existence, force-type).
 void registerBuiltins();
+// The access-control PathCheck "check-acl".
+void registerAclBuiltins();
+// Guards the virtual servers' list pointers, so a request can take a reference of the list while
+// the configuration replaces it.
+std::mutex& aclListMutex();
 const char* mimeTypeFor(const std::string& path);
 // Writes the server's own error page for the request's status and ends it.
 void sendHostErrorPage(VqSession* sn, VqRequest* rq);
@@ -136,6 +152,10 @@ struct ExchangeInput {
     std::string body;
     bool bodyTooLarge = false;
     std::string clientIp = "127.0.0.1";
+    // On a TLS connection: the cipher's key sizes in bits and the checked peer certificate.
+    int keySize = 0;
+    int secretKeySize = 0;
+    std::shared_ptr<VqCertificate> peerCertificate;
     unsigned short localPort = 0;
     uint32_t localAddr = 0;  // network byte order
     void* ssiBlock = nullptr;
@@ -236,6 +256,7 @@ class Host {
 
     std::atomic<bool> lateInit{false};
     std::atomic<int> port{0};
+    std::atomic<bool> secure{false};  // the listener runs TLS
     std::string serverName = "localhost";
 
     std::mutex mutex;  // guards everything below and the server list

@@ -5,6 +5,7 @@
 #include "listener.h"
 
 #include <arpa/inet.h>
+#include <gnutls/gnutls.h>
 #include <microhttpd.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -151,6 +152,7 @@ MHD_Result queueWithOwner(const std::shared_ptr<Connection>& c) {
 struct Listener::Impl {
     MHD_Daemon* daemon = nullptr;
     size_t maxBody = 1024 * 1024;
+    TlsSettings tls;
 };
 
 namespace {
@@ -201,6 +203,27 @@ void readAddresses(MHD_Connection* conn, ExchangeInput& in) {
     }
 }
 
+// The negotiated cipher's key size and the client's certificate, when it checks out against the
+// client CA; an unchecked certificate is not handed on.
+void readTls(MHD_Connection* conn, ExchangeInput& in) {
+    const MHD_ConnectionInfo* info =
+        MHD_get_connection_info(conn, MHD_CONNECTION_INFO_GNUTLS_SESSION);
+    if (info == nullptr || info->tls_session == nullptr) return;
+    auto session = static_cast<gnutls_session_t>(info->tls_session);
+    in.keySize = int(gnutls_cipher_get_key_size(gnutls_cipher_get(session)) * 8);
+    in.secretKeySize = in.keySize;
+    unsigned count = 0;
+    const gnutls_datum_t* peers = gnutls_certificate_get_peers(session, &count);
+    if (peers == nullptr || count == 0) return;
+    unsigned status = 0;
+    if (gnutls_certificate_verify_peers2(session, &status) != GNUTLS_E_SUCCESS || status != 0) {
+        INTlog_ereport(VQ_LOG_SECURITY, "a client certificate from %s did not verify (%#x)",
+                       in.clientIp.c_str(), status);
+        return;
+    }
+    in.peerCertificate = certificateFromDer(peers[0].data, peers[0].size);
+}
+
 // Answers at once on the polling thread (the server's own error pages need no worker).
 MHD_Result answerNow(const std::shared_ptr<Connection>& c, int status) {
     class Collect : public ResponseOutput {
@@ -247,6 +270,7 @@ MHD_Result onRequest(void* cls, MHD_Connection* conn, const char*, const char* m
         c->input.protocol = version;
         MHD_get_connection_values(conn, MHD_HEADER_KIND, collectHeader, &c->input.headers);
         readAddresses(conn, c->input);
+        if (impl->tls.enabled()) readTls(conn, c->input);
         const char* length = MHD_lookup_connection_value(conn, MHD_HEADER_KIND, "Content-Length");
         // Refused before "100 Continue" goes out, so the client need not send the body at all.
         if (length != nullptr && std::strtoull(length, nullptr, 10) > impl->maxBody)
@@ -322,20 +346,38 @@ Listener::~Listener() {
     stop();
 }
 
-std::string Listener::start(const std::string& address, int port, size_t maxBody) {
+std::string Listener::start(const std::string& address, int port, size_t maxBody,
+                            const TlsSettings& tls) {
     impl_->maxBody = maxBody;
+    impl_->tls = tls;
     sockaddr_in addr = {};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(uint16_t(port));
     if (inet_pton(AF_INET, address.c_str(), &addr.sin_addr) != 1)
         return "bad listen address " + address;
-    impl_->daemon =
-        MHD_start_daemon(MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL |
-                             MHD_ALLOW_SUSPEND_RESUME | MHD_USE_ERROR_LOG,
-                         0, nullptr, nullptr, onRequest, impl_.get(), MHD_OPTION_EXTERNAL_LOGGER,
-                         logFromLibrary, nullptr, MHD_OPTION_SOCK_ADDR, &addr,
-                         MHD_OPTION_URI_LOG_CALLBACK, onUri, nullptr, MHD_OPTION_NOTIFY_COMPLETED,
-                         onCompleted, nullptr, MHD_OPTION_CONNECTION_TIMEOUT, 60u, MHD_OPTION_END);
+    unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME |
+                     MHD_USE_ERROR_LOG;
+    // The TLS options go first; an empty slot ends the list where they are not wanted.
+    MHD_OptionItem tlsOptions[4] = {};
+    size_t n = 0;
+    if (tls.enabled()) {
+        if (MHD_is_feature_supported(MHD_FEATURE_TLS) != MHD_YES)
+            return "this libmicrohttpd has no TLS";
+        flags |= MHD_USE_TLS;
+        tlsOptions[n++] = {MHD_OPTION_HTTPS_MEM_CERT, 0,
+                           const_cast<char*>(tls.certificate.c_str())};
+        tlsOptions[n++] = {MHD_OPTION_HTTPS_MEM_KEY, 0, const_cast<char*>(tls.key.c_str())};
+        // A trusted CA makes the listener ask every client for a certificate.
+        if (!tls.clientCA.empty())
+            tlsOptions[n++] = {MHD_OPTION_HTTPS_MEM_TRUST, 0,
+                               const_cast<char*>(tls.clientCA.c_str())};
+    }
+    tlsOptions[n] = {MHD_OPTION_END, 0, nullptr};
+    impl_->daemon = MHD_start_daemon(
+        flags, 0, nullptr, nullptr, onRequest, impl_.get(), MHD_OPTION_ARRAY, tlsOptions,
+        MHD_OPTION_EXTERNAL_LOGGER, logFromLibrary, nullptr, MHD_OPTION_SOCK_ADDR, &addr,
+        MHD_OPTION_URI_LOG_CALLBACK, onUri, nullptr, MHD_OPTION_NOTIFY_COMPLETED, onCompleted,
+        nullptr, MHD_OPTION_CONNECTION_TIMEOUT, 60u, MHD_OPTION_END);
     if (impl_->daemon == nullptr) return "cannot listen on " + address + ":" + std::to_string(port);
     return "";
 }

@@ -1,4 +1,4 @@
-// The server's HTTP/1.1 listener on one IPv4 address and port.
+// The server's HTTP/1.1 listener on one IPv4 address and port, in plain text or TLS.
 #ifndef VQHOST_LISTENER_H
 #define VQHOST_LISTENER_H
 
@@ -8,6 +8,15 @@
 
 namespace vqhost {
 
+// PEM texts of a TLS listener: its certificate chain and key, and the CA whose client
+// certificates it asks for (empty: none asked for).
+struct TlsSettings {
+    std::string certificate;
+    std::string key;
+    std::string clientCA;
+    bool enabled() const { return !certificate.empty(); }
+};
+
 class Listener {
   public:
     Listener();
@@ -15,8 +24,10 @@ class Listener {
     Listener(const Listener&) = delete;
     Listener& operator=(const Listener&) = delete;
 
-    // Port 0 picks a free port (see port()). "" or the reason it failed.
-    std::string start(const std::string& address, int port, size_t maxRequestBody);
+    // Port 0 picks a free port (see port()). With TLS settings the listener speaks HTTPS. "" or
+    // the reason it failed.
+    std::string start(const std::string& address, int port, size_t maxRequestBody,
+                      const TlsSettings& tls = TlsSettings());
     int port() const;
     // Stops accepting, lets requests in service finish (up to 30 s), then closes everything.
     void stop();

@@ -98,7 +98,12 @@ int runRoad(VqSession* sn, VqRequest* rq) {
 
 void finishRequest(VqSession* sn, VqRequest* rq, int result) {
     SessionState* st = stateOf(sn);
-    if (!st->started && (result == VQ_REQ_ABORTED || rq->status >= 400)) {
+    const char* url = INTpblock_findval("url", rq->vars);
+    if (!st->started && rq->status >= 300 && rq->status < 400 && url != nullptr) {
+        // A redirect: the target a server function left in "url" is where the client goes.
+        pblock_nvreplace("location", url, rq->srvhdrs);
+        sendHostErrorPage(sn, rq);
+    } else if (!st->started && (result == VQ_REQ_ABORTED || rq->status >= 400)) {
         if (rq->status < 400) rq->status = 500;
         runFirst(VQ_DIR_ERROR, sn, rq, rq->status);
         if (!st->started) sendHostErrorPage(sn, rq);

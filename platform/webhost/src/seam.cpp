@@ -47,6 +47,8 @@ RequestRun::RequestRun(VqVirtualServer* vs, const TestRequest& request) : impl_(
     input.body = request.body;
     input.bodyTooLarge = request.body.size() > Host::instance().maxRequestBody();
     input.clientIp = request.clientIp;
+    input.peerCertificate = certificateFromPem(request.clientCertPem);
+    input.keySize = input.secretKeySize = request.keySize;
     input.localPort = 80;
     input.localAddr = 0x0100007f;
     input.ssiBlock = request.ssiBlock;

@@ -11,6 +11,10 @@ VqObject::~VqObject() {
         for (Directive& d : list) INTpblock_free(d.params);
 }
 
+VqVirtualServer::~VqVirtualServer() {
+    ACL_ListDecrement(nullptr, static_cast<ACLListHandle*>(acllist));
+}
+
 VqObject* VqObjset::find(const std::string& name) const {
     for (auto& obj : objects)
         if (obj->name == name) return obj.get();
@@ -99,7 +103,17 @@ extern "C" void* INTvs_get_acllist(const VqVirtualServer* vs) {
 }
 
 extern "C" void INTvs_set_acllist(VqVirtualServer* vs, void* acllist) {
-    if (vs != nullptr) vs->acllist = acllist;
+    if (vs == nullptr) return;
+    void* replaced;
+    {
+        // Requests take their reference of the list under the same lock (vqhost::heldAclList).
+        std::lock_guard<std::mutex> guard(vqhost::aclListMutex());
+        if (vs->acllist == acllist) return;
+        ACL_ListIncrement(static_cast<ACLListHandle*>(acllist));
+        replaced = vs->acllist;
+        vs->acllist = acllist;
+    }
+    ACL_ListDecrement(nullptr, static_cast<ACLListHandle*>(replaced));
 }
 
 extern "C" VqObjset* INTvs_get_httpd_objset(VqVirtualServer* vs) {

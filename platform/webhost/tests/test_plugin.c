@@ -142,3 +142,46 @@ int tp_gate(VqPblock* pb, VqSession* sn, VqRequest* rq) {
     writeText(sn, "through the gate\n");
     return VQ_REQ_PROCEED;
 }
+
+/* Service: what the session says of the TLS connection and the client's certificate, one
+ * "name=value" line each. */
+int tp_certinfo(VqPblock* pb, VqSession* sn, VqRequest* rq) {
+    static const char* const attrs[] = {"CN", "OU", "O", "C", "L", "ST", "E", "UID"};
+    char line[1024];
+    char* dn = NULL;
+    char* url = INThttp_uri2url_dynamic("/x", NULL, sn, rq);
+    const char* keysize = INTpblock_findval("keysize", sn->client);
+    const char* secret = INTpblock_findval("secret-keysize", sn->client);
+    size_t i;
+    (void)pb;
+    pblock_nvreplace("content-type", "text/plain", rq->srvhdrs);
+    if (INThttp_start_response(sn, rq) != VQ_REQ_PROCEED) return VQ_REQ_ABORTED;
+    snprintf(line, sizeof line, "security=%d\nurl=%s\nkeysize=%s\nsecret-keysize=%s\n",
+             INTconf_security_active(), url, keysize ? keysize : "-", secret ? secret : "-");
+    INTsystem_free(url);
+    writeText(sn, line);
+    if (sn->clientCert == NULL) return writeText(sn, "certificate=none\n") > 0 ? 0 : -1;
+    if (ldapu_get_cert_subject_dn(sn->clientCert, &dn) == LDAPU_SUCCESS) {
+        snprintf(line, sizeof line, "subject=%s\n", dn);
+        writeText(sn, line);
+        INTsystem_free(dn);
+    }
+    if (ldapu_get_cert_issuer_dn(sn->clientCert, &dn) == LDAPU_SUCCESS) {
+        snprintf(line, sizeof line, "issuer=%s\n", dn);
+        writeText(sn, line);
+        INTsystem_free(dn);
+    }
+    for (i = 0; i < sizeof attrs / sizeof attrs[0]; ++i) {
+        char** values = NULL;
+        int which;
+        for (which = 0; which < 2; ++which) {
+            if (ldapu_get_cert_ava_val(sn->clientCert, which, attrs[i], &values) != LDAPU_SUCCESS)
+                continue;
+            snprintf(line, sizeof line, "%s.%s=%s\n", which == 0 ? "subject" : "issuer", attrs[i],
+                     values[0]);
+            writeText(sn, line);
+            ldapu_free_cert_ava_val(values);
+        }
+    }
+    return VQ_REQ_PROCEED;
+}

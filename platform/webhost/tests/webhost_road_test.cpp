@@ -27,13 +27,16 @@ int bufferedService(VqPblock*, VqSession* sn, VqRequest* rq) {
     std::string report = "pending=" + std::to_string(pending);
     if (INTbuffered_stream_control(sn, rq, VQ_STREAM_RESET, nullptr) != 0) return VQ_REQ_ABORTED;
     INThttp_status(sn, rq, 202, "Taken");
-    report += " committed=" + std::to_string(INTbuffered_stream_control(sn, rq, VQ_STREAM_IS_COMMITTED, nullptr));
+    report += " committed=" +
+              std::to_string(INTbuffered_stream_control(sn, rq, VQ_STREAM_IS_COMMITTED, nullptr));
     char* path = INTservact_translate_uri("/plain.txt", sn);
     report += " translated=" + std::string(path == nullptr ? "(null)" : path) + "\n";
     INTsystem_free(path);
     INTnet_write(sn->csd, report.data(), int(report.size()));
     INTbuffered_stream_control(sn, rq, VQ_STREAM_FLUSH, nullptr);
-    report = "committed=" + std::to_string(INTbuffered_stream_control(sn, rq, VQ_STREAM_IS_COMMITTED, nullptr)) + "\n";
+    report = "committed=" +
+             std::to_string(INTbuffered_stream_control(sn, rq, VQ_STREAM_IS_COMMITTED, nullptr)) +
+             "\n";
     INTnet_write(sn->csd, report.data(), int(report.size()));
     return INTbuffered_stream_pop(sn, rq) == 0 ? VQ_REQ_PROCEED : VQ_REQ_ABORTED;
 }
@@ -42,7 +45,8 @@ class WebhostRoadTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
         dir = new vqtest::TempDir("webhost-road");
-        std::string conf = std::string("MaxRequestBody 10\nLoad ") + VQ_TEST_PLUGIN + " tp_nametrans\n" +
+        std::string conf = std::string("MaxRequestBody 10\nLoad ") + VQ_TEST_PLUGIN +
+                           " tp_nametrans\n" +
                            "VirtualServer id=vs1 docroot=docs\nObject name=default\n"
                            "NameTrans fn=tp_nametrans from=/echo object=echo\n"
                            "NameTrans fn=tp_nametrans from=/buf object=buf\n"
@@ -87,7 +91,8 @@ TEST_F(WebhostRoadTest, NameTransAloneSetsVariablesMarksAndTracePoints) {
     EXPECT_FALSE(other.hasVar("name"));
     EXPECT_EQ(other.var("ppath"), docs() + "/plain.txt");
     EXPECT_EQ(other.request()->mark, VQ_MARK_DOCROOT);
-    EXPECT_EQ(other.tracePoints(), (Trace{{"tp-nametrans", "/plain.txt"}, {"tp-nametrans", "/plain.txt"}}));
+    EXPECT_EQ(other.tracePoints(),
+              (Trace{{"tp-nametrans", "/plain.txt"}, {"tp-nametrans", "/plain.txt"}}));
 }
 
 TEST_F(WebhostRoadTest, ExactResponseBytes) {
@@ -95,12 +100,14 @@ TEST_F(WebhostRoadTest, ExactResponseBytes) {
     request.target = "/plain.txt";
     vqhost::RequestRun run(vs(), request);
     EXPECT_EQ(run.serve(), VQ_REQ_PROCEED);
-    EXPECT_EQ(run.response(), "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 5\r\n\r\nhello");
+    EXPECT_EQ(run.response(),
+              "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 5\r\n\r\nhello");
 
     request.method = "HEAD";
     vqhost::RequestRun head(vs(), request);
     head.serve();
-    EXPECT_EQ(head.response(), "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 5\r\n\r\n");
+    EXPECT_EQ(head.response(),
+              "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 5\r\n\r\n");
 }
 
 TEST_F(WebhostRoadTest, RefusedBeforeAnyDirective) {
@@ -130,8 +137,52 @@ TEST_F(WebhostRoadTest, BufferedStreamDefersTheStart) {
     request.target = "/buf";
     vqhost::RequestRun run(vs(), request);
     EXPECT_EQ(run.serve(), VQ_REQ_PROCEED);
-    EXPECT_EQ(run.response(), "HTTP/1.1 202 Taken\r\nContent-Type: text/plain\r\n\r\n"
-                              "pending=7 committed=0 translated=" + docs() + "/plain.txt\ncommitted=1\n");
+    EXPECT_EQ(run.response(),
+              "HTTP/1.1 202 Taken\r\nContent-Type: text/plain\r\n\r\n"
+              "pending=7 committed=0 translated=" +
+                  docs() + "/plain.txt\ncommitted=1\n");
+}
+
+TEST_F(WebhostRoadTest, SeamSessionWithACertificate) {
+    // A certificate whose subject holds a comma and two organisational units.
+    const std::string pem = dir->file("seam.pem");
+    ASSERT_EQ(vqtest::exitCode(
+                  "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1"
+                  " -nodes -days 1 -keyout " +
+                  vqtest::quote(dir->file("seam.key")) + " -out " + vqtest::quote(pem) + " -subj " +
+                  vqtest::quote("/O=Acme\\, Inc/OU=One/OU=Two/CN=seam") + " 2>/dev/null"),
+              0);
+    vqhost::TestRequest request;
+    request.target = "/plain.txt";
+    request.clientCertPem = vqtest::readFile(pem);
+    request.keySize = 128;
+    vqhost::RequestRun run(vs(), request);
+    VqSession* sn = run.session();
+    ASSERT_NE(sn->clientCert, nullptr);
+    EXPECT_STREQ(INTpblock_findval("keysize", sn->client), "128");
+    char* dn = nullptr;
+    ASSERT_EQ(ldapu_get_cert_subject_dn(sn->clientCert, &dn), LDAPU_SUCCESS);
+    EXPECT_EQ(std::string(dn),
+              vqtest::captureLine("openssl x509 -noout -subject -nameopt RFC2253 -in " +
+                                  vqtest::quote(pem) + " | sed 's/^subject=//'"));
+    INTsystem_free(dn);
+    char** values = nullptr;
+    ASSERT_EQ(ldapu_get_cert_ava_val(sn->clientCert, 0, "ou", &values), LDAPU_SUCCESS);
+    ASSERT_NE(values[0], nullptr);
+    ASSERT_NE(values[1], nullptr);
+    EXPECT_STREQ(values[0], "One");
+    EXPECT_STREQ(values[1], "Two");
+    EXPECT_EQ(values[2], nullptr);
+    ldapu_free_cert_ava_val(values);
+    EXPECT_EQ(ldapu_get_cert_ava_val(sn->clientCert, 0, "UID", &values), LDAPU_FAILED);
+    EXPECT_EQ(ldapu_get_cert_ava_val(sn->clientCert, 0, "XYZ", &values), LDAPU_FAILED);
+    EXPECT_EQ(values, nullptr);
+    EXPECT_EQ(ldapu_get_cert_subject_dn(nullptr, &dn), LDAPU_FAILED);
+
+    vqhost::TestRequest plain;
+    vqhost::RequestRun none(vs(), plain);
+    EXPECT_EQ(none.session()->clientCert, nullptr);
+    EXPECT_EQ(INTpblock_findval("keysize", none.session()->client), nullptr);
 }
 
 TEST_F(WebhostRoadTest, ClockSeam) {

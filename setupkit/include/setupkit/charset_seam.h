@@ -1,6 +1,5 @@
-/* The seam between the info tree and the local character-set layer.
- * Until that layer registers its two converters here, conversion passes text through unchanged;
- * nothing in this file pretends to convert. */
+/* The seam between the info tree and the local character-set layer (local_charset.h).
+ * Conversion goes through localToUTF8 and UTF8ToLocal unless other converters are installed. */
 #ifndef VQ_CHARSET_SEAM_H
 #define VQ_CHARSET_SEAM_H
 
@@ -12,10 +11,10 @@ extern "C" {
 typedef char* (*VqCharsetConverter)(const char* text);
 
 /* Installs the converters local -> UTF-8 and UTF-8 -> local; a null argument restores the
- * pass-through for that direction. */
+ * local character-set layer for that direction. */
 void vqSetCharsetConverters(VqCharsetConverter localToUtf8, VqCharsetConverter utf8ToLocal);
 
-/* Converts through the installed converter, or copies the text unchanged when none is installed. */
+/* Converts through the installed converter, or through the local character-set layer. */
 char* vqCharsetToUTF8(const char* text);
 char* vqCharsetToLocal(const char* text);
 

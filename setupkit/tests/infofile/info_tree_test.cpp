@@ -640,7 +640,7 @@ TEST(InfoTree, ConvertEncodingVisitsTheRightTexts) {
     vqSetCharsetConverters(nullptr, nullptr);
     ADM_piTree* tree = ADM_pi_init(nullptr);
     ADM_pi_setValue(tree, "A", "Mixed");
-    ADM_pi_convertEncoding(tree, nullptr, 1);  // no converter installed: unchanged
+    ADM_pi_convertEncoding(tree, nullptr, 1);  // the local character-set layer: ASCII unchanged
     EXPECT_STREQ(ADM_pi_value(tree, "A"), "Mixed");
     ADM_pi_convertEncoding(nullptr, nullptr, 1);
     ADM_pi_done(tree);

@@ -440,7 +440,7 @@ TEST(NVPair, ConversionGoesThroughTheCharsetSeam) {
     store.add("L", "i");
     store.set("s", "V", "v");
 
-    store.toUTF8("AdminDomain");  // no converter installed: the text passes unchanged
+    store.toUTF8("AdminDomain");  // ASCII: the local character-set layer leaves it as it is
     EXPECT_STREQ(store.get("AdminDomain"), "example.com");
 
     vqSetCharsetConverters(markUtf8, markLocal);

@@ -55,6 +55,11 @@ class VQ_SERVLETLAYER_EXPORT CWebApp {
     // "form" (in any case) turns form authentication on and is stored as "basic". A null setting
     // leaves the stored one.
     void SetupAuthentication(const char* method, const char* second, const char* third);
+    // Generates an access-control list from the six texts (see ACL_GenerateWebAppACL: URL pattern,
+    // methods, roles, then three the host keeps) with the authentication settings in force, and
+    // appends it to the web application's list. A list the host cannot make is logged and skipped.
+    void AddAcl(const char* a, const char* b, const char* c, const char* d, const char* e,
+                const char* f);
 
     // The servlet of a path (after the context path): by path, else by extension (bySuffix set to
     // 1), else the default servlet (byDefault set to 1). 1 when found. The outputs produced are
@@ -71,6 +76,10 @@ class VQ_SERVLETLAYER_EXPORT CWebApp {
     // a force-type directive per MIME mapping, a "webapp-error-handler" Error directive when it
     // has error pages, and the "VqServletService" Service directive. 0.
     int AddToObjSet(VqVirtualServer* vs);
+    // Merges the web application's access-control list into the virtual server's (it becomes the
+    // server's list when the server has none); nothing with form authentication or without a
+    // list. 0, or -1 when the merge fails.
+    int AddToAclList(VqVirtualServer* vs);
 
     const char* GetContextPath() const { return contextPath_; }
     const char* GetAppDir() const { return appDir_; }
@@ -78,7 +87,7 @@ class VQ_SERVLETLAYER_EXPORT CWebApp {
     const char* GetObjectName() const { return objectName_; }
     int GetContextPathLen() const { return contextPathLen_; }
     int RequiresFormAuth() const { return formAuth_; }
-    void* getAclList() const { return aclList_; }
+    ACLListHandle* getAclList() const { return aclList_; }
     void* GetJWebAppObj() const { return javaWebApp_; }
     const char* GetAuthMethod() const { return authMethod_; }
     const char* GetDefaultServlet() const { return defaultServlet_; }
@@ -111,7 +120,7 @@ class VQ_SERVLETLAYER_EXPORT CWebApp {
     char* authSecond_ = nullptr;
     char* authThird_ = nullptr;
     int formAuth_ = 0;
-    void* aclList_ = nullptr;
+    ACLListHandle* aclList_ = nullptr;
     char* defaultServlet_ = nullptr;
     void* javaWebApp_;
 };

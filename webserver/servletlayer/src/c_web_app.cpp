@@ -73,6 +73,7 @@ CWebApp::~CWebApp() {
     errorPages_.removeAll();
     suffixes_.removeAll();
     clearIndexPages();
+    ACL_ListDecrement(nullptr, aclList_);
     if (javaWebApp_ != nullptr) {
         JvmCall call(1, 0);
         if (JNIEnv* env = call.env()) env->DeleteGlobalRef(static_cast<jobject>(javaWebApp_));
@@ -141,6 +142,26 @@ void CWebApp::SetupAuthentication(const char* method, const char* second, const 
     }
     replaceSetting(authSecond_, second);
     replaceSetting(authThird_, third);
+}
+
+void CWebApp::AddAcl(const char* a, const char* b, const char* c, const char* d, const char* e,
+                     const char* f) {
+    ACLListHandle* list = ACL_GenerateWebAppACL(nullptr, contextPath_, a, authMethod_, authSecond_,
+                                                authThird_, b, c, d, e, f);
+    if (list == nullptr) {
+        char* text =
+            rb_getProp("servlets.src.common.ERR_GENERATING_ACL", "Error generating acl for %s%s");
+        VqJavaUtil::log(VQ_LOG_INFORM, text != nullptr ? text : "Error generating acl for %s%s",
+                        contextPath_, a != nullptr ? a : "");
+        INTsystem_free(text);
+        return;
+    }
+    if (aclList_ == nullptr) {
+        aclList_ = list;
+        return;
+    }
+    ACL_ListConcat(nullptr, aclList_, list, 0);
+    ACL_ListDecrement(nullptr, list);
 }
 
 // The whole path, then at each '/' from the right (but one at the very start) the prefix with
@@ -240,5 +261,25 @@ int CWebApp::AddToObjSet(VqVirtualServer* vs) {
                         objectName_);
         INTobject_free(object);
     }
+    return 0;
+}
+
+int CWebApp::AddToAclList(VqVirtualServer* vs) {
+    if (formAuth_ || aclList_ == nullptr) return 0;
+    auto* serverList = static_cast<ACLListHandle*>(INTvs_get_acllist(vs));
+    if (serverList == nullptr) {
+        INTvs_set_acllist(vs, aclList_);
+        VqJavaUtil::log(VQ_LOG_VERBOSE, "VS had no acllist. Set webapp acllist as VS acl list");
+        return 0;
+    }
+    if (ACL_ListConcat(nullptr, serverList, aclList_, 0) < 0) {
+        char* text = rb_getProp("servlets.src.common.ERR_MERGING_WEBAPP_ACLS",
+                                "Error merging webapp acls with VS acl list");
+        VqJavaUtil::log(VQ_LOG_WARN, "%s",
+                        text != nullptr ? text : "Error merging webapp acls with VS acl list");
+        INTsystem_free(text);
+        return -1;
+    }
+    VqJavaUtil::log(VQ_LOG_VERBOSE, "Merged webapp acls with VS acl list");
     return 0;
 }

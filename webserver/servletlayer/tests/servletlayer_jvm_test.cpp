@@ -828,11 +828,22 @@ TEST(ServletLayerNativesTest, ExportedUnderTheirJniNames) {
                              "markServletURI", "markRegexpURI", "getDocRoot", "getRealPath"})
         expected.push_back(std::string("Java_com_marquil_server_http_servlet_VqServletServer_") +
                            name);
+    for (const char* name :
+         {"addErrorPage", "addIndexFileList", "addMimeMap", "addServletMap", "addWebAppObject",
+          "applyConfig", "getDocRoot", "getVSId", "translateUri", "getMimeType", "getJWebAppObject",
+          "isDefaultVS", "removeWebAppObject", "isUserDBValid", "configWebAppAuthentication",
+          "configWebAppAcl", "Authenticate"})
+        expected.push_back(std::string("Java_com_marquil_server_http_servlet_CWebAppSupport_") +
+                           name);
     std::sort(expected.begin(), expected.end());
     std::string joined;
     for (const auto& name : expected) joined += name + "\n";
-    EXPECT_EQ(expected.size(), 82u);
+    EXPECT_EQ(expected.size(), 99u);
     EXPECT_EQ(listing, joined);
+    // The plug-in registers the web-application natives through a plain exported name.
+    EXPECT_EQ(vqtest::capture("nm -D --defined-only " + vqtest::quote(VQ_JVM_NATIVE_FILES) +
+                              " | awk '$3 == \"registerWebAppJavaNatives\" {print $2}'"),
+              "T\n");
 }
 
 }  // namespace

@@ -161,17 +161,6 @@ inline std::string exportedJniNames() {
                    " | awk '{print $3}' | grep '^Java_' | sort");
 }
 
-// A report of "name=value" lines, as the Java drivers write them.
-inline std::map<std::string, std::string> reportOf(const std::string& text) {
-    std::map<std::string, std::string> values;
-    std::stringstream lines(text);
-    for (std::string line; std::getline(lines, line);) {
-        size_t eq = line.find('=');
-        if (eq != std::string::npos) values[line.substr(0, eq)] = line.substr(eq + 1);
-    }
-    return values;
-}
-
 }  // namespace vqtest
 
 #endif
