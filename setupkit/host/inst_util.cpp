@@ -392,6 +392,23 @@ Bool InstUtil::isLegacyServerRoot(const char* path) {
     return 0;
 }
 
+VqString InstUtil::tempDirectory() {
+    const char* dir = std::getenv("TMPDIR");
+    return VqString(dir != nullptr && *dir != '\0' ? dir : "/tmp");
+}
+
+VqString InstUtil::createTempFile(const char* dir, const char* prefix) {
+    std::string name = dir != nullptr ? std::string(dir) : std::string(tempDirectory().data());
+    name += "/";
+    name += prefix != nullptr ? prefix : "";
+    name += "XXXXXX";
+    // mkstemp makes the file owner-only (0600) whatever the creation mask.
+    int fd = mkstemp(&name[0]);
+    if (fd < 0) return VqString();
+    close(fd);
+    return VqString(name.c_str());
+}
+
 int InstUtil::execProgram(const char* command, const char* dir) {
     bool moving = dir && *dir;
     // A descriptor brings us back to the old directory however long its path is.

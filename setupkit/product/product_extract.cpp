@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "product_keys.h"
+#include "product_words.h"
 #include "setupkit/extraction_log.h"
 #include "setupkit/inst_util.h"
 #include "setupkit/product.h"
@@ -22,6 +23,9 @@
 #include "uzp_alt_main.h"
 
 namespace keys = vq::keys;
+using vq::words::shellWord;
+using vq::words::splitList;
+using vq::words::text;
 
 int Product::unzipRename = 0;
 
@@ -61,34 +65,6 @@ class SavedSignals {
   private:
     struct sigaction saved[4];
 };
-
-// Items of a list text split at commas and blanks.
-std::vector<std::string> splitList(const char* text) {
-    std::vector<std::string> items;
-    std::string item;
-    for (const char* p = text ? text : "";; ++p) {
-        if (*p == '\0' || *p == ',' || *p == ' ' || *p == '\t') {
-            if (!item.empty()) items.push_back(item);
-            item.clear();
-            if (*p == '\0') break;
-            continue;
-        }
-        item += *p;
-    }
-    return items;
-}
-
-std::string text(const VqString& s) {
-    return s.data() ? s.data() : "";
-}
-
-// A word for the shell, whatever it holds.
-std::string shellWord(const char* word) {
-    std::string quoted = "'";
-    for (const char* p = word; *p; ++p)
-        quoted += *p == '\'' ? std::string("'\\''") : std::string(1, *p);
-    return quoted + "'";
-}
 
 void say(const char* message) {
     ssize_t ignored = write(STDOUT_FILENO, message, std::strlen(message));

@@ -142,6 +142,11 @@ int print_oneplace(const char* text) {
     return 0;
 }
 
+int print_text(const char* text) {
+    if (text != nullptr) put(text);
+    return 0;
+}
+
 int show_message(const char* format, ...) {
     va_list ap;
     va_start(ap, format);

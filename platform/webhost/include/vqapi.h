@@ -176,7 +176,7 @@ int internalRedirect(VqSession* sn, VqRequest* rq, const char* uri, void* reserv
 /* Buffered output: while pushed, body bytes collect in a buffer; the response is started (its
  * status and headers fixed) only when the buffer is flushed or the request ends. */
 int INTbuffered_stream_push(VqSession* sn, VqRequest* rq, int size);
-/* Flushes and stops buffering. */
+/* Flushes and stops buffering; with nothing written the response is not started. */
 int INTbuffered_stream_pop(VqSession* sn, VqRequest* rq);
 enum {
     VQ_STREAM_FLUSH = 1,        /* sends what is buffered (starting the response) */
@@ -256,6 +256,8 @@ int INTconf_server_port(void);
 int INTconf_security_active(void); /* 1 when the server listens with TLS */
 const char* INTconf_server_version(void);
 int INTconf_single_process(void); /* 1: this server is one process */
+/* The largest request body the server accepts ("MaxRequestBody"); larger ones get 413. */
+size_t INTconf_max_request_body(void);
 /* The client's DNS name; null, since the server does not look names up. */
 const char* INTsession_dns(VqSession* sn);
 /* The text of the calling thread's last system error (errno). */

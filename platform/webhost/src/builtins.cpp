@@ -63,11 +63,7 @@ int documentRoot(VqPblock* pb, VqSession*, VqRequest* rq) {
 }
 
 int sendFile(VqPblock*, VqSession* sn, VqRequest* rq) {
-    if (rq->method_num != VQ_METHOD_GET && rq->method_num != VQ_METHOD_HEAD) {
-        pblock_nvreplace("allow", "GET, HEAD", rq->srvhdrs);
-        INThttp_status(sn, rq, 405, nullptr);
-        return VQ_REQ_ABORTED;
-    }
+    // A missing file is 404 whatever the method; only an existing one refuses other methods.
     const char* path = INTpblock_findval("ppath", rq->vars);
     int fd = path == nullptr ? -1 : open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     struct stat st;
@@ -76,6 +72,12 @@ int sendFile(VqPblock*, VqSession* sn, VqRequest* rq) {
         bool folder = fd >= 0 && S_ISDIR(st.st_mode);
         if (fd >= 0) close(fd);
         INThttp_status(sn, rq, folder || err == EACCES ? 403 : 404, nullptr);
+        return VQ_REQ_ABORTED;
+    }
+    if (rq->method_num != VQ_METHOD_GET && rq->method_num != VQ_METHOD_HEAD) {
+        close(fd);
+        pblock_nvreplace("allow", "GET, HEAD", rq->srvhdrs);
+        INThttp_status(sn, rq, 405, nullptr);
         return VQ_REQ_ABORTED;
     }
     if (INTpblock_findval("content-type", rq->srvhdrs) == nullptr) {

@@ -128,8 +128,9 @@ std::string parseConfig(const std::string& text, const std::string& folder, Serv
         if (key.empty()) return fail("a line starts with a keyword");
         // Settings taking one plain value.
         auto single = [&](std::string& into) -> std::string {
-            if (words.size() != 2 || !words[1].name.empty()) return fail(key + " takes one value");
-            into = words[1].value;
+            if (words.size() != 2) return fail(key + " takes one value");
+            // A value holding '=' (such as -Dname=value) was read as a parameter: it is one text.
+            into = words[1].name.empty() ? words[1].value : words[1].name + "=" + words[1].value;
             return "";
         };
         auto params = [&](size_t from) -> std::string {

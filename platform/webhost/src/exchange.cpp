@@ -316,6 +316,12 @@ extern "C" int INTbuffered_stream_push(VqSession* sn, VqRequest*, int size) {
 extern "C" int INTbuffered_stream_pop(VqSession* sn, VqRequest*) {
     SessionState* st = vqhost::stateOf(sn);
     if (st == nullptr || !st->buffered) return -1;
+    // Nothing written yet: the response stays open, so the road can still answer an error
+    // status with an error page.
+    if (!st->started && st->buffer.empty()) {
+        st->buffered = false;
+        return 0;
+    }
     bool ok = st->flush();
     st->buffered = false;
     return ok ? 0 : -1;

@@ -105,6 +105,9 @@ std::string Host::start(const std::string& configText, const std::string& folder
     }
     config_ = std::move(config);
     if (!(err = loadLibraries(*config_)).empty()) return err;
+    // Init functions make their folders relative to the server's working folder.
+    if (!config_->workingFolder.empty() && chdir(config_->workingFolder.c_str()) != 0)
+        return "cannot enter " + config_->workingFolder;
     if (!(err = runInits(*config_)).empty()) return err;
     if (!(err = resolveDirectives(config_->servers)).empty())
         return "directive function " + err + " is not known";
@@ -261,6 +264,10 @@ extern "C" int INTconf_security_active(void) {
 
 extern "C" const char* INTconf_server_version(void) {
     return "vq-httpd/4.0";
+}
+
+extern "C" size_t INTconf_max_request_body(void) {
+    return Host::instance().maxRequestBody();
 }
 
 extern "C" int INTconf_single_process(void) {

@@ -45,8 +45,9 @@ int runFirst(int cls, VqSession* sn, VqRequest* rq, int errorCode) {
         if (obj == nullptr) continue;
         for (const Directive& d : obj->directives[cls]) {
             if (cls == VQ_DIR_ERROR) {
+                // An Error directive without a code handles every error.
                 const char* code = INTpblock_findval("code", d.params);
-                if (code == nullptr || std::atoi(code) != errorCode) continue;
+                if (code != nullptr && std::atoi(code) != errorCode) continue;
             }
             int r = call(d, sn, rq);
             if (r != VQ_REQ_NOACTION) return r;

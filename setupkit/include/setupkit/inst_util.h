@@ -63,6 +63,11 @@ class InstUtil {
         kDirectoryNotWritable = -3,
     };
     static int createDirectory(const char* path, int mode);
+    // The directory for temporary files: $TMPDIR when set and not empty, else "/tmp".
+    static VqString tempDirectory();
+    // Creates a new empty file '<dir>/<prefix>XXXXXX' (dir null: tempDirectory()) that only its
+    // owner may read and write, and gives its name; empty when it cannot be made.
+    static VqString createTempFile(const char* dir, const char* prefix);
     static Bool isServerRoot(const char* path);        // holds ".farrowend"
     static Bool isLegacyServerRoot(const char* path);  // admin-serv, admserv, setup or userdb
 

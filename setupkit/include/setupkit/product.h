@@ -14,6 +14,14 @@ class Components;
 class ExtractionLog;
 class Inet;
 
+// How the setup program runs: 1 interactive, 2 silent, 4 binaries only.
+enum InstallMode : int { INSTALL_INTERACTIVE = 1, INSTALL_SILENT = 2, INSTALL_BINARIES_ONLY = 4 };
+
+// Set by the programs' -S option (operating-system-integrated mode): product programs get " -S".
+extern int KesmarVandrel;
+// Set by the installer's -r option (reconfiguration).
+extern int KesmarReconfig;
+
 // 0 normal product, 1 "Update", 2 "Patch".
 enum PackageType { PACKAGE_NORMAL = 0, PACKAGE_UPDATE = 1, PACKAGE_PATCH = 2 };
 
@@ -131,6 +139,35 @@ class Product {
     static void setUnzipSigHandler(void (*handler)(int));
     // Set to 1 when the extractor had to rename a file that it could not replace.
     static int unzipRename;
+
+    // Product programs (product_programs.cpp). Each runs through the shell with every part the
+    // kit adds (the server-root prefix, the answer file, the log) quoted; the result is the wait
+    // status with the exit code in its second byte (PreInstall's 7: 1792), a program killed by
+    // a signal as exit code 128 + signal, -1 when it could not be run, 0 without a program.
+    // installType: "1" express, "2" typical (null), "3" custom. Runs in '<source>/<SourcePath>'.
+    int preInstall(const VqString& serverRoot, const VqString& source, const char* installType,
+                   InstallMode mode, const char* logFile, const char* answerFile) const;
+    // Runs PostInstall in serverRoot; after a zero status (or without one) the schema and LDIF
+    // files go to the configuration directory, and the LDIF step's result is returned.
+    int postInstall(const VqString& serverRoot, const VqString& source, const char* answerFile,
+                    const NVPair* answers) const;
+    int insertSchemaFiles(const VqString& source, const NVPair* answers) const;
+    int insertLdifFiles(const VqString& source, const NVPair* answers) const;
+    // Backups, then the archives of "Archive" into "Destination" (else serverRoot): the first
+    // extraction error, or empty.
+    VqString install(const VqString& serverRoot, const VqString& source, NVPair* answers);
+    // Deletes the files of the product's extraction log except what "KeepFiles" and
+    // "KeepDirectories" keep, then the log; moves PostUnInstall out of the way first. 0.
+    int unInstall(const VqString& serverRoot) const;
+    int preUnInstall(const VqString& serverRoot, const char* answerFile) const;
+    int postUnInstall(const VqString& serverRoot, const char* answerFile) const;
+    // Moves a program that lies inside serverRoot to '<serverRoot>/<base name>-post' (renamed,
+    // else copied with its mode) and makes `program` that path; a program outside the server
+    // root, or one that can be neither moved nor copied, keeps its path (made absolute).
+    void relocate(const char* serverRoot, VqString& program) const;
+    // Writes the description, time-stamped, to '<ServerRoot>/bin/<NickName>/prodinfo' with the
+    // answers' "ServerRoot"; 0 or -1.
+    int updateInstalledInfo(NVPair* answers, const VqString& source, const VqString& target);
 
   private:
     // Makes info a store this product owns; the old one goes after the children that viewed it.

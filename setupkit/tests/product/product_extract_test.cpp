@@ -150,6 +150,29 @@ TEST_F(Extraction, WithoutALogEverythingIsExtracted) {
     EXPECT_NE(0, access((root + "/setup").c_str(), F_OK));
 }
 
+TEST_F(Extraction, InstallExtractsTheArchivesAndUninstallRemovesThem) {
+    NVPair answers;
+    // The answers' section of the product comes first.
+    answers.set("base", "Archive", "small.zip, tiny.zip");
+    EXPECT_EQ(VqString(),
+              product.install(VqString(root.c_str()), VqString(source.c_str()), &answers));
+    EXPECT_STREQ((root + "/setup").c_str(), product.setupDir.data());
+    EXPECT_EQ(std::string(2048, 'a'), readFile(root + "/k2048"));
+    EXPECT_EQ(std::string(100, 'b'), readFile(root + "/b100"));
+    EXPECT_EQ(0, product.unInstall(VqString(root.c_str())));
+    EXPECT_FALSE(vqtest::fileExists(root + "/k2048"));
+    EXPECT_FALSE(vqtest::fileExists(root + "/b100"));
+    EXPECT_FALSE(vqtest::fileExists(logPath));
+    // A missing archive ends the loop with its text; a destination elsewhere gets the files.
+    const std::string elsewhere = dir + "/elsewhere";
+    answers.set("base", "Destination", elsewhere.c_str());
+    answers.set("base", "Archive", "none.zip, tiny.zip");
+    EXPECT_STREQ(
+        "Zip archive not found\n",
+        product.install(VqString(root.c_str()), VqString(source.c_str()), &answers).data());
+    EXPECT_FALSE(vqtest::fileExists(elsewhere + "/b100"));
+}
+
 TEST_F(Extraction, ErrorTexts) {
     const std::pair<int, const char*> table[] = {
         {0, ""},

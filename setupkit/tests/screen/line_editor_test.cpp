@@ -7,70 +7,23 @@
 #include <string>
 #include <vector>
 
+#include "scripted_screen.h"
 #include "setupkit/terminal_screen.h"
 #include "terminal_screen_seam.h"
 
 namespace {
 
-std::vector<int> gKeys;
-size_t gNext = 0;
+using scripted::keys;
+using scripted::script;
 
-int scriptedKey() {
-    return gNext < gKeys.size() ? gKeys[gNext++] : -1;
-}
-
-void script(std::vector<int> keys) {
-    gKeys = std::move(keys);
-    gNext = 0;
-    w_keySource = scriptedKey;
-}
-
-std::vector<int> keys(const std::string& text) {
-    return std::vector<int>(text.begin(), text.end());
-}
-
-std::vector<int> operator+(std::vector<int> a, const std::vector<int>& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
-// A curses screen on /dev/null, 80x24, for the whole test program.
-class Screen : public testing::Test {
+class Screen : public ScriptedScreen {
   protected:
-    static void SetUpTestSuite() {
-        out_ = std::fopen("/dev/null", "w");
-        in_ = std::fopen("/dev/null", "r");
-        setenv("LINES", "24", 1);
-        setenv("COLUMNS", "80", 1);
-        screen_ = newterm("vt100", out_, in_);
-        ASSERT_NE(nullptr, screen_);
-        set_term(screen_);
-    }
-    static void TearDownTestSuite() {
-        endwin();
-        delscreen(screen_);
-        std::fclose(out_);
-        std::fclose(in_);
-    }
     void SetUp() override {
         clear();
         move(5, 10);
         enableScreenBack();
     }
-    static std::string row(int y) {
-        char text[100] = {0};
-        mvinnstr(y, 0, text, 80);
-        std::string s(text);
-        s.erase(s.find_last_not_of(' ') + 1);
-        return s;
-    }
-    static SCREEN* screen_;
-    static FILE* out_;
-    static FILE* in_;
 };
-SCREEN* Screen::screen_ = nullptr;
-FILE* Screen::out_ = nullptr;
-FILE* Screen::in_ = nullptr;
 
 struct EditCase {
     const char* what;

@@ -1,0 +1,181 @@
+// Removing an installed product from its extraction log: what the keep lists keep (also when the
+// server root is reached through a symbolic link), paths with blanks in new and old logs, the
+// CRC column, directories, and the post-uninstall program moved out of the way.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "setupkit/extraction_log.h"
+#include "setupkit/nv_pair.h"
+#include "setupkit/product.h"
+#include "setupkit/setup_log.h"
+#include "vqtest/files.h"
+#include "vqtest/temp_dir.h"
+
+namespace {
+
+using vqtest::fileExists;
+using vqtest::readFile;
+using vqtest::writeFile;
+
+class ProductRemoval : public testing::Test {
+  protected:
+    void SetUp() override {
+        physical = tmp.path() + "/physical root";
+        link = tmp.path() + "/linked root";
+        for (const char* d : {"", "/bin", "/logs", "/logs/old", "/data", "/setup", "/setup/comp"})
+            mkdir((physical + d).c_str(), 0755);
+        symlink(physical.c_str(), link.c_str());
+        for (const char* f : {"/bin/x", "/bin/keep", "/bin/my file", "/logs/a", "/logs/old/x",
+                              "/data/123", "/data/y"})
+            writeFile(physical + f, "x");
+        info.set("LogFile", "comp/comp.log");
+    }
+    // The extraction log, each path under `logRoot`, with the CRC column.
+    void writeLog(const std::string& logRoot, const std::vector<std::string>& paths,
+                  const std::string& extra = "") {
+        std::string text;
+        for (const std::string& p : paths)
+            text += ExtractionLog::escape((logRoot + p).c_str()) + "   1234\n";
+        writeFile(physical + "/setup/comp/comp.log", text + extra);
+    }
+    bool exists(const std::string& relative) {
+        struct stat st;
+        return lstat((physical + relative).c_str(), &st) == 0;
+    }
+
+    vqtest::TempDir tmp{"vqremove"};
+    std::string physical, link;
+    NVPair info;
+    Product product{&info};
+};
+
+const std::vector<std::string> kInstalled = {"/bin/",  "/bin/x",    "/bin/keep",  "/bin/my file",
+                                             "/logs/", "/logs/a",   "/logs/old/", "/logs/old/x",
+                                             "/data/", "/data/123", "/data/y"};
+
+TEST_F(ProductRemoval, KeepListsDecideWhatStays) {
+    info.set("KeepFiles", "BIN/keep, data/y");
+    info.set("KeepDirectories", "logs/");
+    writeLog(physical, kInstalled);
+    EXPECT_EQ(0, product.unInstall(VqString(physical.c_str())));
+    EXPECT_FALSE(exists("/bin/x"));
+    EXPECT_FALSE(exists("/bin/my file"));
+    EXPECT_TRUE(exists("/bin/keep"));
+    EXPECT_TRUE(exists("/logs/a"));
+    EXPECT_FALSE(exists("/logs/old/x"));  // only files directly in a kept directory stay
+    EXPECT_FALSE(exists("/logs/old"));
+    EXPECT_FALSE(exists("/data/123"));  // the CRC column never names a file
+    EXPECT_TRUE(exists("/data/y"));
+    EXPECT_TRUE(exists("/bin"));  // not empty
+    EXPECT_TRUE(exists("/logs"));
+    EXPECT_FALSE(exists("/setup/comp/comp.log"));
+}
+
+TEST_F(ProductRemoval, DirectoryItemWithoutSlashKeepsNothing) {
+    info.set("KeepDirectories", "bin");
+    writeLog(physical, {"/bin/", "/bin/x", "/bin/keep", "/bin/my file"});
+    product.unInstall(VqString(physical.c_str()));
+    EXPECT_FALSE(exists("/bin"));
+}
+
+TEST_F(ProductRemoval, RootReachedThroughAnotherPathKeepsTheKeptFiles) {
+    info.set("KeepFiles", "bin/keep");
+    info.set("KeepDirectories", "logs/");
+    // Logged through the link, removed through the physical path, and the other way round.
+    writeLog(link, {"/bin/x", "/bin/keep", "/logs/a"});
+    product.unInstall(VqString(physical.c_str()));
+    EXPECT_FALSE(exists("/bin/x"));
+    EXPECT_TRUE(exists("/bin/keep"));
+    EXPECT_TRUE(exists("/logs/a"));
+    writeLog(physical, {"/bin/my file", "/bin/keep", "/logs/a"});
+    product.unInstall(VqString(link.c_str()));
+    EXPECT_FALSE(exists("/bin/my file"));
+    EXPECT_TRUE(exists("/bin/keep"));
+    EXPECT_TRUE(exists("/logs/a"));
+}
+
+TEST_F(ProductRemoval, OlderLogLinesWithRawBlanks) {
+    writeLog(physical, {}, physical + "/bin/my file   1234\n" + physical + "/bin/x\n\n");
+    product.unInstall(VqString(physical.c_str()));
+    EXPECT_FALSE(exists("/bin/my file"));
+    EXPECT_FALSE(exists("/bin/x"));
+    EXPECT_TRUE(exists("/bin/keep"));
+}
+
+TEST_F(ProductRemoval, PostUninstallProgramIsMovedOutOfTheWay) {
+    writeFile(physical + "/bin/post", "#!/bin/sh\n");
+    chmod((physical + "/bin/post").c_str(), 0750);
+    info.set("PostUnInstall", "bin/post");
+    writeLog(physical, {"/bin/post", "/bin/x"});
+    product.unInstall(VqString(physical.c_str()));
+    EXPECT_STREQ((physical + "/post-post").c_str(), info.get("PostUnInstall"));
+    EXPECT_FALSE(exists("/bin/post"));
+    struct stat st;
+    ASSERT_EQ(0, stat((physical + "/post-post").c_str(), &st));
+    EXPECT_EQ(0750u, st.st_mode & 0777);
+}
+
+TEST_F(ProductRemoval, ProgramsOutsideTheRootOrUnmovableStayWhereTheyAre) {
+    const std::string outside = tmp.path() + "/tools post";
+    writeFile(outside, "#!/bin/sh\n");
+    VqString program(outside.c_str());
+    product.relocate(physical.c_str(), program);
+    EXPECT_STREQ(outside.c_str(), program.data());
+    EXPECT_TRUE(fileExists(outside));
+    // A directory in the way of the new name: neither renamed nor copied, the path is kept.
+    writeFile(physical + "/bin/post", "#!/bin/sh\n");
+    mkdir((physical + "/post-post").c_str(), 0755);
+    writeFile(physical + "/post-post/x", "x");
+    program = "bin/post";
+    product.relocate(physical.c_str(), program);
+    EXPECT_STREQ((physical + "/bin/post").c_str(), program.data());
+    EXPECT_TRUE(fileExists(physical + "/bin/post"));
+    // Inside the root through the link counts as inside.
+    program = (link + "/bin/post").c_str();
+    rmdir((physical + "/post-post/x").c_str());
+    unlink((physical + "/post-post/x").c_str());
+    rmdir((physical + "/post-post").c_str());
+    product.relocate(physical.c_str(), program);
+    EXPECT_STREQ((physical + "/post-post").c_str(), program.data());
+}
+
+TEST_F(ProductRemoval, MissingLogOrNoLogFileDoesNothing) {
+    info.remove("LogFile");
+    EXPECT_EQ(0, product.unInstall(VqString(physical.c_str())));
+    info.set("LogFile", "none.log");
+    EXPECT_EQ(0, product.unInstall(VqString(physical.c_str())));
+    EXPECT_TRUE(exists("/bin/x"));
+}
+
+// Only what lies below the root goes: a path elsewhere, one climbing out with "..", one through a
+// linked folder (inside the root, pointing out) and a relative one climbing out all stay, and the
+// install log names each of them.
+TEST_F(ProductRemoval, NothingOutsideTheRootIsDeleted) {
+    const std::string outside = tmp.path() + "/outside";
+    mkdir(outside.c_str(), 0755);
+    writeFile(outside + "/victim", "x");
+    writeFile(tmp.path() + "/sibling", "x");
+    symlink(outside.c_str(), (physical + "/data/linked").c_str());
+    const std::string log = tmp.path() + "/install.log";
+    ASSERT_EQ(1, setupSetLogFile(log.c_str()));
+    writeLog("",
+             {outside + "/victim", physical + "/../sibling", physical + "/data/linked/victim",
+              physical + "/data/linked/", physical + "/bin/x"},
+             "../outside/victim   0\n");
+    EXPECT_EQ(0, product.unInstall(VqString(physical.c_str())));
+    EXPECT_TRUE(fileExists(outside + "/victim"));
+    EXPECT_TRUE(fileExists(tmp.path() + "/sibling"));
+    EXPECT_FALSE(exists("/bin/x"));
+    EXPECT_FALSE(exists("/data/linked"));  // the link itself lies inside and goes
+    const std::string logged = readFile(log);
+    for (const std::string& p : {outside + "/victim", physical + "/../sibling",
+                                 physical + "/data/linked/victim", physical + "/../outside/victim"})
+        EXPECT_NE(std::string::npos, logged.find("Not removed, outside the server root: " + p))
+            << p;
+}
+
+}  // namespace

@@ -1,0 +1,124 @@
+// The uninstall program's pages in a real terminal: the selection page chooses by whole numbers
+// ("12" in a list of twelve is item 12 alone), a dependency conflict keeps the page, a recorded
+// directory that cannot be reached offers local removal, and Ctrl-C at a page ends with status 2
+// and leaves no temporary file.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+
+#include "tmux_pane.h"
+#include "vqtest/command.h"
+#include "vqtest/files.h"
+#include "vqtest/temp_dir.h"
+
+namespace {
+
+using vqtest::fileExists;
+using vqtest::quote;
+using vqtest::writeFile;
+
+class UninstallTmux : public TmuxPane {
+  protected:
+    // A server root with `count` single-component products p1..pN, each with one file; p2
+    // depends on p1.
+    void buildRoot(int count, bool useLdap = false) {
+        root_ = std::make_unique<vqtest::TempDir>("vquninsttmux");
+        t = root_->path();
+        root = t + "/root";
+        for (const char* d : {"", "/setup", "/bin", "/shared", "/shared/config", "/tmp"})
+            mkdir((root + d).c_str(), 0755);
+        mkdir((t + "/tmp").c_str(), 0700);
+        writeFile(root + "/.farrowend", "");
+        symlink(UNINSTALL_PROGRAM, (root + "/uninstall").c_str());
+        std::string suite = "[General]\nName=   Test Suite\nVendor=   Test Vendor\nComponents=   ";
+        std::string sections;
+        for (int i = 1; i <= count; ++i) {
+            const std::string n = "p" + std::to_string(i);
+            suite += (i > 1 ? "," : "") + n;
+            sections += "\n[" + n + "]\nComponentInfoFile=   " + n + "/" + n + ".inf\n";
+            mkdir((root + "/setup/" + n).c_str(), 0755);
+            writeFile(root + "/setup/" + n + "/" + n + ".inf",
+                      "[General]\nNickName=   " + n + "\nName=   Product " + std::to_string(i) +
+                          "\n" + (i == 2 ? "Dependencies=   p1\n" : "") +
+                          (useLdap ? "UseLDAP=   True\n" : ""));
+            writeFile(root + "/bin/" + n, "x");
+            writeFile(root + "/setup/" + n + "/" + n + ".log", root + "/bin/" + n + "   0\n");
+        }
+        writeFile(root + "/setup/setup.inf", suite + "\n" + sections);
+    }
+    void start() {
+        run(quote(root + "/uninstall"),
+            "Select the components you wish to uninstall (default: all)",
+            "HOME=" + quote(t) + " TMPDIR=" + quote(t + "/tmp") + " TERM=vt100");
+    }
+    bool finished() {
+        return waitFor([&] { return !exitStatus().empty(); });
+    }
+    std::string tempListing() { return vqtest::capture("ls -A " + quote(t + "/tmp")); }
+
+    std::unique_ptr<vqtest::TempDir> root_;
+    std::string t, root;
+};
+
+TEST_F(UninstallTmux, TwelveChoosesOnlyItemTwelve) {
+    buildRoot(12);
+    start();
+    EXPECT_TRUE(screenShows("12. Product 12")) << screen();
+    keys("1 2 Enter");
+    ASSERT_TRUE(finished()) << screen();
+    EXPECT_EQ("0", exitStatus());
+    EXPECT_TRUE(screenShows("Uninstallation completed.")) << screen();
+    EXPECT_FALSE(fileExists(root + "/bin/p12"));
+    for (int i = 1; i <= 11; ++i) EXPECT_TRUE(fileExists(root + "/bin/p" + std::to_string(i))) << i;
+    const std::string suite = vqtest::readFile(root + "/setup/setup.inf");
+    EXPECT_NE(std::string::npos, suite.find("Components=   p1,p2,p3,p4,p5,p6,p7,p8,p9,p10,p11\n"))
+        << suite;
+    EXPECT_EQ("", tempListing());
+}
+
+TEST_F(UninstallTmux, DependencyConflictKeepsThePageThenAllGoes) {
+    buildRoot(3);
+    start();
+    keys("1 Enter");  // p2 depends on p1 and stays
+    ASSERT_TRUE(screenShows("ERROR: Product 2 is dependent on Product 1.")) << screen();
+    keys("Enter");
+    ASSERT_TRUE(screenShows("Select the components you wish to uninstall")) << screen();
+    keys("C-u a l l Enter");
+    ASSERT_TRUE(finished()) << screen();
+    EXPECT_EQ("0", exitStatus());
+    for (int i = 1; i <= 3; ++i) EXPECT_FALSE(fileExists(root + "/bin/p" + std::to_string(i)));
+    EXPECT_FALSE(fileExists(root + "/setup"));
+}
+
+TEST_F(UninstallTmux, UnreachableDirectoryOffersLocalRemoval) {
+    buildRoot(1, true);
+    // A port nothing listens on.
+    writeFile(root + "/shared/config/ldap.conf", "ConfigURL ldap://127.0.0.1:9/o=QuenthalRoot\n");
+    start();
+    keys("Enter");
+    ASSERT_TRUE(screenShows("is down, unreachable, or the configured LDAP URL is not valid."))
+        << screen();
+    EXPECT_TRUE(screenShows("Would you like to continue with local uninstallation? [No]:"));
+    keys("y Enter");
+    ASSERT_TRUE(finished()) << screen();
+    EXPECT_EQ("0", exitStatus());
+    EXPECT_FALSE(fileExists(root + "/bin/p1"));
+}
+
+TEST_F(UninstallTmux, InterruptAtThePage) {
+    buildRoot(2);
+    start();
+    keys("C-c");
+    ASSERT_TRUE(finished()) << screen();
+    EXPECT_EQ("2", exitStatus());
+    // The message follows the prompt on the screen and may wrap.
+    EXPECT_TRUE(screenShows("Interrupt [2].")) << screen();
+    EXPECT_TRUE(screenShows("Uninstallation aborts.")) << screen();
+    EXPECT_EQ("", tempListing());
+    EXPECT_TRUE(fileExists(root + "/bin/p1"));
+}
+
+}  // namespace
