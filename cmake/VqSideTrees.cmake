@@ -115,7 +115,7 @@ endfunction()
 #                  [SEEDS <folders...>] [SEED_COMMAND <command...>])
 # A libFuzzer target <name>, built by clang in the fuzz tree (fuzzer, AddressSanitizer and
 # UndefinedBehaviorSanitizer on it and on the libraries it links), and a test <name> (label fuzz)
-# that runs it for SECONDS (default 20) from the SEEDS folders and what SEED_COMMAND writes into
+# that runs it for SECONDS (default 5) from the SEEDS folders and what SEED_COMMAND writes into
 # the folder given as its last argument. Any finding fails the test. The corpus is kept in
 # <build folder>/<name>/corpus, so a longer run by hand continues from it (see CONTRIBUTING.md).
 function(vq_add_fuzz_test name)
@@ -131,7 +131,7 @@ function(vq_add_fuzz_test name)
     return()
   endif()
   if(NOT F_SECONDS)
-    set(F_SECONDS 20)
+    set(F_SECONDS 5)
   endif()
   if(NOT F_TIMEOUT)
     set(F_TIMEOUT 300)

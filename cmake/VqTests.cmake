@@ -20,6 +20,11 @@ function(vq_add_test name)
     set(main "")
   endif()
   target_link_libraries(${name} PRIVATE ${T_LIBS} vqtesting GTest::gtest GTest::gmock ${main})
+  # A test whose flags differ from the shared header's (a library's feature macros, say) reads
+  # the header itself; the compiler says so, and that is no error.
+  target_precompile_headers(${name} REUSE_FROM vq_gtest_pch)
+  target_compile_options(${name} PRIVATE -Wno-error=invalid-pch)
+  vq_test_debug_info(${name})
   # The fixtures of the nearest tests/ folder: this folder's own when it is (inside) one.
   file(RELATIVE_PATH here ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   if(here MATCHES "^(.*/)?tests(/.*)?$")
@@ -58,6 +63,14 @@ function(vq_add_test name)
   file(WRITE "${properties_file}"
     "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES ${props})\nendif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${properties_file}")
+endfunction()
+
+# vq_test_debug_info(<target>): a test program's own sources carry no debug information unless
+# VQ_TEST_DEBUG_INFO is on (the libraries they test keep theirs).
+function(vq_test_debug_info target)
+  if(NOT VQ_TEST_DEBUG_INFO)
+    target_compile_options(${target} PRIVATE -g0)
+  endif()
 endfunction()
 
 # vq_add_layering_check(<name> SOURCE <file> LIBS <targets...> FORBIDDEN <header>)
