@@ -75,6 +75,14 @@ std::string g_device_path;
 constexpr uint64_t kDeviceLength = (1ull << 32) + 3 * 8192;
 volatile uint8_t g_sink;
 
+// Keeps answers alive for the compiler. Hostile pages give any value, so they are summed unsigned.
+template <typename... Values>
+void sink(Values... values) {
+    unsigned sum = 0;
+    ((sum += static_cast<unsigned>(values)), ...);
+    g_sink = static_cast<uint8_t>(sum);
+}
+
 int io_error(Display*) {
     std::abort();
 }
@@ -117,8 +125,7 @@ void run_double_buffer(DgaWindow w, const std::string& control) {
     dga_db_interval(w, c[4]);
     dga_db_grab(w, 2, wait_once, nullptr);  // not an X window of this run: refused
     if (dga_db_access(w) == 0) {
-        g_sink = static_cast<uint8_t>(dga_db_read_inquire(w) + dga_db_write_inquire(w) +
-                                      dga_db_display_inquire(w));
+        sink(dga_db_read_inquire(w), dga_db_write_inquire(w), dga_db_display_inquire(w));
         dga_db_interval(w, c[4]);
         dga_db_write(w, 1, nullptr, nullptr);
         dga_db_read(w, 0, nullptr, nullptr);
@@ -189,10 +196,9 @@ void run_window(const std::string& page, const std::string& cursor, const std::s
     touch(dga_win_bboxinfop(w), 16);
     int x, y, width, height;
     dga_win_bbox(w, &x, &y, &width, &height);
-    g_sink = static_cast<uint8_t>(dga_win_empty(w) + dga_win_depth(w) + dga_win_borderwidth(w) +
-                                  dga_win_obscured(w) + dgai_win_visibility(w) +
-                                  dga_win_cursactive(w) + dga_win_clipchg(w) + dga_win_curschg(w) +
-                                  dga_win_rtnchg(w) + dga_win_devfd(w));
+    sink(dga_win_empty(w), dga_win_depth(w), dga_win_borderwidth(w), dga_win_obscured(w),
+         dgai_win_visibility(w), dga_win_cursactive(w), dga_win_clipchg(w), dga_win_curschg(w),
+         dga_win_rtnchg(w), dga_win_devfd(w));
     dga_win_cursupdate(w, on_cursor, nullptr);
     dga_record_unlock(w);
     run_double_buffer(w, control);
@@ -270,14 +276,13 @@ void run_shared(const std::string& retained, const std::string& pixmap) {
         short sw, sh;
         int line;
         dga_rtn_dimensions(w, &sw, &sh, &line);
-        g_sink = static_cast<uint8_t>(dga_rtn_bitsperpixel(w) + dga_rtn_cached(w) +
-                                      dga_win_rtnchg(w) + dga_rtn_active(w));
+        sink(dga_rtn_bitsperpixel(w), dga_rtn_cached(w), dga_win_rtnchg(w), dga_rtn_active(w));
         // The server asks for a remap (the name is gone, so the map fails) during the update.
         rf.set8(5, 1);
         page.add32(408, 1);
         dga_record_lock(w);
         dga_record_unlock(w);
-        g_sink = static_cast<uint8_t>(dga_win_rtnchg(w) + dga_rtn_active(w));
+        sink(dga_win_rtnchg(w), dga_rtn_active(w));
         _dga_rtn_unmap(w);
     }
     if (w) dga_win_ungrab(w, 0);
@@ -302,10 +307,9 @@ void run_shared(const std::string& retained, const std::string& pixmap) {
         touch(dgai_pix_address(p),
               static_cast<size_t>(dgai_pix_linebytes(p)) * static_cast<size_t>(ph > 0 ? ph : 0));
         touch(dgai_pix_devinfo(p), 1);
-        g_sink = static_cast<uint8_t>(dgai_pix_site(p) + dgai_pix_empty(p) + dgai_pix_clipchg(p) +
-                                      dgai_pix_sitechg(p, &reason) + dgai_pix_devinfochg(p) +
-                                      dgai_pix_bitsperpixel(p) + dga_pix_cachechg(p) +
-                                      dga_pix_cached(p) + dga_pix_depth(p));
+        sink(dgai_pix_site(p), dgai_pix_empty(p), dgai_pix_clipchg(p), dgai_pix_sitechg(p, &reason),
+             dgai_pix_devinfochg(p), dgai_pix_bitsperpixel(p), dga_pix_cachechg(p),
+             dga_pix_cached(p), dga_pix_depth(p));
         dga_pix_ungrab(p);
     }
     g_server->script(20, dgatest::Answer::reply(1));
@@ -335,17 +339,15 @@ void inquire(DgaRecordHead* r) {
     touch(dga_draw_widinfop(r), 1);
     touch(dga_draw_db_dbinfop(r), 8);
     touch(dga_draw_rtnpixels(r), 1);
-    g_sink = static_cast<uint8_t>(
-        dga_draw_type(r) + dga_draw_devfd(r) + dga_draw_depth(r) + dga_draw_devinfochg(r) +
-        dga_draw_sitechg(r, &reason) + dga_draw_site(r) + dga_draw_bitsperpixel(r) +
-        dga_draw_clipchg(r) + dga_draw_visibility(r) + dga_draw_empty(r) + dga_draw_obscured(r) +
-        dga_draw_borderwidth(r) + dga_draw_rtnchg(r) + dga_draw_rtnactive(r) +
-        dga_draw_rtncached(r) + dga_draw_mbchg(r, &kind) + dga_draw_mbaccessmode(r) +
-        dga_draw_mbsitetypeconst(r) + dga_draw_ovlstatechg(r) + dga_draw_ovlstate(r) +
-        dga_draw_db_write_inquire(r) + dga_draw_db_interval_check(r) + dga_draw_bufferchg(r) +
-        dga_draw_swap_check(r));
+    sink(dga_draw_type(r), dga_draw_devfd(r), dga_draw_depth(r), dga_draw_devinfochg(r),
+         dga_draw_sitechg(r, &reason), dga_draw_site(r), dga_draw_bitsperpixel(r),
+         dga_draw_clipchg(r), dga_draw_visibility(r), dga_draw_empty(r), dga_draw_obscured(r),
+         dga_draw_borderwidth(r), dga_draw_rtnchg(r), dga_draw_rtnactive(r), dga_draw_rtncached(r),
+         dga_draw_mbchg(r, &kind), dga_draw_mbaccessmode(r), dga_draw_mbsitetypeconst(r),
+         dga_draw_ovlstatechg(r), dga_draw_ovlstate(r), dga_draw_db_write_inquire(r),
+         dga_draw_db_interval_check(r), dga_draw_bufferchg(r), dga_draw_swap_check(r));
     dga_draw_curshandle(r, on_cursor, nullptr);
-    g_sink = static_cast<uint8_t>(dga_draw_id(r) + (dga_draw_display(r) != nullptr));
+    sink(dga_draw_id(r), (dga_draw_display(r) != nullptr));
 }
 
 void run_drawable(const std::string& page_bytes, const std::string& pixmap,
@@ -412,9 +414,8 @@ void run_drawable(const std::string& page_bytes, const std::string& pixmap,
                 DgaBuffer b = dga_draw_grab_buffer(r, k, 1);
                 int reason;
                 if (b)
-                    g_sink = static_cast<uint8_t>(
-                        dga_buffer_type(b) + dga_buffer_site(b) + dga_buffer_sitechg(b, &reason) +
-                        dga_buffer_linebytes(b) + dga_buffer_bitsperpixel(b));
+                    sink(dga_buffer_type(b), dga_buffer_site(b), dga_buffer_sitechg(b, &reason),
+                         dga_buffer_linebytes(b), dga_buffer_bitsperpixel(b));
                 if (b) touch(dga_buffer_address(b), 1);
             }
             DgaBuffer* list = nullptr;

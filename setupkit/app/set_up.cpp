@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "setupkit/answer_keys.h"
 #include "setupkit/charset_seam.h"
 #include "setupkit/inst_util.h"
 #include "setupkit/ldap_connection.h"
@@ -19,11 +20,9 @@
 
 namespace {
 
+using namespace vq::answers;
+
 constexpr char kDefaultsFile[] = ".vqsetup-default";
-constexpr char kServerRoot[] = "ServerRoot";
-constexpr char kLdapUrl[] = "ConfigDirectoryLdapURL";
-constexpr char kAdminId[] = "ConfigDirectoryAdminID";
-constexpr char kAdminDomain[] = "AdminDomain";
 
 using vq::HeapText;
 

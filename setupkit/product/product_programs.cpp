@@ -16,6 +16,7 @@
 
 #include "product_keys.h"
 #include "product_words.h"
+#include "setupkit/answer_keys.h"
 #include "setupkit/inst_util.h"
 #include "setupkit/product.h"
 
@@ -38,7 +39,7 @@ constexpr char kPostUnInstall[] = "PostUnInstall";
 constexpr char kSourcePath[] = "SourcePath";
 constexpr char kForceExpressInstall[] = "ForceExpressInstall";
 constexpr char kDestination[] = "Destination";
-constexpr char kServerRoot[] = "ServerRoot";
+using vq::answers::kServerRoot;
 
 bool present(const char* value) {
     return value != nullptr && *value != '\0';

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "setupkit/answer_keys.h"
 #include "setupkit/dialog_manager.h"
 #include "setupkit/installer_services.h"
 #include "setupkit/kit_memory.h"
@@ -20,13 +21,7 @@
 
 namespace {
 
-constexpr char kUrlKey[] = "ConfigDirectoryLdapURL";
-constexpr char kIdKey[] = "ConfigDirectoryAdminID";
-constexpr char kPasswordKey[] = "ConfigDirectoryAdminPwd";
-constexpr char kDomainKey[] = "AdminDomain";
-constexpr char kUserUrlKey[] = "UserDirectoryLdapURL";
-constexpr char kUserIdKey[] = "UserDirectoryAdminID";
-constexpr char kUserPasswordKey[] = "UserDirectoryAdminPwd";
+using namespace vq::answers;
 
 using vq::HeapText;
 
@@ -77,8 +72,8 @@ void forgetPassword(Dialog* page, const std::string& id) {
 
 DialogAction askLdapInfoSetup(Dialog* page) {
     setTexts(page, "dialog_ldapinfo_text", "dialog_ldapinfo_prompt");
-    if (*stored(page, kUrlKey) != '\0') {
-        HeapText shown(stripConfigLdapURL(stored(page, kUrlKey)));
+    if (*stored(page, kLdapUrl) != '\0') {
+        HeapText shown(stripConfigLdapURL(stored(page, kLdapUrl)));
         if (shown.get() != nullptr) page->setDefaultAns(shown.get());
     }
     return DIALOG_SAME;
@@ -89,13 +84,13 @@ DialogAction askLdapInfoNext(Dialog* page) {
     if (url.get() == nullptr) return DIALOG_SAME;
     // The default shows only host and port, so the URL it forms is what is compared with the
     // stored one: confirming the same directory again needs no new check.
-    if (page->isDone() && strcasecmp(url.get(), stored(page, kUrlKey)) == 0) return DIALOG_NEXT;
-    DialogAction result = verifyLdapInfo(page, url.get(), kUrlKey);
+    if (page->isDone() && strcasecmp(url.get(), stored(page, kLdapUrl)) == 0) return DIALOG_NEXT;
+    DialogAction result = verifyLdapInfo(page, url.get(), kLdapUrl);
     if (result != DIALOG_NEXT) return result;
-    answers(page)->set(kUrlKey, url.get());
+    answers(page)->set(kLdapUrl, url.get());
     HeapText domain(guessAdminDomainName(url.get(), nullptr, nullptr));
     if (domain.get() != nullptr && domain.get()[0] != '\0')
-        answers(page)->set(kDomainKey, domain.get());
+        answers(page)->set(kAdminDomain, domain.get());
     askInstallDN()->registerDialogNext(page->manager());
     page->setDone(1);
     return result;
@@ -103,7 +98,7 @@ DialogAction askLdapInfoNext(Dialog* page) {
 
 DialogAction askInstallDNSetup(Dialog* page) {
     setTexts(page, "dialog_installdn_text", "dialog_installdn_prompt");
-    dialogSetup(page, kDomainKey);
+    dialogSetup(page, kAdminDomain);
     return DIALOG_SAME;
 }
 
@@ -117,18 +112,18 @@ DialogAction askInstallDNNext(Dialog* page) {
     }
     InstallerServices* services = app(page)->getInstallerServices();
     if (services != nullptr) {
-        VqString message = services->verifyInstallDomain(stored(page, kUrlKey), domain);
+        VqString message = services->verifyInstallDomain(stored(page, kLdapUrl), domain);
         if (!empty(message)) return refuse(message);
     }
-    answers(page)->set(kDomainKey, domain);
+    answers(page)->set(kAdminDomain, domain);
     askLdapUser()->registerDialogNext(page->manager());
     return DIALOG_NEXT;
 }
 
 DialogAction askLdapUserSetup(Dialog* page) {
     setTexts(page, "dialog_ldapuser_text", "dialog_ldapuser_prompt");
-    dialogSetup(page, kIdKey);
-    HeapText shown(stripConfigLdapURL(stored(page, kUrlKey)));
+    dialogSetup(page, kAdminId);
+    HeapText shown(stripConfigLdapURL(stored(page, kLdapUrl)));
     setUrlLine(page, shown.get() != nullptr ? shown.get() : "");
     return DIALOG_SAME;
 }
@@ -136,37 +131,37 @@ DialogAction askLdapUserSetup(Dialog* page) {
 DialogAction askLdapUserNext(Dialog* page) {
     // The ID is taken before the password is read into the same buffer.
     const std::string id = page->answer() != nullptr ? page->answer() : "";
-    answers(page)->set(kIdKey, id.c_str());
-    const std::string url = stored(page, kUrlKey);
+    answers(page)->set(kAdminId, id.c_str());
+    const std::string url = stored(page, kLdapUrl);
     DialogAction result = getLdapPassword(page, url.c_str(), id.c_str());
     if (result != DIALOG_NEXT) {
         forgetPassword(page, id);
         return result;
     }
     result = verifyInstallPrivilege(page, url.c_str(), id.c_str(), page->answer(),
-                                    stored(page, kDomainKey));
+                                    stored(page, kAdminDomain));
     if (result != DIALOG_NEXT) {
         forgetPassword(page, id);
         return result;
     }
-    answers(page)->set(kPasswordKey, page->answer());
+    answers(page)->set(kAdminPwd, page->answer());
     forgetPassword(page, id);
     page->setDone(1);
     if (answers(page)->get("SetupType") == nullptr) return DIALOG_FINISH;  // the uninstaller
-    answers(page)->set(kUserUrlKey, url.c_str());
-    answers(page)->set(kUserIdKey, id.c_str());
+    answers(page)->set(kUserLdapUrl, url.c_str());
+    answers(page)->set(kUserAdminId, id.c_str());
     return mayAskUserDirectoryInfo(page) ? DIALOG_NEXT : DIALOG_FINISH;
 }
 
 DialogAction askUserDirectoryInfoSetup(Dialog* page) {
     setTexts(page, "dialog_userdirectoryinfo_text", "dialog_userdirectoryinfo_prompt");
-    dialogSetup(page, kUserUrlKey);
+    dialogSetup(page, kUserLdapUrl);
     return DIALOG_SAME;
 }
 
 DialogAction askUserDirectoryInfoNext(Dialog* page) {
     DialogAction result =
-        verifyLdapInfo(page, page->answer() != nullptr ? page->answer() : "", kUserUrlKey);
+        verifyLdapInfo(page, page->answer() != nullptr ? page->answer() : "", kUserLdapUrl);
     if (result == DIALOG_NEXT) {
         askUserDirectoryAdmin()->registerDialogNext(page->manager());
         page->setDone(1);
@@ -176,18 +171,18 @@ DialogAction askUserDirectoryInfoNext(Dialog* page) {
 
 DialogAction askUserDirectoryAdminSetup(Dialog* page) {
     setTexts(page, "dialog_userdirectoryadmin_text", "dialog_userdirectoryadmin_prompt");
-    dialogSetup(page, kUserIdKey);
-    setUrlLine(page, stored(page, kUserUrlKey));
+    dialogSetup(page, kUserAdminId);
+    setUrlLine(page, stored(page, kUserLdapUrl));
     return DIALOG_SAME;
 }
 
 DialogAction askUserDirectoryAdminNext(Dialog* page) {
     const std::string id = page->answer() != nullptr ? page->answer() : "";
-    answers(page)->set(kUserIdKey, id.c_str());
-    const std::string url = stored(page, kUserUrlKey);
+    answers(page)->set(kUserAdminId, id.c_str());
+    const std::string url = stored(page, kUserLdapUrl);
     DialogAction result = getLdapPassword(page, url.c_str(), id.c_str());
     if (result == DIALOG_NEXT) {
-        answers(page)->set(kUserPasswordKey, page->answer());
+        answers(page)->set(kUserAdminPwd, page->answer());
         page->setDone(1);
         result = DIALOG_FINISH;
     }
@@ -258,13 +253,13 @@ Bool mayAskUserDirectoryInfo(Dialog* page) {
     if (services == nullptr || !services->needUserDirAuth()) return 0;
     char* found = nullptr;
     VqString message = services->getUserDirectory(
-        stored(page, kUrlKey), stored(page, kIdKey), stored(page, kPasswordKey),
-        stored(page, kDomainKey), &found, nullptr, nullptr);
+        stored(page, kLdapUrl), stored(page, kAdminId), stored(page, kAdminPwd),
+        stored(page, kAdminDomain), &found, nullptr, nullptr);
     HeapText url(found);
     if (!empty(message)) {
         askUserDirectoryInfo()->registerDialogNext(page->manager());
     } else {
-        if (url.get() != nullptr) answers(page)->set(kUserUrlKey, url.get());
+        if (url.get() != nullptr) answers(page)->set(kUserLdapUrl, url.get());
         askUserDirectoryAdmin()->registerDialogNext(page->manager());
     }
     return 1;

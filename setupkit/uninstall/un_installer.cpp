@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "setupkit/answer_keys.h"
 #include "setupkit/components.h"
 #include "setupkit/dialog.h"
 #include "setupkit/dialog_manager.h"
@@ -30,12 +31,8 @@ UnInstaller* uninstaller = nullptr;
 
 namespace {
 
-constexpr char kServerRoot[] = "ServerRoot";
-constexpr char kMachine[] = "FullMachineName";
-constexpr char kLdapUrl[] = "ConfigDirectoryLdapURL";
-constexpr char kAdminId[] = "ConfigDirectoryAdminID";
-constexpr char kAdminPwd[] = "ConfigDirectoryAdminPwd";
-constexpr char kAdminDomain[] = "AdminDomain";
+using namespace vq::answers;
+
 constexpr char kComponents[] = "Components";
 constexpr char kNickName[] = "NickName";
 constexpr int kContinueLength = 47;
