@@ -6,9 +6,9 @@
 # Builds one GoogleTest executable, linked with the shared test helpers (vqtesting), and registers
 # each of its tests with CTest. FIXTURES names the CTest fixtures (live services such as slapd) the
 # tests require; RESOURCE_LOCK keeps tests that change one such service's shared state from running
-# at the same time (CTest's RESOURCE_LOCK); NO_MAIN leaves main() to the test's own sources. VQ_TEST_DATA_DIR is the data/
-# folder of the nearest tests/ folder (the subsystem's tests/data), VQ_SOURCE_DIR the repository
-# root.
+# at the same time (CTest's RESOURCE_LOCK); NO_MAIN leaves main() to the test's own sources.
+# VQ_TEST_DATA_DIR is the data/ folder of the nearest tests/ folder (the subsystem's tests/data),
+# VQ_SOURCE_DIR the repository root.
 function(vq_add_test name)
   if(NOT VQ_TESTS)
     return()
