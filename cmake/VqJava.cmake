@@ -32,6 +32,17 @@ if(NOT TARGET vq_jni)
   target_link_options(vq_jvm INTERFACE "LINKER:-rpath,${VQ_JVM_LIBRARY_DIR}")
 endif()
 
+# vq_join_target_paths(<out> <TARGET_FILE|TARGET_FILE_DIR> <targets...>): the targets' files or
+# folders, ':'-separated, as a java.library.path or a list of native files.
+function(vq_join_target_paths out kind)
+  set(paths "")
+  foreach(target IN LISTS ARGN)
+    list(APPEND paths "$<${kind}:${target}>")
+  endforeach()
+  list(JOIN paths ":" joined)
+  set(${out} "${joined}" PARENT_SCOPE)
+endfunction()
+
 # Texts the JVM prints under -Xcheck:jni when native code misuses JNI; any of them fails a test.
 set(VQ_JNI_CHECK_FAILURES
   "WARNING in native method" "WARNING: JNI local refs" "FATAL ERROR in native method")
@@ -70,16 +81,8 @@ function(vq_add_jvm_test name)
   foreach(jar IN LISTS J_JARS)
     string(APPEND class_path ":$<TARGET_PROPERTY:${jar},JAR_FILE>")
   endforeach()
-  set(library_path "")
-  set(native_files "")
-  foreach(lib IN LISTS J_NATIVES)
-    if(library_path)
-      string(APPEND library_path ":")
-      string(APPEND native_files ":")
-    endif()
-    string(APPEND library_path "$<TARGET_FILE_DIR:${lib}>")
-    string(APPEND native_files "$<TARGET_FILE:${lib}>")
-  endforeach()
+  vq_join_target_paths(library_path TARGET_FILE_DIR ${J_NATIVES})
+  vq_join_target_paths(native_files TARGET_FILE ${J_NATIVES})
   list(JOIN J_JVM_OPTIONS "\\n" options)
   target_compile_definitions(${name} PRIVATE VQ_JVM_CLASS_PATH="${class_path}"
     VQ_JVM_LIBRARY_PATH="${library_path}" VQ_JVM_NATIVE_FILES="${native_files}"
