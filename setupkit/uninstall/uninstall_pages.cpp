@@ -17,12 +17,11 @@
 #include "setupkit/dialog_manager.h"
 #include "setupkit/page_texts.h"
 #include "setupkit/product.h"
+#include "setupkit/selection_pages.h"
 #include "setupkit/shared_pages.h"
 #include "un_installer.h"
 
 namespace {
-
-constexpr char kListDatum[] = "Components";
 
 // The sequencer does not own its pages; they live until the program ends.
 std::vector<std::unique_ptr<Dialog>>& pages() {
@@ -39,51 +38,8 @@ UnInstaller* app(Dialog* page) {
     return static_cast<UnInstaller*>(page->manager()->parent());
 }
 
-Components* pageList(Dialog* page) {
-    long address = 0;
-    if (page->getUserData(kListDatum, address) != 0) return nullptr;
-    return reinterpret_cast<Components*>(static_cast<intptr_t>(address));
-}
-
 bool chosen(const Product* p) {
     return p->selected && !p->failed;
-}
-
-int visibleChildren(const Product* p) {
-    int n = 0;
-    for (int i = 0; i < p->numComponents(); ++i) n += p->getComponent(i)->isVisible() ? 1 : 0;
-    return n;
-}
-
-// The numbered list, its default answer and the list's address on the page.
-void setupComponentDialog(Dialog* page, Components* list) {
-    std::string text =
-        "Components with a number in () contain additional subcomponents\n"
-        "which you can select using subsequent screens.\n\n";
-    std::string defaults;
-    int number = 0;
-    for (int i = 0; i < list->count; ++i) {
-        Product* p = list->getComponent(i);
-        if (!p->isVisible()) continue;
-        ++number;
-        const char* name = p->get("Name") != nullptr ? p->get("Name") : "";
-        int subs = visibleChildren(p);
-        text += "    " + std::to_string(number) + ". " + name +
-                (subs > 0 ? " (" + std::to_string(subs) + ")" : std::string()) + "\n";
-        if (p->isChecked() && subs == 0)
-            defaults += (defaults.empty() ? "" : ", ") + std::to_string(number);
-    }
-    page->setText2(text.c_str());
-    page->setDefaultAns(defaults.empty() ? "All" : defaults.c_str());
-    page->setUserData(kListDatum, static_cast<long>(reinterpret_cast<intptr_t>(list)));
-}
-
-Dialog* createSelectionDialog(Components* list, const char* prompt, DialogActionFunc next,
-                              const char* textFormat, const char* name) {
-    VqString text = name != nullptr ? formatText(textFormat, {name}) : VqString(textFormat);
-    Dialog* page = kept(new DialogInput(text.data(), prompt, "All", nullptr, next, nullptr));
-    setupComponentDialog(page, list);
-    return page;
 }
 
 // Applies the page's answer to its list; the number of components chosen.
@@ -121,7 +77,7 @@ int getUninstallComponents(Dialog* page, Components* list, bool topLevel) {
 }
 
 DialogAction verifySelection(Dialog* page) {
-    Components* list = pageList(page);
+    Components* list = selectionList(page);
     if (list == nullptr) return DIALOG_SAME;
     if (getUninstallComponents(page, list, list->topLevel != 0) == 0) return DIALOG_SAME;
     Components* leaves = app(page)->newComponents;
@@ -200,7 +156,7 @@ void appendDirectoryPages(UnInstaller* un, DialogManager* manager) {
 DialogAction askSelectionNext(Dialog* page) {
     DialogAction verdict = verifySelection(page);
     if (verdict != DIALOG_NEXT) return verdict;
-    Components* list = pageList(page);
+    Components* list = selectionList(page);
     const bool topLevel = list->topLevel != 0;
     DialogManager* manager = page->manager();
     if (topLevel) manager->resetLast();
@@ -220,23 +176,6 @@ DialogAction askSelectionNext(Dialog* page) {
 }
 
 }  // namespace
-
-std::vector<int> chosenNumbers(const std::string& answer, int count) {
-    std::vector<int> out;
-    size_t i = 0;
-    while (i < answer.size()) {
-        size_t end = answer.find_first_of(", \t", i);
-        if (end == std::string::npos) end = answer.size();
-        std::string word = answer.substr(i, end - i);
-        i = end + 1;
-        if (word.empty() || word.size() > 9 ||
-            word.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        int k = std::atoi(word.c_str());
-        if (k >= 1 && k <= count) out.push_back(k);
-    }
-    return out;
-}
 
 int runUninstallPages(UnInstaller& un) {
     Components* list = un.newFarrowend()->children;

@@ -67,6 +67,10 @@ class Wizard : public DialogManager {
 
     int currentIndex() const { return current; }
     int lastIndex() const { return last; }
+    // The page in a slot (null when empty or out of range), for those that check a sequence.
+    Dialog* pageAt(int index) const {
+        return index >= 0 && index < kMaxPages ? pages[index] : nullptr;
+    }
 
   private:
     int startDialog(int index);
