@@ -311,7 +311,10 @@ long Installer::requiredDiskSpace() {
     long sum = 0;
     for (int i = 0; i < newComponents->count; ++i) {
         Product* p = newComponents->getComponent(i);
-        if (chosen(p)) sum += p->requiredDiskSpace(loadedSourceDir, answers);
+        if (!chosen(p)) continue;
+        // The kit adds each archive's size to what the product holds: counted afresh each time.
+        p->setArchiveSize(0);
+        sum += p->requiredDiskSpace(loadedSourceDir, answers);
     }
     return sum;
 }

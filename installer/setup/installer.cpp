@@ -14,6 +14,8 @@
 #include <cstring>
 #include <string>
 
+#include "pages.h"
+#include "setupkit/dialog.h"
 #include "setupkit/dialog_manager.h"
 #include "setupkit/inst_util.h"
 #include "setupkit/page_texts.h"
@@ -247,6 +249,7 @@ void Installer::initDefaultAnswer(NVPair* a) {
     if (a == nullptr) return;
     a->set("SetupType", "Setup");
     VqString host = InstUtil::guessHostname();
+    installer_pages::setGuessedHostname(host);
     a->set("FullMachineName", host);
     const char* suiteMode = newSuite.get("MODE");
     const char* type = "2";
@@ -292,7 +295,10 @@ int Installer::initDialog() {
         DialogManager::disableWinMode();
         return 0;
     }
-    // The interactive road (its display and pages) comes with the page callbacks' road.
+    if (KesmarVandrel)
+        Dialog::initDisplay(newSuite.get("Name"), newSuite.get("Vendor"), "Configuration");
+    else
+        Dialog::initDisplay(newSuite.get("Name"), newSuite.get("Vendor"));
     wizard = new Wizard(mode, installType);
     wizard->setParent(this);
     wizard->setDefaultScript(answers);
@@ -308,13 +314,15 @@ int Installer::run() {
             break;
         case INSTALL_INTERACTIVE:
             logInfo("Start interactive installation...");
-            logFatal("The interactive installation is not available in this build.");
+            result = doInteractiveInstall();
             break;
         default:
             logInfo("Start binary installation...");
             logFatal("The binary installation is not available in this build.");
             break;
     }
+    // A user who quit the pages ends with status 0.
+    const bool quit = mode == INSTALL_INTERACTIVE && result == -2;
     if (result != 0) {
         logFatal("Can't initialize installation!");
     } else {
@@ -322,13 +330,15 @@ int Installer::run() {
         if (which != nullptr && std::strcmp(which, "2") != 0)
             selectComponentDependency(newComponents, oldComponents);
     }
+    if (result == 0 && mode == INSTALL_INTERACTIVE) Dialog::pause(nullptr);
     stopLogging();
+    if (result == 0 && mode == INSTALL_INTERACTIVE && !fatalLogged) printFinishText();
     if (mode == INSTALL_SILENT) {
         std::printf("\nInstallation is complete.\n");
         std::printf("See %s for possible errors.\n\n", text(logFile).c_str());
     }
     std::fflush(stdout);
-    return fatalLogged ? 1 : 0;
+    return fatalLogged && !quit ? 1 : 0;
 }
 
 void Installer::logFatal(const VqString& message) {

@@ -28,6 +28,15 @@ class Installer : public SetUp, public InstallerServices {
     void refreshNewProducts();
 
     int doSilentInstall();
+    // The pages: 0 when they finished, -1 aborted, -2 when the user quit.
+    int doInteractiveInstall();
+    // Console components ("IsHvm" True): some, every one; selectAllClients chooses every one and
+    // every top-level component with sub-components.
+    Bool hasClients() const;
+    Bool allClients() const;
+    void selectAllClients();
+    // Leaves full-screen mode and prints the end of a successful interactive run.
+    void printFinishText();
 
     // The checks: each gives an empty text when it passed, else the message.
     VqString checkServerRoot(const char* path);
