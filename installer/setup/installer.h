@@ -73,6 +73,19 @@ class Installer : public SetUp, public InstallerServices {
     Bool getLocalLdapInfo(char** url, char** adminID, char** domain) override;
     Bool needDomainName() const { return requireDomain; }
 
+    // The installed suite's records under <serverRoot>/setup: the suite file, one module file
+    // per chosen top-level component (with its sub-components as sections) and the patch files.
+    void updateFarrowendInfo();
+    // Records p's chosen sub-components: each top-level one into its own module file when record
+    // is null, else as sections of record.
+    void updateModuleInfo(const Product& p, NVPair* record);
+    void updatePatchInfo(Product* patch, NVPair* record);
+    // The version attributes of p in the configuration directory (when p uses it).
+    void updateVersionInfo(const Product* p);
+    // Puts back protected files, writes the installation cache outside silent mode and removes
+    // the temporary answer file.
+    void cleanUp();
+
     void startLogging();
     // Removes the temporary answer file (it may hold passwords).
     void removeTempAnswerFile();
