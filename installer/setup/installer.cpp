@@ -76,7 +76,8 @@ Installer::Installer(int argc, char** argv)
       keepCache(0),
       preInstallOnly(0),
       requireDomain(1),
-      fatalLogged(false) {
+      fatalLogged(false),
+      productFailed(false) {
     setInstallerServices(this);
     registerStringTable(string_table);
     const char* self = argc > 0 && argv[0] != nullptr ? argv[0] : "setup";
@@ -318,7 +319,7 @@ int Installer::run() {
             break;
         default:
             logInfo("Start binary installation...");
-            logFatal("The binary installation is not available in this build.");
+            result = doBinaryInstall();
             break;
     }
     // A user who quit the pages ends with status 0.
@@ -329,8 +330,31 @@ int Installer::run() {
         const char* which = answers->get("InstallWhich");
         if (which != nullptr && std::strcmp(which, "2") != 0)
             selectComponentDependency(newComponents, oldComponents);
+        bool ok = true;
+        logInfo("PreInstall phrase...");
+        if (preInstall() != 0) {
+            logFatal("PreInstall failed!");
+            ok = false;
+        }
+        if (ok && !preInstallOnly) {
+            if (KesmarVandrel) {
+                // The system's packages installed the files: only the choice is recorded.
+                updateKesmarInfo(newSuite, 0);
+            } else {
+                logInfo("Unzip component binaries...");
+                if (install() != 0) {
+                    logFatal("Unzip failed!");
+                    ok = false;
+                }
+            }
+        }
+        if (ok && !preInstallOnly) {
+            logInfo("PostInstall phrase...");
+            if (postInstall() != 0) logFatal("PostInstall failed!");
+        }
+        if (mode == INSTALL_INTERACTIVE) Dialog::pause(nullptr);
+        cleanUp();
     }
-    if (result == 0 && mode == INSTALL_INTERACTIVE) Dialog::pause(nullptr);
     stopLogging();
     if (result == 0 && mode == INSTALL_INTERACTIVE && !fatalLogged) printFinishText();
     if (mode == INSTALL_SILENT) {
@@ -338,7 +362,10 @@ int Installer::run() {
         std::printf("See %s for possible errors.\n\n", text(logFile).c_str());
     }
     std::fflush(stdout);
-    return fatalLogged && !quit ? 1 : 0;
+    // A failed step ends the run with status 1; so does a product program that failed, except in
+    // an interactive run, where the user chose to go on. A user who quit the pages ends with 0.
+    if (quit) return 0;
+    return fatalLogged || (productFailed && mode != INSTALL_INTERACTIVE) ? 1 : 0;
 }
 
 void Installer::logFatal(const VqString& message) {
