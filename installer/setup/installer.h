@@ -28,6 +28,20 @@ class Installer : public SetUp, public InstallerServices {
     void refreshNewProducts();
 
     int doSilentInstall();
+    // 0, or -1 after its message went to standard output and the log.
+    int doBinaryInstall();
+
+    // The product steps. The two program phases give the result of the last chosen top-level
+    // component (0, an exit status, 128 + a signal, -1 when a program could not be started).
+    int preInstall();
+    int postInstall();
+    int doPreOrPostInstall(Product& p, const char* phase);
+    // Extraction: 0; an extraction error ends the program with status 1.
+    int install();
+    int installFarrowend();
+    int doInstall(const Product& p);
+    // Under -S, in place of extraction: the chosen components as per-level "Components" lists.
+    void updateKesmarInfo(const Product& p, int level);
 
     // The checks: each gives an empty text when it passed, else the message.
     VqString checkServerRoot(const char* path);
@@ -100,12 +114,22 @@ class Installer : public SetUp, public InstallerServices {
     void logFatal(const VqString& text);
     void logInfo(const char* text);
     void logWarning(const VqString& text);
+    // The answers for the product programs: the temporary answer file written (0 or -1), and the
+    // answers read back into the same store.
+    int writeAnswerFile();
+    void readAnswersBack();
+    // Marks p failed; a silent run logs it and goes on, an interactive one asks.
+    void programFailed(Product& p);
+    void announceExtraction(const Product& p, bool logged);
+    // Extracts p's archives; an error ends the program with status 1.
+    void extract(Product& p);
     // Sets serverRoot the way every road spells it: absolute, without trailing '/'.
     VqString spellServerRoot(const char* path) const;
     // Selected and not failed.
     static bool chosen(const Product* p) { return p->selected && !p->failed; }
 
     bool fatalLogged;
+    bool productFailed;
 };
 
 // The one application object of the run.
