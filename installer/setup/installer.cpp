@@ -301,7 +301,9 @@ int Installer::initDialog() {
     else
         Dialog::initDisplay(newSuite.get("Name"), newSuite.get("Vendor"));
     wizard = new Wizard(mode, installType);
-    wizard->setParent(this);
+    // Pages see their parent as the SetUp: the kit's pages cast it back to that, so the pointer is
+    // the SetUp part's (not at the start of an Installer, whose first part is the services').
+    wizard->setParent(static_cast<SetUp*>(this));
     wizard->setDefaultScript(answers);
     return 0;
 }

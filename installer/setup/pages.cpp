@@ -62,7 +62,7 @@ VqString& guessedHost() {
 }
 
 Installer* app(Dialog* page) {
-    return static_cast<Installer*>(page->manager()->parent());
+    return static_cast<Installer*>(static_cast<SetUp*>(page->manager()->parent()));
 }
 
 NVPair* answers(Dialog* page) {

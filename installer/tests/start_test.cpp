@@ -113,11 +113,11 @@ TEST(InstallerStart, DefaultAnswers) {
             if (in.getNewProducts(in.sourceDir, "setup.inf") != 0) std::exit(3);
             NVPair a;
             in.initDefaultAnswer(&a);
-            std::printf(
-                "%s|%s|%s|%s|%s|%s|%d\n", a.get("InstallType"), a.get("SetupType"),
-                a.get("FarrowendUserID"), a.get("FarrowendGroup"), a.get("ConfigDirectoryAdminID"),
-                a.get("ConfigDirectoryAdminPwd") ? a.get("ConfigDirectoryAdminPwd") : "-",
-                static_cast<int>(in.requireDomain));
+            std::printf("%s|%s|%s|%s|%s|%s|%d\n", a.get("InstallType"), a.get("SetupType"),
+                        a.get("FarrowendUserID"), a.get("FarrowendGroup"),
+                        a.get("ConfigDirectoryAdminID"),
+                        a.get("ConfigDirectoryAdminPwd") ? a.get("ConfigDirectoryAdminPwd") : "-",
+                        static_cast<int>(in.requireDomain));
         });
         ASSERT_EQ(r.status, 0) << c.suiteKeys;
         // Without a defaults file the password is the build setting's.

@@ -1,6 +1,6 @@
 // A real terminal for the setup kit's screen tests: one tmux server of the test program's own
-// (its own socket and configuration), a program run in an 80x24 pane, keys sent with send-keys
-// and the screen read with capture-pane.
+// (its own socket and configuration), a program run in a pane (80x24 unless the test asks for
+// another size), keys sent with send-keys and the screen read with capture-pane.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -36,14 +36,15 @@ class TmuxPane : public testing::Test {
     // tmux's own record of it can be lost when the terminal closes before the process is reaped.
     // The leak check at exit is not what these tests are about, and on a loaded machine it can
     // hold the exiting program for seconds, so it is off.
-    void run(const std::string& command, const std::string& ready, const std::string& env = "") {
+    void run(const std::string& command, const std::string& ready, const std::string& env = "",
+             int width = 80, int height = 24) {
         vqtest::exitCode(tmux() + " kill-session -t t >/dev/null 2>&1");
         status_ = dir_ + "/status";
         unlink(status_.c_str());
         std::string line =
             env + " ASAN_OPTIONS=detect_leaks=0 " + command + "; echo \\$? > '" + status_ + "'";
-        ASSERT_EQ(0,
-                  vqtest::exitCode(tmux() + " new-session -d -s t -x 80 -y 24 \"" + line + "\""));
+        ASSERT_EQ(0, vqtest::exitCode(tmux() + " new-session -d -s t -x " + std::to_string(width) +
+                                      " -y " + std::to_string(height) + " \"" + line + "\""));
         ASSERT_TRUE(waitFor([&] { return screen().find(ready) != std::string::npos; })) << screen();
     }
     void keys(const std::string& k) {

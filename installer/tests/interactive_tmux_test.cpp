@@ -1,0 +1,355 @@
+// The interactive `setup` in a real terminal (tmux, TERM=screen, 100x40) on the generated sample
+// suite against the setup kit's slapd: the whole walk (what it installs equals a silent run's, no
+// cache, the password never on the screen, nothing left in TMPDIR), the cache kept with -k and
+// run as an answer file, the ways to quit, back-navigation and the checks on the pages, a failed
+// product program's question, a console-only suite, and Control-C.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kit_directory.h"
+#include "setup_runner.h"
+#include "tmux_pane.h"
+#include "vqtest/command.h"
+#include "vqtest/files.h"
+#include "vqtest/temp_dir.h"
+
+namespace {
+
+using vqtest::quote;
+
+const char kPrefs[] = "ou=Global Preferences,ou=example.test,o=QuenthalRoot";
+const char kBaseConfig[] = "cn=base-config,ou=example.test,o=QuenthalRoot";
+
+// The installed tree (names, modes and contents) without the records and the marker.
+std::string tree(const std::string& dir) {
+    return vqtest::capture("cd " + quote(dir) +
+                           " && find . -mindepth 1 \\( -path ./setup -o -name .farrowend \\) "
+                           "-prune -o -printf '%m %p\\n' | LC_ALL=C sort && find . -path ./setup "
+                           "-prune -o -type f -exec md5sum {} + | LC_ALL=C sort -k2");
+}
+
+class InstallerTmux : public TmuxPane {
+  protected:
+    static void SetUpTestSuite() {
+        TmuxPane::SetUpTestSuite();
+        shared_ = new vqtest::TempDir("installer-tmux-suite");
+        ASSERT_EQ(
+            0, vqtest::exitCode("python3 " + quote(SAMPLE_SUITE) + " " + quote(*shared_ / "suite") +
+                                " --setup " + quote(SETUP_PROGRAM)));
+    }
+    static void TearDownTestSuite() {
+        delete shared_;
+        shared_ = nullptr;
+        TmuxPane::TearDownTestSuite();
+    }
+    void SetUp() override {
+        const kitdirtest::KitDirectory& d = kitdirtest::kitDirectory();
+        ASSERT_TRUE(d.ok);
+        for (const char* dir : {"home", "tmp", "trace"})
+            std::filesystem::create_directories(t / dir);
+        d.removeTree(kPrefs);
+        d.removeTree(kBaseConfig);
+        seen_.clear();
+    }
+    void TearDown() override {
+        kitdirtest::kitDirectory().removeTree(kPrefs);
+        kitdirtest::kitDirectory().removeTree(kBaseConfig);
+    }
+
+    // Starts setup (with extra options, an environment and another suite when given) and waits for
+    // the welcome page. After the program the pane's shell writes `stty -a` to t/stty.
+    void start(const std::string& options = "", const std::string& env = "",
+               const std::string& suiteDir = "") {
+        const std::string suite = suiteDir.empty() ? *shared_ / "suite" : suiteDir;
+        run(quote(suite + "/setup") + " " + options + "; s=\\$?; stty -a > " + quote(t / "stty") +
+                "; (exit \\$s)",
+            "Would you like to continue with installation?",
+            "HOME=" + quote(t / "home") + " TMPDIR=" + quote(t / "tmp") +
+                " TRACE_DIR=" + quote(t / "trace") + " TERM=screen " + env,
+            100, 40);
+    }
+    // The screen, also kept for the check that the password never showed.
+    std::string look() {
+        std::string s = screen();
+        seen_ += s;
+        return s;
+    }
+    bool shows(const std::string& text) {
+        return waitFor([&] { return look().find(text) != std::string::npos; });
+    }
+    // Waits for text, then types: each word a send-keys argument ("Enter", "C-b", 'literal').
+    void answer(const std::string& prompt, const std::string& typed) {
+        ASSERT_TRUE(shows(prompt)) << prompt << "\n" << look();
+        keys(typed);
+    }
+    std::string literal(const std::string& text) { return "-l " + quote(text); }
+    void type(const std::string& prompt, const std::string& text) {
+        ASSERT_TRUE(shows(prompt)) << prompt << "\n" << look();
+        keys(literal(text));
+        keys("Enter");
+    }
+    bool finished() {
+        return waitFor([&] { return !exitStatus().empty(); });
+    }
+    std::vector<std::string> tmpFiles() {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(t / "tmp"))
+            names.push_back(e.path().filename().string());
+        return names;
+    }
+
+    // The pages of the whole walk up to the product programs.
+    void walkPages(const std::string& root) {
+        const kitdirtest::KitDirectory& d = kitdirtest::kitDirectory();
+        answer("Would you like to continue with installation?", "Enter");
+        type("Do you agree to the license terms?", "yes");
+        answer("Choose an installation type [2]:", "Enter");
+        type("Install location", root);
+        type("Demo Server Products components:", "All");
+        answer("Demo Admin components:", "Enter");
+        type("Computer name", "demo.example.test");
+        type("System User", "nobody");
+        type("System Group [", "nogroup");
+        type("URL of Directory Server", "ldap://127.0.0.1:" + std::to_string(d.port));
+        ASSERT_TRUE(shows("Administration Domain name")) << look();
+        keys("C-u");
+        type("Administration Domain name", "example.test");
+        ASSERT_TRUE(shows("Configuration Admin ID or DN:")) << look();
+        keys("C-u");
+        keys(literal("admin"));
+        keys("Enter");
+        type("Password:", d.userPassword);
+    }
+    // The walk to its end: the programs run, Return at the pause, the finish text.
+    void walkToTheEnd(const std::string& root, const std::string& options = "") {
+        start(options);
+        walkPages(root);
+        answer("Press Return to continue...", "Enter");
+        ASSERT_TRUE(finished()) << look();
+        look();
+    }
+
+    static inline vqtest::TempDir* shared_ = nullptr;
+    vqtest::TempDir t{"installer-tmux"};
+    std::string seen_;
+};
+
+TEST_F(InstallerTmux, WholeWalkInstallsWhatASilentRunInstalls) {
+    const kitdirtest::KitDirectory& d = kitdirtest::kitDirectory();
+    const std::string root = t / "root";
+    walkToTheEnd(root);
+    EXPECT_EQ("0", exitStatus()) << look();
+    const std::string end = look();
+    EXPECT_NE(std::string::npos, end.find("Go to " + root + " and type startconsole to begin"))
+        << end;
+    EXPECT_NE(std::string::npos, end.find("managing your servers.")) << end;
+    EXPECT_EQ(std::string::npos, seen_.find(d.userPassword));
+    EXPECT_FALSE(vqtest::fileExists(root + "/setup/install.inf"));
+    EXPECT_TRUE(tmpFiles().empty());
+    // The pages answered like the sample answer file: the same programs, files and records.
+    const std::string trace = vqtest::readFile(t / "trace/trace");
+    for (const char* program :
+         {"preinst.sh -m 2 -f", "admpre.sh -m 2 -f", "base-post.sh -f", "adm-post.sh -f"})
+        EXPECT_NE(std::string::npos, trace.find(program)) << program << "\n" << trace;
+    EXPECT_NE("", d.search(kBaseConfig, "base", "(objectClass=*)", "cn"));
+    EXPECT_NE(std::string::npos, d.search(kPrefs, "base", "(objectClass=*)", "aci").find("aci:"));
+    const std::string interactiveRecords = vqtest::readFile(root + "/setup/setup.inf");
+    const std::string interactiveModule = vqtest::readFile(root + "/setup/admin.inf");
+
+    const std::string silentRoot = t / "silent";
+    vqtest::ProgramOptions options;
+    options.workdir = t.path();
+    const std::string home = t / "home", tmp = t / "tmp";
+    options.environment = {{"TERM", nullptr}, {"HOME", home.c_str()}, {"TMPDIR", tmp.c_str()}};
+    ASSERT_TRUE(
+        vqtest::writeFile(t / "answers.inf", installertest::sampleAnswers(silentRoot), 0600));
+    installertest::Outcome silent =
+        installertest::runSetup({*shared_ / "suite/setup", "-s", "-f", t / "answers.inf"}, options);
+    ASSERT_EQ(0, silent.run.status) << silent.run.out;
+    EXPECT_EQ(tree(silentRoot), tree(root));
+    EXPECT_EQ(vqtest::readFile(silentRoot + "/setup/setup.inf"), interactiveRecords);
+    EXPECT_EQ(vqtest::readFile(silentRoot + "/setup/admin.inf"), interactiveModule);
+}
+
+TEST_F(InstallerTmux, KeptCacheServesAsAnswerFile) {
+    const kitdirtest::KitDirectory& d = kitdirtest::kitDirectory();
+    const std::string root = t / "root";
+    walkToTheEnd(root, "-k");
+    ASSERT_EQ("0", exitStatus()) << look();
+    const std::string cache = root + "/setup/install.inf";
+    struct stat st;
+    ASSERT_EQ(0, stat(cache.c_str(), &st));
+    EXPECT_EQ(0600u, st.st_mode & 07777);
+    const std::string text = vqtest::readFile(cache);
+    EXPECT_EQ(std::string::npos, text.find("Pwd")) << text;
+    EXPECT_EQ(std::string::npos, text.find(d.userPassword));
+    EXPECT_NE(std::string::npos, text.find("\nComponents=   base,admin\n")) << text;
+    EXPECT_NE(std::string::npos, text.find("[admin]\nComponents=   admcore,admdocs")) << text;
+
+    // With the password and another root, the cache installs the same choice silently.
+    const std::string other = t / "other";
+    std::string answers = text;
+    answers.replace(answers.find("ServerRoot=   " + root), ("ServerRoot=   " + root).size(),
+                    "ServerRoot=   " + other);
+    answers.insert(answers.find('\n') + 1, "ConfigDirectoryAdminPwd=   " + d.userPassword + "\n");
+    ASSERT_TRUE(vqtest::writeFile(t / "again.inf", answers, 0600));
+    vqtest::ProgramOptions options;
+    options.workdir = t.path();
+    const std::string home = t / "home", tmp = t / "tmp";
+    options.environment = {{"TERM", nullptr}, {"HOME", home.c_str()}, {"TMPDIR", tmp.c_str()}};
+    installertest::Outcome again =
+        installertest::runSetup({*shared_ / "suite/setup", "-s", "-f", t / "again.inf"}, options);
+    EXPECT_EQ(0, again.run.status) << again.run.out;
+    EXPECT_TRUE(installertest::problems(again).empty()) << installertest::problems(again)[0];
+    EXPECT_EQ(tree(root), tree(other));
+}
+
+TEST_F(InstallerTmux, QuittingInstallsNothing) {
+    // "n" on the welcome page; Return alone on the license page (its default is no).
+    for (bool onLicense : {false, true}) {
+        start();
+        if (onLicense) {
+            answer("Would you like to continue with installation?", "Enter");
+            answer("Do you agree to the license terms? [No]:", "Enter");
+        } else {
+            answer("Would you like to continue with installation?", "n Enter");
+        }
+        ASSERT_TRUE(finished()) << look();
+        EXPECT_EQ("0", exitStatus()) << onLicense;
+        EXPECT_FALSE(vqtest::fileExists(t / "trace/trace"));
+        // The logs of the runs (no server root to keep them in), never an answer file.
+        for (const std::string& name : tmpFiles()) EXPECT_EQ(0u, name.rfind("setup-log.", 0));
+    }
+}
+
+TEST_F(InstallerTmux, BackAndChangedTypeThenControlC) {
+    const std::string root = t / "root";
+    start();
+    answer("Would you like to continue with installation?", "Enter");
+    type("Do you agree to the license terms?", "yes");
+    // An unknown type shows the page again, with the default 2.
+    type("Choose an installation type [2]:", "7");
+    ASSERT_TRUE(waitFor([&] {
+        std::string s = look();
+        return s.find("Choose an installation type [2]:") != std::string::npos &&
+               s.find("]: 7") == std::string::npos;
+    })) << look();
+    keys("Enter");
+    type("Install location", root + "///");
+    ASSERT_TRUE(shows("Demo Server Products components:")) << look();
+    keys("C-b");
+    // The location came back without its slashes; back once more to the type.
+    ASSERT_TRUE(shows("Install location [" + root + "]:")) << look();
+    keys("C-b");
+    type("Choose an installation type [2]:", "1");
+    answer("Install location [" + root + "]:", "Enter");
+    type("Demo Server Products components:", "All");
+    // Express: no host-name page.
+    ASSERT_TRUE(shows("System User")) << look();
+    EXPECT_EQ(std::string::npos, seen_.find("Computer name"));
+    keys("C-c");
+    ASSERT_TRUE(finished()) << look();
+    EXPECT_EQ("2", exitStatus());
+    EXPECT_TRUE(shows("Interrupt [2]. Installation aborts.")) << look();
+    const std::string stty = vqtest::readFile(t / "stty");
+    EXPECT_NE(std::string::npos, stty.find(" echo ")) << stty;
+    EXPECT_NE(std::string::npos, stty.find(" icanon ")) << stty;
+    for (const std::string& name : tmpFiles()) EXPECT_EQ(0u, name.rfind("setup-log.", 0)) << name;
+    EXPECT_FALSE(vqtest::fileExists(t / "trace/trace"));
+}
+
+TEST_F(InstallerTmux, PageChecksAskAgain) {
+    const std::string root = t / "root";
+    start();
+    answer("Would you like to continue with installation?", "Enter");
+    type("Do you agree to the license terms?", "yes");
+    answer("Choose an installation type [2]:", "Enter");
+    type("Install location", root);
+    answer("Demo Server Products components:", "Enter");  // base alone
+    type("Computer name", "demohost");
+    ASSERT_TRUE(shows("WARNING: that is not a fully qualified domain name.")) << look();
+    type("System User", "nosuchuser");
+    ASSERT_TRUE(shows("ERROR: The user ID nosuchuser does not currently exist.")) << look();
+    keys("Enter");
+    type("System User", "nobody");
+    // Control-B at the group prompt: back to the host name, which kept its answer.
+    answer("System Group [", "C-b");
+    answer("Computer name [demohost]:", "Enter");
+    answer("System User [nobody]:", "Enter");
+    answer("System Group [", "Enter");
+    type("URL of Directory Server",
+         "ldap://127.0.0.1:" + std::to_string(kitdirtest::kitDirectory().port));
+    ASSERT_TRUE(shows("Administration Domain name")) << look();
+    keys("C-u");
+    type("Administration Domain name", "example.test");
+    answer("Configuration Admin ID or DN:", "Enter");
+    type("Password:", "wrong password");
+    ASSERT_TRUE(shows("ERROR: Insufficient authorization.")) << look();
+    keys("Enter");
+    ASSERT_TRUE(shows("Configuration Admin ID or DN:")) << look();
+    keys("C-c");
+    ASSERT_TRUE(finished()) << look();
+    EXPECT_EQ("2", exitStatus());
+    EXPECT_FALSE(vqtest::fileExists(t / "trace/trace"));
+}
+
+TEST_F(InstallerTmux, FailedProductProgramAsksWhetherToGoOn) {
+    const std::string root = t / "root";
+    for (bool goOn : {false, true}) {
+        SetUp();
+        std::filesystem::remove_all(root);
+        std::filesystem::remove_all(t / "trace");
+        std::filesystem::create_directories(t / "trace");
+        start("", "DEMO_EXIT_BASE=1");
+        walkPages(root);
+        // The pane drops the question's trailing blank.
+        ASSERT_TRUE(shows("ERROR. Failure installing Demo Base. Do you want to continue [n]?"))
+            << look();
+        if (goOn) {
+            keys("y Enter");
+            answer("Press Return to continue...", "Enter");
+        } else {
+            keys("Enter");
+        }
+        ASSERT_TRUE(finished()) << look();
+        EXPECT_EQ(goOn ? "0" : "1", exitStatus()) << look();
+        // Base is neither extracted nor post-installed; admin goes on when the user says so.
+        EXPECT_FALSE(vqtest::fileExists(root + "/lib/libdemo.so"));
+        EXPECT_EQ(goOn, vqtest::fileExists(root + "/admin/conf.txt"));
+        EXPECT_EQ(std::string::npos, vqtest::readFile(t / "trace/trace").find("base-post.sh"));
+        for (const std::string& name : tmpFiles()) EXPECT_EQ(0u, name.rfind("setup-log.", 0));
+    }
+}
+
+TEST_F(InstallerTmux, ConsoleOnlySuiteEndsAtItsLocation) {
+    const std::string suite = t / "consoles";
+    std::filesystem::create_directories(suite);
+    ASSERT_TRUE(vqtest::writeFile(suite + "/setup.inf",
+                                  "Name   Demo Consoles\nVendor   Example Vendor\nRequireDomain   "
+                                  "False\nComponents   con1, con2\n[con1]\nComponentInfoFile   "
+                                  "con1.inf\n[con2]\nComponentInfoFile   con2.inf\n"));
+    for (const char* nick : {"con1", "con2"})
+        ASSERT_TRUE(vqtest::writeFile(suite + "/" + nick + ".inf",
+                                      std::string("Name   Console ") + nick + "\nNickName   " +
+                                          nick + "\nVersion   4.5\nIsHvm   True\n"));
+    ASSERT_EQ(0, symlink(SETUP_PROGRAM, (suite + "/setup").c_str()));
+    const std::string root = t / "hvm";
+    start("", "", suite);
+    answer("Would you like to continue with installation?", "Enter");
+    type("Do you agree to the license terms?", "yes");
+    type("Install location", root);
+    answer("Press Return to continue...", "Enter");
+    ASSERT_TRUE(finished()) << look();
+    EXPECT_EQ("0", exitStatus());
+    EXPECT_EQ(std::string::npos, seen_.find("components:"));
+    const std::string records = vqtest::readFile(root + "/setup/setup.inf");
+    EXPECT_NE(std::string::npos, records.find("Components=   con1,con2")) << records;
+}
+
+}  // namespace
