@@ -21,6 +21,7 @@
 #include "vq_sysinfo.h"
 #include "vqtest/command.h"
 #include "vqtest/files.h"
+#include "vqtest/stdout_capture.h"
 #include "vqtest/temp_dir.h"
 
 namespace {
@@ -398,6 +399,40 @@ TEST_F(InstallerPages, DiskSpaceIsCountedOncePerChoice) {
     // Coming back to the selection counts again: the sum stays the same.
     EXPECT_EQ(5, in->requiredDiskSpace());
     EXPECT_EQ(5, in->requiredDiskSpace());
+}
+
+TEST_F(InstallerPages, FinishText) {
+    prepare(kServers);
+    in->serverRoot = root.c_str();
+    std::filesystem::create_directories(root);
+    struct Case {
+        const char* name;
+        bool console;        // startconsole in the server root
+        int packaged;        // -S
+        const char* answer;  // the answer "FinishMessage"
+        std::string out;
+    } cases[] = {
+        {"no console", false, 0, nullptr, ""},
+        {"console", true, 0, nullptr,
+         "\nGo to " + root + " and type startconsole to begin\nmanaging your servers.\n\n"},
+        {"packaged", true, 1, nullptr,
+         "\nRun " VQ_OS_ADMIN_COMMAND " startconsole to begin\nmanaging your servers.\n\n"},
+        {"own text with its line breaks", true, 0, "All done \\nbye 100%s",
+         "\nAll done\nbye 100%s\n"},
+    };
+    for (const Case& c : cases) {
+        if (c.console)
+            vqtest::writeFile(root + "/startconsole", "");
+        else
+            std::filesystem::remove(root + "/startconsole");
+        KesmarVandrel = c.packaged;
+        if (c.answer != nullptr) in->answers->set("FinishMessage", c.answer);
+        vqtest::OutputCapture out;
+        in->printFinishText();
+        EXPECT_EQ(c.out, out.text()) << c.name;
+        KesmarVandrel = 0;
+        in->answers->remove("FinishMessage");
+    }
 }
 
 }  // namespace
