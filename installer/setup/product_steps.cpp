@@ -16,6 +16,7 @@
 #include "setupkit/dialog.h"
 #include "setupkit/dialog_manager.h"
 #include "setupkit/inst_util.h"
+#include "setupkit/page_texts.h"
 #include "setupkit/setup_functions.h"
 #include "setupkit/setup_log.h"
 
@@ -77,8 +78,8 @@ int Installer::writeAnswerFile() {
     // The file was made owner-only, but a product program may have replaced it (sed -i leaves a
     // new file at the umask's mode) or put a link in its place: never follow one, and make the
     // file owner-only again before the answers (passwords among them) go in.
-    int fd = open(tempAnswerFile.data(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
-                  0600);
+    int fd =
+        open(tempAnswerFile.data(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
     int result = -1;
     if (fd >= 0) {
         if (fchmod(fd, 0600) == 0) result = answers->writeTo(fd);
@@ -143,10 +144,9 @@ int Installer::doPreOrPostInstall(Product& p, const char* phase) {
         if (p.numComponents() == 0) {
             DialogManager::disableWinMode();
             if (pre) {
-                result = programResult(p.preInstall(serverRoot, loadedSourceDir,
-                                                    answers->get("InstallType"),
-                                                    static_cast<InstallMode>(mode), logFile.data(),
-                                                    tempAnswerFile.data()));
+                result = programResult(p.preInstall(
+                    serverRoot, loadedSourceDir, answers->get("InstallType"),
+                    static_cast<InstallMode>(mode), logFile.data(), tempAnswerFile.data()));
                 // 7: the product is configured already; its start program replaces PostInstall.
                 if (result == 7) {
                     result = 0;
