@@ -457,6 +457,26 @@ TEST_F(InstallerSilent, DirectoryStoppedByItsProcessId) {
     kill(std::atoi(decoy.c_str()), SIGKILL);
 }
 
+// The entries an administration server would have made for an installation, seeded on request:
+// a server root with a blank and a ";" kept as it is, and a second seeding replacing the first.
+TEST_F(InstallerSilent, SeededInstallationEntries) {
+    const kitdirtest::KitDirectory& d = kitdirtest::kitDirectory();
+    const std::string hostDN = "cn=demo.example.test,ou=example.test,o=QuenthalRoot";
+    ASSERT_EQ(d.seedInstallation("/tmp/first root"), 0);
+    ASSERT_EQ(d.seedInstallation("/tmp/a root;x"), 0);
+    EXPECT_EQ(d.search(hostDN, "sub", "(objectClass=vqAdminGroup)", "vqConfigRoot"),
+              "dn: cn=Server Group," + hostDN + "\nvqConfigRoot: /tmp/a root;x\n\n");
+    EXPECT_EQ(d.search(hostDN, "sub", "(objectClass=vqApplication)", "cn"),
+              "dn: cn=Demo Base,cn=Server Group," + hostDN +
+                  "\ncn: Demo Base\n\ndn: cn=Demo Admin,cn=Server Group," + hostDN +
+                  "\ncn: Demo Admin\n\n");
+    EXPECT_NE(d.search("cn=UserDirectory," + std::string(kPrefs), "base", "(objectClass=*)",
+                       "vqDirectoryURL")
+                  .find("vqDirectoryURL: " + d.urlFor("dc=users,dc=test")),
+              std::string::npos);
+    d.removeTree(hostDN);
+}
+
 TEST_F(InstallerSilent, SuiteTextsAreNeverFormats) {
     // A suite override holding "%n" and a second "%s" shows them as written.
     ASSERT_TRUE(vqtest::writeFile(t / "suite/texts.res",
