@@ -74,7 +74,8 @@ Installer::Installer(int argc, char** argv)
       keepCache(0),
       preInstallOnly(0),
       requireDomain(1),
-      fatalLogged(false) {
+      fatalLogged(false),
+      productFailed(false) {
     setInstallerServices(this);
     registerStringTable(string_table);
     const char* self = argc > 0 && argv[0] != nullptr ? argv[0] : "setup";
@@ -312,7 +313,7 @@ int Installer::run() {
             break;
         default:
             logInfo("Start binary installation...");
-            logFatal("The binary installation is not available in this build.");
+            result = doBinaryInstall();
             break;
     }
     if (result != 0) {
@@ -321,6 +322,29 @@ int Installer::run() {
         const char* which = answers->get("InstallWhich");
         if (which != nullptr && std::strcmp(which, "2") != 0)
             selectComponentDependency(newComponents, oldComponents);
+        bool ok = true;
+        logInfo("PreInstall phrase...");
+        if (preInstall() != 0) {
+            logFatal("PreInstall failed!");
+            ok = false;
+        }
+        if (ok && !preInstallOnly) {
+            if (KesmarVandrel) {
+                // The system's packages installed the files: only the choice is recorded.
+                updateKesmarInfo(newSuite, 0);
+            } else {
+                logInfo("Unzip component binaries...");
+                if (install() != 0) {
+                    logFatal("Unzip failed!");
+                    ok = false;
+                }
+            }
+        }
+        if (ok && !preInstallOnly) {
+            logInfo("PostInstall phrase...");
+            if (postInstall() != 0) logFatal("PostInstall failed!");
+        }
+        cleanUp();
     }
     stopLogging();
     if (mode == INSTALL_SILENT) {
@@ -328,7 +352,8 @@ int Installer::run() {
         std::printf("See %s for possible errors.\n\n", text(logFile).c_str());
     }
     std::fflush(stdout);
-    return fatalLogged ? 1 : 0;
+    // A failed step, or a product program that failed, ends the run with status 1.
+    return fatalLogged || productFailed ? 1 : 0;
 }
 
 void Installer::logFatal(const VqString& message) {

@@ -4,8 +4,11 @@
 #ifndef VQ_INSTALLER_H
 #define VQ_INSTALLER_H
 
+#include <string>
+
 #include "setupkit/components.h"
 #include "setupkit/installer_services.h"
+#include "setupkit/page_texts.h"
 #include "setupkit/product.h"
 #include "setupkit/set_up.h"
 #include "setupkit/setup_bool.h"
@@ -28,6 +31,20 @@ class Installer : public SetUp, public InstallerServices {
     void refreshNewProducts();
 
     int doSilentInstall();
+    // 0, or -1 after its message went to standard output and the log.
+    int doBinaryInstall();
+
+    // The product steps. The two program phases give the result of the last chosen top-level
+    // component (0, an exit status, 128 + a signal, -1 when a program could not be started).
+    int preInstall();
+    int postInstall();
+    int doPreOrPostInstall(Product& p, const char* phase);
+    // Extraction: 0; an extraction error ends the program with status 1.
+    int install();
+    int installFarrowend();
+    int doInstall(const Product& p);
+    // Under -S, in place of extraction: the chosen components as per-level "Components" lists.
+    void updateKesmarInfo(const Product& p, int level);
 
     // The checks: each gives an empty text when it passed, else the message.
     VqString checkServerRoot(const char* path);
@@ -59,6 +76,19 @@ class Installer : public SetUp, public InstallerServices {
     Bool getLocalLdapInfo(char** url, char** adminID, char** domain) override;
     Bool needDomainName() const { return requireDomain; }
 
+    // The installed suite's records under <serverRoot>/setup: the suite file, one module file
+    // per chosen top-level component (with its sub-components as sections) and the patch files.
+    void updateFarrowendInfo();
+    // Records p's chosen sub-components: each top-level one into its own module file when record
+    // is null, else as sections of record.
+    void updateModuleInfo(const Product& p, NVPair* record);
+    void updatePatchInfo(Product* patch, NVPair* record);
+    // The version attributes of p in the configuration directory (when p uses it).
+    void updateVersionInfo(const Product* p);
+    // Puts back protected files, writes the installation cache outside silent mode and removes
+    // the temporary answer file.
+    void cleanUp();
+
     void startLogging();
     // Removes the temporary answer file (it may hold passwords).
     void removeTempAnswerFile();
@@ -87,12 +117,26 @@ class Installer : public SetUp, public InstallerServices {
     void logFatal(const VqString& text);
     void logInfo(const char* text);
     void logWarning(const VqString& text);
+    // The answers for the product programs: the temporary answer file written (0 or -1), and the
+    // answers read back into the same store.
+    int writeAnswerFile();
+    void readAnswersBack();
+    // Marks p failed; a silent run logs it and goes on, an interactive one asks.
+    void programFailed(Product& p);
+    void announceExtraction(const Product& p, bool logged);
+    // Extracts p's archives; an error ends the program with status 1.
+    void extract(Product& p);
+    // Makes the record's folder (0755) and writes the record in format 1 to path.
+    void writeRecord(NVPair& record, const std::string& path);
+    // The installation cache <serverRoot>/setup/install.inf (no passwords, owner-only).
+    void writeInstallCache();
     // Sets serverRoot the way every road spells it: absolute, without trailing '/'.
     VqString spellServerRoot(const char* path) const;
     // Selected and not failed.
     static bool chosen(const Product* p) { return p->selected && !p->failed; }
 
     bool fatalLogged;
+    bool productFailed;
 };
 
 // The one application object of the run.

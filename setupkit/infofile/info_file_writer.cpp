@@ -62,12 +62,18 @@ extern "C" void ADM_pi_writeTree(const ADM_piTree* tree, FILE* out, int format) 
     }
 }
 
+extern "C" int ADM_pi_writeStream(const ADM_piTree* tree, FILE* out) {
+    if (tree == nullptr || out == nullptr) return -1;
+    if (tree->format == 1 && tree->valueCount > 0) fputs("[General]\n", out);
+    ADM_pi_writeTree(tree, out, tree->format);
+    return fflush(out) == 0 && !ferror(out) ? 0 : -1;
+}
+
 extern "C" int ADM_pi_write(const ADM_piTree* tree, const char* path) {
     if (tree == nullptr) return -1;
     FILE* out = path != nullptr ? fopen(path, "w") : stdout;
     if (out == nullptr) return -1;
-    if (tree->format == 1 && tree->valueCount > 0) fputs("[General]\n", out);
-    ADM_pi_writeTree(tree, out, tree->format);
+    ADM_pi_writeStream(tree, out);
     // Standard output stays open: closing it would lose later output and free descriptor 1.
     if (out == stdout)
         fflush(out);

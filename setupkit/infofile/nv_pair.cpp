@@ -3,6 +3,8 @@
 #include "setupkit/nv_pair.h"
 #include "setupkit/kit_memory.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -88,6 +90,18 @@ int NVPair::write(const char* path) const {
 
 int NVPair::write() const {
     return write(fileName);
+}
+
+int NVPair::writeTo(int fd) const {
+    int copy = dup(fd);
+    if (copy < 0) return -1;
+    FILE* out = fdopen(copy, "w");
+    if (out == nullptr) {
+        close(copy);
+        return -1;
+    }
+    int result = ADM_pi_writeStream(tree, out);
+    return fclose(out) == 0 ? result : -1;
 }
 
 void NVPair::setFormat(int f) {

@@ -55,6 +55,8 @@ void ADM_pi_setFormat(ADM_piTree* tree, int format);
 /* Writes the tree to `path` (created or truncated) in its format; null writes to standard output,
  * which is flushed and left open. 0 on success, -1 when the file cannot be opened. */
 int ADM_pi_write(const ADM_piTree* tree, const char* path);
+/* Writes the tree in its format to an open stream and flushes it: 0, or -1 when writing failed. */
+int ADM_pi_writeStream(const ADM_piTree* tree, FILE* out);
 /* Writes one section's content and its sections. A line end inside a written text is written as a
  * blank, so one entry always stays one line. */
 void ADM_pi_writeTree(const ADM_piTree* tree, FILE* out, int format);

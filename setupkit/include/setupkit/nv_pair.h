@@ -25,6 +25,9 @@ class NVPair {
     int write(const char* path) const;
     // Writes to the remembered file name, or to standard output when there is none.
     int write() const;
+    // Writes through an open descriptor, left open, at its current offset: 0, or -1 when writing
+    // failed. The caller chooses how the file is opened (for example without following links).
+    int writeTo(int fd) const;
 
     void setFormat(int format);
     void id(const char* name);
