@@ -4,8 +4,11 @@
 #ifndef VQ_INSTALLER_H
 #define VQ_INSTALLER_H
 
+#include <string>
+
 #include "setupkit/components.h"
 #include "setupkit/installer_services.h"
+#include "setupkit/page_texts.h"
 #include "setupkit/product.h"
 #include "setupkit/set_up.h"
 #include "setupkit/setup_bool.h"
@@ -123,6 +126,10 @@ class Installer : public SetUp, public InstallerServices {
     void announceExtraction(const Product& p, bool logged);
     // Extracts p's archives; an error ends the program with status 1.
     void extract(Product& p);
+    // Makes the record's folder (0755) and writes the record in format 1 to path.
+    void writeRecord(NVPair& record, const std::string& path);
+    // The installation cache <serverRoot>/setup/install.inf (no passwords, owner-only).
+    void writeInstallCache();
     // Sets serverRoot the way every road spells it: absolute, without trailing '/'.
     VqString spellServerRoot(const char* path) const;
     // Selected and not failed.

@@ -17,9 +17,11 @@ void Installer::startLogging() {
 
 void Installer::stopLogging() {
     setupLogMessage(INFO, "Setup", "%s", "DONE");
-    // Without a server root and its "setup" folder the temporary log stays where it is: a failed
-    // first run leaves nothing in a new server root.
-    if (serverRoot.data() == nullptr || logFile.data() == nullptr) return;
+    // Without a server root and its "setup" folder the temporary log stays where it is (and the
+    // silent road prints its path): a failed first run leaves nothing in a new server root, and
+    // a run that never learnt its root writes nothing under "/".
+    if (serverRoot.data() == nullptr || *serverRoot.data() == '\0' || logFile.data() == nullptr)
+        return;
     std::string dir = std::string(serverRoot.data()) + "/setup";
     if (!InstUtil::dirExists(dir.c_str())) return;
     std::string target = dir + "/setup.log";
