@@ -85,9 +85,10 @@ class InstallerInstall : public ::testing::Test {
     static void SetUpTestSuite() {
         shared = std::make_unique<vqtest::TempDir>("installer-install-suite");
         const std::string suite = *shared / "suite";
-        ASSERT_EQ(vqtest::exitCode("python3 " + quote(SAMPLE_SUITE) + " " + quote(suite) +
-                                   " --setup " + quote(SETUP_PROGRAM)),
-                  0);
+        ASSERT_EQ(
+            vqtest::exitCode("python3 " + quote(SAMPLE_SUITE) + " " + quote(suite) + " --setup " +
+                             quote(SETUP_PROGRAM) + " --uninstall " + quote(UNINSTALL_PROGRAM)),
+            0);
         // The start program inside base's archive also leaves its line in the trace.
         const std::string tree = *shared / "start";
         std::filesystem::create_directories(tree);
@@ -188,6 +189,7 @@ std::unique_ptr<vqtest::TempDir> InstallerInstall::shared;
 TEST_F(InstallerInstall, SilentInstallationThenAgainThenUninstall) {
     const kitdirtest::KitDirectory& d = kitdirtest::kitDirectory();
     const std::string root = t / "root";
+    ASSERT_EQ(d.seedInstallation(root), 0);
     Outcome o = silent(sampleAnswers(root));
     ASSERT_EQ(o.run.status, 0) << o.run.out << o.run.err;
     const std::string& out = o.run.out;
@@ -250,6 +252,16 @@ TEST_F(InstallerInstall, SilentInstallationThenAgainThenUninstall) {
         "    print(log, 'same' if logged == want else 'differs: %r %r' % (logged, want))\n"
         "EOF");
     EXPECT_EQ(crcs, "base/base.log same\nadmin/admcore.log same\n");
+    // The suite's and the module's records; a silent run keeps no installation cache.
+    const std::string suiteRecord = vqtest::readFile(root + "/setup/setup.inf");
+    EXPECT_EQ(listOf(suiteRecord, "Components"), (std::vector<std::string>{"base", "admin"}));
+    EXPECT_NE(suiteRecord.find("\n[base]\n"), std::string::npos) << suiteRecord;
+    EXPECT_NE(suiteRecord.find("\n[admin]\n"), std::string::npos) << suiteRecord;
+    const std::string adminRecord = vqtest::readFile(root + "/setup/admin/admin.inf");
+    for (const char* section : {"[admcore]", "[admdocs]", "[admhidden]"})
+        EXPECT_NE(adminRecord.find(std::string("\n") + section + "\n"), std::string::npos)
+            << section << "\n"
+            << adminRecord;
     EXPECT_FALSE(vqtest::fileExists(root + "/setup/install.inf"));
 
     // The log, kept under the server root.
@@ -258,8 +270,16 @@ TEST_F(InstallerInstall, SilentInstallationThenAgainThenUninstall) {
     EXPECT_EQ(o.entries.back(), "[Setup] Info DONE");
     EXPECT_TRUE(problems(o).empty()) << problems(o)[0];
 
-    // The product's LDIF went below the domain.
+    // The product's LDIF went below the domain; the products' entries got their versions.
     EXPECT_NE(d.search(kBaseConfig, "base", "(objectClass=*)", "cn"), "");
+    for (const char* product : {"Demo Base", "Demo Admin"}) {
+        const std::string entry =
+            d.search("o=QuenthalRoot", "sub", std::string("(cn=") + product + ")",
+                     "vqProductVersion installationTimeStamp");
+        EXPECT_NE(entry.find("\nvqProductVersion: 4.5\n"), std::string::npos) << entry;
+        EXPECT_TRUE(std::regex_search(entry, std::regex("\ninstallationTimeStamp: \\d{14}Z\n")))
+            << entry;
+    }
 
     // Again with the same answers: every file is skipped, nothing is listed twice.
     const std::string before = identities(root);
@@ -270,6 +290,14 @@ TEST_F(InstallerInstall, SilentInstallationThenAgainThenUninstall) {
     for (const std::string& e : again.entries) starts += e == "[Setup] Info Start...";
     EXPECT_EQ(starts, 1);
     EXPECT_TRUE(problems(again).empty()) << problems(again)[0];
+    EXPECT_EQ(listOf(vqtest::readFile(root + "/setup/setup.inf"), "Components"),
+              (std::vector<std::string>{"base", "admin"}));
+
+    // The uninstaller that came with base removes every file, record and the root itself.
+    vqtest::ProgramResult removed =
+        vqtest::runProgram({root + "/uninstall", "-s", "-force"}, options());
+    EXPECT_EQ(removed.status, 0) << removed.out << removed.err;
+    EXPECT_FALSE(std::filesystem::exists(root)) << vqtest::capture("find " + quote(root) + " 2>&1");
 }
 
 // How a product program's result steers the rest of the run.
