@@ -419,4 +419,118 @@ TEST_F(InstallerInstall, SystemInstalledFilesAreOnlyRecorded) {
         << traceText();
 }
 
+// A damaged archive ends the run with the extractor's text, a Fatal line and status 1.
+TEST_F(InstallerInstall, ACorruptArchiveEndsTheRun) {
+    const std::string from = t / "corrupt";
+    ASSERT_EQ(vqtest::exitCode("python3 " + quote(SAMPLE_SUITE) + " " + quote(from) + " --setup " +
+                               quote(SETUP_PROGRAM) + " --corrupt-archive base/base.zip"),
+              0);
+    const std::string root = t / "root";
+    Outcome o = silent(sampleAnswers(root), {}, {}, from);
+    EXPECT_EQ(o.run.status, 1);
+    EXPECT_NE(
+        o.run.out.find("Extracting Demo Base ...\nERROR: Severe error found in zip archive\n"),
+        std::string::npos)
+        << o.run.out;
+    EXPECT_EQ(o.run.out.find("Installation is complete."), std::string::npos);
+    // The log is kept under the server root; no answer file is left.
+    const std::vector<std::string> entries =
+        installertest::logEntries(vqtest::readFile(root + "/setup/setup.log"));
+    Outcome logged;
+    logged.entries = entries;
+    EXPECT_EQ(problems(logged),
+              (std::vector<std::string>{"[Setup] Fatal Error extracting Demo Base (Severe error "
+                                        "found in zip archive\n)"}));
+    EXPECT_TRUE(tmpFiles().empty());
+    EXPECT_EQ(programsRun(traceText()), (std::vector<std::string>{"preinst.sh", "admpre.sh"}));
+}
+
+// A folder where the archive has a file is never removed or moved aside: the member is not
+// written and the run ends as for any extraction error.
+TEST_F(InstallerInstall, AFolderInAFileMembersPlaceIsKept) {
+    const std::string root = t / "root";
+    std::filesystem::create_directories(root + "/etc/empty.conf");
+    ASSERT_TRUE(vqtest::writeFile(root + "/etc/empty.conf/keep", "another product's\n"));
+    ASSERT_TRUE(vqtest::writeFile(root + "/.farrowend", ""));
+    Outcome o = silent(sampleAnswers(root));
+    EXPECT_EQ(o.run.status, 1);
+    EXPECT_NE(o.run.out.find("Extracting Demo Base ...\nERROR: "), std::string::npos) << o.run.out;
+    EXPECT_EQ(vqtest::readFile(root + "/etc/empty.conf/keep"), "another product's\n");
+    EXPECT_EQ(vqtest::capture("find " + quote(root) + " -name '*.deleteme'"), "");
+    const std::string log = vqtest::readFile(root + "/setup/setup.log");
+    EXPECT_NE(log.find("[Setup] Fatal Error extracting Demo Base ("), std::string::npos) << log;
+}
+
+// The suite record of a root that already holds another product keeps it and lists each name
+// once.
+TEST_F(InstallerInstall, ARootListingAnotherProductKeepsIt) {
+    const std::string root = t / "root";
+    std::filesystem::create_directories(root + "/setup");
+    ASSERT_TRUE(vqtest::writeFile(root + "/.farrowend", ""));
+    ASSERT_TRUE(vqtest::writeFile(root + "/setup/setup.inf",
+                                  "[General]\nName=   Demo Server Products\n"
+                                  "Components=   other,base\n\n[other]\n"
+                                  "ComponentInfoFile=   other/other.inf\n\n[base]\n"
+                                  "ComponentInfoFile=   base/base.inf\n"));
+    Outcome o = silent(sampleAnswers(root));
+    EXPECT_EQ(o.run.status, 0) << o.run.out;
+    EXPECT_TRUE(problems(o).empty()) << problems(o)[0];
+    const std::string record = vqtest::readFile(root + "/setup/setup.inf");
+    EXPECT_EQ(listOf(record, "Components"), (std::vector<std::string>{"other", "base", "admin"}))
+        << record;
+    EXPECT_NE(record.find("\n[other]\nComponentInfoFile=   other/other.inf\n"), std::string::npos)
+        << record;
+    expectReferenceTree(root);
+}
+
+// A blank and a ';' in the server root: the programs run as intended (no second command), and
+// the root is installed and removed again.
+TEST_F(InstallerInstall, AServerRootWithABlankAndASemicolon) {
+    const std::string root = t / "my root;touch injected";
+    Outcome o = silent(sampleAnswers(root), {{"DEMO_EXIT_BASE", "7"}});
+    EXPECT_EQ(o.run.status, 0) << o.run.out;
+    EXPECT_TRUE(problems(o).empty()) << problems(o)[0];
+    expectReferenceTree(root);
+    // The post-install program and the start program ran from the root itself.
+    EXPECT_EQ(programsRun(traceText()),
+              (std::vector<std::string>{"preinst.sh", "admpre.sh", "startconsole", "adm-post.sh"}));
+    EXPECT_NE(traceText().find("adm-post.sh -f "), std::string::npos);
+    EXPECT_NE(traceText().find("\ncwd " + root + "\n"), std::string::npos) << traceText();
+    EXPECT_EQ(vqtest::capture("find " + quote(t.path()) + " -name injected"), "");
+    EXPECT_NE(o.run.out.find("See " + root + "/setup/setup.log"), std::string::npos);
+
+    // Again: nothing is written anew.
+    const std::string before = identities(root);
+    EXPECT_EQ(silent(sampleAnswers(root)).run.status, 0);
+    EXPECT_EQ(identities(root), before);
+
+    vqtest::ProgramResult removed =
+        vqtest::runProgram({root + "/uninstall", "-s", "-force"}, options());
+    EXPECT_EQ(removed.status, 0) << removed.out << removed.err;
+    EXPECT_FALSE(std::filesystem::exists(root)) << vqtest::capture("find " + quote(root) + " 2>&1");
+}
+
+// A pre-install program that edits the answer file with sed -i and then replaces it by a new file
+// (at the umask's mode); the installer makes it owner-only again before the answers go back in.
+TEST_F(InstallerInstall, AnAnswerFileRewrittenBySedIsOwnerOnlyAgain) {
+    const std::string from = suiteCopy();
+    std::string program = vqtest::readFile(from + "/base/preinst.sh");
+    program.insert(program.rfind("exit "),
+                   "sed -i 's/^DemoKey=.*/DemoKey=   edited/' \"$answers\"\n"
+                   "sed 's/^DemoKey=.*/&!/' \"$answers\" >\"$answers.new\"\n"
+                   "mv \"$answers.new\" \"$answers\"\n"
+                   "echo \"after sed $(stat -c %a \"$answers\")\" >>\"$TRACE_DIR/trace\"\n");
+    ASSERT_TRUE(vqtest::writeFile(from + "/base/preinst.sh", program, 0755));
+    const std::string root = t / "root";
+    Outcome o = silent(sampleAnswers(root), {}, {}, from);
+    EXPECT_EQ(o.run.status, 0) << o.run.out;
+    const std::string tr = traceText();
+    EXPECT_NE(tr.find("\nafter sed 644\n"), std::string::npos) << tr;
+    EXPECT_TRUE(std::regex_search(tr, std::regex("base-post\\.sh -f \\S+\ncwd [^\n]*\nmode 600\n")))
+        << tr;
+    EXPECT_NE(vqtest::readFile(trace + "/answers.base-post.sh").find("DemoKey=   edited!\n"),
+              std::string::npos);
+    EXPECT_TRUE(tmpFiles().empty());
+}
+
 }  // namespace
