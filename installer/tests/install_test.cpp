@@ -533,4 +533,30 @@ TEST_F(InstallerInstall, AnAnswerFileRewrittenBySedIsOwnerOnlyAgain) {
     EXPECT_TRUE(tmpFiles().empty());
 }
 
+// The binary-only road's checks: the message on standard output, Fatal lines, status 1.
+TEST_F(InstallerInstall, BinaryOnlyChecks) {
+    const std::string file = t / "file";
+    ASSERT_TRUE(vqtest::writeFile(file, "x"));
+    struct Case {
+        std::string root;
+        std::string message;
+    } cases[] = {{"", "Please specify the install location"},
+                 {file, file + " exists and is not a directory.\n"}};
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(tmp);
+        std::filesystem::create_directories(tmp);
+        vqtest::ProgramResult r = vqtest::runProgram({suite() + "/setup", "-b", c.root}, options());
+        EXPECT_EQ(r.status, 1) << c.root;
+        EXPECT_EQ(r.out, c.message + (c.message.back() == '\n' ? "" : "\n"));
+        // The log stays in the temporary folder (there is no server root); the answer file goes.
+        std::vector<std::string> left = tmpFiles();
+        ASSERT_EQ(left.size(), 1u) << c.root;
+        Outcome logged;
+        logged.entries = installertest::logEntries(vqtest::readFile(tmp + "/" + left[0]));
+        EXPECT_EQ(problems(logged), (std::vector<std::string>{"[Setup] Fatal " + c.message,
+                                                              "[Setup] Fatal Can't initialize "
+                                                              "installation!"}));
+    }
+}
+
 }  // namespace
