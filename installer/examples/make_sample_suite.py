@@ -4,14 +4,22 @@
 and a product "admin" with the sections "admcore" (depends on base), "admdocs" and a hidden
 mandatory "admhidden" (archives made with Python's zipfile, Unix modes set). Product programs are
 /bin/sh scripts that record how they were run in $TRACE_DIR and exit with $DEMO_EXIT_<NICK>.
+On request: an `uninstall` program inside base's archive (an installed root can then remove
+itself), a product "bulk" of many small files (for timing), and one archive with a flipped data
+byte (its extraction fails).
 
-  make_sample_suite.py SUITE_DIR [--setup PROGRAM] [--answers FILE --url URL --admin ID
-                       --password PW --domain NAME --server-root DIR [--no-install-which]]
-                       [--user-directory-auth]
+  make_sample_suite.py SUITE_DIR [--setup PROGRAM] [--uninstall PROGRAM] [--bulk-files N]
+                       [--corrupt-archive base/base.zip] [--user-directory-auth]
+                       [--answers FILE --url URL --admin ID --password PW --domain NAME
+                        --server-root DIR [--user NAME --group NAME] [--no-install-which]]
 """
 
 import argparse
+import io
 import os
+import random
+import shutil
+import struct
 import stat
 import subprocess
 import sys
@@ -21,12 +29,29 @@ import zipfile
 SETUP_INF = """Name                     Demo Server Products
 Vendor                   Example Vendor
 RequireDomain            False
-Components               base, admin
+Components               base, admin{bulk}
 [base]
 ComponentInfoFile        base/base.inf
 [admin]
 ComponentInfoFile        admin/admin.inf
 """
+
+BULK_SECTION = """[bulk]
+ComponentInfoFile        bulk/bulk.inf
+"""
+
+BULK_INF = """Name                     Demo Bulk
+NickName                 bulk
+Version                  4.5
+Checked                  True
+Visible                  True
+UseLDAP                  False
+SourcePath               bulk
+Archive                  bulk.zip
+"""
+
+# The bulk product's files are spread over this many folders.
+BULK_FOLDERS = 200
 
 BASE_INF = """Name                     Demo Base
 NickName                 base
@@ -120,7 +145,7 @@ def zip_with_python(archive, members):
             z.writestr(info, text)
 
 
-def make_base(suite):
+def make_base(suite, uninstall):
     write(os.path.join(suite, "base/base.inf"), BASE_INF)
     write(os.path.join(suite, "base/base.ldif"), BASE_LDIF)
     write(os.path.join(suite, "base/preinst.sh"),
@@ -131,11 +156,15 @@ def make_base(suite):
         write(os.path.join(tree, "lib/libdemo.so"), "demo library\n" * 300)
         write(os.path.join(tree, "etc/empty.conf"), "")
         write(os.path.join(tree, "startconsole"), "#!/bin/sh\nexit 0\n", 0o755)
+        members = ["bin", "lib", "etc", "startconsole"]
+        if uninstall:
+            shutil.copyfile(uninstall, os.path.join(tree, "uninstall"))
+            os.chmod(os.path.join(tree, "uninstall"), 0o755)
+            members.append("uninstall")
         archive = os.path.join(suite, "base/base.zip")
         if os.path.exists(archive):
             os.unlink(archive)
-        subprocess.run(["zip", "-q", "-r", archive, "bin", "lib", "etc", "startconsole"],
-                       cwd=tree, check=True)
+        subprocess.run(["zip", "-q", "-r", archive] + members, cwd=tree, check=True)
 
 
 def make_admin(suite, user_directory):
@@ -151,18 +180,63 @@ def make_admin(suite, user_directory):
                     [("admin/hidden.txt", "always installed with admin\n", 0o644)])
 
 
+def make_bulk(suite, count):
+    """count files of a few hundred bytes each, deflated, spread over BULK_FOLDERS folders."""
+    write(os.path.join(suite, "bulk/bulk.inf"), BULK_INF)
+    words = ["alpha", "bravo", "delta", "echo", "golf", "hotel", "india", "kilo", "lima", "mike",
+             "oscar", "papa", "romeo", "sierra", "tango", "victor", "whiskey", "zulu"]
+    rng = random.Random(2001)
+    stamp = (2001, 11, 8, 11, 1, 0)
+    # Built in memory: zipfile's many small writes to a file cost more than the compression.
+    buffer = io.BytesIO()
+    with zipfile.ZipFile(buffer, "w", zipfile.ZIP_DEFLATED) as z:
+        for folder in range(min(count, BULK_FOLDERS)):
+            info = zipfile.ZipInfo(f"bulk/d{folder:03d}/", date_time=stamp)
+            info.create_system = 3
+            info.external_attr = (stat.S_IFDIR | 0o755) << 16 | 0x10
+            z.writestr(info, b"")
+        for n in range(count):
+            text = f"file {n}\n" + "".join(
+                " ".join(rng.choice(words) for _ in range(8)) + "\n"
+                for _ in range(rng.randint(5, 9)))
+            info = zipfile.ZipInfo(f"bulk/d{n % BULK_FOLDERS:03d}/f{n:05d}.txt", date_time=stamp)
+            info.create_system = 3
+            info.external_attr = (stat.S_IFREG | 0o644) << 16
+            info.compress_type = zipfile.ZIP_DEFLATED
+            z.writestr(info, text)
+    with open(os.path.join(suite, "bulk/bulk.zip"), "wb") as f:
+        f.write(buffer.getbuffer())
+
+
+def corrupt(archive):
+    """Flips a byte in the middle of the compressed data of the archive's largest member."""
+    with zipfile.ZipFile(archive) as z:
+        member = max(z.infolist(), key=lambda i: i.compress_size)
+    if member.compress_size == 0:
+        raise SystemExit(f"{archive}: no member data to corrupt")
+    with open(archive, "r+b") as f:
+        f.seek(member.header_offset)
+        header = f.read(30)
+        name_length, extra_length = struct.unpack("<HH", header[26:30])
+        at = member.header_offset + 30 + name_length + extra_length + member.compress_size // 2
+        f.seek(at)
+        byte = f.read(1)[0]
+        f.seek(at)
+        f.write(bytes([byte ^ 0xFF]))
+
+
 def answers_text(args):
     lines = [
         "[General]",
         "FullMachineName          demo.example.test",
         f"ServerRoot               {args.server_root}",
-        "FarrowendUserID          nobody",
-        "FarrowendGroup           nogroup",
+        f"FarrowendUserID          {args.user}",
+        f"FarrowendGroup           {args.group}",
         f"ConfigDirectoryLdapURL   {args.url}",
         f"ConfigDirectoryAdminID   {args.admin}",
         f"ConfigDirectoryAdminPwd  {args.password}",
         f"AdminDomain              {args.domain}",
-        "Components               base, admin",
+        "Components               base, admin" + (", bulk" if args.bulk_files else ""),
     ]
     # Without it run() resolves no dependencies (mandatory and hidden parts stay unselected).
     if not args.no_install_which:
@@ -175,12 +249,19 @@ def main():
     p = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     p.add_argument("suite")
     p.add_argument("--setup", help="link this setup program into the suite")
+    p.add_argument("--uninstall", help="put this uninstall program into base's archive")
+    p.add_argument("--bulk-files", type=int, default=0, metavar="N",
+                   help="add a product of N small files")
+    p.add_argument("--corrupt-archive", metavar="PATH",
+                   help="flip a data byte of this archive (a path in the suite)")
     p.add_argument("--answers", help="write an answer file here")
     p.add_argument("--url", default="ldap://127.0.0.1:389/o=QuenthalRoot")
     p.add_argument("--admin", default="admin")
     p.add_argument("--password", default="")
     p.add_argument("--domain", default="example.test")
     p.add_argument("--server-root", default="/tmp/demo-root")
+    p.add_argument("--user", default="nobody", help="the answers' system user")
+    p.add_argument("--group", default="nogroup", help="the answers' system group")
     p.add_argument("--no-install-which", action="store_true")
     p.add_argument("--user-directory-auth", action="store_true",
                    help="admcore needs write access to the user directory")
@@ -188,9 +269,17 @@ def main():
 
     suite = os.path.abspath(args.suite)
     os.makedirs(suite, exist_ok=True)
-    write(os.path.join(suite, "setup.inf"), SETUP_INF)
-    make_base(suite)
+    if args.bulk_files < 0:
+        p.error("--bulk-files needs a count of 0 or more")
+    write(os.path.join(suite, "setup.inf"),
+          SETUP_INF.replace("{bulk}", ", bulk" if args.bulk_files else "") +
+          (BULK_SECTION if args.bulk_files else ""))
+    make_base(suite, args.uninstall)
     make_admin(suite, args.user_directory_auth)
+    if args.bulk_files:
+        make_bulk(suite, args.bulk_files)
+    if args.corrupt_archive:
+        corrupt(os.path.join(suite, args.corrupt_archive))
     if args.setup:
         link = os.path.join(suite, "setup")
         if os.path.lexists(link):

@@ -73,8 +73,11 @@ const char* nameOf(const Product& p) {
 }  // namespace
 
 int Installer::writeAnswerFile() {
-    answers->setFormat(1);
-    for (const char* key : kDirectoryKeys) answers->toLocal(key);
+    // The programs get the directory-facing answers in the local character set; the installer
+    // keeps its own in UTF-8 (the post-install step loads the product's entries with them).
+    NVPair local(*answers);
+    local.setFormat(1);
+    for (const char* key : kDirectoryKeys) local.toLocal(key);
     // The file was made owner-only, but a product program may have replaced it (sed -i leaves a
     // new file at the umask's mode) or put a link in its place: never follow one, and make the
     // file owner-only again before the answers (passwords among them) go in.
@@ -82,7 +85,7 @@ int Installer::writeAnswerFile() {
         open(tempAnswerFile.data(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
     int result = -1;
     if (fd >= 0) {
-        if (fchmod(fd, 0600) == 0) result = answers->writeTo(fd);
+        if (fchmod(fd, 0600) == 0) result = local.writeTo(fd);
         close(fd);
     }
     if (result != 0) logWarning(formatText("Can't write to %s\n", {tempAnswerFile.data()}));
@@ -91,12 +94,11 @@ int Installer::writeAnswerFile() {
 
 void Installer::readAnswersBack() {
     // The same store is refilled: the page sequencer keeps it as its default script. When the
-    // file is gone the answers stay as they were written.
+    // file is gone the answers stay as they were.
     struct stat st;
-    if (lstat(tempAnswerFile.data(), &st) == 0 && S_ISREG(st.st_mode)) {
-        answers->setFormat(0);
-        answers->read(tempAnswerFile.data());
-    }
+    if (lstat(tempAnswerFile.data(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+    answers->setFormat(0);
+    answers->read(tempAnswerFile.data());
     for (const char* key : kDirectoryKeys) answers->toUTF8(key);
 }
 

@@ -85,9 +85,10 @@ class InstallerInstall : public ::testing::Test {
     static void SetUpTestSuite() {
         shared = std::make_unique<vqtest::TempDir>("installer-install-suite");
         const std::string suite = *shared / "suite";
-        ASSERT_EQ(vqtest::exitCode("python3 " + quote(SAMPLE_SUITE) + " " + quote(suite) +
-                                   " --setup " + quote(SETUP_PROGRAM)),
-                  0);
+        ASSERT_EQ(
+            vqtest::exitCode("python3 " + quote(SAMPLE_SUITE) + " " + quote(suite) + " --setup " +
+                             quote(SETUP_PROGRAM) + " --uninstall " + quote(UNINSTALL_PROGRAM)),
+            0);
         // The start program inside base's archive also leaves its line in the trace.
         const std::string tree = *shared / "start";
         std::filesystem::create_directories(tree);
@@ -188,6 +189,7 @@ std::unique_ptr<vqtest::TempDir> InstallerInstall::shared;
 TEST_F(InstallerInstall, SilentInstallationThenAgainThenUninstall) {
     const kitdirtest::KitDirectory& d = kitdirtest::kitDirectory();
     const std::string root = t / "root";
+    ASSERT_EQ(d.seedInstallation(root), 0);
     Outcome o = silent(sampleAnswers(root));
     ASSERT_EQ(o.run.status, 0) << o.run.out << o.run.err;
     const std::string& out = o.run.out;
@@ -250,6 +252,16 @@ TEST_F(InstallerInstall, SilentInstallationThenAgainThenUninstall) {
         "    print(log, 'same' if logged == want else 'differs: %r %r' % (logged, want))\n"
         "EOF");
     EXPECT_EQ(crcs, "base/base.log same\nadmin/admcore.log same\n");
+    // The suite's and the module's records; a silent run keeps no installation cache.
+    const std::string suiteRecord = vqtest::readFile(root + "/setup/setup.inf");
+    EXPECT_EQ(listOf(suiteRecord, "Components"), (std::vector<std::string>{"base", "admin"}));
+    EXPECT_NE(suiteRecord.find("\n[base]\n"), std::string::npos) << suiteRecord;
+    EXPECT_NE(suiteRecord.find("\n[admin]\n"), std::string::npos) << suiteRecord;
+    const std::string adminRecord = vqtest::readFile(root + "/setup/admin/admin.inf");
+    for (const char* section : {"[admcore]", "[admdocs]", "[admhidden]"})
+        EXPECT_NE(adminRecord.find(std::string("\n") + section + "\n"), std::string::npos)
+            << section << "\n"
+            << adminRecord;
     EXPECT_FALSE(vqtest::fileExists(root + "/setup/install.inf"));
 
     // The log, kept under the server root.
@@ -258,8 +270,16 @@ TEST_F(InstallerInstall, SilentInstallationThenAgainThenUninstall) {
     EXPECT_EQ(o.entries.back(), "[Setup] Info DONE");
     EXPECT_TRUE(problems(o).empty()) << problems(o)[0];
 
-    // The product's LDIF went below the domain.
+    // The product's LDIF went below the domain; the products' entries got their versions.
     EXPECT_NE(d.search(kBaseConfig, "base", "(objectClass=*)", "cn"), "");
+    for (const char* product : {"Demo Base", "Demo Admin"}) {
+        const std::string entry =
+            d.search("o=QuenthalRoot", "sub", std::string("(cn=") + product + ")",
+                     "vqProductVersion installationTimeStamp");
+        EXPECT_NE(entry.find("\nvqProductVersion: 4.5\n"), std::string::npos) << entry;
+        EXPECT_TRUE(std::regex_search(entry, std::regex("\ninstallationTimeStamp: \\d{14}Z\n")))
+            << entry;
+    }
 
     // Again with the same answers: every file is skipped, nothing is listed twice.
     const std::string before = identities(root);
@@ -270,6 +290,14 @@ TEST_F(InstallerInstall, SilentInstallationThenAgainThenUninstall) {
     for (const std::string& e : again.entries) starts += e == "[Setup] Info Start...";
     EXPECT_EQ(starts, 1);
     EXPECT_TRUE(problems(again).empty()) << problems(again)[0];
+    EXPECT_EQ(listOf(vqtest::readFile(root + "/setup/setup.inf"), "Components"),
+              (std::vector<std::string>{"base", "admin"}));
+
+    // The uninstaller that came with base removes every file, record and the root itself.
+    vqtest::ProgramResult removed =
+        vqtest::runProgram({root + "/uninstall", "-s", "-force"}, options());
+    EXPECT_EQ(removed.status, 0) << removed.out << removed.err;
+    EXPECT_FALSE(std::filesystem::exists(root)) << vqtest::capture("find " + quote(root) + " 2>&1");
 }
 
 // How a product program's result steers the rest of the run.
@@ -389,6 +417,146 @@ TEST_F(InstallerInstall, SystemInstalledFilesAreOnlyRecorded) {
     EXPECT_NE(traceText().find("base-post.sh -f " + tmp), std::string::npos);
     EXPECT_TRUE(std::regex_search(traceText(), std::regex("base-post\\.sh -f \\S+ -S\n")))
         << traceText();
+}
+
+// A damaged archive ends the run with the extractor's text, a Fatal line and status 1.
+TEST_F(InstallerInstall, ACorruptArchiveEndsTheRun) {
+    const std::string from = t / "corrupt";
+    ASSERT_EQ(vqtest::exitCode("python3 " + quote(SAMPLE_SUITE) + " " + quote(from) + " --setup " +
+                               quote(SETUP_PROGRAM) + " --corrupt-archive base/base.zip"),
+              0);
+    const std::string root = t / "root";
+    Outcome o = silent(sampleAnswers(root), {}, {}, from);
+    EXPECT_EQ(o.run.status, 1);
+    EXPECT_NE(
+        o.run.out.find("Extracting Demo Base ...\nERROR: Severe error found in zip archive\n"),
+        std::string::npos)
+        << o.run.out;
+    EXPECT_EQ(o.run.out.find("Installation is complete."), std::string::npos);
+    // The log is kept under the server root; no answer file is left.
+    const std::vector<std::string> entries =
+        installertest::logEntries(vqtest::readFile(root + "/setup/setup.log"));
+    Outcome logged;
+    logged.entries = entries;
+    EXPECT_EQ(problems(logged),
+              (std::vector<std::string>{"[Setup] Fatal Error extracting Demo Base (Severe error "
+                                        "found in zip archive\n)"}));
+    EXPECT_TRUE(tmpFiles().empty());
+    EXPECT_EQ(programsRun(traceText()), (std::vector<std::string>{"preinst.sh", "admpre.sh"}));
+}
+
+// A folder where the archive has a file is never removed or moved aside: the member is not
+// written and the run ends as for any extraction error.
+TEST_F(InstallerInstall, AFolderInAFileMembersPlaceIsKept) {
+    const std::string root = t / "root";
+    std::filesystem::create_directories(root + "/etc/empty.conf");
+    ASSERT_TRUE(vqtest::writeFile(root + "/etc/empty.conf/keep", "another product's\n"));
+    ASSERT_TRUE(vqtest::writeFile(root + "/.farrowend", ""));
+    Outcome o = silent(sampleAnswers(root));
+    EXPECT_EQ(o.run.status, 1);
+    EXPECT_NE(o.run.out.find("Extracting Demo Base ...\nERROR: "), std::string::npos) << o.run.out;
+    EXPECT_EQ(vqtest::readFile(root + "/etc/empty.conf/keep"), "another product's\n");
+    EXPECT_EQ(vqtest::capture("find " + quote(root) + " -name '*.deleteme'"), "");
+    const std::string log = vqtest::readFile(root + "/setup/setup.log");
+    EXPECT_NE(log.find("[Setup] Fatal Error extracting Demo Base ("), std::string::npos) << log;
+}
+
+// The suite record of a root that already holds another product keeps it and lists each name
+// once.
+TEST_F(InstallerInstall, ARootListingAnotherProductKeepsIt) {
+    const std::string root = t / "root";
+    std::filesystem::create_directories(root + "/setup");
+    ASSERT_TRUE(vqtest::writeFile(root + "/.farrowend", ""));
+    ASSERT_TRUE(vqtest::writeFile(root + "/setup/setup.inf",
+                                  "[General]\nName=   Demo Server Products\n"
+                                  "Components=   other,base\n\n[other]\n"
+                                  "ComponentInfoFile=   other/other.inf\n\n[base]\n"
+                                  "ComponentInfoFile=   base/base.inf\n"));
+    Outcome o = silent(sampleAnswers(root));
+    EXPECT_EQ(o.run.status, 0) << o.run.out;
+    EXPECT_TRUE(problems(o).empty()) << problems(o)[0];
+    const std::string record = vqtest::readFile(root + "/setup/setup.inf");
+    EXPECT_EQ(listOf(record, "Components"), (std::vector<std::string>{"other", "base", "admin"}))
+        << record;
+    EXPECT_NE(record.find("\n[other]\nComponentInfoFile=   other/other.inf\n"), std::string::npos)
+        << record;
+    expectReferenceTree(root);
+}
+
+// A blank and a ';' in the server root: the programs run as intended (no second command), and
+// the root is installed and removed again.
+TEST_F(InstallerInstall, AServerRootWithABlankAndASemicolon) {
+    const std::string root = t / "my root;touch injected";
+    Outcome o = silent(sampleAnswers(root), {{"DEMO_EXIT_BASE", "7"}});
+    EXPECT_EQ(o.run.status, 0) << o.run.out;
+    EXPECT_TRUE(problems(o).empty()) << problems(o)[0];
+    expectReferenceTree(root);
+    // The post-install program and the start program ran from the root itself.
+    EXPECT_EQ(programsRun(traceText()),
+              (std::vector<std::string>{"preinst.sh", "admpre.sh", "startconsole", "adm-post.sh"}));
+    EXPECT_NE(traceText().find("adm-post.sh -f "), std::string::npos);
+    EXPECT_NE(traceText().find("\ncwd " + root + "\n"), std::string::npos) << traceText();
+    EXPECT_EQ(vqtest::capture("find " + quote(t.path()) + " -name injected"), "");
+    EXPECT_NE(o.run.out.find("See " + root + "/setup/setup.log"), std::string::npos);
+
+    // Again: nothing is written anew.
+    const std::string before = identities(root);
+    EXPECT_EQ(silent(sampleAnswers(root)).run.status, 0);
+    EXPECT_EQ(identities(root), before);
+
+    vqtest::ProgramResult removed =
+        vqtest::runProgram({root + "/uninstall", "-s", "-force"}, options());
+    EXPECT_EQ(removed.status, 0) << removed.out << removed.err;
+    EXPECT_FALSE(std::filesystem::exists(root)) << vqtest::capture("find " + quote(root) + " 2>&1");
+}
+
+// A pre-install program that edits the answer file with sed -i and then replaces it by a new file
+// (at the umask's mode); the installer makes it owner-only again before the answers go back in.
+TEST_F(InstallerInstall, AnAnswerFileRewrittenBySedIsOwnerOnlyAgain) {
+    const std::string from = suiteCopy();
+    std::string program = vqtest::readFile(from + "/base/preinst.sh");
+    program.insert(program.rfind("exit "),
+                   "sed -i 's/^DemoKey=.*/DemoKey=   edited/' \"$answers\"\n"
+                   "sed 's/^DemoKey=.*/&!/' \"$answers\" >\"$answers.new\"\n"
+                   "mv \"$answers.new\" \"$answers\"\n"
+                   "echo \"after sed $(stat -c %a \"$answers\")\" >>\"$TRACE_DIR/trace\"\n");
+    ASSERT_TRUE(vqtest::writeFile(from + "/base/preinst.sh", program, 0755));
+    const std::string root = t / "root";
+    Outcome o = silent(sampleAnswers(root), {}, {}, from);
+    EXPECT_EQ(o.run.status, 0) << o.run.out;
+    const std::string tr = traceText();
+    EXPECT_NE(tr.find("\nafter sed 644\n"), std::string::npos) << tr;
+    EXPECT_TRUE(std::regex_search(tr, std::regex("base-post\\.sh -f \\S+\ncwd [^\n]*\nmode 600\n")))
+        << tr;
+    EXPECT_NE(vqtest::readFile(trace + "/answers.base-post.sh").find("DemoKey=   edited!\n"),
+              std::string::npos);
+    EXPECT_TRUE(tmpFiles().empty());
+}
+
+// The binary-only road's checks: the message on standard output, Fatal lines, status 1.
+TEST_F(InstallerInstall, BinaryOnlyChecks) {
+    const std::string file = t / "file";
+    ASSERT_TRUE(vqtest::writeFile(file, "x"));
+    struct Case {
+        std::string root;
+        std::string message;
+    } cases[] = {{"", "Please specify the install location"},
+                 {file, file + " exists and is not a directory.\n"}};
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(tmp);
+        std::filesystem::create_directories(tmp);
+        vqtest::ProgramResult r = vqtest::runProgram({suite() + "/setup", "-b", c.root}, options());
+        EXPECT_EQ(r.status, 1) << c.root;
+        EXPECT_EQ(r.out, c.message + (c.message.back() == '\n' ? "" : "\n"));
+        // The log stays in the temporary folder (there is no server root); the answer file goes.
+        std::vector<std::string> left = tmpFiles();
+        ASSERT_EQ(left.size(), 1u) << c.root;
+        Outcome logged;
+        logged.entries = installertest::logEntries(vqtest::readFile(tmp + "/" + left[0]));
+        EXPECT_EQ(problems(logged), (std::vector<std::string>{"[Setup] Fatal " + c.message,
+                                                              "[Setup] Fatal Can't initialize "
+                                                              "installation!"}));
+    }
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "kit_directory.h"
+#include "ldap_test_support.h"
 #include "vqtest/command.h"
 #include "vqtest/files.h"
 #include "vqtest/program.h"
@@ -142,8 +143,12 @@ class InstallerSilent : public ::testing::Test {
 TEST_F(InstallerSilent, GoodRunWritesThePreferencesAndLeavesNoAnswerFile) {
     Outcome o = run(answers());
     EXPECT_EQ(o.run.status, 0) << o.run.err;
+    EXPECT_EQ(o.logPath, t / "root/setup/setup.log");
     EXPECT_EQ(o.run.out,
-              "\nInstallation is complete.\nSee " + o.logPath + " for possible errors.\n\n");
+              "Installing Demo Base\nInstalling Demo Admin\nExtracting Demo Base ...\n"
+              "Extracting Admin Core ...\nExtracting Admin Docs ...\nExtracting Admin Hidden Part "
+              "...\n\nInstallation is complete.\nSee " +
+                  o.logPath + " for possible errors.\n\n");
     EXPECT_EQ(o.run.out.find('\x1b'), std::string::npos);
     ASSERT_GE(o.entries.size(), 3u);
     EXPECT_EQ(o.entries.front(), "[Setup] Info Start...");
@@ -161,10 +166,9 @@ TEST_F(InstallerSilent, GoodRunWritesThePreferencesAndLeavesNoAnswerFile) {
     EXPECT_NE(prefs.find("dn: " + std::string(kPrefs)), std::string::npos) << prefs;
     EXPECT_NE(prefs.find("aci:"), std::string::npos) << prefs;
     EXPECT_EQ(d.search("o=QuenthalRoot", "sub", "(cn=Delete Me)", "cn"), "");
-    // Only the log stays in the private temporary folder: no answer file.
-    std::vector<std::string> left = tmpFiles();
-    ASSERT_EQ(left.size(), 1u);
-    EXPECT_EQ(t / "tmp/" + left[0], o.logPath);
+    // Nothing stays in the private temporary folder: the log went under the server root, and
+    // the answer file is gone.
+    EXPECT_TRUE(tmpFiles().empty());
     EXPECT_EQ(vqtest::readFile(o.logPath).find(d.userPassword), std::string::npos);
 }
 
@@ -261,7 +265,8 @@ TEST_F(InstallerSilent, EachFailedCheckLogsItsLine) {
         EXPECT_EQ(o.run.status, c.status) << c.name << "\n" << o.run.err;
         EXPECT_EQ(problems(o), c.lines) << c.name;
         EXPECT_NE(o.run.out.find("\nInstallation is complete.\n"), std::string::npos) << c.name;
-        EXPECT_EQ(tmpFiles().size(), 1u + (&c - cases)) << c.name;  // one log per run
+        for (const std::string& name : tmpFiles())
+            EXPECT_NE(name.rfind("setup-answers.", 0), 0u) << c.name;
         // An administrator without write access writes nothing.
         if (c.name == "reader without write access") {
             EXPECT_EQ(d.search(kPrefs, "base", "(objectClass=*)", "cn"), "");
@@ -407,6 +412,75 @@ TEST_F(InstallerSilent, UnreachableOrRefusedDirectories) {
     EXPECT_STREQ(line, "none\n");
 }
 
+// The fixture's own slapd, started through its script as the README's example starts it: stop
+// ends that process by the id its env file records, and nothing else (not the shared slapd, not
+// a process whose id was put in its place); a silent run then cannot reach the directory.
+TEST_F(InstallerSilent, DirectoryStoppedByItsProcessId) {
+    const std::string state = t / "own-slapd";
+    ASSERT_EQ(vqtest::exitCode("sh " + vqtest::quote(KIT_SLAPD_SCRIPT) + " start " +
+                               vqtest::quote(state) + " >&2"),
+              0);
+    vqldaptest::SlapdEnv env;
+    ASSERT_TRUE(env.load(state + "/state/env"));
+    const pid_t pid = std::atoi(env.get("KIT_PID").c_str());
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(env.get("KIT_URL"), "ldap://127.0.0.1:" + env.get("KIT_PORT") + "/o=QuenthalRoot");
+    EXPECT_EQ(env.get("KIT_ADMIN_ID"), "admin");
+    // Its administrator may bind with the recorded password.
+    EXPECT_EQ(vqtest::exitCode("ldapwhoami -x -H " + vqtest::quote(env.get("KIT_URL")) + " -D " +
+                               vqtest::quote(env.get("KIT_ADMIN_DN")) + " -w " +
+                               vqtest::quote(env.get("KIT_ADMIN_PW")) + " >/dev/null 2>&1"),
+              0);
+    ASSERT_EQ(kill(pid, 0), 0);
+
+    ASSERT_EQ(vqtest::exitCode("sh " + vqtest::quote(KIT_SLAPD_SCRIPT) + " stop " +
+                               vqtest::quote(state) + " >&2"),
+              0);
+    EXPECT_EQ(kill(pid, 0), -1);
+    EXPECT_FALSE(vqtest::fileExists(state));
+    // The shared slapd still answers.
+    const kitdirtest::KitDirectory& d = kitdirtest::kitDirectory();
+    EXPECT_NE(d.search("o=QuenthalRoot", "base", "(objectClass=*)", "1.1"), "");
+
+    Outcome down = run(answers({{"ConfigDirectoryLdapURL", env.get("KIT_URL")}}));
+    EXPECT_EQ(down.run.status, 1);
+    ASSERT_FALSE(problems(down).empty());
+    EXPECT_EQ(problems(down)[0].rfind("[Setup] Fatal Cannot connect to URL", 0), 0u)
+        << problems(down)[0];
+
+    // A recorded id that no longer names that slapd is left alone.
+    const std::string decoy = vqtest::captureLine("sleep 60 >/dev/null 2>&1 </dev/null & echo $!");
+    ASSERT_FALSE(decoy.empty());
+    std::filesystem::create_directories(state + "/state/s");
+    ASSERT_TRUE(vqtest::writeFile(state + "/state/s/fixture.pid", decoy + "\n"));
+    ASSERT_TRUE(vqtest::writeFile(state + "/state/s/slapd.conf", ""));
+    EXPECT_EQ(vqtest::exitCode("sh " + vqtest::quote(KIT_SLAPD_SCRIPT) + " stop " +
+                               vqtest::quote(state) + " >&2"),
+              0);
+    EXPECT_EQ(kill(std::atoi(decoy.c_str()), 0), 0);
+    kill(std::atoi(decoy.c_str()), SIGKILL);
+}
+
+// The entries an administration server would have made for an installation, seeded on request:
+// a server root with a blank and a ";" kept as it is, and a second seeding replacing the first.
+TEST_F(InstallerSilent, SeededInstallationEntries) {
+    const kitdirtest::KitDirectory& d = kitdirtest::kitDirectory();
+    const std::string hostDN = "cn=demo.example.test,ou=example.test,o=QuenthalRoot";
+    ASSERT_EQ(d.seedInstallation("/tmp/first root"), 0);
+    ASSERT_EQ(d.seedInstallation("/tmp/a root;x"), 0);
+    EXPECT_EQ(d.search(hostDN, "sub", "(objectClass=vqAdminGroup)", "vqConfigRoot"),
+              "dn: cn=Server Group," + hostDN + "\nvqConfigRoot: /tmp/a root;x\n\n");
+    EXPECT_EQ(d.search(hostDN, "sub", "(objectClass=vqApplication)", "cn"),
+              "dn: cn=Demo Base,cn=Server Group," + hostDN +
+                  "\ncn: Demo Base\n\ndn: cn=Demo Admin,cn=Server Group," + hostDN +
+                  "\ncn: Demo Admin\n\n");
+    EXPECT_NE(d.search("cn=UserDirectory," + std::string(kPrefs), "base", "(objectClass=*)",
+                       "vqDirectoryURL")
+                  .find("vqDirectoryURL: " + d.urlFor("dc=users,dc=test")),
+              std::string::npos);
+    d.removeTree(hostDN);
+}
+
 TEST_F(InstallerSilent, SuiteTextsAreNeverFormats) {
     // A suite override holding "%n" and a second "%s" shows them as written.
     ASSERT_TRUE(vqtest::writeFile(t / "suite/texts.res",
@@ -492,29 +566,37 @@ TEST_F(InstallerSilent, NonAsciiDomainReachesTheDirectoryInUtf8) {
         std::string domainBytes;
         bool privateLocale;
     } cases[] = {{"C.UTF-8", domain, false}, {"en_US.ISO8859-1", "Ventes-\xc9t\xe9", true}};
+    // The domain is in the fixture's seed; each run writes its global preferences anew.
+    const std::string prefsDN = "ou=Global Preferences," + domainDN;
     for (const Case& c : cases) {
-        d.removeTree(domainDN);
-        ASSERT_EQ(
-            d.modify("dn: " + domainDN + "\nobjectClass: organizationalUnit\nou: " + domain + "\n"),
-            0);
+        d.removeTree(prefsDN);
         EXPECT_TRUE(
             vqtest::writeFile(t / "answers.inf", answers({{"AdminDomain", c.domainBytes}}), 0600));
+        std::filesystem::remove_all(t / "trace");
+        std::filesystem::create_directories(t / "trace");
+        const std::string traceDir = t / "trace";
         vqtest::ProgramOptions options;
         options.workdir = t.path();
         options.environment = {{"TERM", nullptr},
                                {"HOME", home.c_str()},
                                {"TMPDIR", tmp.c_str()},
+                               {"TRACE_DIR", traceDir.c_str()},
                                {"LOCPATH", c.privateLocale ? locales.path().c_str() : nullptr},
                                {"LANG", c.locale},
                                {"LC_ALL", c.locale}};
         vqtest::ProgramResult r =
             vqtest::runProgram({t / "suite/setup", "-s", "-f", "answers.inf"}, options);
-        EXPECT_EQ(r.status, 0) << c.locale << "\n" << r.out;
-        EXPECT_EQ(d.search("ou=Global Preferences," + domainDN, "base", "(objectClass=*)", "dn"),
-                  expected)
-            << c.locale;
+        EXPECT_EQ(r.status, 0) << c.locale << "\n"
+                               << r.out << vqtest::readFile(t / "root/setup/setup.log");
+        // The product programs read the domain in the locale's own bytes.
+        for (const char* program : {"preinst.sh", "base-post.sh"})
+            EXPECT_NE(vqtest::readFile(traceDir + "/answers." + program)
+                          .find("\nAdminDomain=   " + c.domainBytes + "\n"),
+                      std::string::npos)
+                << c.locale << " " << program;
+        EXPECT_EQ(d.search(prefsDN, "base", "(objectClass=*)", "dn"), expected) << c.locale;
     }
-    d.removeTree(domainDN);
+    d.removeTree(prefsDN);
 }
 
 TEST_F(InstallerSilent, UserDirectoryKeysForAComponentThatNeedsIt) {

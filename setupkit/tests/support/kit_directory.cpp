@@ -25,10 +25,12 @@ struct Instance {
 
     Instance() {
         std::string env = KIT_SLAPD_SHARED_ENV;
+        directory.stateDir = KIT_SLAPD_SHARED_STATE;
         // The instance of the CTest fixture, or one of this program's own.
         if (!vqtest::fileExists(env)) {
             own = true;
             env = dir / "state/env";
+            directory.stateDir = dir.path();
             if (vqtest::exitCode("sh " + quote(KIT_SLAPD_SCRIPT) + " start " + quote(dir.path()) +
                                  " >&2") != 0)
                 return;
@@ -42,7 +44,9 @@ struct Instance {
         directory.ok = true;
     }
     ~Instance() {
-        if (own) vqtest::exitCode("sh " + quote(KIT_SLAPD_SCRIPT) + " stop " + quote(dir.path()) + " >&2");
+        if (own)
+            vqtest::exitCode("sh " + quote(KIT_SLAPD_SCRIPT) + " stop " + quote(dir.path()) +
+                             " >&2");
     }
 };
 
@@ -65,6 +69,11 @@ int KitDirectory::modify(const std::string& ldif) const {
 
 void KitDirectory::removeTree(const std::string& dn) const {
     vqtest::exitCode("ldapdelete -r" + rootArgs(*this) + " " + quote(dn) + " >/dev/null 2>&1");
+}
+
+int KitDirectory::seedInstallation(const std::string& serverRoot, const std::string& host) const {
+    return vqtest::exitCode("sh " + quote(KIT_SLAPD_SCRIPT) + " seed " + quote(stateDir) + " " +
+                            quote(serverRoot) + " " + quote(host) + " >&2");
 }
 
 const KitDirectory& kitDirectory() {

@@ -30,6 +30,14 @@ struct KitDirectory {
     int modify(const std::string& ldif) const;
     // ldapdelete -r as the root (missing entries are no error).
     void removeTree(const std::string& dn) const;
+    // What an administration server makes for an installation (kit-slapd.sh seed): the host
+    // entry under example.test made anew, with a server group whose vqConfigRoot is serverRoot and
+    // the sample suite's product entries ("Demo Base", "Demo Admin"); the domain's cn=UserDirectory
+    // when missing. Its exit status.
+    int seedInstallation(const std::string& serverRoot,
+                         const std::string& host = "demo.example.test") const;
+
+    std::string stateDir;  // the fixture script's STATE_DIR
 };
 
 // Fails the test (ok false) when slapd cannot be started.
