@@ -3,15 +3,13 @@
 // requests share the request lock. The gate servlet holds each request until the test lets it
 // through and counts the requests inside at once.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "servlet_name_trans.h"
-#include "servlet_startup.h"
+#include "plugin_in_process.h"
 #include "vqapi.h"
 #include "vqhost_seam.h"
 #include "vqjvm_test.h"
@@ -26,26 +24,19 @@ class WebServletPluginConcurrency : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
         vqtest::TempDir& dir = vqtest::jvmFolder();
-        vqtest::exitCode("mkdir -p " + vqtest::quote(dir / "run") + " " +
-                         vqtest::quote(dir / "docs") + " " + vqtest::quote(dir / "apps/ctx"));
+        vqtest::exitCode("mkdir -p " + vqtest::quote(dir / "docs") + " " +
+                         vqtest::quote(dir / "apps/ctx"));
         vqtest::writeFile(dir / "webapps.conf",
                           "webapp /ctx " + (dir / "apps/ctx") +
                               "\nservlet /ctx gate vq.servletengine.samples.Gate\n"
                               "map /ctx /gate gate\n"
                               "pattern /gp/[a-z]* vq.servletengine.samples.Gate\n");
-        INTfunc_insert("VqServletEarlyInit", VqServletEarlyInit);
-        INTfunc_insert("VqServletLateInit", VqServletLateInit);
-        INTfunc_insert("VqServletNameTrans", VqServletNameTrans);
-        INTfunc_insert("VqServletService", VqServletService);
-        ASSERT_EQ(chdir((dir / "run").c_str()), 0);
+        ASSERT_TRUE(enterPluginServer());
         env = vqtest::jvmEnv(
             "Setting JvmSerializeFirstRequest yes\n"
             "Init fn=VqServletEarlyInit\nInit fn=VqServletLateInit\n"
             "VirtualServer id=web docroot=docs webapps_file=" +
-            (dir / "webapps.conf") +
-            "\nObject name=default\nNameTrans fn=VqServletNameTrans name=servlet\n"
-            "NameTrans fn=document-root\nService fn=send-file\n"
-            "Object name=servlet\nService fn=VqServletService\n");
+            (dir / "webapps.conf") + "\n" + pluginObjects());
     }
 
     void SetUp() override {

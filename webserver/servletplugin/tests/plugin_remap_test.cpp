@@ -3,14 +3,12 @@
 // and starts the request's web applications again from a rewritten file, or reconfigures the
 // server. A request mapped under an older generation is mapped again before the runner sees it.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <functional>
 #include <memory>
 #include <string>
 
-#include "servlet_name_trans.h"
-#include "servlet_startup.h"
+#include "plugin_in_process.h"
 #include "vqapi.h"
 #include "vqhost_seam.h"
 #include "vqjvm_test.h"
@@ -36,25 +34,19 @@ class WebServletPluginRemap : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
         vqtest::TempDir& dir = vqtest::jvmFolder();
-        vqtest::exitCode("mkdir -p " + vqtest::quote(dir / "run") + " " +
-                         vqtest::quote(dir / "docs") + " " + vqtest::quote(dir / "apps/ctx"));
+        vqtest::exitCode("mkdir -p " + vqtest::quote(dir / "docs") + " " +
+                         vqtest::quote(dir / "apps/ctx"));
         writeWebApps("map /ctx /hello hello\n");
-        INTfunc_insert("VqServletEarlyInit", VqServletEarlyInit);
-        INTfunc_insert("VqServletLateInit", VqServletLateInit);
-        INTfunc_insert("VqServletNameTrans", VqServletNameTrans);
-        INTfunc_insert("VqServletService", VqServletService);
         INTfunc_insert("between-stages", betweenStages);
-        ASSERT_EQ(chdir((dir / "run").c_str()), 0);
+        ASSERT_TRUE(enterPluginServer());
         env = vqtest::jvmEnv("Init fn=VqServletEarlyInit\nInit fn=VqServletLateInit\n" +
                              virtualServer());
     }
 
     static std::string virtualServer() {
         return "VirtualServer id=web docroot=docs webapps_file=" +
-               (vqtest::jvmFolder() / "webapps.conf") +
-               "\nObject name=default\nNameTrans fn=VqServletNameTrans name=servlet\n"
-               "NameTrans fn=document-root\nObjectType fn=between-stages\n"
-               "Service fn=send-file\nObject name=servlet\nService fn=VqServletService\n";
+               (vqtest::jvmFolder() / "webapps.conf") + "\n" +
+               pluginObjects("ObjectType fn=between-stages\n");
     }
 
     // The web-apps file with the context /ctx, its two servlets and the given maps; each version

@@ -1,11 +1,10 @@
 // The servlet plug-in started with a runner class that lacks VSClose, put before the engine's on
 // the JVM's class path: the late Init function logs the missing methods and fails the start.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <string>
 
-#include "servlet_startup.h"
+#include "plugin_in_process.h"
 #include "vqapi.h"
 #include "vqhost_seam.h"
 #include "vqjvm_test.h"
@@ -15,10 +14,7 @@ namespace {
 
 TEST(WebServletPluginStartUpFailure, RunnerWithoutVSCloseFailsTheLateInit) {
     vqtest::TempDir& dir = vqtest::jvmFolder();
-    ASSERT_EQ(vqtest::exitCode("mkdir -p " + vqtest::quote(dir / "run")), 0);
-    ASSERT_EQ(chdir((dir / "run").c_str()), 0);
-    INTfunc_insert("VqServletEarlyInit", VqServletEarlyInit);
-    INTfunc_insert("VqServletLateInit", VqServletLateInit);
+    ASSERT_TRUE(enterPluginServer());
     const std::string error = vqhost::startFromText(
         vqtest::jvmServerConfig("Init fn=VqServletEarlyInit\nInit fn=VqServletLateInit\n"),
         dir.path());
