@@ -112,6 +112,16 @@ const char* selectionPrompt(Dialog* page) {
                         : "Specify the components you wish to install";
 }
 
+// The two install-location pages: their texts, the stored root as default; the location is known
+// already when the system's packaging installed the products.
+DialogAction locationSetup(Dialog* page, const char* text, const char* prompt) {
+    page->setText(getResource(text).data());
+    page->setPrompt(getResource(prompt).data());
+    dialogSetup(page, kServerRoot);
+    if (kesmar(page)) page->setSkip(1);
+    return DIALOG_SAME;
+}
+
 }  // namespace
 
 void setGuessedHostname(const VqString& host) {
@@ -227,19 +237,11 @@ DialogAction askInstallTypeNext(Dialog* page) {
 }
 
 DialogAction askServerRootSetup(Dialog* page) {
-    page->setText(getResource("dialog_serverroot_text").data());
-    page->setPrompt(getResource("dialog_serverroot_prompt").data());
-    dialogSetup(page, kServerRoot);
-    if (kesmar(page)) page->setSkip(1);
-    return DIALOG_SAME;
+    return locationSetup(page, "dialog_serverroot_text", "dialog_serverroot_prompt");
 }
 
 DialogAction askClientRootSetup(Dialog* page) {
-    page->setText(getResource("dialog_clientroot_text").data());
-    page->setPrompt(getResource("dialog_clientroot_prompt").data());
-    dialogSetup(page, kServerRoot);
-    if (kesmar(page)) page->setSkip(1);
-    return DIALOG_SAME;
+    return locationSetup(page, "dialog_clientroot_text", "dialog_clientroot_prompt");
 }
 
 DialogAction askServerRootNext(Dialog* page) {
