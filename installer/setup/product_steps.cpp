@@ -16,6 +16,7 @@
 #include "setupkit/dialog.h"
 #include "setupkit/dialog_manager.h"
 #include "setupkit/inst_util.h"
+#include "setupkit/page_texts.h"
 #include "setupkit/setup_functions.h"
 #include "setupkit/setup_log.h"
 
@@ -72,16 +73,19 @@ const char* nameOf(const Product& p) {
 }  // namespace
 
 int Installer::writeAnswerFile() {
-    answers->setFormat(1);
-    for (const char* key : kDirectoryKeys) answers->toLocal(key);
+    // The programs get the directory-facing answers in the local character set; the installer
+    // keeps its own in UTF-8 (the post-install step loads the product's entries with them).
+    NVPair local(*answers);
+    local.setFormat(1);
+    for (const char* key : kDirectoryKeys) local.toLocal(key);
     // The file was made owner-only, but a product program may have replaced it (sed -i leaves a
     // new file at the umask's mode) or put a link in its place: never follow one, and make the
     // file owner-only again before the answers (passwords among them) go in.
-    int fd = open(tempAnswerFile.data(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
-                  0600);
+    int fd =
+        open(tempAnswerFile.data(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
     int result = -1;
     if (fd >= 0) {
-        if (fchmod(fd, 0600) == 0) result = answers->writeTo(fd);
+        if (fchmod(fd, 0600) == 0) result = local.writeTo(fd);
         close(fd);
     }
     if (result != 0) logWarning(formatText("Can't write to %s\n", {tempAnswerFile.data()}));
@@ -90,12 +94,11 @@ int Installer::writeAnswerFile() {
 
 void Installer::readAnswersBack() {
     // The same store is refilled: the page sequencer keeps it as its default script. When the
-    // file is gone the answers stay as they were written.
+    // file is gone the answers stay as they were.
     struct stat st;
-    if (lstat(tempAnswerFile.data(), &st) == 0 && S_ISREG(st.st_mode)) {
-        answers->setFormat(0);
-        answers->read(tempAnswerFile.data());
-    }
+    if (lstat(tempAnswerFile.data(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+    answers->setFormat(0);
+    answers->read(tempAnswerFile.data());
     for (const char* key : kDirectoryKeys) answers->toUTF8(key);
 }
 
@@ -143,10 +146,9 @@ int Installer::doPreOrPostInstall(Product& p, const char* phase) {
         if (p.numComponents() == 0) {
             DialogManager::disableWinMode();
             if (pre) {
-                result = programResult(p.preInstall(serverRoot, loadedSourceDir,
-                                                    answers->get("InstallType"),
-                                                    static_cast<InstallMode>(mode), logFile.data(),
-                                                    tempAnswerFile.data()));
+                result = programResult(p.preInstall(
+                    serverRoot, loadedSourceDir, answers->get("InstallType"),
+                    static_cast<InstallMode>(mode), logFile.data(), tempAnswerFile.data()));
                 // 7: the product is configured already; its start program replaces PostInstall.
                 if (result == 7) {
                     result = 0;

@@ -143,8 +143,12 @@ class InstallerSilent : public ::testing::Test {
 TEST_F(InstallerSilent, GoodRunWritesThePreferencesAndLeavesNoAnswerFile) {
     Outcome o = run(answers());
     EXPECT_EQ(o.run.status, 0) << o.run.err;
+    EXPECT_EQ(o.logPath, t / "root/setup/setup.log");
     EXPECT_EQ(o.run.out,
-              "\nInstallation is complete.\nSee " + o.logPath + " for possible errors.\n\n");
+              "Installing Demo Base\nInstalling Demo Admin\nExtracting Demo Base ...\n"
+              "Extracting Admin Core ...\nExtracting Admin Docs ...\nExtracting Admin Hidden Part "
+              "...\n\nInstallation is complete.\nSee " +
+                  o.logPath + " for possible errors.\n\n");
     EXPECT_EQ(o.run.out.find('\x1b'), std::string::npos);
     ASSERT_GE(o.entries.size(), 3u);
     EXPECT_EQ(o.entries.front(), "[Setup] Info Start...");
@@ -162,10 +166,9 @@ TEST_F(InstallerSilent, GoodRunWritesThePreferencesAndLeavesNoAnswerFile) {
     EXPECT_NE(prefs.find("dn: " + std::string(kPrefs)), std::string::npos) << prefs;
     EXPECT_NE(prefs.find("aci:"), std::string::npos) << prefs;
     EXPECT_EQ(d.search("o=QuenthalRoot", "sub", "(cn=Delete Me)", "cn"), "");
-    // Only the log stays in the private temporary folder: no answer file.
-    std::vector<std::string> left = tmpFiles();
-    ASSERT_EQ(left.size(), 1u);
-    EXPECT_EQ(t / "tmp/" + left[0], o.logPath);
+    // Nothing stays in the private temporary folder: the log went under the server root, and
+    // the answer file is gone.
+    EXPECT_TRUE(tmpFiles().empty());
     EXPECT_EQ(vqtest::readFile(o.logPath).find(d.userPassword), std::string::npos);
 }
 
@@ -262,7 +265,8 @@ TEST_F(InstallerSilent, EachFailedCheckLogsItsLine) {
         EXPECT_EQ(o.run.status, c.status) << c.name << "\n" << o.run.err;
         EXPECT_EQ(problems(o), c.lines) << c.name;
         EXPECT_NE(o.run.out.find("\nInstallation is complete.\n"), std::string::npos) << c.name;
-        EXPECT_EQ(tmpFiles().size(), 1u + (&c - cases)) << c.name;  // one log per run
+        for (const std::string& name : tmpFiles())
+            EXPECT_NE(name.rfind("setup-answers.", 0), 0u) << c.name;
         // An administrator without write access writes nothing.
         if (c.name == "reader without write access") {
             EXPECT_EQ(d.search(kPrefs, "base", "(objectClass=*)", "cn"), "");
@@ -568,17 +572,28 @@ TEST_F(InstallerSilent, NonAsciiDomainReachesTheDirectoryInUtf8) {
         d.removeTree(prefsDN);
         EXPECT_TRUE(
             vqtest::writeFile(t / "answers.inf", answers({{"AdminDomain", c.domainBytes}}), 0600));
+        std::filesystem::remove_all(t / "trace");
+        std::filesystem::create_directories(t / "trace");
+        const std::string traceDir = t / "trace";
         vqtest::ProgramOptions options;
         options.workdir = t.path();
         options.environment = {{"TERM", nullptr},
                                {"HOME", home.c_str()},
                                {"TMPDIR", tmp.c_str()},
+                               {"TRACE_DIR", traceDir.c_str()},
                                {"LOCPATH", c.privateLocale ? locales.path().c_str() : nullptr},
                                {"LANG", c.locale},
                                {"LC_ALL", c.locale}};
         vqtest::ProgramResult r =
             vqtest::runProgram({t / "suite/setup", "-s", "-f", "answers.inf"}, options);
-        EXPECT_EQ(r.status, 0) << c.locale << "\n" << r.out;
+        EXPECT_EQ(r.status, 0) << c.locale << "\n"
+                               << r.out << vqtest::readFile(t / "root/setup/setup.log");
+        // The product programs read the domain in the locale's own bytes.
+        for (const char* program : {"preinst.sh", "base-post.sh"})
+            EXPECT_NE(vqtest::readFile(traceDir + "/answers." + program)
+                          .find("\nAdminDomain=   " + c.domainBytes + "\n"),
+                      std::string::npos)
+                << c.locale << " " << program;
         EXPECT_EQ(d.search(prefsDN, "base", "(objectClass=*)", "dn"), expected) << c.locale;
     }
     d.removeTree(prefsDN);

@@ -153,14 +153,29 @@ long Product::requiredDiskSpace(const VqString& source, NVPair* answers) {
     return archiveSize;
 }
 
+namespace {
+
+bool isUnchangedEmptyFile(const char* name, long size) {
+    size_t length = std::strlen(name);
+    if (size != 0 || length == 0 || name[length - 1] == '/') return false;
+    struct stat st;
+    return lstat(name, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0;
+}
+
+}  // namespace
+
 int Product::fileBegin(const char* name, void* product, unsigned long crc, long size) {
     Product* p = static_cast<Product*>(product);
     if (p == nullptr || p->extractionLog == nullptr) return 0;
-    if (crc == 0) {
-        p->extractionLog->record(name, "0");
-        return 0;
-    }
     const char* logged = p->extractionLog->value(name);
+    if (crc == 0) {
+        // Directories and empty files: an empty file that this product's log already holds and
+        // that is still empty is unchanged, so a second extraction leaves it alone too.
+        const bool unchanged =
+            logged != nullptr && std::strcmp(logged, "0") == 0 && isUnchangedEmptyFile(name, size);
+        p->extractionLog->record(name, "0");
+        return unchanged ? 1 : 0;
+    }
     char crcText[32];
     std::snprintf(crcText, sizeof crcText, "%lu", crc);
     if (logged == nullptr || std::strcmp(logged, crcText) != 0) return 0;

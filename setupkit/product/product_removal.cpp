@@ -10,8 +10,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -153,6 +155,7 @@ int Product::unInstall(const VqString& serverRoot) const {
     if (!log) return 0;
 
     std::vector<std::string> directories;
+    std::set<std::string> emptied;
     std::string line;
     while (std::getline(log, line)) {
         std::string path = loggedPath(line);
@@ -175,7 +178,15 @@ int Product::unInstall(const VqString& serverRoot) const {
             slash == std::string::npos ? relative : relative.substr(0, slash + 1);
         if (keep.keepsFile(relative) || keep.keepsDirectory(directory)) continue;
         if (!S_ISDIR(st.st_mode)) {
-            unlink(target.c_str());
+            if (unlink(target.c_str()) == 0) {
+                // Folders an archive made without entries of their own are not logged: they go
+                // too once nothing is left in them.
+                for (size_t at = relative.find('/'); at != std::string::npos;
+                     at = relative.find('/', at + 1)) {
+                    if (!keep.keepsDirectory(relative.substr(0, at + 1)))
+                        emptied.insert(keep.physicalRoot() + relative.substr(0, at));
+                }
+            }
             continue;
         }
         if (keep.keepsDirectory(relative)) continue;
@@ -186,5 +197,11 @@ int Product::unInstall(const VqString& serverRoot) const {
     log.close();
     unlink(logPath.c_str());
     for (auto d = directories.rbegin(); d != directories.rend(); ++d) rmdir(d->c_str());
+    // Deepest first: a folder's sub-folders are longer paths.
+    std::vector<std::string> deepestFirst(emptied.begin(), emptied.end());
+    std::stable_sort(
+        deepestFirst.begin(), deepestFirst.end(),
+        [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+    for (const std::string& d : deepestFirst) rmdir(d.c_str());
     return 0;
 }

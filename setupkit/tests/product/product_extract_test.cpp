@@ -107,13 +107,15 @@ TEST_F(Extraction, ReinstallSkipsUnchangedFilesAndRedoesChangedOnes) {
     std::string firstLog = readFile(logPath);
     markFiles();
     ASSERT_EQ(VqString(), product.unzip(root.c_str(), archive.c_str(), nullptr));
-    // Only the empty file, whose CRC 0 is logged like a directory's, is written every time.
-    EXPECT_EQ("./empty\n", rewritten());
+    // Nothing is written again, the empty file (its CRC 0 logged like a directory's) included.
+    EXPECT_EQ("", rewritten());
     EXPECT_EQ(firstLog, readFile(logPath));
 
-    // A size change is noticed; an edit of the same size is not (the log's CRC is trusted).
-    ASSERT_EQ(0, exitCode("printf 'changed!\\n' > " + root + "/README.new && mv " + root +
-                          "/README.new " + root + "/README && printf 'X' | dd of=" + root +
+    // A size change is noticed (also in the empty file); an edit of the same size is not (the
+    // log's CRC is trusted).
+    ASSERT_EQ(0, exitCode("printf x >> " + root + "/empty && printf 'changed!\\n' > " + root +
+                          "/README.new && mv " + root + "/README.new " + root +
+                          "/README && printf 'X' | dd of=" + root +
                           "/lib/deep/data bs=1 seek=0 conv=notrunc 2>/dev/null"));
     markFiles();
     ASSERT_EQ(VqString(), product.unzip(root.c_str(), archive.c_str(), nullptr));
@@ -137,7 +139,7 @@ TEST_F(Extraction, PathsWithSeparatorCharactersReadBackWhole) {
     EXPECT_EQ(names, capture("printf %s " + vqtest::quote(read) + " | sort"));
     markFiles();
     ASSERT_EQ(VqString(), product.unzip(root.c_str(), archive.c_str(), nullptr));
-    EXPECT_EQ("./empty\n", rewritten());
+    EXPECT_EQ("", rewritten());
 }
 
 TEST_F(Extraction, WithoutALogEverythingIsExtracted) {

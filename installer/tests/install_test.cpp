@@ -1,0 +1,422 @@
+// Installations of the generated sample suite with the built `setup`, against the setup kit's
+// slapd: the silent run end to end (product programs, extracted files against Debian's unzip,
+// records, directory entries), its repetition and removal, and the variants of the product
+// programs' results, of the roads (-p, -b, -S) and of the server root.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "kit_directory.h"
+#include "setup_runner.h"
+#include "vqtest/command.h"
+#include "vqtest/files.h"
+#include "vqtest/program.h"
+#include "vqtest/temp_dir.h"
+
+namespace {
+
+using installertest::Keys;
+using installertest::Outcome;
+using installertest::problems;
+using installertest::sampleAnswers;
+using vqtest::quote;
+
+const char kPrefs[] = "ou=Global Preferences,ou=example.test,o=QuenthalRoot";
+const char kBaseConfig[] = "cn=base-config,ou=example.test,o=QuenthalRoot";
+const char* const kArchives[] = {"base/base.zip", "admin/admcore.zip", "admin/admdocs.zip",
+                                 "admin/admhidden.zip"};
+
+// The modes and names of a tree, without the installer's own records and marker.
+std::string modes(const std::string& dir) {
+    return vqtest::capture("cd " + quote(dir) +
+                           " && find . -mindepth 1 \\( -path ./setup -o -name .farrowend \\) "
+                           "-prune -o -printf '%m %p\\n' | LC_ALL=C sort");
+}
+
+// Inode and modification time of every installed file.
+std::string identities(const std::string& dir) {
+    return vqtest::capture("cd " + quote(dir) +
+                           " && find . \\( -path ./setup -o -name .farrowend \\) -prune -o -type f "
+                           "-printf '%i %T@ %p\\n' | "
+                           "LC_ALL=C sort -k3");
+}
+
+// The program names of the trace, in order.
+std::vector<std::string> programsRun(const std::string& trace) {
+    std::vector<std::string> names;
+    size_t at = 0;
+    while (at < trace.size()) {
+        size_t nl = trace.find('\n', at);
+        std::string line = trace.substr(at, nl - at);
+        at = nl == std::string::npos ? trace.size() : nl + 1;
+        if (line.rfind("cwd ", 0) == 0 || line.rfind("mode ", 0) == 0) continue;
+        names.push_back(line.substr(0, line.find(' ')));
+    }
+    return names;
+}
+
+// The items of a record's list line "<key>=   a,b,c".
+std::vector<std::string> listOf(const std::string& record, const std::string& key) {
+    std::smatch m;
+    std::vector<std::string> items;
+    if (!std::regex_search(record, m, std::regex("(^|\n)" + key + "=   ([^\n]*)"))) return items;
+    std::string list = m[2];
+    size_t at = 0;
+    while (at <= list.size()) {
+        size_t comma = list.find(',', at);
+        items.push_back(
+            list.substr(at, comma == std::string::npos ? std::string::npos : comma - at));
+        if (comma == std::string::npos) break;
+        at = comma + 1;
+    }
+    return items;
+}
+
+class InstallerInstall : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        shared = std::make_unique<vqtest::TempDir>("installer-install-suite");
+        const std::string suite = *shared / "suite";
+        ASSERT_EQ(
+            vqtest::exitCode("python3 " + quote(SAMPLE_SUITE) + " " + quote(suite) + " --setup " +
+                             quote(SETUP_PROGRAM) + " --uninstall " + quote(UNINSTALL_PROGRAM)),
+            0);
+        // The start program inside base's archive also leaves its line in the trace.
+        const std::string tree = *shared / "start";
+        std::filesystem::create_directories(tree);
+        ASSERT_TRUE(vqtest::writeFile(
+            tree + "/startconsole",
+            "#!/bin/sh\n[ -n \"$TRACE_DIR\" ] && echo \"startconsole $*\" >>\"$TRACE_DIR/trace\"\n"
+            "[ -n \"$TRACE_DIR\" ] && echo \"cwd $(pwd)\" >>\"$TRACE_DIR/trace\"\nexit 0\n",
+            0755));
+        ASSERT_EQ(vqtest::exitCode("cd " + quote(tree) + " && zip -q " +
+                                   quote(suite + "/base/base.zip") + " startconsole"),
+                  0);
+        // What Debian's unzip makes of the same archives.
+        for (const char* archive : kArchives)
+            ASSERT_EQ(vqtest::exitCode("unzip -o -qq " + quote(suite + "/" + archive) + " -d " +
+                                       quote(*shared / "reference")),
+                      0);
+    }
+    static void TearDownTestSuite() { shared.reset(); }
+
+    void SetUp() override {
+        const kitdirtest::KitDirectory& d = kitdirtest::kitDirectory();
+        ASSERT_TRUE(d.ok);
+        for (const char* dir : {"home", "tmp", "trace"})
+            std::filesystem::create_directories(t / dir);
+        ASSERT_TRUE(
+            vqtest::writeFile(t / "home/.vqsetup-default",
+                              "[General]\nConfigDirectoryLdapURL=   " + d.urlFor("o=QuenthalRoot") +
+                                  "\nFullMachineName=   demo.example.test\n"));
+        d.removeTree(kPrefs);
+        d.removeTree(kBaseConfig);
+    }
+    void TearDown() override {
+        kitdirtest::kitDirectory().removeTree(kPrefs);
+        kitdirtest::kitDirectory().removeTree(kBaseConfig);
+    }
+
+    static std::string suite() { return *shared / "suite"; }
+    static std::string reference() { return *shared / "reference"; }
+
+    // A copy of the suite for a variant that changes it.
+    std::string suiteCopy() {
+        const std::string copy = t / "suite";
+        EXPECT_EQ(vqtest::exitCode("cp -a " + quote(suite()) + " " + quote(copy)), 0);
+        return copy;
+    }
+
+    vqtest::ProgramOptions options(const Keys& environment = {}) {
+        vqtest::ProgramOptions o;
+        o.workdir = t.path();
+        o.environment = {{"TERM", nullptr},
+                         {"HOME", home.c_str()},
+                         {"TMPDIR", tmp.c_str()},
+                         {"TRACE_DIR", trace.c_str()}};
+        for (const auto& e : environment) o.environment.push_back({e.first, e.second.c_str()});
+        return o;
+    }
+
+    Outcome silent(const std::string& answerText, const Keys& environment = {},
+                   const std::vector<std::string>& extra = {}, const std::string& from = "") {
+        EXPECT_TRUE(vqtest::writeFile(t / "answers.inf", answerText, 0600));
+        std::vector<std::string> argv = {(from.empty() ? suite() : from) + "/setup"};
+        argv.insert(argv.end(), extra.begin(), extra.end());
+        for (const char* arg : {"-s", "-f", "answers.inf"}) argv.push_back(arg);
+        return installertest::runSetup(argv, options(environment));
+    }
+
+    Outcome binary(const std::string& root) {
+        return installertest::runSetup({suite() + "/setup", "-b", root}, options());
+    }
+
+    std::string traceText() { return vqtest::readFile(trace + "/trace"); }
+
+    std::vector<std::string> tmpFiles() {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(tmp))
+            names.push_back(e.path().filename().string());
+        return names;
+    }
+
+    // The installed files equal Debian unzip's, names, contents and modes.
+    void expectReferenceTree(const std::string& root) {
+        EXPECT_EQ(vqtest::capture("diff -r -x setup -x .farrowend " + quote(reference()) + " " +
+                                  quote(root) + " 2>&1"),
+                  "")
+            << root;
+        EXPECT_EQ(modes(root), modes(reference())) << root;
+    }
+
+    static std::unique_ptr<vqtest::TempDir> shared;
+    vqtest::TempDir t{"installer-install"};
+    std::string home = t / "home";
+    std::string tmp = t / "tmp";
+    std::string trace = t / "trace";
+};
+
+std::unique_ptr<vqtest::TempDir> InstallerInstall::shared;
+
+TEST_F(InstallerInstall, SilentInstallationThenAgainThenUninstall) {
+    const kitdirtest::KitDirectory& d = kitdirtest::kitDirectory();
+    const std::string root = t / "root";
+    ASSERT_EQ(d.seedInstallation(root), 0);
+    Outcome o = silent(sampleAnswers(root));
+    ASSERT_EQ(o.run.status, 0) << o.run.out << o.run.err;
+    const std::string& out = o.run.out;
+    EXPECT_NE(out.find("Installing Demo Base\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("Installing Demo Admin\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("Extracting Demo Base ...\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("Extracting Admin Core ...\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("\nInstallation is complete.\nSee " + root +
+                       "/setup/setup.log for possible errors.\n\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(out.find('\x1b'), std::string::npos);
+
+    // The programs' exact command lines, folders and the answer file's mode.
+    const std::string tr = traceText();
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(tr, m, std::regex("^preinst\\.sh -s -l (\\S+) -f (\\S+)\n")))
+        << tr;
+    const std::string log = m[1], answerFile = m[2];
+    EXPECT_EQ(log.rfind(tmp + "/setup-log.", 0), 0u) << log;
+    EXPECT_EQ(answerFile.rfind(tmp + "/setup-answers.", 0), 0u) << answerFile;
+    EXPECT_EQ(tr, "preinst.sh -s -l " + log + " -f " + answerFile + "\ncwd " + suite() +
+                      "/base\nmode 600\n"
+                      "admpre.sh -s -l " +
+                      log + " -f " + answerFile + "\ncwd " + suite() +
+                      "/admin\nmode 600\n"
+                      "base-post.sh -f " +
+                      answerFile + "\ncwd " + root +
+                      "\nmode 600\n"
+                      "adm-post.sh -f " +
+                      answerFile + "\ncwd " + root + "\nmode 600\n");
+    // What the pre-install program added reached the post-install ones.
+    EXPECT_NE(
+        vqtest::readFile(trace + "/answers.preinst.sh").find("\nAdminDomain=   example.test\n"),
+        std::string::npos);
+    EXPECT_NE(vqtest::readFile(trace + "/answers.base-post.sh").find("DemoKey=   changed\n"),
+              std::string::npos);
+    EXPECT_TRUE(tmpFiles().empty());
+
+    expectReferenceTree(root);
+    struct stat st;
+    ASSERT_EQ(lstat((root + "/.farrowend").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_size, 0);
+
+    // The extraction logs: one line per file with the CRC Python's zipfile gives.
+    const std::string crcs = vqtest::capture(
+        "python3 - " + quote(root) + " " + quote(suite()) +
+        " <<'EOF'\n"
+        "import sys, zipfile\n"
+        "root, suite = sys.argv[1], sys.argv[2]\n"
+        "for log, archive in (('base/base.log', 'base/base.zip'),\n"
+        "                     ('admin/admcore.log', 'admin/admcore.zip')):\n"
+        "    logged = {}\n"
+        "    for line in open(root + '/setup/' + log):\n"
+        "        path, crc = line.split()\n"
+        "        logged[path] = int(crc)\n"
+        "    want = {root + '/' + i.filename: i.CRC for i in\n"
+        "            zipfile.ZipFile(suite + '/' + archive).infolist()}\n"
+        "    print(log, 'same' if logged == want else 'differs: %r %r' % (logged, want))\n"
+        "EOF");
+    EXPECT_EQ(crcs, "base/base.log same\nadmin/admcore.log same\n");
+    // The suite's and the module's records; a silent run keeps no installation cache.
+    const std::string suiteRecord = vqtest::readFile(root + "/setup/setup.inf");
+    EXPECT_EQ(listOf(suiteRecord, "Components"), (std::vector<std::string>{"base", "admin"}));
+    EXPECT_NE(suiteRecord.find("\n[base]\n"), std::string::npos) << suiteRecord;
+    EXPECT_NE(suiteRecord.find("\n[admin]\n"), std::string::npos) << suiteRecord;
+    const std::string adminRecord = vqtest::readFile(root + "/setup/admin/admin.inf");
+    for (const char* section : {"[admcore]", "[admdocs]", "[admhidden]"})
+        EXPECT_NE(adminRecord.find(std::string("\n") + section + "\n"), std::string::npos)
+            << section << "\n"
+            << adminRecord;
+    EXPECT_FALSE(vqtest::fileExists(root + "/setup/install.inf"));
+
+    // The log, kept under the server root.
+    ASSERT_FALSE(o.entries.empty());
+    EXPECT_EQ(o.entries.front(), "[Setup] Info Start...");
+    EXPECT_EQ(o.entries.back(), "[Setup] Info DONE");
+    EXPECT_TRUE(problems(o).empty()) << problems(o)[0];
+
+    // The product's LDIF went below the domain; the products' entries got their versions.
+    EXPECT_NE(d.search(kBaseConfig, "base", "(objectClass=*)", "cn"), "");
+    for (const char* product : {"Demo Base", "Demo Admin"}) {
+        const std::string entry =
+            d.search("o=QuenthalRoot", "sub", std::string("(cn=") + product + ")",
+                     "vqProductVersion installationTimeStamp");
+        EXPECT_NE(entry.find("\nvqProductVersion: 4.5\n"), std::string::npos) << entry;
+        EXPECT_TRUE(std::regex_search(entry, std::regex("\ninstallationTimeStamp: \\d{14}Z\n")))
+            << entry;
+    }
+
+    // Again with the same answers: every file is skipped, nothing is listed twice.
+    const std::string before = identities(root);
+    Outcome again = silent(sampleAnswers(root));
+    EXPECT_EQ(again.run.status, 0) << again.run.out;
+    EXPECT_EQ(identities(root), before);
+    int starts = 0;
+    for (const std::string& e : again.entries) starts += e == "[Setup] Info Start...";
+    EXPECT_EQ(starts, 1);
+    EXPECT_TRUE(problems(again).empty()) << problems(again)[0];
+    EXPECT_EQ(listOf(vqtest::readFile(root + "/setup/setup.inf"), "Components"),
+              (std::vector<std::string>{"base", "admin"}));
+
+    // The uninstaller that came with base removes every file, record and the root itself.
+    vqtest::ProgramResult removed =
+        vqtest::runProgram({root + "/uninstall", "-s", "-force"}, options());
+    EXPECT_EQ(removed.status, 0) << removed.out << removed.err;
+    EXPECT_FALSE(std::filesystem::exists(root)) << vqtest::capture("find " + quote(root) + " 2>&1");
+}
+
+// How a product program's result steers the rest of the run.
+TEST_F(InstallerInstall, ProgramResults) {
+    struct Case {
+        std::string name;
+        Keys environment;
+        std::string preinstTail;  // put before the pre-install program's exit
+        int status;
+        std::vector<std::string> problems;
+        std::vector<std::string> programs;
+        bool baseExtracted;
+    } cases[] = {
+        {"already configured",
+         {{"DEMO_EXIT_BASE", "7"}},
+         "",
+         0,
+         {},
+         {"preinst.sh", "admpre.sh", "startconsole", "adm-post.sh"},
+         true},
+        {"failed",
+         {{"DEMO_EXIT_BASE", "1"}},
+         "",
+         1,
+         {"[Setup] Warning Failure installing Demo Base\n."},
+         {"preinst.sh", "admpre.sh", "adm-post.sh"},
+         false},
+        {"killed by a signal",
+         {},
+         "kill -KILL $$\n",
+         1,
+         {"[Setup] Warning Failure installing Demo Base\n."},
+         {"preinst.sh", "admpre.sh", "adm-post.sh"},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string root = t / "root";
+        std::filesystem::remove_all(root);
+        std::filesystem::remove_all(t / "suite");
+        std::filesystem::remove(trace + "/trace");
+        std::string from;
+        if (!c.preinstTail.empty()) {
+            from = suiteCopy();
+            std::string program = vqtest::readFile(from + "/base/preinst.sh");
+            size_t exitAt = program.rfind("exit ");
+            program.insert(exitAt, c.preinstTail);
+            ASSERT_TRUE(vqtest::writeFile(from + "/base/preinst.sh", program, 0755));
+        }
+        Outcome o = silent(sampleAnswers(root), c.environment, {}, from);
+        EXPECT_EQ(o.run.status, c.status) << o.run.out;
+        EXPECT_EQ(problems(o), c.problems);
+        EXPECT_EQ(programsRun(traceText()), c.programs);
+        EXPECT_NE(o.run.out.find("\nInstallation is complete.\n"), std::string::npos);
+        EXPECT_EQ(vqtest::fileExists(root + "/lib/libdemo.so"), c.baseExtracted);
+        EXPECT_TRUE(vqtest::fileExists(root + "/admin/conf.txt"));
+        if (c.name == "already configured") {
+            EXPECT_NE(traceText().find("startconsole \ncwd " + t.path() + "\n"), std::string::npos)
+                << traceText();
+        }
+        EXPECT_TRUE(tmpFiles().empty());
+    }
+}
+
+TEST_F(InstallerInstall, PreInstallOnly) {
+    const std::string root = t / "root";
+    Outcome o = silent(sampleAnswers(root), {}, {"-p"});
+    EXPECT_EQ(o.run.status, 0) << o.run.out;
+    EXPECT_EQ(programsRun(traceText()), (std::vector<std::string>{"preinst.sh", "admpre.sh"}));
+    EXPECT_EQ(vqtest::capture("ls -A " + quote(root)), "");
+    EXPECT_EQ(o.run.out.find("Extracting"), std::string::npos);
+    EXPECT_TRUE(problems(o).empty());
+}
+
+// -b extracts without programs and keeps the answers in install.inf; with the password, domain
+// and another root added, that file installs the suite silently.
+TEST_F(InstallerInstall, BinaryOnlyThenItsCacheAsAnswerFile) {
+    const kitdirtest::KitDirectory& d = kitdirtest::kitDirectory();
+    const std::string root2 = t / "root2", root3 = t / "root3";
+    Outcome b = binary(root2);
+    EXPECT_EQ(b.run.status, 0) << b.run.out << b.run.err;
+    EXPECT_FALSE(vqtest::fileExists(trace + "/trace"));
+    expectReferenceTree(root2);
+    const std::string cache = root2 + "/setup/install.inf";
+    struct stat st;
+    ASSERT_EQ(stat(cache.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    std::string answerText = vqtest::readFile(cache);
+    EXPECT_EQ(answerText.find("Pwd"), std::string::npos) << answerText;
+    answerText = std::regex_replace(answerText, std::regex("\nServerRoot=   [^\n]*"),
+                                    "\nServerRoot=   " + root3);
+    answerText.insert(answerText.find('\n') + 1, "ConfigDirectoryAdminPwd=   " + d.userPassword +
+                                                     "\nAdminDomain=   example.test\n");
+    Outcome s = silent(answerText);
+    EXPECT_EQ(s.run.status, 0) << s.run.out;
+    EXPECT_TRUE(problems(s).empty()) << problems(s)[0];
+    expectReferenceTree(root3);
+    EXPECT_EQ(programsRun(traceText()),
+              (std::vector<std::string>{"preinst.sh", "admpre.sh", "base-post.sh", "adm-post.sh"}));
+}
+
+// -S over files the system installed: nothing is extracted, and the post-install programs get the
+// chosen components per level (the hidden mandatory part included).
+TEST_F(InstallerInstall, SystemInstalledFilesAreOnlyRecorded) {
+    const std::string root = t / "root";
+    ASSERT_EQ(binary(root).run.status, 0);
+    std::filesystem::remove(root + "/etc/empty.conf");
+    Outcome o = silent(sampleAnswers(root, {}, "[admin]\nComponents admcore\n"), {}, {"-S"});
+    EXPECT_EQ(o.run.status, 0) << o.run.out;
+    EXPECT_EQ(o.run.out.find("Extracting"), std::string::npos);
+    EXPECT_FALSE(vqtest::fileExists(root + "/etc/empty.conf"));
+    const std::string posted = vqtest::readFile(trace + "/answers.adm-post.sh");
+    EXPECT_EQ(listOf(posted, "Components"), (std::vector<std::string>{"base", "admin"}));
+    EXPECT_EQ(listOf(posted.substr(posted.find("\n[admin]\n")), "Components"),
+              (std::vector<std::string>{"admcore", "admhidden"}))
+        << posted;
+    EXPECT_NE(traceText().find("base-post.sh -f " + tmp), std::string::npos);
+    EXPECT_TRUE(std::regex_search(traceText(), std::regex("base-post\\.sh -f \\S+ -S\n")))
+        << traceText();
+}
+
+}  // namespace
