@@ -19,11 +19,11 @@
 #include "setupkit/page_texts.h"
 #include "setupkit/setup_functions.h"
 #include "setupkit/setup_log.h"
-#include "texts.h"
+#include "text_helpers.h"
 
 Installer* installer = nullptr;
 
-using installer_text::text;
+using installtext::text;
 
 namespace {
 

@@ -19,10 +19,10 @@
 #include "setupkit/page_texts.h"
 #include "setupkit/setup_functions.h"
 #include "setupkit/setup_log.h"
-#include "texts.h"
+#include "text_helpers.h"
 
-using installer_text::present;
-using installer_text::text;
+using installtext::present;
+using installtext::text;
 
 namespace {
 
