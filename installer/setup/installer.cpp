@@ -19,8 +19,11 @@
 #include "setupkit/page_texts.h"
 #include "setupkit/setup_functions.h"
 #include "setupkit/setup_log.h"
+#include "texts.h"
 
 Installer* installer = nullptr;
+
+using installer_text::text;
 
 namespace {
 
@@ -45,10 +48,6 @@ void printUsage() {
         "   -S            Vandrel specific installation\n"
         "   -r            Vandrel specific reconfiguration\n",
         stdout);
-}
-
-std::string text(const VqString& s) {
-    return s.data() != nullptr ? s.data() : "";
 }
 
 // A directory part of "." is the starting folder; a relative one hangs below it.
