@@ -105,20 +105,16 @@ def main():
 
         times = {"unzip": [], "setup": [], "unzip again": [], "setup again": []}
         cpu_times = {name: [] for name in times}
-        for n in range(args.runs):
-            pair = [("unzip", lambda: unzip_all(os.path.join(work, f"unzip{n}"))),
-                    ("setup", lambda: setup_into(n))]
-            for name, run in pair if n % 2 == 0 else reversed(pair):
-                wall, cpu = run()
-                times[name].append(wall)
-                cpu_times[name].append(cpu)
-        for n in range(args.runs):
-            pair = [("unzip again", lambda: unzip_all(os.path.join(work, f"unzip{n}"))),
-                    ("setup again", lambda: setup_into(n))]
-            for name, run in pair if n % 2 == 0 else reversed(pair):
-                wall, cpu = run()
-                times[name].append(wall)
-                cpu_times[name].append(cpu)
+        # The first installations, then the reinstallations over their output; the two programs
+        # alternate which goes first.
+        for again in ("", " again"):
+            for n in range(args.runs):
+                pair = [("unzip" + again, lambda: unzip_all(os.path.join(work, f"unzip{n}"))),
+                        ("setup" + again, lambda: setup_into(n))]
+                for name, run in pair if n % 2 == 0 else reversed(pair):
+                    wall, cpu = run()
+                    times[name].append(wall)
+                    cpu_times[name].append(cpu)
 
         median = {name: statistics.median(values) for name, values in times.items()}
         print(f"{args.files} small files plus the sample suite, {len(archives)} archives, "
