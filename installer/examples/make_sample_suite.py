@@ -190,16 +190,19 @@ def make_bulk(suite, count):
     # Built in memory: zipfile's many small writes to a file cost more than the compression.
     buffer = io.BytesIO()
     with zipfile.ZipFile(buffer, "w", zipfile.ZIP_DEFLATED) as z:
-        for folder in range(min(count, BULK_FOLDERS)):
-            info = zipfile.ZipInfo(f"bulk/d{folder:03d}/", date_time=stamp)
-            info.create_system = 3
-            info.external_attr = (stat.S_IFDIR | 0o755) << 16 | 0x10
-            z.writestr(info, b"")
+        folders = min(count, BULK_FOLDERS)
+        # In the order zip -r stores a tree: each folder, then its files.
         for n in range(count):
+            folder = n * folders // count
+            if n == 0 or folder != (n - 1) * folders // count:
+                info = zipfile.ZipInfo(f"bulk/d{folder:03d}/", date_time=stamp)
+                info.create_system = 3
+                info.external_attr = (stat.S_IFDIR | 0o755) << 16 | 0x10
+                z.writestr(info, b"")
             text = f"file {n}\n" + "".join(
                 " ".join(rng.choice(words) for _ in range(8)) + "\n"
                 for _ in range(rng.randint(5, 9)))
-            info = zipfile.ZipInfo(f"bulk/d{n % BULK_FOLDERS:03d}/f{n:05d}.txt", date_time=stamp)
+            info = zipfile.ZipInfo(f"bulk/d{folder:03d}/f{n:05d}.txt", date_time=stamp)
             info.create_system = 3
             info.external_attr = (stat.S_IFREG | 0o644) << 16
             info.compress_type = zipfile.ZIP_DEFLATED

@@ -21,8 +21,11 @@
 #include "setupkit/page_texts.h"
 #include "setupkit/setup_functions.h"
 #include "setupkit/setup_log.h"
+#include "text_helpers.h"
 
 Installer* installer = nullptr;
+
+using installtext::text;
 
 namespace {
 
@@ -47,10 +50,6 @@ void printUsage() {
         "   -S            Vandrel specific installation\n"
         "   -r            Vandrel specific reconfiguration\n",
         stdout);
-}
-
-std::string text(const VqString& s) {
-    return s.data() != nullptr ? s.data() : "";
 }
 
 // A directory part of "." is the starting folder; a relative one hangs below it.

@@ -19,6 +19,10 @@
 #include "setupkit/page_texts.h"
 #include "setupkit/setup_functions.h"
 #include "setupkit/setup_log.h"
+#include "text_helpers.h"
+
+using installtext::present;
+using installtext::text;
 
 namespace {
 
@@ -36,18 +40,6 @@ const char kLockedFiles[] =
     "The Setup program cannot delete locked files at this time,\nso it may rename files with the "
     "extension .deleteme. You can\ndelete all files with the extension .deleteme at a later "
     "time.\n";
-
-std::string text(const char* s) {
-    return s != nullptr ? s : "";
-}
-
-std::string text(const VqString& s) {
-    return text(s.data());
-}
-
-bool present(const char* s) {
-    return s != nullptr && *s != '\0';
-}
 
 // One shell word: the text between single quotes, each quote written as '\''.
 std::string shellWord(const std::string& s) {

@@ -18,6 +18,10 @@
 #include "setupkit/page_texts.h"
 #include "setupkit/setup_directory.h"
 #include "setupkit/setup_functions.h"
+#include "text_helpers.h"
+
+using installtext::present;
+using installtext::text;
 
 namespace {
 
@@ -30,18 +34,6 @@ const char* const kVersionAttributes[][2] = {
     {"vqRevisionNumber", "Revision"}, {"vqBuildNumber", "BuildNumber"},
     {"vqBuildSecurity", "Security"},  {"vqLdapSchemaVersion", "LdapSchemaVersion"},
 };
-
-std::string text(const char* s) {
-    return s != nullptr ? s : "";
-}
-
-std::string text(const VqString& s) {
-    return text(s.data());
-}
-
-bool present(const char* s) {
-    return s != nullptr && *s != '\0';
-}
 
 std::vector<std::string> listItems(const NVPair& store, const char* name) {
     std::vector<std::string> items;

@@ -159,6 +159,14 @@ class InstallerInstall : public ::testing::Test {
         return installertest::runSetup({suite() + "/setup", "-b", root}, options());
     }
 
+    // A clean start for the next part of a test: no root, trace, temporary files or suite copy.
+    void fresh() {
+        for (const std::string& dir : {t / "root", trace, tmp, t / "suite"})
+            std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(trace);
+        std::filesystem::create_directories(tmp);
+    }
+
     std::string traceText() { return vqtest::readFile(trace + "/trace"); }
 
     std::vector<std::string> tmpFiles() {
@@ -300,6 +308,33 @@ TEST_F(InstallerInstall, SilentInstallationThenAgainThenUninstall) {
     EXPECT_FALSE(std::filesystem::exists(root)) << vqtest::capture("find " + quote(root) + " 2>&1");
 }
 
+// A blank and a ';' in the server root: the programs run as intended (no second command), and
+// the root is installed and removed again.
+TEST_F(InstallerInstall, AServerRootWithABlankAndASemicolon) {
+    const std::string root = t / "my root;touch injected";
+    Outcome o = silent(sampleAnswers(root), {{"DEMO_EXIT_BASE", "7"}});
+    EXPECT_EQ(o.run.status, 0) << o.run.out;
+    EXPECT_TRUE(problems(o).empty()) << problems(o)[0];
+    expectReferenceTree(root);
+    // The post-install program and the start program ran from the root itself.
+    EXPECT_EQ(programsRun(traceText()),
+              (std::vector<std::string>{"preinst.sh", "admpre.sh", "startconsole", "adm-post.sh"}));
+    EXPECT_NE(traceText().find("adm-post.sh -f "), std::string::npos);
+    EXPECT_NE(traceText().find("\ncwd " + root + "\n"), std::string::npos) << traceText();
+    EXPECT_EQ(vqtest::capture("find " + quote(t.path()) + " -name injected"), "");
+    EXPECT_NE(o.run.out.find("See " + root + "/setup/setup.log"), std::string::npos);
+
+    // Again: nothing is written anew.
+    const std::string before = identities(root);
+    EXPECT_EQ(silent(sampleAnswers(root)).run.status, 0);
+    EXPECT_EQ(identities(root), before);
+
+    vqtest::ProgramResult removed =
+        vqtest::runProgram({root + "/uninstall", "-s", "-force"}, options());
+    EXPECT_EQ(removed.status, 0) << removed.out << removed.err;
+    EXPECT_FALSE(std::filesystem::exists(root)) << vqtest::capture("find " + quote(root) + " 2>&1");
+}
+
 // How a product program's result steers the rest of the run.
 TEST_F(InstallerInstall, ProgramResults) {
     struct Case {
@@ -360,202 +395,203 @@ TEST_F(InstallerInstall, ProgramResults) {
         }
         EXPECT_TRUE(tmpFiles().empty());
     }
+    {
+        // A pre-install program that edits the answer file with sed -i and then replaces it by a
+        // new file (at the umask's mode); the installer makes it owner-only again before the
+        // answers go back in.
+        SCOPED_TRACE("AnAnswerFileRewrittenBySedIsOwnerOnlyAgain");
+        fresh();
+        const std::string from = suiteCopy();
+        std::string program = vqtest::readFile(from + "/base/preinst.sh");
+        program.insert(program.rfind("exit "),
+                       "sed -i 's/^DemoKey=.*/DemoKey=   edited/' \"$answers\"\n"
+                       "sed 's/^DemoKey=.*/&!/' \"$answers\" >\"$answers.new\"\n"
+                       "mv \"$answers.new\" \"$answers\"\n"
+                       "echo \"after sed $(stat -c %a \"$answers\")\" >>\"$TRACE_DIR/trace\"\n");
+        ASSERT_TRUE(vqtest::writeFile(from + "/base/preinst.sh", program, 0755));
+        const std::string root = t / "root";
+        Outcome o = silent(sampleAnswers(root), {}, {}, from);
+        EXPECT_EQ(o.run.status, 0) << o.run.out;
+        const std::string tr = traceText();
+        EXPECT_NE(tr.find("\nafter sed 644\n"), std::string::npos) << tr;
+        EXPECT_TRUE(
+            std::regex_search(tr, std::regex("base-post\\.sh -f \\S+\ncwd [^\n]*\nmode 600\n")))
+            << tr;
+        EXPECT_NE(vqtest::readFile(trace + "/answers.base-post.sh").find("DemoKey=   edited!\n"),
+                  std::string::npos);
+        EXPECT_TRUE(tmpFiles().empty());
+    }
 }
 
-TEST_F(InstallerInstall, PreInstallOnly) {
-    const std::string root = t / "root";
-    Outcome o = silent(sampleAnswers(root), {}, {"-p"});
-    EXPECT_EQ(o.run.status, 0) << o.run.out;
-    EXPECT_EQ(programsRun(traceText()), (std::vector<std::string>{"preinst.sh", "admpre.sh"}));
-    EXPECT_EQ(vqtest::capture("ls -A " + quote(root)), "");
-    EXPECT_EQ(o.run.out.find("Extracting"), std::string::npos);
-    EXPECT_TRUE(problems(o).empty());
+// The roads beside the full installation: -p, -b (and its installation cache), -S, and the
+// binary-only road's checks.
+TEST_F(InstallerInstall, TheOtherRoads) {
+    {
+        SCOPED_TRACE("PreInstallOnly");
+        fresh();
+        const std::string root = t / "root";
+        Outcome o = silent(sampleAnswers(root), {}, {"-p"});
+        EXPECT_EQ(o.run.status, 0) << o.run.out;
+        EXPECT_EQ(programsRun(traceText()), (std::vector<std::string>{"preinst.sh", "admpre.sh"}));
+        EXPECT_EQ(vqtest::capture("ls -A " + quote(root)), "");
+        EXPECT_EQ(o.run.out.find("Extracting"), std::string::npos);
+        EXPECT_TRUE(problems(o).empty());
+    }
+    {
+        // -b extracts without programs and keeps the answers in install.inf; with the password,
+        // domain and another root added, that file installs the suite silently.
+        SCOPED_TRACE("BinaryOnlyThenItsCacheAsAnswerFile");
+        fresh();
+        const kitdirtest::KitDirectory& d = kitdirtest::kitDirectory();
+        const std::string root2 = t / "root2", root3 = t / "root3";
+        Outcome b = binary(root2);
+        EXPECT_EQ(b.run.status, 0) << b.run.out << b.run.err;
+        EXPECT_FALSE(vqtest::fileExists(trace + "/trace"));
+        expectReferenceTree(root2);
+        const std::string cache = root2 + "/setup/install.inf";
+        struct stat st;
+        ASSERT_EQ(stat(cache.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+        std::string answerText = vqtest::readFile(cache);
+        EXPECT_EQ(answerText.find("Pwd"), std::string::npos) << answerText;
+        answerText = std::regex_replace(answerText, std::regex("\nServerRoot=   [^\n]*"),
+                                        "\nServerRoot=   " + root3);
+        answerText.insert(
+            answerText.find('\n') + 1,
+            "ConfigDirectoryAdminPwd=   " + d.userPassword + "\nAdminDomain=   example.test\n");
+        Outcome s = silent(answerText);
+        EXPECT_EQ(s.run.status, 0) << s.run.out;
+        EXPECT_TRUE(problems(s).empty()) << problems(s)[0];
+        expectReferenceTree(root3);
+        EXPECT_EQ(
+            programsRun(traceText()),
+            (std::vector<std::string>{"preinst.sh", "admpre.sh", "base-post.sh", "adm-post.sh"}));
+    }
+    {
+        // -S over files the system installed: nothing is extracted, and the post-install programs
+        // get the chosen components per level (the hidden mandatory part included).
+        SCOPED_TRACE("SystemInstalledFilesAreOnlyRecorded");
+        fresh();
+        const std::string root = t / "root";
+        ASSERT_EQ(binary(root).run.status, 0);
+        std::filesystem::remove(root + "/etc/empty.conf");
+        Outcome o = silent(sampleAnswers(root, {}, "[admin]\nComponents admcore\n"), {}, {"-S"});
+        EXPECT_EQ(o.run.status, 0) << o.run.out;
+        EXPECT_EQ(o.run.out.find("Extracting"), std::string::npos);
+        EXPECT_FALSE(vqtest::fileExists(root + "/etc/empty.conf"));
+        const std::string posted = vqtest::readFile(trace + "/answers.adm-post.sh");
+        EXPECT_EQ(listOf(posted, "Components"), (std::vector<std::string>{"base", "admin"}));
+        EXPECT_EQ(listOf(posted.substr(posted.find("\n[admin]\n")), "Components"),
+                  (std::vector<std::string>{"admcore", "admhidden"}))
+            << posted;
+        EXPECT_NE(traceText().find("base-post.sh -f " + tmp), std::string::npos);
+        EXPECT_TRUE(std::regex_search(traceText(), std::regex("base-post\\.sh -f \\S+ -S\n")))
+            << traceText();
+    }
+    {
+        // The binary-only road's checks: the message on standard output, Fatal lines, status 1.
+        SCOPED_TRACE("BinaryOnlyChecks");
+        fresh();
+        const std::string file = t / "file";
+        ASSERT_TRUE(vqtest::writeFile(file, "x"));
+        struct Case {
+            std::string root;
+            std::string message;
+        } cases[] = {{"", "Please specify the install location"},
+                     {file, file + " exists and is not a directory.\n"}};
+        for (const Case& c : cases) {
+            std::filesystem::remove_all(tmp);
+            std::filesystem::create_directories(tmp);
+            vqtest::ProgramResult r =
+                vqtest::runProgram({suite() + "/setup", "-b", c.root}, options());
+            EXPECT_EQ(r.status, 1) << c.root;
+            EXPECT_EQ(r.out, c.message + (c.message.back() == '\n' ? "" : "\n"));
+            // The log stays in the temporary folder (there is no server root); the answer file
+            // goes.
+            std::vector<std::string> left = tmpFiles();
+            ASSERT_EQ(left.size(), 1u) << c.root;
+            Outcome logged;
+            logged.entries = installertest::logEntries(vqtest::readFile(tmp + "/" + left[0]));
+            EXPECT_EQ(problems(logged), (std::vector<std::string>{"[Setup] Fatal " + c.message,
+                                                                  "[Setup] Fatal Can't initialize "
+                                                                  "installation!"}));
+        }
+    }
 }
 
-// -b extracts without programs and keeps the answers in install.inf; with the password, domain
-// and another root added, that file installs the suite silently.
-TEST_F(InstallerInstall, BinaryOnlyThenItsCacheAsAnswerFile) {
-    const kitdirtest::KitDirectory& d = kitdirtest::kitDirectory();
-    const std::string root2 = t / "root2", root3 = t / "root3";
-    Outcome b = binary(root2);
-    EXPECT_EQ(b.run.status, 0) << b.run.out << b.run.err;
-    EXPECT_FALSE(vqtest::fileExists(trace + "/trace"));
-    expectReferenceTree(root2);
-    const std::string cache = root2 + "/setup/install.inf";
-    struct stat st;
-    ASSERT_EQ(stat(cache.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0600u);
-    std::string answerText = vqtest::readFile(cache);
-    EXPECT_EQ(answerText.find("Pwd"), std::string::npos) << answerText;
-    answerText = std::regex_replace(answerText, std::regex("\nServerRoot=   [^\n]*"),
-                                    "\nServerRoot=   " + root3);
-    answerText.insert(answerText.find('\n') + 1, "ConfigDirectoryAdminPwd=   " + d.userPassword +
-                                                     "\nAdminDomain=   example.test\n");
-    Outcome s = silent(answerText);
-    EXPECT_EQ(s.run.status, 0) << s.run.out;
-    EXPECT_TRUE(problems(s).empty()) << problems(s)[0];
-    expectReferenceTree(root3);
-    EXPECT_EQ(programsRun(traceText()),
-              (std::vector<std::string>{"preinst.sh", "admpre.sh", "base-post.sh", "adm-post.sh"}));
-}
-
-// -S over files the system installed: nothing is extracted, and the post-install programs get the
-// chosen components per level (the hidden mandatory part included).
-TEST_F(InstallerInstall, SystemInstalledFilesAreOnlyRecorded) {
-    const std::string root = t / "root";
-    ASSERT_EQ(binary(root).run.status, 0);
-    std::filesystem::remove(root + "/etc/empty.conf");
-    Outcome o = silent(sampleAnswers(root, {}, "[admin]\nComponents admcore\n"), {}, {"-S"});
-    EXPECT_EQ(o.run.status, 0) << o.run.out;
-    EXPECT_EQ(o.run.out.find("Extracting"), std::string::npos);
-    EXPECT_FALSE(vqtest::fileExists(root + "/etc/empty.conf"));
-    const std::string posted = vqtest::readFile(trace + "/answers.adm-post.sh");
-    EXPECT_EQ(listOf(posted, "Components"), (std::vector<std::string>{"base", "admin"}));
-    EXPECT_EQ(listOf(posted.substr(posted.find("\n[admin]\n")), "Components"),
-              (std::vector<std::string>{"admcore", "admhidden"}))
-        << posted;
-    EXPECT_NE(traceText().find("base-post.sh -f " + tmp), std::string::npos);
-    EXPECT_TRUE(std::regex_search(traceText(), std::regex("base-post\\.sh -f \\S+ -S\n")))
-        << traceText();
-}
-
-// A damaged archive ends the run with the extractor's text, a Fatal line and status 1.
-TEST_F(InstallerInstall, ACorruptArchiveEndsTheRun) {
-    const std::string from = t / "corrupt";
-    ASSERT_EQ(vqtest::exitCode("python3 " + quote(SAMPLE_SUITE) + " " + quote(from) + " --setup " +
-                               quote(SETUP_PROGRAM) + " --corrupt-archive base/base.zip"),
-              0);
-    const std::string root = t / "root";
-    Outcome o = silent(sampleAnswers(root), {}, {}, from);
-    EXPECT_EQ(o.run.status, 1);
-    EXPECT_NE(
-        o.run.out.find("Extracting Demo Base ...\nERROR: Severe error found in zip archive\n"),
-        std::string::npos)
-        << o.run.out;
-    EXPECT_EQ(o.run.out.find("Installation is complete."), std::string::npos);
-    // The log is kept under the server root; no answer file is left.
-    const std::vector<std::string> entries =
-        installertest::logEntries(vqtest::readFile(root + "/setup/setup.log"));
-    Outcome logged;
-    logged.entries = entries;
-    EXPECT_EQ(problems(logged),
-              (std::vector<std::string>{"[Setup] Fatal Error extracting Demo Base (Severe error "
-                                        "found in zip archive\n)"}));
-    EXPECT_TRUE(tmpFiles().empty());
-    EXPECT_EQ(programsRun(traceText()), (std::vector<std::string>{"preinst.sh", "admpre.sh"}));
-}
-
-// A folder where the archive has a file is never removed or moved aside: the member is not
-// written and the run ends as for any extraction error.
-TEST_F(InstallerInstall, AFolderInAFileMembersPlaceIsKept) {
-    const std::string root = t / "root";
-    std::filesystem::create_directories(root + "/etc/empty.conf");
-    ASSERT_TRUE(vqtest::writeFile(root + "/etc/empty.conf/keep", "another product's\n"));
-    ASSERT_TRUE(vqtest::writeFile(root + "/.farrowend", ""));
-    Outcome o = silent(sampleAnswers(root));
-    EXPECT_EQ(o.run.status, 1);
-    EXPECT_NE(o.run.out.find("Extracting Demo Base ...\nERROR: "), std::string::npos) << o.run.out;
-    EXPECT_EQ(vqtest::readFile(root + "/etc/empty.conf/keep"), "another product's\n");
-    EXPECT_EQ(vqtest::capture("find " + quote(root) + " -name '*.deleteme'"), "");
-    const std::string log = vqtest::readFile(root + "/setup/setup.log");
-    EXPECT_NE(log.find("[Setup] Fatal Error extracting Demo Base ("), std::string::npos) << log;
-}
-
-// The suite record of a root that already holds another product keeps it and lists each name
-// once.
-TEST_F(InstallerInstall, ARootListingAnotherProductKeepsIt) {
-    const std::string root = t / "root";
-    std::filesystem::create_directories(root + "/setup");
-    ASSERT_TRUE(vqtest::writeFile(root + "/.farrowend", ""));
-    ASSERT_TRUE(vqtest::writeFile(root + "/setup/setup.inf",
-                                  "[General]\nName=   Demo Server Products\n"
-                                  "Components=   other,base\n\n[other]\n"
-                                  "ComponentInfoFile=   other/other.inf\n\n[base]\n"
-                                  "ComponentInfoFile=   base/base.inf\n"));
-    Outcome o = silent(sampleAnswers(root));
-    EXPECT_EQ(o.run.status, 0) << o.run.out;
-    EXPECT_TRUE(problems(o).empty()) << problems(o)[0];
-    const std::string record = vqtest::readFile(root + "/setup/setup.inf");
-    EXPECT_EQ(listOf(record, "Components"), (std::vector<std::string>{"other", "base", "admin"}))
-        << record;
-    EXPECT_NE(record.find("\n[other]\nComponentInfoFile=   other/other.inf\n"), std::string::npos)
-        << record;
-    expectReferenceTree(root);
-}
-
-// A blank and a ';' in the server root: the programs run as intended (no second command), and
-// the root is installed and removed again.
-TEST_F(InstallerInstall, AServerRootWithABlankAndASemicolon) {
-    const std::string root = t / "my root;touch injected";
-    Outcome o = silent(sampleAnswers(root), {{"DEMO_EXIT_BASE", "7"}});
-    EXPECT_EQ(o.run.status, 0) << o.run.out;
-    EXPECT_TRUE(problems(o).empty()) << problems(o)[0];
-    expectReferenceTree(root);
-    // The post-install program and the start program ran from the root itself.
-    EXPECT_EQ(programsRun(traceText()),
-              (std::vector<std::string>{"preinst.sh", "admpre.sh", "startconsole", "adm-post.sh"}));
-    EXPECT_NE(traceText().find("adm-post.sh -f "), std::string::npos);
-    EXPECT_NE(traceText().find("\ncwd " + root + "\n"), std::string::npos) << traceText();
-    EXPECT_EQ(vqtest::capture("find " + quote(t.path()) + " -name injected"), "");
-    EXPECT_NE(o.run.out.find("See " + root + "/setup/setup.log"), std::string::npos);
-
-    // Again: nothing is written anew.
-    const std::string before = identities(root);
-    EXPECT_EQ(silent(sampleAnswers(root)).run.status, 0);
-    EXPECT_EQ(identities(root), before);
-
-    vqtest::ProgramResult removed =
-        vqtest::runProgram({root + "/uninstall", "-s", "-force"}, options());
-    EXPECT_EQ(removed.status, 0) << removed.out << removed.err;
-    EXPECT_FALSE(std::filesystem::exists(root)) << vqtest::capture("find " + quote(root) + " 2>&1");
-}
-
-// A pre-install program that edits the answer file with sed -i and then replaces it by a new file
-// (at the umask's mode); the installer makes it owner-only again before the answers go back in.
-TEST_F(InstallerInstall, AnAnswerFileRewrittenBySedIsOwnerOnlyAgain) {
-    const std::string from = suiteCopy();
-    std::string program = vqtest::readFile(from + "/base/preinst.sh");
-    program.insert(program.rfind("exit "),
-                   "sed -i 's/^DemoKey=.*/DemoKey=   edited/' \"$answers\"\n"
-                   "sed 's/^DemoKey=.*/&!/' \"$answers\" >\"$answers.new\"\n"
-                   "mv \"$answers.new\" \"$answers\"\n"
-                   "echo \"after sed $(stat -c %a \"$answers\")\" >>\"$TRACE_DIR/trace\"\n");
-    ASSERT_TRUE(vqtest::writeFile(from + "/base/preinst.sh", program, 0755));
-    const std::string root = t / "root";
-    Outcome o = silent(sampleAnswers(root), {}, {}, from);
-    EXPECT_EQ(o.run.status, 0) << o.run.out;
-    const std::string tr = traceText();
-    EXPECT_NE(tr.find("\nafter sed 644\n"), std::string::npos) << tr;
-    EXPECT_TRUE(std::regex_search(tr, std::regex("base-post\\.sh -f \\S+\ncwd [^\n]*\nmode 600\n")))
-        << tr;
-    EXPECT_NE(vqtest::readFile(trace + "/answers.base-post.sh").find("DemoKey=   edited!\n"),
-              std::string::npos);
-    EXPECT_TRUE(tmpFiles().empty());
-}
-
-// The binary-only road's checks: the message on standard output, Fatal lines, status 1.
-TEST_F(InstallerInstall, BinaryOnlyChecks) {
-    const std::string file = t / "file";
-    ASSERT_TRUE(vqtest::writeFile(file, "x"));
-    struct Case {
-        std::string root;
-        std::string message;
-    } cases[] = {{"", "Please specify the install location"},
-                 {file, file + " exists and is not a directory.\n"}};
-    for (const Case& c : cases) {
-        std::filesystem::remove_all(tmp);
-        std::filesystem::create_directories(tmp);
-        vqtest::ProgramResult r = vqtest::runProgram({suite() + "/setup", "-b", c.root}, options());
-        EXPECT_EQ(r.status, 1) << c.root;
-        EXPECT_EQ(r.out, c.message + (c.message.back() == '\n' ? "" : "\n"));
-        // The log stays in the temporary folder (there is no server root); the answer file goes.
-        std::vector<std::string> left = tmpFiles();
-        ASSERT_EQ(left.size(), 1u) << c.root;
+// What the archives and the server root may hold: a damaged archive, a folder in a file
+// member's place, another product already recorded.
+TEST_F(InstallerInstall, ArchiveAndRootVariants) {
+    {
+        // A damaged archive ends the run with the extractor's text, a Fatal line and status 1.
+        SCOPED_TRACE("ACorruptArchiveEndsTheRun");
+        fresh();
+        const std::string from = t / "corrupt";
+        ASSERT_EQ(
+            vqtest::exitCode("python3 " + quote(SAMPLE_SUITE) + " " + quote(from) + " --setup " +
+                             quote(SETUP_PROGRAM) + " --corrupt-archive base/base.zip"),
+            0);
+        const std::string root = t / "root";
+        Outcome o = silent(sampleAnswers(root), {}, {}, from);
+        EXPECT_EQ(o.run.status, 1);
+        EXPECT_NE(
+            o.run.out.find("Extracting Demo Base ...\nERROR: Severe error found in zip archive\n"),
+            std::string::npos)
+            << o.run.out;
+        EXPECT_EQ(o.run.out.find("Installation is complete."), std::string::npos);
+        // The log is kept under the server root; no answer file is left.
+        const std::vector<std::string> entries =
+            installertest::logEntries(vqtest::readFile(root + "/setup/setup.log"));
         Outcome logged;
-        logged.entries = installertest::logEntries(vqtest::readFile(tmp + "/" + left[0]));
-        EXPECT_EQ(problems(logged), (std::vector<std::string>{"[Setup] Fatal " + c.message,
-                                                              "[Setup] Fatal Can't initialize "
-                                                              "installation!"}));
+        logged.entries = entries;
+        EXPECT_EQ(problems(logged), (std::vector<std::string>{
+                                        "[Setup] Fatal Error extracting Demo Base (Severe error "
+                                        "found in zip archive\n)"}));
+        EXPECT_TRUE(tmpFiles().empty());
+        EXPECT_EQ(programsRun(traceText()), (std::vector<std::string>{"preinst.sh", "admpre.sh"}));
+    }
+    {
+        // A folder where the archive has a file is never removed or moved aside: the member is not
+        // written and the run ends as for any extraction error.
+        SCOPED_TRACE("AFolderInAFileMembersPlaceIsKept");
+        fresh();
+        const std::string root = t / "root";
+        std::filesystem::create_directories(root + "/etc/empty.conf");
+        ASSERT_TRUE(vqtest::writeFile(root + "/etc/empty.conf/keep", "another product's\n"));
+        ASSERT_TRUE(vqtest::writeFile(root + "/.farrowend", ""));
+        Outcome o = silent(sampleAnswers(root));
+        EXPECT_EQ(o.run.status, 1);
+        EXPECT_NE(o.run.out.find("Extracting Demo Base ...\nERROR: "), std::string::npos)
+            << o.run.out;
+        EXPECT_EQ(vqtest::readFile(root + "/etc/empty.conf/keep"), "another product's\n");
+        EXPECT_EQ(vqtest::capture("find " + quote(root) + " -name '*.deleteme'"), "");
+        const std::string log = vqtest::readFile(root + "/setup/setup.log");
+        EXPECT_NE(log.find("[Setup] Fatal Error extracting Demo Base ("), std::string::npos) << log;
+    }
+    {
+        // The suite record of a root that already holds another product keeps it and lists each
+        // name once.
+        SCOPED_TRACE("ARootListingAnotherProductKeepsIt");
+        fresh();
+        const std::string root = t / "root";
+        std::filesystem::create_directories(root + "/setup");
+        ASSERT_TRUE(vqtest::writeFile(root + "/.farrowend", ""));
+        ASSERT_TRUE(vqtest::writeFile(root + "/setup/setup.inf",
+                                      "[General]\nName=   Demo Server Products\n"
+                                      "Components=   other,base\n\n[other]\n"
+                                      "ComponentInfoFile=   other/other.inf\n\n[base]\n"
+                                      "ComponentInfoFile=   base/base.inf\n"));
+        Outcome o = silent(sampleAnswers(root));
+        EXPECT_EQ(o.run.status, 0) << o.run.out;
+        EXPECT_TRUE(problems(o).empty()) << problems(o)[0];
+        const std::string record = vqtest::readFile(root + "/setup/setup.inf");
+        EXPECT_EQ(listOf(record, "Components"),
+                  (std::vector<std::string>{"other", "base", "admin"}))
+            << record;
+        EXPECT_NE(record.find("\n[other]\nComponentInfoFile=   other/other.inf\n"),
+                  std::string::npos)
+            << record;
+        expectReferenceTree(root);
     }
 }
 

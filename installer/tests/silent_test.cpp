@@ -21,6 +21,7 @@
 
 #include "kit_directory.h"
 #include "ldap_test_support.h"
+#include "setup_runner.h"
 #include "vqtest/command.h"
 #include "vqtest/files.h"
 #include "vqtest/program.h"
@@ -30,11 +31,8 @@ namespace {
 
 const char kPrefs[] = "ou=Global Preferences,ou=example.test,o=QuenthalRoot";
 
-struct Outcome {
-    vqtest::ProgramResult run;
-    std::string logPath;
-    std::vector<std::string> entries;  // the log's entries without their time stamps
-};
+using installertest::Outcome;
+using installertest::problems;
 
 class InstallerSilent : public ::testing::Test {
   protected:
@@ -56,30 +54,9 @@ class InstallerSilent : public ::testing::Test {
     void TearDown() override { kitdirtest::kitDirectory().removeTree(kPrefs); }
 
     // The sample answers with some keys replaced ("" removes a key).
-    std::string answers(const std::vector<std::pair<std::string, std::string>>& changes = {},
+    std::string answers(const installertest::Keys& changes = {},
                         const std::string& tail = "[admin]\nComponents admcore, admdocs\n") {
-        const kitdirtest::KitDirectory& d = kitdirtest::kitDirectory();
-        std::vector<std::pair<std::string, std::string>> keys = {
-            {"FullMachineName", "demo.example.test"},
-            {"ServerRoot", t / "root"},
-            {"FarrowendUserID", "nobody"},
-            {"FarrowendGroup", "nogroup"},
-            {"ConfigDirectoryLdapURL", d.urlFor("o=QuenthalRoot")},
-            {"ConfigDirectoryAdminID", "admin"},
-            {"ConfigDirectoryAdminPwd", d.userPassword},
-            {"AdminDomain", "example.test"},
-            {"Components", "base, admin"},
-            {"InstallWhich", "1"}};
-        for (const auto& change : changes) {
-            bool found = false;
-            for (auto& key : keys)
-                if (key.first == change.first) key.second = change.second, found = true;
-            if (!found) keys.push_back(change);
-        }
-        std::string text = "[General]\n";
-        for (const auto& key : keys)
-            if (!key.second.empty()) text += key.first + "   " + key.second + "\n";
-        return text + tail;
+        return installertest::sampleAnswers(t / "root", changes, tail);
     }
 
     // `as` goes before the program (a command that runs it as another user).
@@ -91,39 +68,10 @@ class InstallerSilent : public ::testing::Test {
         vqtest::ProgramOptions options;
         options.workdir = t.path();
         options.environment = {{"TERM", nullptr}, {"HOME", home.c_str()}, {"TMPDIR", tmp.c_str()}};
-        Outcome o;
         for (std::string arg :
              {t / "suite/setup", std::string("-s"), std::string("-f"), std::string("answers.inf")})
             as.push_back(arg);
-        o.run = vqtest::runProgram(as, options);
-        std::smatch m;
-        static const std::regex see("See (.*) for possible errors\\.\n\n$");
-        if (std::regex_search(o.run.out, m, see)) o.logPath = m[1];
-        std::string log = vqtest::readFile(o.logPath);
-        // An entry starts at a line with the time stamp; its text may hold line feeds.
-        static const std::regex stamp(R"(^\[\d\d/\d\d/\d\d:\d\d:\d\d:\d\d\] - )");
-        size_t at = 0;
-        while (at < log.size()) {
-            size_t nl = log.find('\n', at);
-            std::string line =
-                log.substr(at, nl == std::string::npos ? std::string::npos : nl - at);
-            at = nl == std::string::npos ? log.size() : nl + 1;
-            std::smatch s;
-            if (std::regex_search(line, s, stamp))
-                o.entries.push_back(line.substr(static_cast<size_t>(s.length())));
-            else if (!o.entries.empty())
-                o.entries.back() += "\n" + line;
-        }
-        return o;
-    }
-
-    // The Fatal and Warning entries.
-    static std::vector<std::string> problems(const Outcome& o) {
-        std::vector<std::string> out;
-        for (const std::string& e : o.entries)
-            if (e.rfind("[Setup] Fatal ", 0) == 0 || e.rfind("[Setup] Warning ", 0) == 0)
-                out.push_back(e);
-        return out;
+        return installertest::runSetup(as, options);
     }
 
     std::vector<std::string> tmpFiles() {

@@ -2,7 +2,9 @@
 // the UTC time stamp.
 #include "setupkit/nv_pair.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -383,6 +385,31 @@ TEST(NVPair, WriteOfStoreBuiltEmptyGoesToStandardOutput) {
     EXPECT_EQ(store.write(), 0);  // standard output is still open for the second write
     printf("after\n");
     EXPECT_EQ(out.text(), "Name   value\nName   value\nafter\n");
+}
+
+// Through a descriptor: the same bytes as a write by name, at the descriptor's offset, which stays
+// open; a descriptor that cannot be written gives -1.
+TEST(NVPair, WriteToDescriptorWritesWhatWriteByNameWrites) {
+    TempDir dir("nvpair-fd");
+    NVPair store;
+    store.setFormat(1);
+    store.set("ServerRoot", "/srv/root");
+    store.add("Components", "base");
+    store.add("Components", "admin");
+    store.set("admin", "Components", "admcore");
+    ASSERT_EQ(store.write((dir / "by-name").c_str()), 0);
+    int fd = open((dir / "by-fd").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "#\n", 2), 2);
+    EXPECT_EQ(store.writeTo(fd), 0);
+    EXPECT_EQ(::write(fd, "#\n", 2), 2);  // still open
+    close(fd);
+    EXPECT_EQ(readFile(dir / "by-fd"), "#\n" + readFile(dir / "by-name") + "#\n");
+    int readOnly = open((dir / "by-name").c_str(), O_RDONLY);
+    ASSERT_GE(readOnly, 0);
+    EXPECT_EQ(store.writeTo(readOnly), -1);
+    close(readOnly);
+    EXPECT_EQ(store.writeTo(-1), -1);
 }
 
 TEST(NVPair, StampTimeIsUtcNow) {

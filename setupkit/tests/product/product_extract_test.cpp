@@ -49,7 +49,7 @@ class Extraction : public testing::Test {
                               "with zipfile.ZipFile('" +
                               source +
                               "/pkg/small.zip', 'w') as z:\n"
-                              "    z.writestr('k2048', 'a' * 2048)\n"
+                              "    z.writestr('a/b/k2048', 'a' * 2048)\n"
                               "with zipfile.ZipFile('" +
                               source +
                               "/pkg/tiny.zip', 'w') as z:\n"
@@ -159,10 +159,13 @@ TEST_F(Extraction, InstallExtractsTheArchivesAndUninstallRemovesThem) {
     EXPECT_EQ(VqString(),
               product.install(VqString(root.c_str()), VqString(source.c_str()), &answers));
     EXPECT_STREQ((root + "/setup").c_str(), product.setupDir.data());
-    EXPECT_EQ(std::string(2048, 'a'), readFile(root + "/k2048"));
+    EXPECT_EQ(std::string(2048, 'a'), readFile(root + "/a/b/k2048"));
     EXPECT_EQ(std::string(100, 'b'), readFile(root + "/b100"));
+    // The archive has no entries for a/ and a/b/: they go when emptied, never with other files.
+    ASSERT_TRUE(vqtest::writeFile(root + "/a/other", "not the product's\n"));
     EXPECT_EQ(0, product.unInstall(VqString(root.c_str())));
-    EXPECT_FALSE(vqtest::fileExists(root + "/k2048"));
+    EXPECT_FALSE(vqtest::fileExists(root + "/a/b"));
+    EXPECT_EQ("not the product's\n", readFile(root + "/a/other"));
     EXPECT_FALSE(vqtest::fileExists(root + "/b100"));
     EXPECT_FALSE(vqtest::fileExists(logPath));
     // A missing archive ends the loop with its text; a destination elsewhere gets the files.
