@@ -305,6 +305,12 @@ TEST_F(InstallerInstall, SilentInstallationThenAgainThenUninstall) {
     vqtest::ProgramResult removed =
         vqtest::runProgram({root + "/uninstall", "-s", "-force"}, options());
     EXPECT_EQ(removed.status, 0) << removed.out << removed.err;
+    // Each component once, the hidden mandatory one too.
+    for (const char* name : {"Demo Base", "Admin Core", "Admin Docs", "Admin Hidden Part"}) {
+        const std::string line = std::string("Uninstalling ") + name + "...\n";
+        EXPECT_NE(removed.out.find(line), std::string::npos) << line << removed.out;
+        EXPECT_EQ(removed.out.find(line), removed.out.rfind(line)) << line << removed.out;
+    }
     EXPECT_FALSE(std::filesystem::exists(root)) << vqtest::capture("find " + quote(root) + " 2>&1");
 }
 

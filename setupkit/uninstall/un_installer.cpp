@@ -303,7 +303,8 @@ void UnInstaller::unInstallHiddenComponents(Product& product) {
                 sub->selected = 1;
                 unInstallComponent(sub);
             }
-        } else if (!component->isVisible()) {
+        } else if (!component->isVisible() && !chosen(component)) {
+            // A chosen hidden component went in the walk over the chosen ones already.
             component->selected = 1;
             unInstallComponent(component);
         }

@@ -139,6 +139,12 @@ TEST_F(UninstallSilent, RemovesEverythingInReverseDependencyOrder) {
     EXPECT_TRUE(tempFiles().empty());
     EXPECT_TRUE(exists("/data/db"));
     EXPECT_FALSE(exists("/bin/base/hidden.bin")) << "the hidden component goes with its product";
+    // Each component is removed once, the hidden one too.
+    for (const char* name : {"Core", "Hidden", "MTA"}) {
+        const std::string line = std::string("Uninstalling ") + name + "...\n";
+        EXPECT_NE(r.out.find(line), std::string::npos) << line << r.out;
+        EXPECT_EQ(r.out.find(line), r.out.rfind(line)) << line << r.out;
+    }
     EXPECT_FALSE(exists("/bin/mail"));
     EXPECT_FALSE(exists("/mtapost-post"));
     EXPECT_FALSE(exists("/postuninst-post"));
