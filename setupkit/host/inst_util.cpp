@@ -22,6 +22,7 @@
 #include <ctime>
 #include <string>
 
+#include "setupkit/base64.h"
 #include "setupkit/nv_pair.h"
 #include "vq_sysinfo.h"
 
@@ -429,26 +430,10 @@ int InstUtil::execProgram(const char* command, const char* dir) {
 }
 
 int InstUtil::doUUEncode(const unsigned char* in, unsigned char* out, int len) {
-    static const char kAlphabet[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    int n = 0;
-    int i = 0;
-    for (; len - i >= 3; i += 3) {
-        unsigned v = (in[i] << 16) | (in[i + 1] << 8) | in[i + 2];
-        out[n++] = kAlphabet[(v >> 18) & 63];
-        out[n++] = kAlphabet[(v >> 12) & 63];
-        out[n++] = kAlphabet[(v >> 6) & 63];
-        out[n++] = kAlphabet[v & 63];
+    // Plain base64 on one line: the kit's encoder without folding.
+    if (len <= 0) {
+        out[0] = '\0';
+        return 0;
     }
-    int rest = len - i;
-    if (rest > 0) {
-        unsigned v = in[i] << 16;
-        if (rest == 2) v |= in[i + 1] << 8;
-        out[n++] = kAlphabet[(v >> 18) & 63];
-        out[n++] = kAlphabet[(v >> 12) & 63];
-        out[n++] = rest == 2 ? kAlphabet[(v >> 6) & 63] : '=';
-        out[n++] = '=';
-    }
-    out[n] = '\0';
-    return n;
+    return base64_encode(in, reinterpret_cast<char*>(out), static_cast<unsigned>(len), -1);
 }
