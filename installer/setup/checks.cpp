@@ -66,7 +66,9 @@ VqString Installer::checkInstallable(Components* list) {
     VqString message;
     for (int i = 0; i < list->count; ++i) {
         Product* p = list->getComponent(i);
-        if (!chosen(p) || (p->compatible && p->securityCompatible)) continue;
+        // Selected is enough: the failed mark of an incompatible product (set when the server
+        // root was checked) must not hide it, or the user's choice would be dropped unsaid.
+        if (!p->selected || (p->compatible && p->securityCompatible)) continue;
         if (p->securityCompatible) {
             message = formatText(
                 "You are installing %s over an\nexisting installation that is "

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -65,14 +66,25 @@ class InstallerTmux : public TmuxPane {
     // Starts setup (with extra options, an environment and another suite when given) and waits for
     // the welcome page. After the program the pane's shell writes `stty -a` to t/stty.
     void start(const std::string& options = "", const std::string& env = "",
-               const std::string& suiteDir = "") {
+               const std::string& suiteDir = "",
+               const std::string& welcome = "Would you like to continue with installation?") {
         const std::string suite = suiteDir.empty() ? *shared_ / "suite" : suiteDir;
         run(quote(suite + "/setup") + " " + options + "; s=\\$?; stty -a > " + quote(t / "stty") +
                 "; (exit \\$s)",
-            "Would you like to continue with installation?",
+            welcome,
             "HOME=" + quote(t / "home") + " TMPDIR=" + quote(t / "tmp") +
                 " TRACE_DIR=" + quote(t / "trace") + " TERM=screen " + env,
             100, 40);
+    }
+    // The environment of a run outside the pane, with the pane's HOME and TMPDIR.
+    vqtest::ProgramOptions outside() {
+        vqtest::ProgramOptions options;
+        options.workdir = t.path();
+        home_ = t / "home";
+        tmp_ = t / "tmp";
+        options.environment = {
+            {"TERM", nullptr}, {"HOME", home_.c_str()}, {"TMPDIR", tmp_.c_str()}};
+        return options;
     }
     // The screen, also kept for the check that the password never showed.
     std::string look() {
@@ -106,13 +118,17 @@ class InstallerTmux : public TmuxPane {
 
     // The pages of the whole walk up to the product programs.
     void walkPages(const std::string& root) {
-        const kitdirtest::KitDirectory& d = kitdirtest::kitDirectory();
         answer("Would you like to continue with installation?", "Enter");
         type("Do you agree to the license terms?", "yes");
         answer("Choose an installation type [2]:", "Enter");
         type("Install location", root);
         type("Demo Server Products components:", "All");
         answer("Demo Admin components:", "Enter");
+        hostUserAndDirectoryPages();
+    }
+    // From the host name to the directory's administrator.
+    void hostUserAndDirectoryPages() {
+        const kitdirtest::KitDirectory& d = kitdirtest::kitDirectory();
         type("Computer name", "demo.example.test");
         type("System User", "nobody");
         type("System Group [", "nogroup");
@@ -138,6 +154,7 @@ class InstallerTmux : public TmuxPane {
     static inline vqtest::TempDir* shared_ = nullptr;
     vqtest::TempDir t{"installer-tmux"};
     std::string seen_;
+    std::string home_, tmp_;
 };
 
 TEST_F(InstallerTmux, WholeWalkInstallsWhatASilentRunInstalls) {
@@ -163,10 +180,7 @@ TEST_F(InstallerTmux, WholeWalkInstallsWhatASilentRunInstalls) {
     const std::string interactiveModule = vqtest::readFile(root + "/setup/admin.inf");
 
     const std::string silentRoot = t / "silent";
-    vqtest::ProgramOptions options;
-    options.workdir = t.path();
-    const std::string home = t / "home", tmp = t / "tmp";
-    options.environment = {{"TERM", nullptr}, {"HOME", home.c_str()}, {"TMPDIR", tmp.c_str()}};
+    const vqtest::ProgramOptions options = outside();
     ASSERT_TRUE(
         vqtest::writeFile(t / "answers.inf", installertest::sampleAnswers(silentRoot), 0600));
     installertest::Outcome silent =
@@ -199,15 +213,50 @@ TEST_F(InstallerTmux, KeptCacheServesAsAnswerFile) {
                     "ServerRoot=   " + other);
     answers.insert(answers.find('\n') + 1, "ConfigDirectoryAdminPwd=   " + d.userPassword + "\n");
     ASSERT_TRUE(vqtest::writeFile(t / "again.inf", answers, 0600));
-    vqtest::ProgramOptions options;
-    options.workdir = t.path();
-    const std::string home = t / "home", tmp = t / "tmp";
-    options.environment = {{"TERM", nullptr}, {"HOME", home.c_str()}, {"TMPDIR", tmp.c_str()}};
+    const vqtest::ProgramOptions options = outside();
     installertest::Outcome again =
         installertest::runSetup({*shared_ / "suite/setup", "-s", "-f", t / "again.inf"}, options);
     EXPECT_EQ(0, again.run.status) << again.run.out;
     EXPECT_TRUE(installertest::problems(again).empty()) << installertest::problems(again)[0];
     EXPECT_EQ(tree(root), tree(other));
+}
+
+TEST_F(InstallerTmux, ConfiguringSystemInstalledFiles) {
+    // The files are in place (a binary-only run stands in for the system's packages); -S asks
+    // neither the license nor the location, which comes from the user's defaults.
+    const std::string root = t / "root";
+    ASSERT_EQ(
+        0, installertest::runSetup({*shared_ / "suite/setup", "-b", root}, outside()).run.status);
+    std::filesystem::remove(root + "/setup/install.inf");
+    std::filesystem::remove(root + "/etc/empty.conf");
+    ASSERT_TRUE(
+        vqtest::writeFile(t / "home/.vqsetup-default", "[General]\nServerRoot=   " + root + "\n"));
+    start("-S", "", "", "Would you like to continue with configuration?");
+    keys("Enter");
+    answer("Choose a configuration type [2]:", "Enter");
+    ASSERT_TRUE(shows("Specify the components you wish to configure")) << look();
+    type("Demo Server Products components:", "All");
+    answer("Demo Admin components:", "Enter");
+    ASSERT_TRUE(shows("on which you're configuring server software")) << look();
+    hostUserAndDirectoryPages();
+    answer("Press Return to continue...", "Enter");
+    ASSERT_TRUE(finished()) << look();
+    EXPECT_EQ("0", exitStatus()) << look();
+    const std::string end = look();
+    EXPECT_NE(std::string::npos, end.find("Run " VQ_OS_ADMIN_COMMAND " startconsole to begin"))
+        << end;
+    EXPECT_NE(std::string::npos, end.find("managing your servers.")) << end;
+    EXPECT_EQ(std::string::npos, seen_.find("license terms")) << seen_;
+    EXPECT_EQ(std::string::npos, seen_.find("Install location")) << seen_;
+    EXPECT_EQ(std::string::npos, seen_.find(kitdirtest::kitDirectory().userPassword));
+    // Nothing extracted; the programs were told; the directory entry made; no cache, no answer
+    // file.
+    EXPECT_FALSE(vqtest::fileExists(root + "/etc/empty.conf"));
+    const std::string trace = vqtest::readFile(t / "trace/trace");
+    EXPECT_TRUE(std::regex_search(trace, std::regex("base-post\\.sh -f \\S+ -S\n"))) << trace;
+    EXPECT_NE("", kitdirtest::kitDirectory().search(kBaseConfig, "base", "(objectClass=*)", "cn"));
+    EXPECT_FALSE(vqtest::fileExists(root + "/setup/install.inf"));
+    for (const std::string& name : tmpFiles()) EXPECT_EQ(0u, name.rfind("setup-log.", 0)) << name;
 }
 
 TEST_F(InstallerTmux, QuittingInstallsNothing) {

@@ -18,6 +18,7 @@
 #include "setupkit/inst_util.h"
 #include "setupkit/page_texts.h"
 #include "setupkit/selection_pages.h"
+#include "setupkit/setup_functions.h"
 #include "vq_sysinfo.h"
 #include "vqtest/command.h"
 #include "vqtest/files.h"
@@ -36,6 +37,7 @@ struct Part {
     std::string extra;               // more lines of the product's information
     std::vector<std::string> subs;   // nick names of its sections
     std::string firstSubExtra = "";  // more lines of its first section
+    std::string version = "4.5";
 };
 
 // A suite folder: setup.inf naming each part's information file "<nick>/<nick>.inf".
@@ -46,8 +48,8 @@ void writeSuite(const std::string& dir, const std::vector<Part>& parts, bool req
     for (const Part& p : parts) {
         list += (list.empty() ? "" : ", ") + p.nick;
         sections += "[" + p.nick + "]\nComponentInfoFile   " + p.nick + "/" + p.nick + ".inf\n";
-        std::string info = "Name   Product " + p.nick + "\nNickName   " + p.nick +
-                           "\nVersion   4.5\nChecked   True\n" + p.extra;
+        std::string info = "Name   Product " + p.nick + "\nNickName   " + p.nick + "\nVersion   " +
+                           p.version + "\nChecked   True\n" + p.extra;
         std::string subs, subList;
         for (const std::string& s : p.subs) {
             subList += (subList.empty() ? "" : ", ") + s;
@@ -115,6 +117,15 @@ class InstallerPages : public ScriptedScreen {
         initResource(&texts);
         ASSERT_EQ(0, in->initDialog());
         wizard = static_cast<Wizard*>(in->wizard);
+    }
+
+    // A suite of one product "alpha", chosen, whose archive holds 5000 bytes.
+    void prepareOneArchive() {
+        prepare({{"alpha", "Archive   alpha.zip\n", {}}});
+        vqtest::writeFile(t.path() + "/data.txt", std::string(5000, 'x'));
+        ASSERT_EQ(0, vqtest::exitCode("cd " + vqtest::quote(t.path()) + " && zip -q " +
+                                      vqtest::quote(suite + "/alpha.zip") + " data.txt"));
+        in->newComponents->getComponent("alpha")->selected = 1;
     }
 
     // Runs the pages on the scripted keys: the sequencer's result.
@@ -382,6 +393,31 @@ TEST_F(InstallerPages, VerifySelectionMessages) {
     EXPECT_TRUE(chosen("docs"));
 }
 
+TEST_F(InstallerPages, SelectionRefusesAnIncompatibleInstalledProduct) {
+    prepare(kServers);
+    // The server root holds a newer alpha: the suite's 4.5 cannot go over it.
+    writeSuite(root + "/setup", {{"alpha", "", {}, "", "5.0"}}, false);
+    ASSERT_TRUE(vqtest::writeFile(root + "/.farrowend", ""));
+    // The location's page checks the root and appends the selection page.
+    ip::askServerRoot.registerDialogNext(wizard);
+    ip::askServerRoot.setAnswer(root.c_str());
+    ASSERT_EQ(DIALOG_NEXT, ip::askServerRootNext(&ip::askServerRoot));
+    Dialog* top = wizard->pageAt(wizard->lastIndex());
+    ASSERT_NE(&ip::askServerRoot, top);
+    // Alpha is refused on an alert (Return closes it); beta alone goes on.
+    top->setAnswer("1");
+    scripted::script(keys("\n"));
+    EXPECT_EQ(DIALOG_SAME, ip::verifySelection(top, 0));
+    EXPECT_TRUE(scripted::scriptUsedUp());
+    EXPECT_NE(std::string::npos, drawn().find("ERROR: You are installing Product alpha over an"))
+        << drawn();
+    EXPECT_NE(std::string::npos, drawn().find("Installation over an incompatible version is not"));
+    top->setAnswer("2");
+    EXPECT_EQ(DIALOG_NEXT, ip::verifySelection(top, 0));
+    EXPECT_FALSE(chosen("alpha"));
+    EXPECT_TRUE(in->suite()->getComponent("beta")->selected);
+}
+
 TEST_F(InstallerPages, UILocationIsSixteenPerTopLevelPlusTheChild) {
     prepare({{"one", "", {"a1", "a2", "a3"}}, {"two", "", {"b1", "b2", "b3"}}});
     EXPECT_EQ(18, in->getUILocation("b3"));
@@ -390,15 +426,40 @@ TEST_F(InstallerPages, UILocationIsSixteenPerTopLevelPlusTheChild) {
 }
 
 TEST_F(InstallerPages, DiskSpaceIsCountedOncePerChoice) {
-    prepare({{"alpha", "Archive   alpha.zip\n", {}}});
     // 5000 bytes unpacked: 5000 / 1024 KB and one.
-    vqtest::writeFile(t.path() + "/data.txt", std::string(5000, 'x'));
-    ASSERT_EQ(0, vqtest::exitCode("cd " + vqtest::quote(t.path()) + " && zip -q " +
-                                  vqtest::quote(suite + "/alpha.zip") + " data.txt"));
-    in->newComponents->getComponent("alpha")->selected = 1;
+    prepareOneArchive();
     // Coming back to the selection counts again: the sum stays the same.
     EXPECT_EQ(5, in->requiredDiskSpace());
     EXPECT_EQ(5, in->requiredDiskSpace());
+}
+
+TEST_F(InstallerPages, DiskSpaceWarningWhenTheRootIsShort) {
+    prepareOneArchive();
+    // The process file system has no free blocks: a destination with no room at all.
+    ASSERT_EQ(0, setupGetDiskFreeSpace("/proc"));
+    struct Case {
+        const char* root;
+        const char* typed;
+        bool warned;
+        DialogAction result;
+    } cases[] = {{"/proc", "", true, DIALOG_PREV},
+                 {"/proc", "no", true, DIALOG_PREV},
+                 {"/proc", "yes", true, DIALOG_NEXT},
+                 {nullptr, "", false, DIALOG_NEXT}};
+    ip::finishSelection.registerDialogNext(wizard);
+    for (const Case& c : cases) {
+        ip::finishSelection.setSkip(0);
+        ip::finishSelection.setText("");
+        ip::finishSelection.setAnswer(c.typed);
+        in->serverRoot = c.root != nullptr ? c.root : t.path().c_str();
+        ASSERT_EQ(DIALOG_SAME, ip::finishSelectionSetup(&ip::finishSelection));
+        EXPECT_EQ(!c.warned, ip::finishSelection.isSkipped() != 0) << c.typed;
+        EXPECT_EQ(c.warned,
+                  std::string(ip::finishSelection.text() ? ip::finishSelection.text() : "")
+                          .rfind("Warning:  not enough disk space", 0) == 0)
+            << c.typed;
+        EXPECT_EQ(c.result, ip::finishSelectionNext(&ip::finishSelection)) << c.typed;
+    }
 }
 
 TEST_F(InstallerPages, FinishText) {
