@@ -56,6 +56,7 @@ endfunction()
 
 # The setup test of every tree, registered once all folders have named their targets.
 function(_vq_finish_side_trees)
+  _vq_finish_installed_consumers()
   get_property(trees GLOBAL PROPERTY VQ_TREES)
   foreach(id IN LISTS trees)
     get_property(kind GLOBAL PROPERTY VQ_TREE_${id}_KIND)
