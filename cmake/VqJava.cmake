@@ -49,7 +49,8 @@ set(VQ_JNI_CHECK_FAILURES
 
 # vq_add_jvm_test(<name> SOURCES <files...> [LIBS <targets...>] [JAVA <Java test drivers...>]
 #                 [JARS <jar targets...>] [NATIVES <library targets...>]
-#                 [JVM_OPTIONS <options...>] [ENVIRONMENT <VAR=value...>] [TIMEOUT <seconds>])
+#                 [JVM_OPTIONS <options...>] [ENVIRONMENT <VAR=value...>] [TIMEOUT <seconds>]
+#                 [JAVA_FIRST])
 # A GoogleTest program (through vq_add_test) that creates the JVM in its own process with
 # vqtest::jvmEnv() (platform/javahost/tests/support/vqjvm_test.h): the servlet-engine stand-in jar,
 # the jar <name>_java built from the JAVA sources (against the stand-in jar) and the JARS on the
@@ -58,12 +59,13 @@ set(VQ_JNI_CHECK_FAILURES
 # its own, since a JVM cannot be made twice in one process. The JVM's own allocations outlive the
 # process, so LeakSanitizer is told to pass over libjvm; a -Xcheck:jni warning fails the test. The
 # program's main (vqjvm_main.cpp) makes the leak check itself and ends without running static
-# destructors under the JVM's threads. Never for ThreadSanitizer or death tests.
+# destructors under the JVM's threads. Never for ThreadSanitizer or death tests. JAVA_FIRST puts the
+# JAVA sources' jar before the stand-in jar, so that its classes shadow the engine's.
 function(vq_add_jvm_test name)
   if(NOT VQ_TESTS)
     return()
   endif()
-  cmake_parse_arguments(J "" "TIMEOUT" "SOURCES;LIBS;JAVA;JARS;NATIVES;JVM_OPTIONS;ENVIRONMENT"
+  cmake_parse_arguments(J "JAVA_FIRST" "TIMEOUT" "SOURCES;LIBS;JAVA;JARS;NATIVES;JVM_OPTIONS;ENVIRONMENT"
     ${ARGN})
   if(J_JAVA)
     add_jar(${name}_java SOURCES ${J_JAVA} INCLUDE_JARS servletengine OUTPUT_NAME ${name})
@@ -79,7 +81,11 @@ function(vq_add_jvm_test name)
     FAIL_REGEX ${VQ_JNI_CHECK_FAILURES} ${timeout})
   set(class_path "$<TARGET_PROPERTY:servletengine,JAR_FILE>")
   foreach(jar IN LISTS J_JARS)
-    string(APPEND class_path ":$<TARGET_PROPERTY:${jar},JAR_FILE>")
+    if(J_JAVA_FIRST AND jar STREQUAL "${name}_java")
+      string(PREPEND class_path "$<TARGET_PROPERTY:${jar},JAR_FILE>:")
+    else()
+      string(APPEND class_path ":$<TARGET_PROPERTY:${jar},JAR_FILE>")
+    endif()
   endforeach()
   vq_join_target_paths(library_path TARGET_FILE_DIR ${J_NATIVES})
   vq_join_target_paths(native_files TARGET_FILE ${J_NATIVES})

@@ -50,6 +50,29 @@ std::shared_ptr<VqCertificate> certificateFromPem(const std::string& pem) {
 
 namespace {
 
+// An attribute value as GnuTLS gives it, escaped as in a name's text ("\," or "\2C"): the value
+// itself, which is what a reader of one attribute expects.
+std::string unescaped(const std::string& text) {
+    auto hex = [](char c) {
+        return c >= '0' && c <= '9'   ? c - '0'
+               : c >= 'a' && c <= 'f' ? c - 'a' + 10
+               : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                      : -1;
+    };
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\' || i + 1 == text.size()) {
+            out += text[i];
+        } else if (i + 2 < text.size() && hex(text[i + 1]) >= 0 && hex(text[i + 2]) >= 0) {
+            out += char(hex(text[i + 1]) * 16 + hex(text[i + 2]));
+            i += 2;
+        } else {
+            out += text[++i];
+        }
+    }
+    return out;
+}
+
 // GnuTLS names the e-mail attribute "EMAIL"; the usual name, as other tools print it, is
 // "emailAddress". Attribute types start the text and follow each unescaped ',' or '+'.
 std::string withEmailAddress(const std::string& dn) {
@@ -138,7 +161,7 @@ extern "C" int ldapu_get_cert_ava_val(void* cert, int which, const char* attr, c
         std::string value(size, '\0');
         if (get(&value[0]) != GNUTLS_E_SUCCESS) break;
         value.resize(std::strlen(value.c_str()));
-        found.push_back(value);
+        found.push_back(unescaped(value));
     }
     if (found.empty()) return LDAPU_FAILED;
     char** array = static_cast<char**>(INTsystem_calloc((found.size() + 1) * sizeof(char*)));

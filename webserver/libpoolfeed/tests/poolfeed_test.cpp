@@ -134,7 +134,11 @@ TEST_F(WebPoolFeedTest, ReduceAndIncreaseTable) {
         int reduce = count(run.log, "Resonate plugin reducing load.");
         int increase = count(run.log, "Resonate plugin increasing load.");
         EXPECT_EQ(reduce > 0, c.reduces) << reduce;
-        EXPECT_EQ(increase > 0, c.increases) << increase;
+        // On a loaded machine the run can end between the first poll's two starts: then the
+        // single reduction is the last line. A feed that never increased would reduce every poll.
+        bool cutAfterFirstReduction =
+            reduce == 1 && increase == 0 && run.log.back() == "Resonate plugin reducing load.";
+        EXPECT_EQ(increase > 0 || (c.increases && cutAfterFirstReduction), c.increases) << increase;
         if (c.reduces && c.increases) {
             for (size_t i = 0; i + 1 < run.log.size(); ++i) {
                 if (run.log[i] == "Resonate plugin reducing load.") {

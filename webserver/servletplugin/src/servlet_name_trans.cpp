@@ -71,6 +71,12 @@ int WebAppNameTrans(VqPblock* pb, VqSession* sn, VqRequest* rq) {
 int doVSConsistencyCheck(const VqVirtualServer* vs, const char* id, WebAppVSEntry* entry,
                          VqPblock* pb, VqSession* sn, VqRequest* rq) {
     if (rq->generation == entry->generation) return 0;
+    // Mapped afresh, as if for the first time: what the earlier mapping wrote must not outlive
+    // it, or a servlet the new web applications no longer map would still be run.
+    for (const char* name : {"name", "script-name", "servlet-path", "path-info"})
+        while (VqParam* stale = INTpblock_fr(name, rq->vars, 1)) INTparam_free(stale);
+    if (const char* uri = INTpblock_findval("uri", rq->reqpb))
+        pblock_nvreplace("ppath", uri, rq->vars);
     return entry->support->MatchServletMap(vs, id, entry->generation, pb, sn, rq);
 }
 

@@ -33,6 +33,8 @@ int VqServletService(VqPblock* pb, VqSession* sn, VqRequest* rq) {
         if (entry == nullptr) return VQ_REQ_NOACTION;
         if (doVSConsistencyCheck(vs, INTvs_get_id(vs), entry, pb, sn, rq) != 0)
             return VQ_REQ_NOACTION;
+        // Mapped again to no servlet: the server's own services answer, as on a first mapping.
+        if (INTpblock_findval("script-name", rq->vars) == nullptr) return VQ_REQ_NOACTION;
     } else if (INTpblock_findval("script-name", rq->vars) == nullptr) {
         deriveScriptName(rq);
     }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "jvm_control.h"
+#include "plugin_in_process.h"
 #include "servlet_name_trans.h"
 #include "servlet_startup.h"
 #include "vq_servlet_server_impl.h"
@@ -52,12 +53,7 @@ class WebServletPluginJvm : public ::testing::Test {
                               "\nservlet /sec cgi vq.servletengine.samples.Cgi\n"
                               "map /sec /* cgi\nauth /sec BASIC Staff users\n"
                               "acl /sec /* - admin\n");
-        INTfunc_insert("VqServletEarlyInit", VqServletEarlyInit);
-        INTfunc_insert("VqServletLateInit", VqServletLateInit);
-        INTfunc_insert("VqServletNameTrans", VqServletNameTrans);
-        INTfunc_insert("VqServletService", VqServletService);
-        // The plug-in's folders are taken from the server's working folder, one level down.
-        ASSERT_EQ(chdir((dir / "run").c_str()), 0);
+        ASSERT_TRUE(enterPluginServer());
         // Without native threads the start-up still runs, with one warning.
         env = vqtest::jvmEnv(
             "Setting JvmNativeThreads off\n"
@@ -65,10 +61,7 @@ class WebServletPluginJvm : public ::testing::Test {
             "Init fn=VqServletLateInit CatchSignals=NO Signals=\"SIGSEGV|11|(bogus)\" "
             "requestDispatcherNestDepth=7\n"
             "VirtualServer id=web docroot=docs userdb-users=users webapps_file=" +
-            (dir / "webapps.conf") +
-            "\nObject name=default\nNameTrans fn=VqServletNameTrans name=servlet\n"
-            "NameTrans fn=document-root\nPathCheck fn=check-acl\nService fn=send-file\n"
-            "Object name=servlet\nService fn=VqServletService\n");
+            (dir / "webapps.conf") + "\n" + pluginObjects("PathCheck fn=check-acl\n"));
     }
 
     static JNIEnv* env;
@@ -217,10 +210,7 @@ TEST_F(WebServletPluginJvm, ReconfigurationAndWebAppsSettings) {
     const std::string file = dir + "/webapps.conf";
     WebAppVSEntry* before = webAppEntryOf(web());
     ASSERT_NE(before, nullptr);
-    const std::string objects =
-        "Object name=default\nNameTrans fn=VqServletNameTrans name=servlet\n"
-        "NameTrans fn=document-root\nService fn=send-file\n"
-        "Object name=servlet\nService fn=VqServletService\n";
+    const std::string objects = pluginObjects();
     auto reconfigure = [&](const std::string& more) {
         return vqhost::reconfigureFromText(
             vqtest::jvmServerConfig(

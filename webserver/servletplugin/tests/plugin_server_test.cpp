@@ -1,5 +1,6 @@
-// The servlet plug-in loaded by vq-httpd as a user runs it: a web application and a servlet
-// registered by URI answer curl, and SIGTERM runs the engine's shutdown.
+// The servlet plug-in loaded by vq-httpd with the sample configuration, as a user runs it: a web
+// application, a servlet registered by URI and a pattern servlet answer curl, and SIGTERM runs the
+// engine's shutdown.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -17,38 +18,15 @@ class WebServletPluginServer : public ::testing::Test {
     static void SetUpTestSuite() {
         dir = new vqtest::TempDir("servletserver");
         const vqtest::TempDir& d = *dir;
-        for (const char* f : {"run", "docs", "apps/ctx/WEB-INF", "apps/ctx/dir"})
-            vqtest::exitCode("mkdir -p " + vqtest::quote(d / f));
-        vqtest::writeFile(d / "apps/ctx/nf.html", "not found page\n");
-        vqtest::writeFile(d / "apps/ctx/WEB-INF/web.xml", "<web-app/>\n");
-        vqtest::writeFile(d / "apps/ctx/dir/index.jsp", "index page\n");
-        vqtest::writeFile(d / "webapps.conf",
-                          "webapp /ctx " + (d / "apps/ctx") +
-                              "\nservlet /ctx hello vq.servletengine.samples.Hello\n"
-                              "servlet /ctx form vq.servletengine.samples.Form\n"
-                              "servlet /ctx fail vq.servletengine.samples.Fail\n"
-                              "servlet /ctx page vq.servletengine.samples.Page\n"
-                              "servlet /ctx counter vq.servletengine.samples.Counter\n"
-                              "map /ctx /counter counter\n"
-                              "map /ctx /hello hello\nmap /ctx /form form\nmap /ctx /fail fail\n"
-                              "map /ctx *.jsp page\nindex /ctx index.jsp\nerror /ctx 404 /nf.html\n"
-                              "register /reg reg vq.servletengine.samples.Cgi\n");
-        server = new vqtest::ServerProcess(
-            d.path(),
-            "PortFile port\nErrorLog errors\nListen 127.0.0.1:0\nWorkers 4\nWorkingFolder run\n"
-            "JvmEngineJar " VQ_ENGINE_JAR "\nJvmLibraryPath " VQ_SESSMAP_DIR
-            "\nJvmOption -Dvq.servletengine.shutdownFile=" +
-                (d / "shutdown.txt") +
-                "\nLoad " VQ_SERVLET_PLUGIN
-                " VqServletEarlyInit VqServletLateInit VqServletNameTrans "
-                "VqServletService\n"
-                "Init fn=VqServletEarlyInit\nInit fn=VqServletLateInit\n"
-                "VirtualServer id=web docroot=docs default=yes "
-                "webapps_file=" +
-                (d / "webapps.conf") +
-                "\nObject name=default\nNameTrans fn=VqServletNameTrans name=servlet\n"
-                "NameTrans fn=document-root\nService fn=send-file\n"
-                "Object name=servlet\nService fn=VqServletService\n");
+        vqtest::exitCode("mkdir -p " + vqtest::quote(d / "run"));
+        // The sample configuration as the build filled it, with the test's port and log files
+        // and the file the engine's shutdown writes (later lines override earlier ones).
+        const std::string sample = vqtest::readFile(VQ_SERVLET_EXAMPLE "/vq-httpd.conf");
+        server =
+            new vqtest::ServerProcess(d.path(), sample +
+                                                    "PortFile port\nErrorLog errors\n"
+                                                    "JvmOption -Dvq.servletengine.shutdownFile=" +
+                                                    (d / "shutdown.txt") + "\n");
         // The leak check at the server's exit cannot stop its JVM's threads, which take SIGSEGV
         // by design; the libraries' leaks are checked by the in-process tests.
         const char* asan = std::getenv("ASAN_OPTIONS");
@@ -98,6 +76,39 @@ TEST_F(WebServletPluginServer, AnswersCurlAndShutsDown) {
     }
     EXPECT_EQ(code(vqtest::quote(url("/ctx/WEB-INF/web.xml"))), "404");
     EXPECT_EQ(code(vqtest::quote(url("/ctx/fail"))), "500");
+
+    // A status the servlet sets reaches the client; for an error, the web application's page for
+    // that code when it has one, else the server's page.
+    const struct {
+        const char* code;
+        const char* body;
+    } statuses[] = {{"202", ""},
+                    {"404", "not found page\n"},
+                    {"503", "<BODY><H1>Service Unavailable</H1></BODY>"}};
+    for (const auto& s : statuses) {
+        const std::string got = curl("-w '|%{http_code}' " +
+                                     vqtest::quote(url(std::string("/ctx/status?code=") + s.code)));
+        EXPECT_EQ(got.substr(got.rfind('|') + 1), s.code) << got;
+        EXPECT_NE(got.find(s.body), std::string::npos) << got;
+        if (*s.body == '\0') {
+            EXPECT_EQ(got, std::string("|") + s.code);
+        }
+    }
+
+    // The pattern servlet: /greet/<letters>, then the URI's end or a '/'.
+    EXPECT_EQ(curl(vqtest::quote(url("/greet/abc?x=2"))), "hello x=2\n");
+    EXPECT_EQ(curl(vqtest::quote(url("/greet/abc/d?x=3"))), "hello x=3\n");
+    EXPECT_EQ(code(vqtest::quote(url("/greet/ab1?x=4"))), "404");
+
+    // An include inside the servlet's body, the Java session object the same before and after.
+    const std::string include = curl(vqtest::quote(url("/ctx/include?uri=/ctx/hello&x=5")));
+    const std::string between = "\nhello x=5\nafter ";
+    const size_t hello = include.find(between);
+    ASSERT_NE(hello, std::string::npos) << include;
+    EXPECT_EQ(include.substr(0, 7), "before ");
+    EXPECT_EQ(include.substr(7, hello - 7) + " uri=/ctx/include\n",
+              include.substr(hello + between.size()))
+        << include;
 
     // The session's counter lives in the mapped store: the cookie carries it, and so does the
     // URI's session-id parameter, which the servlet does not see in the URI.
