@@ -65,7 +65,8 @@ function(vq_install_library target)
 
   if(L_PKGCONFIG)
     # What an installed consumer of the module needs installed (see vq_add_installed_consumer).
-    set_property(GLOBAL PROPERTY VQ_PKG_${L_PKGCONFIG}_COMPONENT ${CMAKE_INSTALL_DEFAULT_COMPONENT_NAME})
+    set_property(GLOBAL PROPERTY VQ_PKG_${L_PKGCONFIG}_COMPONENT
+      ${CMAKE_INSTALL_DEFAULT_COMPONENT_NAME})
     set_property(GLOBAL PROPERTY VQ_PKG_${L_PKGCONFIG}_REQUIRES "${L_REQUIRES}")
     set(cflags "-I\${includedir}")
     if(L_HEADER_DIR)
