@@ -64,6 +64,10 @@ function(vq_install_library target)
   endif()
 
   if(L_PKGCONFIG)
+    # What an installed consumer of the module needs installed (see vq_add_installed_consumer).
+    set_property(GLOBAL PROPERTY VQ_PKG_${L_PKGCONFIG}_COMPONENT
+      ${CMAKE_INSTALL_DEFAULT_COMPONENT_NAME})
+    set_property(GLOBAL PROPERTY VQ_PKG_${L_PKGCONFIG}_REQUIRES "${L_REQUIRES}")
     set(cflags "-I\${includedir}")
     if(L_HEADER_DIR)
       string(APPEND cflags "/${L_HEADER_DIR}")
@@ -115,30 +119,83 @@ function(_vq_pkgconfig_prefix out)
 endfunction()
 
 # vq_add_installed_consumer(<name> SOURCE <file.c> PKGCONFIG <modules...> [ARGS <arguments...>])
-# Installs the tree without sanitizers into <build>/installed (once per run, fixture
-# vq_installed), then compiles the C program SOURCE with a C compiler and the flags
-# `pkg-config --cflags --libs <modules>` give, against the installed files only, and runs it with
-# ARGS; an argument pkg:<module>:<variable> stands for that pkg-config variable. The test fails
-# when the program fails or any library of this project it loads lies outside the prefix.
+# Installs, from the tree without sanitizers, what the consumers need into <build>/installed (once
+# per run, fixture vq_installed): the install components (one per subsystem folder) of the modules
+# they name and of the modules those require. It then compiles the C program SOURCE with a C
+# compiler and the flags `pkg-config --cflags --libs <modules>` give, against the installed files
+# only, and runs it with ARGS; an argument pkg:<module>:<variable> stands for that pkg-config
+# variable. The test fails when the program fails or any library of this project it loads lies
+# outside the prefix. Test vq_install_everything installs the whole main tree once more, so every
+# install rule runs.
 function(vq_add_installed_consumer name)
   _vq_registers_side_tests(registers)
   if(NOT registers)
     return()
   endif()
   cmake_parse_arguments(C "" "SOURCE" "PKGCONFIG;ARGS" ${ARGN})
-  get_property(have GLOBAL PROPERTY VQ_INSTALLED_FIXTURE)
-  if(NOT have)
-    set_property(GLOBAL PROPERTY VQ_INSTALLED_FIXTURE ON)
-    _vq_tree_use(plain plain "${VQ_SUBSYSTEMS}" vq_installable)
-    add_test(NAME vq_install_prefix COMMAND sh ${VQ_CMAKE_DIR}/installed_consumer.sh install
-      ${VQ_PLAIN_TREE_DIR} ${CMAKE_BINARY_DIR}/installed)
-    set_tests_properties(vq_install_prefix PROPERTIES FIXTURES_SETUP vq_installed
-      FIXTURES_REQUIRED vq_tree_plain LABELS install TIMEOUT 300)
-  endif()
+  set(modules ${C_PKGCONFIG})
+  foreach(arg IN LISTS C_ARGS)
+    if(arg MATCHES "^pkg:([^:]+):")
+      list(APPEND modules ${CMAKE_MATCH_1})
+    endif()
+  endforeach()
+  set_property(GLOBAL APPEND PROPERTY VQ_INSTALLED_CONSUMER_MODULES ${modules})
   get_filename_component(source ${C_SOURCE} ABSOLUTE)
   string(REPLACE ";" "," modules "${C_PKGCONFIG}")
   add_test(NAME ${name} COMMAND sh ${VQ_CMAKE_DIR}/installed_consumer.sh run
     ${CMAKE_BINARY_DIR}/installed ${CMAKE_CURRENT_BINARY_DIR}/${name} ${source} ${modules} ${C_ARGS})
   set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED vq_installed LABELS install
     TIMEOUT 300)
+endfunction()
+
+# Once every folder has registered its consumers (called by the side trees' setup): the plain tree
+# builds the installed targets of the components they need, and the fixture installs those.
+function(_vq_finish_installed_consumers)
+  get_property(pending GLOBAL PROPERTY VQ_INSTALLED_CONSUMER_MODULES)
+  if(NOT pending)
+    return()
+  endif()
+  set(seen)
+  set(components)
+  while(pending)
+    list(POP_FRONT pending module)
+    if(module IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${module})
+    get_property(component GLOBAL PROPERTY VQ_PKG_${module}_COMPONENT)
+    if(NOT component)
+      continue() # a module of the system's, such as x11
+    endif()
+    get_property(requires GLOBAL PROPERTY VQ_PKG_${module}_REQUIRES)
+    list(APPEND components ${component})
+    list(APPEND pending ${requires})
+  endwhile()
+  list(REMOVE_DUPLICATES components)
+  list(SORT components)
+
+  # A target's install rules are in the component of its subsystem folder.
+  get_target_property(installable vq_installable MANUALLY_ADDED_DEPENDENCIES)
+  if(NOT installable)
+    set(installable)
+  endif()
+  set(targets)
+  foreach(target IN LISTS installable)
+    get_target_property(dir ${target} SOURCE_DIR)
+    file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${dir})
+    string(REGEX REPLACE "/.*" "" folder "${rel}")
+    if(folder IN_LIST components)
+      list(APPEND targets ${target})
+    endif()
+  endforeach()
+  _vq_tree_use(plain plain "${VQ_SUBSYSTEMS}" ${targets})
+
+  string(REPLACE ";" "," components "${components}")
+  add_test(NAME vq_install_prefix COMMAND sh ${VQ_CMAKE_DIR}/installed_consumer.sh install
+    ${VQ_PLAIN_TREE_DIR} ${CMAKE_BINARY_DIR}/installed ${components})
+  set_tests_properties(vq_install_prefix PROPERTIES FIXTURES_SETUP vq_installed
+    FIXTURES_REQUIRED vq_tree_plain LABELS install TIMEOUT 300)
+  add_test(NAME vq_install_everything COMMAND sh ${VQ_CMAKE_DIR}/installed_consumer.sh install
+    ${CMAKE_BINARY_DIR} ${CMAKE_BINARY_DIR}/installed_everything)
+  set_tests_properties(vq_install_everything PROPERTIES LABELS install TIMEOUT 300)
 endfunction()

@@ -56,6 +56,7 @@ endfunction()
 
 # The setup test of every tree, registered once all folders have named their targets.
 function(_vq_finish_side_trees)
+  _vq_finish_installed_consumers()
   get_property(trees GLOBAL PROPERTY VQ_TREES)
   foreach(id IN LISTS trees)
     get_property(kind GLOBAL PROPERTY VQ_TREE_${id}_KIND)
@@ -72,8 +73,11 @@ function(_vq_finish_side_trees)
     add_test(NAME vq_tree_${id}
       COMMAND sh ${VQ_CMAKE_DIR}/side_tree.sh ${CMAKE_SOURCE_DIR} ${VQ_TREES_DIR}/${id} ${kind}
               ${subsystems} ${werror} ${targets})
+    # A tree build uses every core (side_tree.sh). The trees start first (highest COST) and build
+    # one at a time, with the other tests running beside them in the time those wait on services
+    # and peers; each tree's tests can start as soon as it is built.
     set_tests_properties(vq_tree_${id} PROPERTIES FIXTURES_SETUP vq_tree_${id} LABELS ${kind}
-      TIMEOUT 3600 PROCESSORS 2)
+      TIMEOUT 3600 RESOURCE_LOCK vq_side_tree_build COST 10000)
   endforeach()
 endfunction()
 _vq_registers_side_tests(_vq_side)

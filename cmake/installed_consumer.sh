@@ -1,7 +1,7 @@
 #!/bin/sh
 # The installed-consumer checks (see vq_add_installed_consumer in VqInstall.cmake).
-#   installed_consumer.sh install <build tree> <prefix>
-#       installs the tree into a fresh <prefix>
+#   installed_consumer.sh install <build tree> <prefix> [components, comma-separated]
+#       installs the tree, or only the components named, into a fresh <prefix>
 #   installed_consumer.sh run <prefix> <work dir> <program.c> <modules, comma-separated> [args...]
 #       builds the C program against the installed files through pkg-config and runs it; fails
 #       when it fails or when it loads a library of this project from outside <prefix>
@@ -10,7 +10,13 @@ mode=$1
 shift
 if [ "$mode" = install ]; then
   rm -rf "$2"
-  cmake --install "$1" --prefix "$2" >/dev/null
+  if [ -z "${3:-}" ]; then
+    cmake --install "$1" --prefix "$2" >/dev/null
+    exit 0
+  fi
+  for component in $(printf '%s' "$3" | tr ',' ' '); do
+    cmake --install "$1" --prefix "$2" --component "$component" >/dev/null
+  done
   exit 0
 fi
 
