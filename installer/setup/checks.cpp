@@ -32,6 +32,26 @@ Bool isTrue(const char* value) {
     return value != nullptr && strcasecmp(value, "True") == 0;
 }
 
+// Hands each chosen (by the predicate) component of the list whose dependency check fails to
+// describe(component, the check's code, the missing name); the text of the last failing component
+// is the message.
+template <typename Describe>
+VqString forEachUnmetDependency(Components* list, bool (*chosen)(const Product*),
+                                Describe describe) {
+    VqString message;
+    for (int i = 0; i < list->count; ++i) {
+        Product* p = list->getComponent(i);
+        if (!chosen(p)) continue;
+        VqString missing;
+        int code = list->checkProductDependencies(p, missing);
+        if (code != Components::kDependencyMissing && code != Components::kDependencyNotSelected)
+            continue;
+        VqString text = describe(p, code, missing.data() != nullptr ? missing.data() : "");
+        if (text.data() != nullptr) message = text;
+    }
+    return message;
+}
+
 }  // namespace
 
 VqString Installer::checkServerRoot(const char* path) {
@@ -88,40 +108,28 @@ VqString Installer::checkInstallable(Components* list) {
 }
 
 VqString Installer::checkComponentsDependency(Components* list) {
-    VqString message;
-    for (int i = 0; i < list->count; ++i) {
-        Product* p = list->getComponent(i);
-        if (!chosen(p)) continue;
-        VqString missing;
-        int code = list->checkProductDependencies(p, missing);
-        const char* m = missing.data() != nullptr ? missing.data() : "";
+    return forEachUnmetDependency(list, chosen, [&](Product* p, int code, const char* m) {
         if (code == Components::kDependencyMissing)
-            message = formatText("Error: Can't find component %s in the package\n", {m});
-        else if (code == Components::kDependencyNotSelected)
-            message = formatText(getResource("message_checkcomponentdependency2").data(),
-                                 {name(p), m, m});
-    }
-    return message;
+            return formatText("Error: Can't find component %s in the package\n", {m});
+        if (code == Components::kDependencyNotSelected)
+            return formatText(getResource("message_checkcomponentdependency2").data(),
+                              {name(p), m, m});
+        return VqString();
+    });
 }
 
 VqString Installer::checkComponentsDependency(Components* list, int later) {
-    VqString message;
-    for (int i = 0; i < list->count; ++i) {
-        Product* p = list->getComponent(i);
-        if (!chosen(p)) continue;
-        VqString missing;
-        int code = list->checkProductDependencies(p, missing);
-        const char* m = missing.data() != nullptr ? missing.data() : "";
-        if (code == Components::kDependencyMissing) {
-            message = formatText("Can't find component: %s\n", {m});
-        } else if (code == Components::kDependencyNotSelected) {
+    return forEachUnmetDependency(list, chosen, [&](Product* p, int code, const char* m) {
+        if (code == Components::kDependencyMissing)
+            return formatText("Can't find component: %s\n", {m});
+        if (code == Components::kDependencyNotSelected) {
             if (getUILocation(m) < getUILocation(nick(p)))
-                message = formatText("%s's prior component %s is not selected\n", {nick(p), m});
-            else if (later != 0)
-                message = formatText("%s's later component %s is not selected\n", {nick(p), m});
+                return formatText("%s's prior component %s is not selected\n", {nick(p), m});
+            if (later != 0)
+                return formatText("%s's later component %s is not selected\n", {nick(p), m});
         }
-    }
-    return message;
+        return VqString();
+    });
 }
 
 int Installer::getUILocation(const char* nickName) const {

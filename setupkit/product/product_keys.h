@@ -22,6 +22,7 @@ constexpr const char kArchive[] = "Archive";
 constexpr const char kVisible[] = "Visible";
 constexpr const char kMandatory[] = "Mandatory";
 constexpr const char kChecked[] = "Checked";
+constexpr const char kPostUnInstall[] = "PostUnInstall";
 
 // A yes/no value is yes when it reads "True" in any letter case.
 inline bool isTrue(const char* value) {

@@ -35,7 +35,6 @@ namespace {
 constexpr char kPreInstall[] = "PreInstall";
 constexpr char kPostInstall[] = "PostInstall";
 constexpr char kPreUnInstall[] = "PreUnInstall";
-constexpr char kPostUnInstall[] = "PostUnInstall";
 constexpr char kSourcePath[] = "SourcePath";
 constexpr char kForceExpressInstall[] = "ForceExpressInstall";
 constexpr char kDestination[] = "Destination";
@@ -114,7 +113,7 @@ int Product::preUnInstall(const VqString& serverRoot, const char* answerFile) co
 }
 
 int Product::postUnInstall(const VqString& serverRoot, const char* answerFile) const {
-    const char* program = get(kPostUnInstall);
+    const char* program = get(keys::kPostUnInstall);
     if (!present(program)) return 0;
     std::string command =
         programCommand(text(serverRoot), program) + " -f " + shellWord(answerFile);

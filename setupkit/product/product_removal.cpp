@@ -31,7 +31,6 @@ namespace {
 
 constexpr char kKeepFiles[] = "KeepFiles";
 constexpr char kKeepDirectories[] = "KeepDirectories";
-constexpr char kPostUnInstall[] = "PostUnInstall";
 
 // The path a log line names: the line less its trailing "<blanks><decimal CRC>" column, trimmed,
 // with the log's escapes undone. Written paths have their blanks escaped; a raw blank inside the
@@ -141,11 +140,11 @@ int Product::unInstall(const VqString& serverRoot) const {
     KeepRules keep(*info, root);
 
     // The post-uninstall program must survive the removal that comes before it runs.
-    const char* post = get(kPostUnInstall);
+    const char* post = get(vq::keys::kPostUnInstall);
     if (post != nullptr && *post != '\0') {
         VqString program(post);
         relocate(root.c_str(), program);
-        info->set(kPostUnInstall, program.data());
+        info->set(vq::keys::kPostUnInstall, program.data());
     }
 
     const char* logFile = get(vq::keys::kLogFile);
