@@ -86,7 +86,8 @@ int main(int argc, char** argv) {
         if (!file.first->empty() && !readText(*file.first, *file.second))
             return failStart("cannot read " + *file.first);
     vqhost::Listener listener;
-    err = listener.start(config.listenAddress, config.port, config.maxRequestBody, tls);
+    err = listener.start(config.listenAddress, config.port, config.maxRequestBody,
+                         config.connectionTimeout, tls);
     if (!err.empty()) return failStart(err);
     host.secure = tls.enabled();
     host.port = listener.port();

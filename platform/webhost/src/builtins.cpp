@@ -86,6 +86,11 @@ int sendFile(VqPblock*, VqSession* sn, VqRequest* rq) {
                          rq->srvhdrs);
     }
     pblock_nvreplace("content-length", std::to_string(st.st_size).c_str(), rq->srvhdrs);
+    // A whole file goes out from the file itself, so the worker is free at once however slowly
+    // the client reads; inside a response already begun it is copied like any other output.
+    SessionState* state = stateOf(sn);
+    if (rq->method_num == VQ_METHOD_GET && state != nullptr && state->canSendFile(rq))
+        return state->sendFile(rq, fd, st.st_size);
     if (INThttp_start_response(sn, rq) == VQ_REQ_ABORTED) {
         close(fd);
         return VQ_REQ_ABORTED;

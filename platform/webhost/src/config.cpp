@@ -184,6 +184,10 @@ std::string parseConfig(const std::string& text, const std::string& folder, Serv
                 out.workers = int(number);
             else
                 out.maxRequestBody = size_t(number);
+        } else if (key == "ConnectionTimeout") {
+            if (!(err = single(value)).empty()) return err;
+            if (!parseInt(value, 1, 86400, number)) return fail("bad number " + value);
+            out.connectionTimeout = unsigned(number);
         } else if (key == "ThreadPool") {
             if (words.size() != 3 || !parseInt(words[2].value, 1, 256, number))
                 return fail("ThreadPool takes a name and a thread count");

@@ -1,6 +1,10 @@
 // One request from arrival to the end of its response: the session and request records, the
 // request body as input, and the response as output (direct or through the buffered stream).
+#include <unistd.h>
+
+#include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -30,6 +34,11 @@ std::string headerSpelling(const std::string& name) {
 }
 
 }  // namespace
+
+const char* uriOf(VqRequest* rq) {
+    const char* uri = rq->reqpb == nullptr ? nullptr : INTpblock_findval("uri", rq->reqpb);
+    return uri != nullptr ? uri : "";
+}
 
 RequestState* stateOf(VqRequest* rq) {
     return rq == nullptr ? nullptr : static_cast<RequestState*>(rq->host);
@@ -91,28 +100,78 @@ void freeRequest(VqRequest* rq) {
     std::free(rq);
 }
 
-bool SessionState::commit() {
-    if (committed) return !gone;
-    committed = true;
-    VqRequest* rq = starter != nullptr ? starter : current;
+namespace {
+
+// Status, reason and headers of a response as the request's response headers give them.
+struct ResponseHead {
+    int status = 200;
+    std::string reason;
     HeaderList headers;
     long long length = -1;
+};
+
+ResponseHead headOf(VqRequest* rq) {
+    ResponseHead head;
     for (int i = 0; i < rq->srvhdrs->hsize; ++i)
         for (VqPbEntry* e = rq->srvhdrs->ht[i]; e != nullptr; e = e->next) {
             std::string name = e->param->name;
             if (strcasecmp(name.c_str(), "content-length") == 0) {
                 char* end = nullptr;
                 long long v = std::strtoll(e->param->value, &end, 10);
-                if (end != e->param->value && *end == '\0' && v >= 0) length = v;
+                if (end != e->param->value && *end == '\0' && v >= 0) head.length = v;
                 continue;
             }
-            headers.emplace_back(headerSpelling(name), e->param->value);
+            head.headers.emplace_back(headerSpelling(name), e->param->value);
         }
+    // Only a final status ends a response; the status word may have been written directly.
+    if (!isFinalStatus(rq->status)) {
+        INTlog_ereport(VQ_LOG_FAILURE, "status %d of %s is not a final status; 500 is sent",
+                       rq->status, uriOf(rq));
+        rq->status = 500;
+        if (RequestState* st = stateOf(rq)) st->reason.clear();
+    }
+    head.status = rq->status;
     RequestState* st = stateOf(rq);
-    std::string reason =
-        st != nullptr && !st->reason.empty() ? st->reason : reasonPhrase(rq->status);
-    if (!out->commitHeaders(rq->status, reason, headers, length)) gone = true;
+    head.reason = st != nullptr && !st->reason.empty() ? st->reason : reasonPhrase(rq->status);
+    return head;
+}
+
+}  // namespace
+
+bool SessionState::commit() {
+    if (committed) return !gone;
+    committed = true;
+    ResponseHead h = headOf(starter != nullptr ? starter : current);
+    noBody = head || h.status == 204 || h.status == 304;
+    if (!out->commitHeaders(h.status, h.reason, h.headers, h.length)) gone = true;
     return !gone;
+}
+
+bool SessionState::canSendFile(VqRequest* rq) const {
+    return !started && !head && rq == current && buffer.empty();
+}
+
+int SessionState::sendFile(VqRequest* rq, int fd, long long size) {
+    started = committed = fileSent = true;
+    starter = rq;
+    ResponseHead h = headOf(rq);
+    if (!out->commitFile(h.status, h.reason, h.headers, fd, size)) gone = true;
+    return gone ? VQ_REQ_ABORTED : VQ_REQ_PROCEED;
+}
+
+bool ResponseOutput::commitFile(int status, const std::string& reason, const HeaderList& headers,
+                                int fd, long long size) {
+    bool ok = commitHeaders(status, reason, headers, size);
+    char buf[65536];
+    for (long long left = size; ok && left > 0;) {
+        ssize_t n = read(fd, buf, size_t(std::min<long long>(left, sizeof buf)));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        ok = writeBody(buf, size_t(n));
+        left -= n;
+    }
+    close(fd);
+    return ok;
 }
 
 int SessionState::startResponse(VqRequest* rq) {
@@ -126,13 +185,14 @@ int SessionState::startResponse(VqRequest* rq) {
 bool SessionState::flush() {
     if (!started) startResponse(current);
     if (!commit()) return false;
-    if (!buffer.empty() && !head && !out->writeBody(buffer.data(), buffer.size())) gone = true;
+    if (!buffer.empty() && !noBody && !out->writeBody(buffer.data(), buffer.size())) gone = true;
     buffer.clear();
     return !gone;
 }
 
 int SessionState::write(const char* data, size_t size) {
-    if (gone) return VQ_IO_ERROR;
+    // Nothing can follow a whole file: its length went out with the headers.
+    if (gone || fileSent) return VQ_IO_ERROR;
     if (!started) startResponse(current);
     written += int64_t(size);
     if (buffered) {
@@ -141,7 +201,7 @@ int SessionState::write(const char* data, size_t size) {
         return int(size);
     }
     if (!commit()) return VQ_IO_ERROR;
-    if (head || size == 0) return int(size);
+    if (noBody || size == 0) return int(size);
     if (!out->writeBody(data, size)) {
         gone = true;
         return VQ_IO_ERROR;
@@ -216,6 +276,7 @@ bool Exchange::prepare() {
     rq_->extraParams = input_.extraParams;
     if (state_.vs == nullptr) status = 500;
     if (input_.bodyTooLarge) status = 413;
+    if (input_.malformed) status = 400;
     if (status != 0) {
         rq_->status = int16_t(status);
         sendHostErrorPage(&sn_, rq_);
@@ -289,6 +350,13 @@ extern "C" int INTnet_write(VqSocket* csd, const void* buf, int len) {
 
 extern "C" void INThttp_status(VqSession*, VqRequest* rq, int status, const char* reason) {
     if (rq == nullptr) return;
+    // Checked before it goes into the 16-bit status word, so the log names the value given.
+    if (!vqhost::isFinalStatus(status)) {
+        INTlog_ereport(VQ_LOG_FAILURE, "status %d set for %s is not a final status; 500 is sent",
+                       status, vqhost::uriOf(rq));
+        status = 500;
+        reason = nullptr;
+    }
     rq->status = int16_t(status);
     if (vqhost::RequestState* st = vqhost::stateOf(rq))
         st->reason = reason == nullptr ? "" : reason;

@@ -86,6 +86,8 @@ struct ServerConfig {
     std::string errorLog;  // empty: standard error
     std::vector<std::string> catalogues;
     size_t maxRequestBody = 1024 * 1024;
+    // A connection that makes no progress (nothing read, nothing sent) this long is closed.
+    unsigned connectionTimeout = 60;
     std::string workingFolder;
     std::vector<std::pair<std::string, std::string>> settings;
     // The JVM the Java side runs in (see JVMControl): the servlet engine's jar, further class-path
@@ -131,6 +133,10 @@ const char* mimeTypeFor(const std::string& path);
 // Writes the server's own error page for the request's status and ends it.
 void sendHostErrorPage(VqSession* sn, VqRequest* rq);
 const char* reasonPhrase(int status);
+// A status that ends a response: the server sends no interim (1xx) responses of its own.
+inline bool isFinalStatus(int status) {
+    return status >= 200 && status <= 599;
+}
 
 // Where a response goes: the HTTP listener's connection, or memory for tests.
 class ResponseOutput {
@@ -141,6 +147,10 @@ class ResponseOutput {
                                long long contentLength) = 0;
     virtual bool writeBody(const char* data, size_t size) = 0;
     virtual void finish() = 0;
+    // The whole response at once: headers and the size bytes of the open file fd, which the
+    // output owns from here on. false: client gone. This one copies the file through writeBody.
+    virtual bool commitFile(int status, const std::string& reason, const HeaderList& headers,
+                            int fd, long long size);
 };
 
 // What arrived from the client.
@@ -151,6 +161,7 @@ struct ExchangeInput {
     HeaderList headers;
     std::string body;
     bool bodyTooLarge = false;
+    bool malformed = false;  // broke HTTP/1.1's rules for requests: answered with 400
     std::string clientIp = "127.0.0.1";
     // On a TLS connection: the cipher's key sizes in bits and the checked peer certificate.
     int keySize = 0;
@@ -174,6 +185,8 @@ struct SessionState {
     bool head = false;
     bool started = false;    // INThttp_start_response happened (or the first write)
     bool committed = false;  // status and headers left
+    bool noBody = false;     // committed as a response without content (HEAD, 204, 304)
+    bool fileSent = false;   // the response is a whole file the output sends itself
     bool gone = false;       // the client went away
     VqRequest* starter = nullptr;
     VqRequest* current = nullptr;  // the outermost request in service
@@ -186,6 +199,11 @@ struct SessionState {
     int write(const char* data, size_t size);
     int startResponse(VqRequest* rq);
     bool commit();
+    // Whether the request's response can be the whole file, sent by the output (nothing of the
+    // response has gone or been buffered yet, and it is the outermost request).
+    bool canSendFile(VqRequest* rq) const;
+    // Commits the response as the size bytes of fd, which it takes; VQ_REQ_PROCEED or ABORTED.
+    int sendFile(VqRequest* rq, int fd, long long size);
     bool flush();
     void finish();
 };
@@ -232,6 +250,8 @@ VqRequest* makeRequest(VqSession* sn, VqRequest* parent, const std::string& meth
 void freeRequest(VqRequest* rq);
 RequestState* stateOf(VqRequest* rq);
 SessionState* stateOf(VqSession* sn);
+// The request's "uri", or "" (for log lines).
+const char* uriOf(VqRequest* rq);
 // Stages of the road.
 int runNameTrans(VqSession* sn, VqRequest* rq);
 int runRoad(VqSession* sn, VqRequest* rq);

@@ -1,7 +1,8 @@
 // HTTP/1.1 on the listening socket through libmicrohttpd. Its polling thread parses requests and
 // reads bodies; once a body has arrived the connection is suspended and the request goes to the
 // worker pool. The response streams back through a content reader fed by the worker, which
-// resumes the connection whenever there is something to send.
+// resumes the connection whenever there is something to send, or goes out as a whole file that
+// the library sends by itself; either way the worker never waits for a slow client.
 #include "listener.h"
 
 #include <arpa/inet.h>
@@ -16,25 +17,37 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
-#include <thread>
+#include <set>
 
 #include "host_internal.h"
+#include "request_rules.h"
 #include "vqtp.h"
 
 namespace vqhost {
 
 namespace {
 
-// A worker stops producing while this much response is waiting for a slow client.
-constexpr size_t maxPending = 1 << 20;
+// Response bytes a worker may queue for a client before it waits for the client to read: far
+// more than most responses, so a client that reads nothing holds no worker; one that stays
+// without progress is closed after the connection time-out.
+constexpr size_t maxQueued = size_t(64) << 20;
+// How long a stop lets requests in service finish.
+constexpr auto stopGrace = std::chrono::seconds(30);
 
-std::atomic<int> activeExchanges{0};
+// One client socket from its accept to its close.
+struct Socket {
+    MHD_socket fd = MHD_INVALID_SOCKET;
+    bool inService = false;  // a request on it is being answered
+};
 
 // One request on a connection, shared by the polling thread and the worker serving it.
 struct Connection : ResponseOutput {
     std::mutex m;
     std::condition_variable drained;
     MHD_Connection* conn = nullptr;
+    Socket* socket = nullptr;
+    // Where the library keeps the request target (only compared, never read).
+    uintptr_t targetAddress = 0;
     bool suspended = false;
     bool closed = false;
     bool finished = false;
@@ -45,10 +58,15 @@ struct Connection : ResponseOutput {
     int status = 200;
     HeaderList headers;
     long long length = -1;
+    int fileFd = -1;  // a whole-file response, handed to the library when it is queued
     std::deque<std::string> chunks;
     size_t chunkOffset = 0;
     size_t pending = 0;
     ExchangeInput input;
+
+    ~Connection() override {
+        if (fileFd >= 0) close(fileFd);
+    }
 
     // Caller holds m.
     void wake() {
@@ -68,9 +86,22 @@ struct Connection : ResponseOutput {
         return !closed;
     }
 
+    bool commitFile(int st, const std::string&, const HeaderList& hs, int fd,
+                    long long size) override {
+        std::lock_guard<std::mutex> guard(m);
+        status = st;
+        headers = hs;
+        length = size;
+        fileFd = fd;
+        headersReady = true;
+        finished = true;
+        wake();
+        return !closed;
+    }
+
     bool writeBody(const char* data, size_t size) override {
         std::unique_lock<std::mutex> guard(m);
-        drained.wait(guard, [this] { return closed || pending < maxPending; });
+        drained.wait(guard, [this] { return closed || pending < maxQueued; });
         if (closed) return false;
         chunks.emplace_back(data, size);
         pending += size;
@@ -130,16 +161,30 @@ void releaseReader(void* cls) {
     delete static_cast<Holder*>(cls);
 }
 
+// A response that carries no content, whatever its headers say.
+bool withoutContent(const Connection& c) {
+    return c.input.method == "HEAD" || c.status < 200 || c.status == 204 || c.status == 304;
+}
+
 // The response's reader holds the connection record until MHD lets the response go.
 MHD_Result queueWithOwner(const std::shared_ptr<Connection>& c) {
-    Holder* keep = new Holder{c};
-    MHD_Response* resp =
-        MHD_create_response_from_callback(c->length >= 0 ? uint64_t(c->length) : MHD_SIZE_UNKNOWN,
-                                          64 * 1024, readContent, keep, releaseReader);
-    if (resp == nullptr) {
-        delete keep;
-        return MHD_NO;
+    MHD_Response* resp = nullptr;
+    if (c->fileFd >= 0) {
+        // The library owns the descriptor from here on.
+        resp = MHD_create_response_from_fd64(uint64_t(c->length), c->fileFd);
+        if (resp != nullptr) c->fileFd = -1;
+    } else {
+        Holder* keep = new Holder{c};
+        resp = MHD_create_response_from_callback(
+            c->length >= 0 ? uint64_t(c->length) : MHD_SIZE_UNKNOWN, 64 * 1024, readContent, keep,
+            releaseReader);
+        if (resp == nullptr) delete keep;
     }
+    if (resp == nullptr) return MHD_NO;
+    // Without a length the library would frame even an empty body in chunks; a response that
+    // ends at its header section goes out without framing and the connection closes after it.
+    if (c->length < 0 && withoutContent(*c))
+        MHD_set_response_options(resp, MHD_RF_HTTP_1_0_COMPATIBLE_STRICT, MHD_RO_END);
     for (auto& h : c->headers) MHD_add_response_header(resp, h.first.c_str(), h.second.c_str());
     MHD_Result r = MHD_queue_response(c->conn, unsigned(c->status), resp);
     MHD_destroy_response(resp);
@@ -153,19 +198,71 @@ struct Listener::Impl {
     MHD_Daemon* daemon = nullptr;
     size_t maxBody = 1024 * 1024;
     TlsSettings tls;
+    std::mutex m;  // guards what follows
+    std::condition_variable idle;
+    std::set<Socket*> sockets;
+    int inService = 0;
+    bool stopping = false;
+
+    // From here on the socket's request is answered: a stop waits for it.
+    void enterService(Socket* s) {
+        std::lock_guard<std::mutex> guard(m);
+        if (s == nullptr || s->inService) return;
+        s->inService = true;
+        ++inService;
+    }
+    void leaveService(Socket* s) {
+        std::lock_guard<std::mutex> guard(m);
+        if (s == nullptr || !s->inService) return;
+        s->inService = false;
+        if (--inService == 0) idle.notify_all();
+    }
+    bool isStopping() {
+        std::lock_guard<std::mutex> guard(m);
+        return stopping;
+    }
 };
 
 namespace {
 
+Socket* socketOf(MHD_Connection* conn) {
+    const MHD_ConnectionInfo* info =
+        MHD_get_connection_info(conn, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+    return info == nullptr ? nullptr : static_cast<Socket*>(info->socket_context);
+}
+
+void onConnection(void* cls, MHD_Connection* conn, void** socketContext,
+                  MHD_ConnectionNotificationCode code) {
+    auto* impl = static_cast<Listener::Impl*>(cls);
+    if (code == MHD_CONNECTION_NOTIFY_STARTED) {
+        auto* s = new Socket;
+        const MHD_ConnectionInfo* info =
+            MHD_get_connection_info(conn, MHD_CONNECTION_INFO_CONNECTION_FD);
+        if (info != nullptr) s->fd = info->connect_fd;
+        std::lock_guard<std::mutex> guard(impl->m);
+        impl->sockets.insert(s);
+        *socketContext = s;
+        return;
+    }
+    auto* s = static_cast<Socket*>(*socketContext);
+    if (s == nullptr) return;
+    impl->leaveService(s);
+    std::lock_guard<std::mutex> guard(impl->m);
+    impl->sockets.erase(s);
+    delete s;
+    *socketContext = nullptr;
+}
+
 void* onUri(void*, const char* uri, MHD_Connection* conn) {
     auto c = std::make_shared<Connection>();
     c->conn = conn;
+    c->socket = socketOf(conn);
+    c->targetAddress = reinterpret_cast<uintptr_t>(uri);
     c->input.target = uri == nullptr ? "" : uri;
-    ++activeExchanges;
     return new Holder{c};
 }
 
-void onCompleted(void*, MHD_Connection*, void** conCls, MHD_RequestTerminationCode) {
+void onCompleted(void* cls, MHD_Connection*, void** conCls, MHD_RequestTerminationCode) {
     Holder* holder = static_cast<Holder*>(*conCls);
     if (holder == nullptr) return;
     {
@@ -173,14 +270,25 @@ void onCompleted(void*, MHD_Connection*, void** conCls, MHD_RequestTerminationCo
         holder->c->closed = true;
         holder->c->drained.notify_all();
     }
+    static_cast<Listener::Impl*>(cls)->leaveService(holder->c->socket);
     delete holder;
     *conCls = nullptr;
-    --activeExchanges;
 }
 
-MHD_Result collectHeader(void* cls, MHD_ValueKind, const char* key, const char* value) {
-    static_cast<HeaderList*>(cls)->emplace_back(key, value == nullptr ? "" : value);
+MHD_Result collectField(void* cls, MHD_ValueKind, const char* key, size_t keySize,
+                        const char* value, size_t valueSize) {
+    static_cast<std::vector<FieldLine>*>(cls)->push_back({key, keySize, value, valueSize});
     return MHD_YES;
+}
+
+// The target's authority stands for the Host field of an absolute-form request.
+void useAuthority(HeaderList& headers, const std::string& authority) {
+    for (auto& h : headers)
+        if (strcasecmp(h.first.c_str(), "host") == 0) {
+            h.second = authority;
+            return;
+        }
+    headers.emplace_back("Host", authority);
 }
 
 void readAddresses(MHD_Connection* conn, ExchangeInput& in) {
@@ -224,8 +332,9 @@ void readTls(MHD_Connection* conn, ExchangeInput& in) {
     in.peerCertificate = certificateFromDer(peers[0].data, peers[0].size);
 }
 
-// Answers at once on the polling thread (the server's own error pages need no worker).
-MHD_Result answerNow(const std::shared_ptr<Connection>& c, int status) {
+// Answers at once on the polling thread (the server's own error pages need no worker). A refused
+// request (400, 413) ends its connection: what follows on it cannot be read as a request.
+MHD_Result answerNow(Listener::Impl* impl, const std::shared_ptr<Connection>& c, int status) {
     class Collect : public ResponseOutput {
       public:
         bool commitHeaders(int st, const std::string&, const HeaderList& hs, long long) override {
@@ -245,13 +354,15 @@ MHD_Result answerNow(const std::shared_ptr<Connection>& c, int status) {
     auto out = std::make_shared<Collect>();
     ExchangeInput in = c->input;
     in.bodyTooLarge = status == 413;
+    in.malformed = status == 400;
     Exchange ex(Host::instance().chooseServer(""), std::move(in), out);
     ex.prepare();
     MHD_Response* resp = MHD_create_response_from_buffer(
         out->body.size(), const_cast<char*>(out->body.data()), MHD_RESPMEM_MUST_COPY);
     if (resp == nullptr) return MHD_NO;
     for (auto& h : out->headers) MHD_add_response_header(resp, h.first.c_str(), h.second.c_str());
-    if (status == 413) MHD_add_response_header(resp, "Connection", "close");
+    MHD_add_response_header(resp, "Connection", "close");
+    impl->enterService(c->socket);
     MHD_Result r = MHD_queue_response(c->conn, unsigned(out->status), resp);
     MHD_destroy_response(resp);
     c->responseQueued = true;
@@ -266,15 +377,27 @@ MHD_Result onRequest(void* cls, MHD_Connection* conn, const char*, const char* m
     std::shared_ptr<Connection> c = holder->c;
     if (!c->headersSeen) {
         c->headersSeen = true;
+        // A stop takes no further requests.
+        if (impl->isStopping()) return MHD_NO;
         c->input.method = method;
         c->input.protocol = version;
-        MHD_get_connection_values(conn, MHD_HEADER_KIND, collectHeader, &c->input.headers);
+        std::vector<FieldLine> fields;
+        MHD_get_connection_values_n(conn, MHD_HEADER_KIND, collectField, &fields);
+        for (const FieldLine& f : fields)
+            c->input.headers.emplace_back(std::string(f.name, f.nameSize),
+                                          std::string(f.value != nullptr ? f.value : "",
+                                                      f.value != nullptr ? f.valueSize : 0));
         readAddresses(conn, c->input);
         if (impl->tls.enabled()) readTls(conn, c->input);
+        std::string authority;
+        if (!fieldsAreWellFormed(fields, c->targetAddress, std::strcmp(version, "HTTP/1.1") == 0) ||
+            !toOriginForm(c->input.target, authority))
+            return answerNow(impl, c, 400);
+        if (!authority.empty()) useAuthority(c->input.headers, authority);
         const char* length = MHD_lookup_connection_value(conn, MHD_HEADER_KIND, "Content-Length");
         // Refused before "100 Continue" goes out, so the client need not send the body at all.
         if (length != nullptr && std::strtoull(length, nullptr, 10) > impl->maxBody)
-            return answerNow(c, 413);
+            return answerNow(impl, c, 413);
         return MHD_YES;
     }
     if (*uploadSize > 0) {
@@ -290,8 +413,9 @@ MHD_Result onRequest(void* cls, MHD_Connection* conn, const char*, const char* m
         return MHD_YES;
     }
     if (!c->submitted) {
-        if (c->input.bodyTooLarge) return answerNow(c, 413);
+        if (c->input.bodyTooLarge) return answerNow(impl, c, 413);
         c->submitted = true;
+        impl->enterService(c->socket);
         std::string hostHeader;
         for (auto& h : c->input.headers)
             if (strcasecmp(h.first.c_str(), "host") == 0) hostHeader = h.second;
@@ -347,7 +471,7 @@ Listener::~Listener() {
 }
 
 std::string Listener::start(const std::string& address, int port, size_t maxBody,
-                            const TlsSettings& tls) {
+                            unsigned connectionTimeout, const TlsSettings& tls) {
     impl_->maxBody = maxBody;
     impl_->tls = tls;
     sockaddr_in addr = {};
@@ -377,7 +501,8 @@ std::string Listener::start(const std::string& address, int port, size_t maxBody
         flags, 0, nullptr, nullptr, onRequest, impl_.get(), MHD_OPTION_ARRAY, tlsOptions,
         MHD_OPTION_EXTERNAL_LOGGER, logFromLibrary, nullptr, MHD_OPTION_SOCK_ADDR, &addr,
         MHD_OPTION_URI_LOG_CALLBACK, onUri, nullptr, MHD_OPTION_NOTIFY_COMPLETED, onCompleted,
-        nullptr, MHD_OPTION_CONNECTION_TIMEOUT, 60u, MHD_OPTION_END);
+        impl_.get(), MHD_OPTION_NOTIFY_CONNECTION, onConnection, impl_.get(),
+        MHD_OPTION_CONNECTION_TIMEOUT, connectionTimeout, MHD_OPTION_END);
     if (impl_->daemon == nullptr) return "cannot listen on " + address + ":" + std::to_string(port);
     return "";
 }
@@ -392,9 +517,17 @@ void Listener::stop() {
     if (impl_->daemon == nullptr) return;
     MHD_socket fd = MHD_quiesce_daemon(impl_->daemon);
     if (fd != MHD_INVALID_SOCKET) close(fd);
-    // Requests in service finish and their responses go out before the connections close.
-    for (int i = 0; i < 3000 && activeExchanges.load() > 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    {
+        std::unique_lock<std::mutex> guard(impl_->m);
+        impl_->stopping = true;
+        // Connections still reading a request, or waiting for one, end now: the library sees
+        // them closed. A socket stays open until the library has told of its close, which
+        // waits for this lock, so no descriptor here belongs to anything else.
+        for (Socket* s : impl_->sockets)
+            if (!s->inService) shutdown(s->fd, SHUT_RDWR);
+        // Requests in service finish and their responses go out before the connections close.
+        impl_->idle.wait_for(guard, stopGrace, [this] { return impl_->inService == 0; });
+    }
     MHD_stop_daemon(impl_->daemon);
     impl_->daemon = nullptr;
 }

@@ -24,12 +24,14 @@ class Listener {
     Listener(const Listener&) = delete;
     Listener& operator=(const Listener&) = delete;
 
-    // Port 0 picks a free port (see port()). With TLS settings the listener speaks HTTPS. "" or
+    // Port 0 picks a free port (see port()). A connection that makes no progress for
+    // connectionTimeout seconds is closed. With TLS settings the listener speaks HTTPS. "" or
     // the reason it failed.
     std::string start(const std::string& address, int port, size_t maxRequestBody,
-                      const TlsSettings& tls = TlsSettings());
+                      unsigned connectionTimeout, const TlsSettings& tls = TlsSettings());
     int port() const;
-    // Stops accepting, lets requests in service finish (up to 30 s), then closes everything.
+    // Stops accepting and closes the connections whose request is still being read (or that
+    // wait for one); requests in service finish (up to 30 s), then everything is closed.
     void stop();
 
     struct Impl;

@@ -133,6 +133,19 @@ int tp_error(VqPblock* pb, VqSession* sn, VqRequest* rq) {
     return VQ_REQ_PROCEED;
 }
 
+/* Service: sets the status of the query's "code=<number>" through INThttp_status, then writes a
+ * body without announcing its length. */
+int tp_status(VqPblock* pb, VqSession* sn, VqRequest* rq) {
+    const char* query = INTpblock_findval("query", rq->reqpb);
+    long code = query != NULL && strncmp(query, "code=", 5) == 0 ? strtol(query + 5, NULL, 10) : 0;
+    (void)pb;
+    INThttp_status(sn, rq, (int)code, NULL);
+    pblock_nvreplace("content-type", "text/plain", rq->srvhdrs);
+    if (INThttp_start_response(sn, rq) != VQ_REQ_PROCEED) return VQ_REQ_ABORTED;
+    writeText(sn, "body\n");
+    return VQ_REQ_PROCEED;
+}
+
 /* Service: waits until the file named by "gate" exists, then answers. */
 int tp_gate(VqPblock* pb, VqSession* sn, VqRequest* rq) {
     const char* gate = INTpblock_findval("gate", pb);

@@ -1,14 +1,18 @@
-// vq-httpd as a user meets it, driven with curl: the sample configuration's static files and
-// refusals, and the C test plug-in loaded from a configuration (Init phases, translation, bodies,
-// child requests, error pages, virtual-server callbacks, reconfiguration and shutdown hooks).
-#include <arpa/inet.h>
+// vq-httpd as a user meets it, driven with curl and raw sockets: the sample configuration's static
+// files and refusals, HTTP/1.1's rules for requests, clients that stop reading, stopping with
+// requests half read, and the C test plug-in loaded from a configuration (Init phases,
+// translation, bodies, child requests, error pages, statuses, virtual-server callbacks,
+// reconfiguration and shutdown hooks).
+#include <dirent.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 
+#include <chrono>
 #include <random>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "raw_http.h"
 #include "server_process.h"
 #include "vqtest/command.h"
 #include "vqtest/files.h"
@@ -17,25 +21,7 @@
 namespace {
 
 using vqtest::quote;
-
-// The raw bytes of one exchange on a fresh connection that the server closes at the end.
-std::string rawExchange(int port, const std::string& request) {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr = {};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(uint16_t(port));
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-        close(fd);
-        return "";
-    }
-    send(fd, request.data(), request.size(), 0);
-    std::string reply;
-    char buf[4096];
-    for (ssize_t n; (n = recv(fd, buf, sizeof buf, 0)) > 0;) reply.append(buf, size_t(n));
-    close(fd);
-    return reply;
-}
+using vqtest::rawExchange;
 
 std::string randomBytes(size_t n, unsigned seed) {
     std::mt19937 rng(seed);
@@ -55,7 +41,7 @@ class WebhostSampleTest : public ::testing::Test {
         ASSERT_TRUE(vqtest::writeFile(dir / "outside.txt", "outside the document root"));
         // The sample names its files; the port file and log are what the tests read.
         std::string conf = vqtest::readFile(dir / "vq-httpd.conf");
-        conf += "\nPortFile port\nErrorLog errors\n";
+        conf += "\nPortFile port\nErrorLog errors\n" + extraConfig;
         server = std::make_unique<vqtest::ServerProcess>(dir.path(), conf);
         std::string why = server->start();
         ASSERT_EQ(why, "");
@@ -70,6 +56,7 @@ class WebhostSampleTest : public ::testing::Test {
 
     vqtest::TempDir dir{"webhost-sample"};
     const std::string binary = randomBytes(300000, 5);
+    std::string extraConfig;  // lines after the sample's
     std::unique_ptr<vqtest::ServerProcess> server;
 };
 
@@ -126,11 +113,169 @@ TEST_F(WebhostSampleTest, StaticFilesAndRefusals) {
     EXPECT_NE(server->log().find("shutdown complete"), std::string::npos) << server->log();
 }
 
+// Sockets of the server process (its listener and its connections).
+int socketsOf(pid_t pid) {
+    const std::string folder = "/proc/" + std::to_string(pid) + "/fd";
+    DIR* d = opendir(folder.c_str());
+    if (d == nullptr) return -1;
+    int count = 0;
+    char target[64];
+    for (dirent* e; (e = readdir(d)) != nullptr;) {
+        ssize_t n = readlink((folder + "/" + e->d_name).c_str(), target, sizeof target - 1);
+        if (n > 0 && std::string(target, size_t(n)).compare(0, 7, "socket:") == 0) ++count;
+    }
+    closedir(d);
+    return count;
+}
+
+// Clients that ask for the path and read its header section, then read nothing more through a
+// receive window of 4 KiB. What arrived after the header section is kept in rests.
+std::vector<int> stallingClients(int port, const std::string& path, int count,
+                                 std::vector<std::string>& rests) {
+    std::vector<int> fds;
+    for (int i = 0; i < count; ++i) {
+        int fd = vqtest::connectLoopback(port, 4096);
+        EXPECT_GE(fd, 0);
+        EXPECT_TRUE(vqtest::sendAll(fd, "GET " + path + " HTTP/1.1\r\nHost: x\r\n\r\n"));
+        fds.push_back(fd);
+    }
+    // Every request has reached the server and its answer has begun.
+    for (int fd : fds) {
+        std::string head, rest;
+        EXPECT_TRUE(vqtest::readHead(fd, head, rest));
+        EXPECT_EQ(vqtest::statusOf(head), 200) << head;
+        rests.push_back(rest);
+    }
+    return fds;
+}
+
+// More clients than workers stop reading an 8 MiB file; another client is answered while they
+// stall, and each of them still gets the whole file when it reads again.
+TEST_F(WebhostSampleTest, ClientsThatStopReadingHoldNoWorker) {
+    const std::string big = randomBytes(8 << 20, 11);
+    ASSERT_TRUE(vqtest::writeFile(dir / "docs/big.bin", big));
+    std::vector<std::string> rests;
+    std::vector<int> stalled = stallingClients(server->port(), "/big.bin", 6, rests);
+
+    EXPECT_EQ(curl(quote(server->url("/index.html"))), vqtest::readFile(dir / "docs/index.html"));
+    EXPECT_EQ(code("-I " + quote(server->url("/data.bin"))), "200");
+
+    for (size_t i = 0; i < stalled.size(); ++i) {
+        std::string body = vqtest::readFrom(stalled[i], rests[i], big.size());
+        EXPECT_TRUE(body == big) << "client " << i << " got " << body.size() << " bytes";
+        close(stalled[i]);
+    }
+}
+
+class WebhostShortTimeoutTest : public WebhostSampleTest {
+  protected:
+    WebhostShortTimeoutTest() { extraConfig = "ConnectionTimeout 3\n"; }
+};
+
+// Clients that make no progress are closed after the configured time-out, not before, and the
+// server serves on.
+TEST_F(WebhostShortTimeoutTest, ClientsWithoutProgressAreClosedAfterTheTimeOut) {
+    const std::string big = randomBytes(8 << 20, 12);
+    ASSERT_TRUE(vqtest::writeFile(dir / "docs/big.bin", big));
+    const int idle = socketsOf(server->pid());
+    ASSERT_GT(idle, 0);
+    const auto asked = std::chrono::steady_clock::now();
+    std::vector<std::string> rests;
+    std::vector<int> stalled = stallingClients(server->port(), "/big.bin", 6, rests);
+    while (socketsOf(server->pid()) > idle)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // The time-out counts in whole seconds; 3 s leave at least 2.
+    EXPECT_GE(std::chrono::steady_clock::now() - asked, std::chrono::seconds(2));
+    for (size_t i = 0; i < stalled.size(); ++i) {
+        EXPECT_LT(vqtest::readFrom(stalled[i], rests[i]).size(), big.size()) << "client " << i;
+        close(stalled[i]);
+    }
+    EXPECT_EQ(code(quote(server->url("/index.html"))), "200");
+}
+
+// A stop closes at once the connections whose request is still being read, or that wait for
+// one, while the request being served finishes: its client still gets the whole file.
+TEST_F(WebhostSampleTest, StopClosesUnreadRequestsAndFinishesServedOnes) {
+    const std::string big = randomBytes(8 << 20, 13);
+    ASSERT_TRUE(vqtest::writeFile(dir / "docs/big.bin", big));
+    std::vector<std::string> rests;
+    std::vector<int> served = stallingClients(server->port(), "/big.bin", 1, rests);
+    int halfSent = vqtest::connectLoopback(server->port());
+    ASSERT_TRUE(vqtest::sendAll(halfSent, "GET /index.html HTTP/1.1\r\nHost: x\r\n"));
+    int waiting = vqtest::connectLoopback(server->port());
+    ASSERT_GE(waiting, 0);
+    // Both are open before the stop: the server answers a request on a third connection.
+    EXPECT_EQ(code(quote(server->url("/index.html"))), "200");
+
+    ASSERT_EQ(kill(server->pid(), SIGTERM), 0);
+    EXPECT_EQ(vqtest::readFrom(halfSent), "");
+    EXPECT_EQ(vqtest::readFrom(waiting), "");
+    std::string body = vqtest::readFrom(served[0], rests[0], big.size());
+    EXPECT_TRUE(body == big) << body.size() << " bytes";
+    for (int fd : {halfSent, waiting, served[0]}) close(fd);
+    EXPECT_EQ(server->signal(SIGTERM), 0);
+    EXPECT_NE(server->log().find("shutdown complete"), std::string::npos) << server->log();
+}
+
+// HTTP/1.1's rules for requests: what could be read two ways is refused with 400 and the
+// connection closed; an absolute-form target is served.
+TEST_F(WebhostSampleTest, RequestsBreakingHttp11RulesAreRefused) {
+    const std::string page = vqtest::readFile(dir / "docs/index.html");
+    const std::string get = "GET /index.html HTTP/1.1\r\n";
+    const std::string host = "Host: x\r\n";
+    const std::string end = "Connection: close\r\n\r\n";
+    const struct {
+        const char* what;
+        std::string request;
+        int status;
+    } cases[] = {
+        {"origin form", get + host + end, 200},
+        {"no Host", get + end, 400},
+        {"HTTP/1.0 without Host", "GET /index.html HTTP/1.0\r\n\r\n", 200},
+        {"two Host fields", get + host + "Host: y\r\n" + end, 400},
+        {"two Content-Length values",
+         get + host + "Content-Length: 1\r\nContent-Length: 2\r\n" + end + "ab", 400},
+        {"a Content-Length list of two", get + host + "Content-Length: 1, 2\r\n" + end + "ab", 400},
+        {"one Content-Length twice",
+         get + host + "Content-Length: 2\r\nContent-Length: 02\r\n" + end + "ab", 200},
+        {"a blank before the colon", get + host + "X-A : one\r\n" + end, 400},
+        {"a tab before the colon", get + host + "X-A\t: one\r\n" + end, 400},
+        {"a blank inside the name", get + host + "X A: one\r\n" + end, 400},
+        {"a folded line", get + host + "X-A: one\r\n two\r\n" + end, 400},
+        {"a line folded with a tab", get + host + "X-A: one\r\n\ttwo\r\n" + end, 400},
+        {"a folded Transfer-Encoding", get + host + "Transfer-Encoding:\r\n chunked\r\n" + end,
+         400},
+        {"a folded line before Host", get + "X-A: one\r\n two\r\n" + host + end, 400},
+        {"a line folded twice", get + host + "X-A: one\r\n two\r\n three\r\n" + end, 400},
+        {"absolute form", "GET http://127.0.0.1/index.html HTTP/1.1\r\n" + host + end, 200},
+        {"absolute form, scheme in capitals",
+         "GET HTTP://127.0.0.1:80/index.html?q=1 HTTP/1.1\r\n" + host + end, 200},
+        {"absolute form with user information",
+         "GET http://u@127.0.0.1/index.html HTTP/1.1\r\n" + host + end, 400},
+        {"absolute form without authority", "GET http:///index.html HTTP/1.1\r\n" + host + end,
+         400},
+    };
+    for (const auto& c : cases) {
+        std::string reply = rawExchange(server->port(), c.request);
+        EXPECT_EQ(vqtest::statusOf(reply), c.status) << c.what << "\n" << reply;
+        if (c.status == 200) {
+            EXPECT_EQ(reply.substr(reply.size() - page.size()), page) << c.what;
+        }
+    }
+    // A refusal ends its connection: the bytes after the request are not read as one.
+    std::string head;
+    EXPECT_EQ(vqtest::afterHead(server->port(), get + "X-A : one\r\n\r\n",
+                                get + host + "Connection: close\r\n\r\n", head)
+                  .find("HTTP/1.1"),
+              std::string::npos);
+    EXPECT_EQ(vqtest::statusOf(head), 400) << head;
+}
+
 const char* const pluginConfig = R"(Listen 127.0.0.1:0
 PortFile port
 ErrorLog errors
 Workers 4
-Load @PLUGIN@ tp_init tp_nametrans tp_echo tp_include tp_child tp_error
+Load @PLUGIN@ tp_init tp_nametrans tp_echo tp_include tp_child tp_error tp_status
 Init fn=tp_init order=1 first=yes late=yes
 Init fn=tp_init order=2
 Init fn=tp_init order=3 late=yes
@@ -141,6 +286,7 @@ NameTrans fn=tp_nametrans from=/echo object=echo
 NameTrans fn=tp_nametrans from=/inc object=inc
 NameTrans fn=tp_nametrans from=/child object=child
 NameTrans fn=tp_nametrans from=/ins object=ins
+NameTrans fn=tp_nametrans from=/status object=status
 NameTrans fn=document-root
 Service fn=send-file
 Error fn=tp_error code=404
@@ -152,6 +298,8 @@ Object name=child
 Service fn=tp_child
 Object name=ins
 Service fn=tp-inserted
+Object name=status
+Service fn=tp_status
 )";
 
 std::string pluginConfigWith(const std::string& more) {
@@ -228,6 +376,85 @@ TEST(WebhostPluginTest, CPlugInThroughTheServer) {
               "tp restart hook one\ntp restart hook two\n");
     std::string log = server.log();
     EXPECT_LT(log.find("tp restart hook two"), log.find("tp vs destroy vs2"));
+}
+
+// Responses to HEAD and responses 204 and 304 end at their header section whatever the plug-in
+// writes: nothing follows them on the connection but the next response.
+TEST(WebhostPluginTest, ResponsesWithoutContentEndAtTheirHeaders) {
+    vqtest::TempDir dir("webhost-nocontent");
+    ASSERT_EQ(vqtest::exitCode("mkdir -p " + quote(dir / "docs")), 0);
+    vqtest::ServerProcess server(dir.path(), pluginConfigWith(""));
+    ASSERT_EQ(server.start(), "");
+    const std::string next =
+        "GET /status?code=202 HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+    const struct {
+        const char* method;
+        int status;
+    } cases[] = {{"HEAD", 200}, {"GET", 204}, {"GET", 304}, {"HEAD", 304}, {"HEAD", 404}};
+    for (const auto& c : cases) {
+        const std::string what = std::string(c.method) + " " + std::to_string(c.status);
+        std::string head;
+        const std::string rest =
+            vqtest::afterHead(server.port(),
+                              std::string(c.method) + " /status?code=" + std::to_string(c.status) +
+                                  " HTTP/1.1\r\nHost: x\r\n\r\n",
+                              next, head);
+        EXPECT_EQ(vqtest::statusOf(head), c.status) << what << "\n" << head;
+        // Either the connection closed after the header section or the next response follows.
+        EXPECT_TRUE(rest.empty() || vqtest::statusOf(rest) == 202) << what << "\n" << rest;
+        EXPECT_EQ(rest.empty(), vqtest::hasField(head, "Connection: close")) << what;
+    }
+    // With content, the body and then the next response.
+    std::string head;
+    const std::string rest = vqtest::afterHead(
+        server.port(), "GET /status?code=200 HTTP/1.1\r\nHost: x\r\n\r\n", next, head);
+    EXPECT_EQ(vqtest::statusOf(head), 200) << head;
+    EXPECT_NE(rest.find("body\n"), std::string::npos) << rest;
+    EXPECT_NE(rest.find("HTTP/1.1 202"), std::string::npos) << rest;
+}
+
+// Only 200-599 end a response: any other status a plug-in sets becomes 500, and the log names the
+// value as it was given.
+TEST(WebhostPluginTest, StatusOutsideFinalRangeBecomes500) {
+    vqtest::TempDir dir("webhost-status");
+    ASSERT_EQ(vqtest::exitCode("mkdir -p " + quote(dir / "docs")), 0);
+    vqtest::ServerProcess server(dir.path(), pluginConfigWith(""));
+    ASSERT_EQ(server.start(), "");
+    const struct {
+        const char* code;
+        int status;
+    } cases[] = {{"200", 200},  {"599", 599},   {"0", 500},   {"1", 500},
+                 {"100", 500},  {"101", 500},   {"199", 500}, {"600", 500},
+                 {"1000", 500}, {"70000", 500}, {"-1", 500},  {"65736", 500}};
+    for (const auto& c : cases) {
+        std::string reply = rawExchange(server.port(), std::string("GET /status?code=") + c.code +
+                                                           " HTTP/1.1\r\nHost: x\r\n"
+                                                           "Connection: close\r\n\r\n");
+        EXPECT_EQ(vqtest::statusOf(reply), c.status) << c.code << "\n" << reply;
+        const std::string line =
+            std::string("status ") + c.code + " set for /status is not a final status; 500 is sent";
+        EXPECT_EQ(server.log().find(line) != std::string::npos, c.status == 500) << c.code << "\n"
+                                                                                 << server.log();
+    }
+}
+
+// An absolute-form target is served by the virtual server its authority names, whatever Host says.
+TEST(WebhostPluginTest, AbsoluteFormTargetChoosesItsServer) {
+    vqtest::TempDir dir("webhost-absolute");
+    ASSERT_EQ(vqtest::exitCode("mkdir -p " + quote(dir / "docs")), 0);
+    vqtest::ServerProcess server(
+        dir.path(), pluginConfigWith("VirtualServer id=vs2 docroot=docs hosts=second.example"));
+    ASSERT_EQ(server.start(), "");
+    for (const char* target :
+         {"http://second.example/echo?q", "http://second.example:8080/echo?q"}) {
+        std::string reply =
+            rawExchange(server.port(), std::string("POST ") + target +
+                                           " HTTP/1.1\r\nHost: first.example\r\nContent-Length: "
+                                           "0\r\nConnection: close\r\n\r\n");
+        EXPECT_EQ(vqtest::statusOf(reply), 200) << reply;
+        EXPECT_NE(reply.find("uri=/echo\nquery=q\n"), std::string::npos) << reply;
+        EXPECT_NE(reply.find("slot=data-vs2"), std::string::npos) << reply;
+    }
 }
 
 TEST(WebhostPluginTest, UnresolvedLibraryOrFunctionStopsTheStart) {
