@@ -161,9 +161,10 @@ void releaseReader(void* cls) {
     delete static_cast<Holder*>(cls);
 }
 
-// A response that carries no content, whatever its headers say.
-bool withoutContent(const Connection& c) {
-    return c.input.method == "HEAD" || c.status < 200 || c.status == 204 || c.status == 304;
+// A response to HEAD or a 304 of unknown length, which ends at its header section: the library
+// would still end it with an empty chunk (it frames 1xx and 204 right by itself).
+bool endsAtItsHead(const Connection& c) {
+    return c.length < 0 && (c.input.method == "HEAD" || c.status == 304);
 }
 
 // The response's reader holds the connection record until MHD lets the response go.
@@ -181,9 +182,8 @@ MHD_Result queueWithOwner(const std::shared_ptr<Connection>& c) {
         if (resp == nullptr) delete keep;
     }
     if (resp == nullptr) return MHD_NO;
-    // Without a length the library would frame even an empty body in chunks; a response that
-    // ends at its header section goes out without framing and the connection closes after it.
-    if (c->length < 0 && withoutContent(*c))
+    // Such a response goes out without framing; the connection closes after it.
+    if (endsAtItsHead(*c))
         MHD_set_response_options(resp, MHD_RF_HTTP_1_0_COMPATIBLE_STRICT, MHD_RO_END);
     for (auto& h : c->headers) MHD_add_response_header(resp, h.first.c_str(), h.second.c_str());
     MHD_Result r = MHD_queue_response(c->conn, unsigned(c->status), resp);

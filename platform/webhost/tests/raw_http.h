@@ -12,6 +12,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace vqtest {
 
@@ -107,6 +108,44 @@ inline std::string afterHead(int port, const std::string& request, const std::st
     rest = readFrom(fd, rest);
     close(fd);
     return rest;
+}
+
+// A client that sent a request and read the response's header section, then reads nothing more
+// through a receive window of 4 KiB; rest holds what came with the header section.
+struct StalledClient {
+    int fd = -1;
+    std::string head;
+    std::string rest;
+};
+
+// count clients of the request: all send it first, then each reads its header section (an empty
+// head when the connection ended first).
+inline std::vector<StalledClient> stalledClients(int port, const std::string& request, int count) {
+    std::vector<StalledClient> clients(static_cast<size_t>(count));
+    for (StalledClient& c : clients) {
+        c.fd = connectLoopback(port, 4096);
+        if (c.fd >= 0) sendAll(c.fd, request);
+    }
+    for (StalledClient& c : clients)
+        if (c.fd < 0 || !readHead(c.fd, c.head, c.rest)) c.head.clear();
+    return clients;
+}
+
+// The content of a chunked body; false when it is not one.
+inline bool dechunk(const std::string& body, std::string& content) {
+    content.clear();
+    for (size_t at = 0;;) {
+        size_t eol = body.find("\r\n", at);
+        if (eol == std::string::npos || eol == at) return false;
+        char* end = nullptr;
+        unsigned long size = std::strtoul(body.c_str() + at, &end, 16);
+        if (end != body.c_str() + eol) return false;
+        at = eol + 2;
+        if (size == 0) return body.compare(at, std::string::npos, "\r\n") == 0;
+        if (body.size() < at + size + 2 || body.compare(at + size, 2, "\r\n") != 0) return false;
+        content.append(body, at, size);
+        at += size + 2;
+    }
 }
 
 }  // namespace vqtest

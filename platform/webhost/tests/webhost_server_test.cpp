@@ -128,25 +128,12 @@ int socketsOf(pid_t pid) {
     return count;
 }
 
-// Clients that ask for the path and read its header section, then read nothing more through a
-// receive window of 4 KiB. What arrived after the header section is kept in rests.
-std::vector<int> stallingClients(int port, const std::string& path, int count,
-                                 std::vector<std::string>& rests) {
-    std::vector<int> fds;
-    for (int i = 0; i < count; ++i) {
-        int fd = vqtest::connectLoopback(port, 4096);
-        EXPECT_GE(fd, 0);
-        EXPECT_TRUE(vqtest::sendAll(fd, "GET " + path + " HTTP/1.1\r\nHost: x\r\n\r\n"));
-        fds.push_back(fd);
-    }
-    // Every request has reached the server and its answer has begun.
-    for (int fd : fds) {
-        std::string head, rest;
-        EXPECT_TRUE(vqtest::readHead(fd, head, rest));
-        EXPECT_EQ(vqtest::statusOf(head), 200) << head;
-        rests.push_back(rest);
-    }
-    return fds;
+// Clients of the path that stop reading once the answer has begun.
+std::vector<vqtest::StalledClient> stalledOn(int port, const std::string& path, int count) {
+    auto clients = vqtest::stalledClients(
+        port, "GET " + path + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", count);
+    for (const auto& c : clients) EXPECT_EQ(vqtest::statusOf(c.head), 200) << c.head;
+    return clients;
 }
 
 // More clients than workers stop reading an 8 MiB file; another client is answered while they
@@ -154,16 +141,15 @@ std::vector<int> stallingClients(int port, const std::string& path, int count,
 TEST_F(WebhostSampleTest, ClientsThatStopReadingHoldNoWorker) {
     const std::string big = randomBytes(8 << 20, 11);
     ASSERT_TRUE(vqtest::writeFile(dir / "docs/big.bin", big));
-    std::vector<std::string> rests;
-    std::vector<int> stalled = stallingClients(server->port(), "/big.bin", 6, rests);
+    auto stalled = stalledOn(server->port(), "/big.bin", 6);
 
     EXPECT_EQ(curl(quote(server->url("/index.html"))), vqtest::readFile(dir / "docs/index.html"));
     EXPECT_EQ(code("-I " + quote(server->url("/data.bin"))), "200");
 
-    for (size_t i = 0; i < stalled.size(); ++i) {
-        std::string body = vqtest::readFrom(stalled[i], rests[i], big.size());
-        EXPECT_TRUE(body == big) << "client " << i << " got " << body.size() << " bytes";
-        close(stalled[i]);
+    for (auto& c : stalled) {
+        std::string body = vqtest::readFrom(c.fd, c.rest);
+        EXPECT_TRUE(body == big) << "client " << c.fd << " got " << body.size() << " bytes";
+        close(c.fd);
     }
 }
 
@@ -180,15 +166,14 @@ TEST_F(WebhostShortTimeoutTest, ClientsWithoutProgressAreClosedAfterTheTimeOut) 
     const int idle = socketsOf(server->pid());
     ASSERT_GT(idle, 0);
     const auto asked = std::chrono::steady_clock::now();
-    std::vector<std::string> rests;
-    std::vector<int> stalled = stallingClients(server->port(), "/big.bin", 6, rests);
+    auto stalled = stalledOn(server->port(), "/big.bin", 6);
     while (socketsOf(server->pid()) > idle)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     // The time-out counts in whole seconds; 3 s leave at least 2.
     EXPECT_GE(std::chrono::steady_clock::now() - asked, std::chrono::seconds(2));
-    for (size_t i = 0; i < stalled.size(); ++i) {
-        EXPECT_LT(vqtest::readFrom(stalled[i], rests[i]).size(), big.size()) << "client " << i;
-        close(stalled[i]);
+    for (auto& c : stalled) {
+        EXPECT_LT(vqtest::readFrom(c.fd, c.rest).size(), big.size()) << "client " << c.fd;
+        close(c.fd);
     }
     EXPECT_EQ(code(quote(server->url("/index.html"))), "200");
 }
@@ -198,8 +183,7 @@ TEST_F(WebhostShortTimeoutTest, ClientsWithoutProgressAreClosedAfterTheTimeOut) 
 TEST_F(WebhostSampleTest, StopClosesUnreadRequestsAndFinishesServedOnes) {
     const std::string big = randomBytes(8 << 20, 13);
     ASSERT_TRUE(vqtest::writeFile(dir / "docs/big.bin", big));
-    std::vector<std::string> rests;
-    std::vector<int> served = stallingClients(server->port(), "/big.bin", 1, rests);
+    vqtest::StalledClient served = stalledOn(server->port(), "/big.bin", 1)[0];
     int halfSent = vqtest::connectLoopback(server->port());
     ASSERT_TRUE(vqtest::sendAll(halfSent, "GET /index.html HTTP/1.1\r\nHost: x\r\n"));
     int waiting = vqtest::connectLoopback(server->port());
@@ -210,9 +194,9 @@ TEST_F(WebhostSampleTest, StopClosesUnreadRequestsAndFinishesServedOnes) {
     ASSERT_EQ(kill(server->pid(), SIGTERM), 0);
     EXPECT_EQ(vqtest::readFrom(halfSent), "");
     EXPECT_EQ(vqtest::readFrom(waiting), "");
-    std::string body = vqtest::readFrom(served[0], rests[0], big.size());
+    std::string body = vqtest::readFrom(served.fd, served.rest);
     EXPECT_TRUE(body == big) << body.size() << " bytes";
-    for (int fd : {halfSent, waiting, served[0]}) close(fd);
+    for (int fd : {halfSent, waiting, served.fd}) close(fd);
     EXPECT_EQ(server->signal(SIGTERM), 0);
     EXPECT_NE(server->log().find("shutdown complete"), std::string::npos) << server->log();
 }

@@ -58,6 +58,10 @@ int WebAppErrorHandler(VqPblock*, VqSession* sn, VqRequest* rq) {
     const int methodNum = rq->method_num;
     rq->method_num = VQ_METHOD_GET;
     pblock_nvreplace("method", "GET", rq->reqpb);
+    // The response starts before the page is read: it goes with the page's type from here.
+    const VqContentInfo* info = INTcinfo_find(page);
+    if (info != nullptr && info->type != nullptr)
+        pblock_nvreplace("content-type", info->type, rq->srvhdrs);
     INThttp_start_response(sn, rq);
     const int result = internalRedirect(sn, rq, page, nullptr, VQ_REDIRECT_FORWARD);
     rq->method_num = methodNum;

@@ -1,11 +1,14 @@
 // The servlet plug-in loaded by vq-httpd with the sample configuration, as a user runs it: a web
-// application, a servlet registered by URI and a pattern servlet answer curl, and SIGTERM runs the
-// engine's shutdown.
+// application, a servlet registered by URI and a pattern servlet answer curl and raw sockets
+// (statuses, responses without content, error pages, clients that stop reading), and SIGTERM
+// runs the engine's shutdown.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <random>
 #include <string>
 
+#include "raw_http.h"
 #include "server_process.h"
 #include "vqtest/command.h"
 #include "vqtest/files.h"
@@ -20,8 +23,13 @@ class WebServletPluginServer : public ::testing::Test {
         const vqtest::TempDir& d = *dir;
         vqtest::exitCode("mkdir -p " + vqtest::quote(d / "run"));
         // The sample configuration as the build filled it, with the test's port and log files
-        // and the file the engine's shutdown writes (later lines override earlier ones).
-        const std::string sample = vqtest::readFile(VQ_SERVLET_EXAMPLE "/vq-httpd.conf");
+        // and the file the engine's shutdown writes (later lines override earlier ones), and
+        // a copy of its document root that the tests may add to.
+        vqtest::exitCode("cp -r " + vqtest::quote(VQ_SERVLET_EXAMPLE "/docs") + " " +
+                         vqtest::quote(d / "docs"));
+        std::string sample = vqtest::readFile(VQ_SERVLET_EXAMPLE "/vq-httpd.conf");
+        const size_t root = sample.find("docroot=") + 8;
+        sample.replace(root, sample.find(' ', root) - root, d / "docs");
         server =
             new vqtest::ServerProcess(d.path(), sample +
                                                     "PortFile port\nErrorLog errors\n"
@@ -129,6 +137,99 @@ TEST_F(WebServletPluginServer, AnswersCurlAndShutsDown) {
 
     EXPECT_EQ(server->signal(SIGTERM), 0) << vqtest::readFile(*dir / "stderr.txt");
     EXPECT_EQ(vqtest::readFile(*dir / "shutdown.txt"), "shutdown\n");
+}
+
+// HEAD to a servlet and a servlet's 204 and 304 end at their header section: nothing follows
+// them on the connection but the next response.
+TEST_F(WebServletPluginServer, ResponsesWithoutContentEndAtTheirHeaders) {
+    ASSERT_EQ(started, "");
+    const std::string next = "GET /ctx/hello?x=9 HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+    const struct {
+        const char* request;
+        int status;
+    } cases[] = {{"HEAD /ctx/hello?x=1", 200},
+                 {"GET /ctx/status?code=204", 204},
+                 {"GET /ctx/status?code=304", 304},
+                 {"HEAD /ctx/status?code=304", 304},
+                 {"HEAD /ctx/status?code=404", 404}};
+    for (const auto& c : cases) {
+        std::string head;
+        const std::string rest = vqtest::afterHead(
+            server->port(), std::string(c.request) + " HTTP/1.1\r\nHost: x\r\n\r\n", next, head);
+        EXPECT_EQ(vqtest::statusOf(head), c.status) << c.request << "\n" << head;
+        EXPECT_TRUE(rest.empty() ||
+                    (vqtest::statusOf(rest) == 200 && rest.find("\r\n\r\n") != std::string::npos &&
+                     rest.find("hello x=9\n") != std::string::npos))
+            << c.request << "\n"
+            << rest;
+    }
+    // curl finds no bytes beyond the responses it was given.
+    const std::string trace =
+        vqtest::capture("curl -sv -I " + vqtest::quote(url("/ctx/hello?x=1")) + " " +
+                        vqtest::quote(url("/ctx/hello?x=2")) + " 2>&1");
+    EXPECT_EQ(trace.find("Excess"), std::string::npos) << trace;
+    EXPECT_NE(trace.find("< HTTP/1.1 200"), trace.rfind("< HTTP/1.1 200")) << trace;
+}
+
+// A status outside 200-599 set by a servlet becomes 500, and the log names it as it was set;
+// 65736 would be 200 in 16 bits.
+TEST_F(WebServletPluginServer, StatusOutsideFinalRangeBecomes500) {
+    ASSERT_EQ(started, "");
+    for (const char* status : {"100", "199", "0", "-1", "600", "1000", "70000", "65736"}) {
+        EXPECT_EQ(code(vqtest::quote(url(std::string("/ctx/status?code=") + status))), "500")
+            << status;
+        const std::string line = std::string("status ") + status +
+                                 " set for /ctx/status is not a final status; 500 is sent";
+        EXPECT_NE(server->log().find(line), std::string::npos) << line << "\n" << server->log();
+    }
+    EXPECT_EQ(code(vqtest::quote(url("/ctx/status?code=599"))), "599");
+}
+
+// The web application's error page goes out with its own type.
+TEST_F(WebServletPluginServer, ErrorPageCarriesItsType) {
+    ASSERT_EQ(started, "");
+    for (const char* method : {"GET", "POST", "HEAD"}) {
+        std::string head;
+        std::string rest =
+            vqtest::afterHead(server->port(),
+                              std::string(method) +
+                                  " /ctx/nosuch HTTP/1.1\r\nHost: x\r\nContent-Length: "
+                                  "0\r\nConnection: close\r\n\r\n",
+                              "", head);
+        EXPECT_EQ(vqtest::statusOf(head), 404) << method << "\n" << head;
+        EXPECT_TRUE(vqtest::hasField(head, "Content-Type: text/html")) << method << "\n" << head;
+        std::string page;
+        if (std::string(method) != "HEAD") {
+            EXPECT_TRUE(vqtest::dechunk(rest, page) && page == "not found page\n") << method << "\n"
+                                                                                   << rest;
+        }
+    }
+}
+
+// More clients than workers stop reading a servlet's 8 MiB output; another client's servlet is
+// answered while they stall, and each of them still gets the whole output when it reads again.
+TEST_F(WebServletPluginServer, ClientsThatStopReadingHoldNoWorker) {
+    ASSERT_EQ(started, "");
+    std::string big(8 << 20, '\0');
+    std::mt19937 random(7);
+    for (char& c : big) c = char(random());
+    ASSERT_TRUE(vqtest::writeFile(*dir / "docs/big.bin", big));
+    auto stalled = vqtest::stalledClients(
+        server->port(),
+        "GET /ctx/include?uri=/big.bin HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", 6);
+
+    EXPECT_EQ(curl(vqtest::quote(url("/ctx/hello?x=1"))), "hello x=1\n");
+
+    for (auto& c : stalled) {
+        EXPECT_EQ(vqtest::statusOf(c.head), 200) << c.head;
+        std::string output;
+        EXPECT_TRUE(vqtest::dechunk(vqtest::readFrom(c.fd, c.rest), output));
+        const size_t start = output.find('\n') + 1;
+        EXPECT_EQ(output.compare(0, 7, "before "), 0);
+        EXPECT_TRUE(output.compare(start, big.size(), big) == 0) << output.size() << " bytes";
+        EXPECT_EQ(output.compare(start + big.size(), 6, "after "), 0);
+        close(c.fd);
+    }
 }
 
 }  // namespace
