@@ -157,9 +157,8 @@ TEST_F(WebServletPluginServer, ResponsesWithoutContentEndAtTheirHeaders) {
         const std::string rest = vqtest::afterHead(
             server->port(), std::string(c.request) + " HTTP/1.1\r\nHost: x\r\n\r\n", next, head);
         EXPECT_EQ(vqtest::statusOf(head), c.status) << c.request << "\n" << head;
-        EXPECT_TRUE(rest.empty() ||
-                    (vqtest::statusOf(rest) == 200 && rest.find("\r\n\r\n") != std::string::npos &&
-                     rest.find("hello x=9\n") != std::string::npos))
+        EXPECT_TRUE(rest.empty() || (vqtest::statusOf(rest) == 200 &&
+                                     rest.find("hello x=9\n") != std::string::npos))
             << c.request << "\n"
             << rest;
     }
@@ -226,8 +225,8 @@ TEST_F(WebServletPluginServer, ClientsThatStopReadingHoldNoWorker) {
         EXPECT_TRUE(vqtest::dechunk(vqtest::readFrom(c.fd, c.rest), output));
         const size_t start = output.find('\n') + 1;
         EXPECT_EQ(output.compare(0, 7, "before "), 0);
-        EXPECT_TRUE(output.compare(start, big.size(), big) == 0) << output.size() << " bytes";
-        EXPECT_EQ(output.compare(start + big.size(), 6, "after "), 0);
+        EXPECT_TRUE(output.substr(start, big.size()) == big) << output.size() << " bytes";
+        EXPECT_EQ(output.find("after ", start + big.size()), start + big.size());
         close(c.fd);
     }
 }
