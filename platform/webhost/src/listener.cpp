@@ -76,8 +76,8 @@ struct Connection : ResponseOutput {
         }
     }
 
-    bool commitHeaders(int st, const std::string&, const HeaderList& hs, long long len) override {
-        std::lock_guard<std::mutex> guard(m);
+    // Caller holds m. The polling thread queues the response once it is woken.
+    bool commitLocked(int st, const HeaderList& hs, long long len) {
         status = st;
         headers = hs;
         length = len;
@@ -86,17 +86,17 @@ struct Connection : ResponseOutput {
         return !closed;
     }
 
+    bool commitHeaders(int st, const std::string&, const HeaderList& hs, long long len) override {
+        std::lock_guard<std::mutex> guard(m);
+        return commitLocked(st, hs, len);
+    }
+
     bool commitFile(int st, const std::string&, const HeaderList& hs, int fd,
                     long long size) override {
         std::lock_guard<std::mutex> guard(m);
-        status = st;
-        headers = hs;
-        length = size;
         fileFd = fd;
-        headersReady = true;
         finished = true;
-        wake();
-        return !closed;
+        return commitLocked(st, hs, size);
     }
 
     bool writeBody(const char* data, size_t size) override {
