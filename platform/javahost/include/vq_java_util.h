@@ -21,14 +21,16 @@ class VqJavaUtil {
     // found (the exception is logged and cleared).
     static jclass findClassGlobal(JNIEnv* env, const char* name);
 
-    // A Java String of the server's bytes: read as UTF-8 when they are valid UTF-8, else as
-    // ISO-8859-1 (each byte one character). Null for a null text or when no String could be made.
+    // A Java String of the server's bytes: read as UTF-8 when they are valid UTF-8 (the bytes C0 80
+    // standing for U+0000), else as ISO-8859-1 (each byte one character). Null for a null text or
+    // when no String could be made.
     static jstring createString(JNIEnv* env, const char* text);
     static jstring createString(JNIEnv* env, const char* text, size_t length);
     // A String[] of count texts (null texts stay null elements); null when count is negative, the
     // texts are missing or the array cannot be made.
     static jobjectArray createStringArray(JNIEnv* env, const char* const* texts, int count);
-    // A byte[] holding the text's bytes (without the closing NUL); null for a null text.
+    // A byte[] holding the text's bytes (without the closing NUL), with each C0 80 of a text that
+    // createString reads as UTF-8 given back as the byte 0; null for a null text.
     static jbyteArray createStringBytes(JNIEnv* env, const char* text);
     // A byte[][] of count texts, as createStringBytes makes each.
     static jobjectArray createStringBytesArray(JNIEnv* env, const char* const* texts, int count);
@@ -79,28 +81,26 @@ class VqNativeScope {
     int token_;
 };
 
-// A String argument as modified UTF-8 for the life of the scope; a null String stays null. While
-// an exception is pending (an earlier conversion failed) it converts nothing, so a native's
+// A String argument as the server's text for the life of the scope: UTF-8, a character beyond
+// U+FFFF as its four bytes, a surrogate without its partner as U+FFFD and U+0000 as the bytes C0 80
+// (so that the text stays one C string); the reverse of createString. A null String stays null.
+// While an exception is pending (an earlier conversion failed) it converts nothing, so a native's
 // conversions in a row make no JNI call after a failure; the native checks ExceptionCheck once.
+// Without memory for the text it leaves an OutOfMemoryError pending.
 class VqUtfChars {
   public:
-    VqUtfChars(JNIEnv* env, jstring text)
-        : env_(env),
-          text_(text),
-          chars_(text != nullptr && !env->ExceptionCheck() ? env->GetStringUTFChars(text, nullptr)
-                                                           : nullptr) {}
-    ~VqUtfChars() {
-        if (chars_ != nullptr) env_->ReleaseStringUTFChars(text_, chars_);
-    }
+    VqUtfChars(JNIEnv* env, jstring text);
+    ~VqUtfChars();
     VqUtfChars(const VqUtfChars&) = delete;
     VqUtfChars& operator=(const VqUtfChars&) = delete;
 
     const char* get() const { return chars_; }
 
   private:
-    JNIEnv* env_;
-    jstring text_;
-    const char* chars_;
+    // Texts of up to this many bytes need no allocation.
+    static constexpr size_t kInline = 256;
+    char* chars_ = nullptr;
+    char inline_[kInline];
 };
 
 #endif

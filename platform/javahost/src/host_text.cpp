@@ -1,5 +1,5 @@
-// Reading the server's bytes as Java text: strict UTF-8 first, ISO-8859-1 when that fails, so that
-// no byte sequence is ever refused or handed to the JVM unchecked.
+// The server's bytes as Java text and back: strict UTF-8 first, ISO-8859-1 when that fails, so that
+// no byte sequence is ever refused or handed to the JVM unchecked; Java text always as UTF-8.
 #include "host_text.h"
 
 namespace vqjava {
@@ -13,6 +13,11 @@ size_t decodeOne(const unsigned char* bytes, size_t length, size_t i, uint32_t& 
     if (lead < 0x80) {
         value = lead;
         return 1;
+    }
+    // U+0000 inside a text, the one two-byte form below U+0080 that is accepted.
+    if (lead == 0xC0 && length - i > 1 && bytes[i + 1] == 0x80) {
+        value = 0;
+        return 2;
     }
     size_t need;
     uint32_t min;
@@ -73,6 +78,39 @@ std::vector<uint16_t> hostTextToUtf16(const char* text, size_t length) {
         }
     }
     return units;
+}
+
+size_t utf16ToHostText(const uint16_t* units, size_t count, char* out) {
+    auto* o = reinterpret_cast<unsigned char*>(out);
+    size_t n = 0;
+    for (size_t i = 0; i < count; ++i) {
+        uint32_t c = units[i];
+        if (c >= 0xD800 && c <= 0xDFFF) {
+            const bool paired =
+                c <= 0xDBFF && i + 1 < count && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF;
+            c = paired ? 0x10000 + ((c - 0xD800) << 10) + (units[++i] - 0xDC00) : 0xFFFD;
+        }
+        if (c == 0) {
+            o[n++] = 0xC0;
+            o[n++] = 0x80;
+        } else if (c < 0x80) {
+            o[n++] = static_cast<unsigned char>(c);
+        } else if (c < 0x800) {
+            o[n++] = static_cast<unsigned char>(0xC0 | (c >> 6));
+            o[n++] = static_cast<unsigned char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            o[n++] = static_cast<unsigned char>(0xE0 | (c >> 12));
+            o[n++] = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
+            o[n++] = static_cast<unsigned char>(0x80 | (c & 0x3F));
+        } else {
+            o[n++] = static_cast<unsigned char>(0xF0 | (c >> 18));
+            o[n++] = static_cast<unsigned char>(0x80 | ((c >> 12) & 0x3F));
+            o[n++] = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
+            o[n++] = static_cast<unsigned char>(0x80 | (c & 0x3F));
+        }
+    }
+    o[n] = 0;
+    return n;
 }
 
 }  // namespace vqjava

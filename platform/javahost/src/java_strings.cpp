@@ -104,9 +104,21 @@ jbyteArray VqJavaUtil::createStringBytes(JNIEnv* env, const char* text) {
     if (env == nullptr || text == nullptr) return nullptr;
     size_t length = std::strlen(text);
     if (length > size_t(INT_MAX)) return nullptr;
+    const auto* raw = reinterpret_cast<const unsigned char*>(text);
+    std::vector<unsigned char> withNuls;
+    if (std::memchr(raw, 0xC0, length) != nullptr && vqjava::isValidUtf8(raw, length)) {
+        // The text's U+0000s as the bytes they stand for.
+        withNuls.reserve(length);
+        for (size_t i = 0; i < length; ++i) {
+            withNuls.push_back(raw[i] == 0xC0 ? 0 : raw[i]);
+            if (raw[i] == 0xC0) ++i;
+        }
+        raw = withNuls.data();
+        length = withNuls.size();
+    }
     jbyteArray bytes = env->NewByteArray(jsize(length));
     if (bytes == nullptr) return nullptr;
-    env->SetByteArrayRegion(bytes, 0, jsize(length), reinterpret_cast<const jbyte*>(text));
+    env->SetByteArrayRegion(bytes, 0, jsize(length), reinterpret_cast<const jbyte*>(raw));
     return bytes;
 }
 

@@ -36,11 +36,9 @@ std::string describe(JNIEnv* env, jthrowable thrown) {
             jstring trace = env->ExceptionCheck()
                                 ? nullptr
                                 : static_cast<jstring>(env->CallObjectMethod(writer, toString));
-            const char* chars =
-                trace && !env->ExceptionCheck() ? env->GetStringUTFChars(trace, nullptr) : nullptr;
-            if (chars != nullptr) {
-                text = chars;
-                env->ReleaseStringUTFChars(trace, chars);
+            VqUtfChars chars(env, trace);
+            if (chars.get() != nullptr) {
+                text = chars.get();
                 while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
                     text.pop_back();
             }

@@ -15,6 +15,7 @@
 #include "jvm_control_internal.h"
 #include "vq_java_util.h"
 #include "vqjvm_test.h"
+#include "vqtest/hex.h"
 
 namespace {
 
@@ -105,6 +106,11 @@ TEST(JavahostJvmTest, HostBytesBecomeStringsAsJavaReadsThem) {
         "\x80",
         "\xff\xfe",  // cut short, stray bytes
         std::string("nul\0inside", 10),
+        "nul\xc0\x80inside",
+        "\xc0\x80",
+        "\xc0\x80\xff",  // U+0000 as C0 80, in UTF-8 and in bytes read as Latin-1
+        "\xc0\x81",
+        "\xc0",
     };
     std::mt19937 rng(37);
     for (int i = 0; i < 200; ++i) {
@@ -130,6 +136,59 @@ TEST(JavahostJvmTest, HostBytesBecomeStringsAsJavaReadsThem) {
     EXPECT_EQ(VqJavaUtil::createString(env, nullptr), nullptr);
     jstring cafe = VqJavaUtil::createString(env, "caf\xe9");
     EXPECT_EQ(utf8(env, cafe), "caf\xc3\xa9");
+}
+
+TEST(JavahostJvmTest, StringsBecomeServerTextsAsJavaWritesThem) {
+    JNIEnv* env = jvmEnv();
+    ASSERT_NE(env, nullptr);
+    jclass cls = vqtest::javaClass(env, kDriver);
+    jmethodID expected =
+        vqtest::staticMethod(env, cls, "expectedServerText", "(Ljava/lang/String;)[B");
+    // Units mixed from ASCII, U+0000, the BMP, both halves of surrogate pairs in and out of order,
+    // and the edges of the ranges; long ones pass the inline buffers.
+    const jchar pieces[] = {'a',    0,      0x7F,   0x80,   0x7FF,  0x800,  0xE9,   0xFFFF,
+                            0xFFFD, 0xD800, 0xDBFF, 0xDC00, 0xDFFF, 0xD83D, 0xDE00, 0x20AC};
+    std::mt19937 rng(41);
+    std::vector<std::vector<jchar>> cases = {{}, {0}, {0xD83D, 0xDE00}, {0xDE00, 0xD83D}};
+    for (int i = 0; i < 300; ++i) {
+        std::vector<jchar> units(size_t(rng() % (i % 10 == 0 ? 400 : 12)));
+        for (jchar& u : units) u = pieces[rng() % (sizeof pieces / sizeof pieces[0])];
+        cases.push_back(units);
+    }
+    for (const auto& units : cases) {
+        env->PushLocalFrame(8);
+        jstring text = env->NewString(units.data(), jsize(units.size()));
+        auto java = static_cast<jbyteArray>(env->CallStaticObjectMethod(cls, expected, text));
+        ASSERT_TRUE(noJavaException(env));
+        std::string want(size_t(env->GetArrayLength(java)), '\0');
+        env->GetByteArrayRegion(java, 0, jsize(want.size()), reinterpret_cast<jbyte*>(&want[0]));
+        {
+            VqUtfChars ours(env, text);
+            ASSERT_NE(ours.get(), nullptr);
+            EXPECT_EQ(std::string(ours.get()), want) << ::testing::PrintToString(units);
+            // And back: the same String, with U+FFFD for each surrogate without its partner.
+            jstring back = VqJavaUtil::createString(env, ours.get());
+            VqUtfChars again(env, back);
+            EXPECT_EQ(std::string(again.get()), want);
+        }
+        env->PopLocalFrame(nullptr);
+    }
+    {
+        VqUtfChars none(env, nullptr);
+        EXPECT_EQ(none.get(), nullptr);
+    }
+    // The bytes of a text give back the U+0000 that C0 80 stands for, unless the text is read as
+    // Latin-1.
+    for (const auto& c : {std::make_pair(std::string("x\xc0\x80y"), std::string("x\0y", 3)),
+                          std::make_pair(std::string("\xc0\x80\xff"), std::string("\xc0\x80\xff")),
+                          std::make_pair(std::string("caf\xc3\xa9"), std::string("caf\xc3\xa9"))}) {
+        jbyteArray bytes = VqJavaUtil::createStringBytes(env, c.first.c_str());
+        ASSERT_NE(bytes, nullptr);
+        std::string raw(size_t(env->GetArrayLength(bytes)), '\0');
+        env->GetByteArrayRegion(bytes, 0, jsize(raw.size()), reinterpret_cast<jbyte*>(&raw[0]));
+        EXPECT_EQ(raw, c.second) << vqtest::hex(c.first);
+        env->DeleteLocalRef(bytes);
+    }
 }
 
 TEST(JavahostJvmTest, ArraysOfTextsOfAnyLength) {

@@ -42,7 +42,8 @@ class MemMapSessionManager {
     // there.
     int deleteSessionAtLocation(unsigned location);
     // A new session of that id; value is its max-inactive time in seconds (0: the store's).
-    // Refused (0) for an id already present, an id of 384 bytes or more, or a full store.
+    // Refused (0) for an id already present, an id of 384 bytes or more, or a store full of live
+    // sessions: when every slot is taken, the sessions the reaper would remove go first.
     int createSession(const char* id, unsigned value, unsigned& location, long& lastAccessed,
                       long& created);
     int getSession(const char* id, unsigned& location);

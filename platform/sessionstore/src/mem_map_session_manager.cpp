@@ -96,6 +96,31 @@ struct MemMapSessionManager::Store {
         return now > r.lastAccess && now - r.lastAccess > r.maxInactive;
     }
 
+    // Removes every session idle past its max-inactive time whose lock is free; how many went.
+    int dropExpired() {
+        const long now = ft_time();
+        int removed = 0;
+        for (unsigned i = 0; i < slots; ++i) {
+            if (!inUse(i) || locks[i].held) continue;
+            SlotRecord r;
+            // A slot changed from outside is dropped too: its session cannot be used any more.
+            if (record(i, r) && !expired(r, now)) continue;
+            release(i);
+            ++removed;
+        }
+        return removed;
+    }
+
+    // A free slot from nextSlot on, or slots when there is none. A free slot whose lock is still
+    // held belongs to a deletion not yet unlocked.
+    unsigned freeSlot() const {
+        for (unsigned k = 0; k < slots; ++k) {
+            unsigned i = (nextSlot + k) % slots;
+            if (!inUse(i) && !locks[i].held) return i;
+        }
+        return slots;
+    }
+
     void release(unsigned location) {
         SlotRecord cleared = {};
         file.write(location, cleared);
@@ -159,18 +184,7 @@ int MemMapSessionManager::isSessionValid(const char* id) {
 int MemMapSessionManager::reaper() {
     Store& s = *store_;
     std::lock_guard<std::mutex> guard(s.mutex);
-    if (!s.usable()) return 0;
-    const long now = ft_time();
-    int removed = 0;
-    for (unsigned i = 0; i < s.slots; ++i) {
-        if (!s.inUse(i) || s.locks[i].held) continue;
-        SlotRecord r;
-        // A slot changed from outside is dropped too: its session cannot be used any more.
-        if (s.record(i, r) && !Store::expired(r, now)) continue;
-        s.release(i);
-        ++removed;
-    }
-    return removed;
+    return s.usable() ? s.dropExpired() : 0;
 }
 
 int MemMapSessionManager::lockSession(const char* id, unsigned location) {
@@ -215,12 +229,9 @@ int MemMapSessionManager::createSession(const char* id, unsigned value, unsigned
     Store& s = *store_;
     std::lock_guard<std::mutex> guard(s.mutex);
     if (!acceptableId(id) || !s.usable() || s.index.count(id) != 0) return 0;
-    // A free slot whose lock is still held belongs to a deletion not yet unlocked.
-    unsigned found = s.slots;
-    for (unsigned k = 0; k < s.slots && found == s.slots; ++k) {
-        unsigned i = (s.nextSlot + k) % s.slots;
-        if (!s.inUse(i) && !s.locks[i].held) found = i;
-    }
+    unsigned found = s.freeSlot();
+    // A full store first lets its expired sessions go: only live sessions refuse a new one.
+    if (found == s.slots && s.dropExpired() > 0) found = s.freeSlot();
     if (found == s.slots) {
         INTlog_ereport(VQ_LOG_FAILURE, "session store %s: all %u slots are in use",
                        s.file.path().c_str(), s.slots);

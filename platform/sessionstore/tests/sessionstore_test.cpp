@@ -265,6 +265,36 @@ TEST_F(SessionStoreTest, ReaperTakesIdleSessionsItCanLock) {
     EXPECT_EQ(store->getSession("patient", found), 1);
 }
 
+TEST_F(SessionStoreTest, AFullStoreLetsItsExpiredSessionsGoBeforeRefusing) {
+    auto store = makeStore(64, 3, 60);
+    const unsigned idle = create(*store, "idle"), held = create(*store, "held");
+    create(*store, "patient", 600);
+    unsigned location = 0;
+    long last = 0, created = 0;
+    // Full of live sessions: refused, and said so in the log.
+    vqhost::setClock(1000060);
+    {
+        vqtest::OutputCapture err(2);
+        EXPECT_EQ(store->createSession("early", 0, location, last, created), 0);
+        EXPECT_NE(err.text().find("all 3 slots are in use"), std::string::npos) << err.text();
+    }
+    // Idle past their interval: the one whose lock is free goes for the newcomer, the held one
+    // stays, and the next newcomer finds the store full of sessions still in use.
+    vqhost::setClock(1000061);
+    ASSERT_EQ(store->lockSession("held", held), 1);
+    EXPECT_EQ(store->isSessionValid("idle"), 0);
+    ASSERT_EQ(store->createSession("late", 0, location, last, created), 1);
+    EXPECT_EQ(location, idle);
+    unsigned found = 0;
+    EXPECT_EQ(store->getSession("idle", found), 0);
+    EXPECT_EQ(store->getSession("held", found), 1);
+    EXPECT_EQ(store->getSession("patient", found), 1);
+    EXPECT_EQ(store->createSession("later", 0, location, last, created), 0);
+    EXPECT_EQ(store->unlockSession("held", held), 1);
+    EXPECT_EQ(store->createSession("later", 0, location, last, created), 1);
+    EXPECT_EQ(location, held);
+}
+
 TEST_F(SessionStoreTest, ContendingThreadsKeepEachSessionWhole) {
     auto store = makeStore(64, 4, 60);
     unsigned at = create(*store, "counter");

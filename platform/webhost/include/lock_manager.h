@@ -1,5 +1,5 @@
 // Named locks of the web server: each name gets one mutex, made on first use and kept for the
-// manager's lifetime.
+// manager's lifetime. The server keeps one manager for its plug-ins, made by Initialize.
 #ifndef VQ_LOCK_MANAGER_H
 #define VQ_LOCK_MANAGER_H
 
@@ -17,6 +17,11 @@ class LockManager {
     void lock(const char* name);
     // false when the lock of that name was never taken.
     bool unlock(const char* name);
+
+    // Makes the process's manager (once; later calls keep it). 0, or -1 when it cannot be made.
+    static int Initialize();
+    // The process's manager; null before Initialize.
+    static LockManager* instance();
 
   private:
     std::mutex& lockFor(const std::string& name);

@@ -1,7 +1,10 @@
-// The locks the server lends its plug-ins: ReadWriteLock, SemPool and LockManager.
+// The locks the server lends its plug-ins: ReadWriteLock and LockManager (SemPool has its own
+// file).
+#include <atomic>
+#include <new>
+
 #include "lock_manager.h"
 #include "read_write_lock.h"
-#include "sem_pool.h"
 
 ReadWriteLock::ReadWriteLock() {
     pthread_rwlockattr_t attr;
@@ -27,34 +30,6 @@ void ReadWriteLock::release() {
     pthread_rwlock_unlock(&lock_);
 }
 
-SemPool::SemPool(int permits) : available_(permits < 1 ? 1 : permits) {}
-
-void SemPool::acquire() {
-    std::unique_lock<std::mutex> guard(mutex_);
-    freed_.wait(guard, [this] { return available_ > 0; });
-    --available_;
-}
-
-bool SemPool::tryAcquire() {
-    std::lock_guard<std::mutex> guard(mutex_);
-    if (available_ == 0) return false;
-    --available_;
-    return true;
-}
-
-void SemPool::release() {
-    {
-        std::lock_guard<std::mutex> guard(mutex_);
-        ++available_;
-    }
-    freed_.notify_one();
-}
-
-int SemPool::available() const {
-    std::lock_guard<std::mutex> guard(mutex_);
-    return available_;
-}
-
 std::mutex& LockManager::lockFor(const std::string& name) {
     std::lock_guard<std::mutex> guard(tableMutex_);
     auto& slot = locks_[name];
@@ -76,4 +51,23 @@ bool LockManager::unlock(const char* name) {
     }
     m->unlock();
     return true;
+}
+
+namespace {
+// Made once and kept to the end of the process: plug-in threads may hold its locks at exit.
+std::atomic<LockManager*> processManager{nullptr};
+std::mutex processManagerMutex;
+}  // namespace
+
+int LockManager::Initialize() {
+    std::lock_guard<std::mutex> guard(processManagerMutex);
+    if (processManager.load() != nullptr) return 0;
+    auto* manager = new (std::nothrow) LockManager;
+    if (manager == nullptr) return -1;
+    processManager.store(manager);
+    return 0;
+}
+
+LockManager* LockManager::instance() {
+    return processManager.load();
 }

@@ -127,6 +127,11 @@ TEST_F(SessmapJvmTest, IdsUpTo383Bytes) {
         EXPECT_EQ(r[name + "saved"], "false") << name;
         EXPECT_EQ(r[name + "creationTime"], "-7") << name;  // no field written
     }
+    EXPECT_EQ(r["nulStringCreated"], "true");
+    EXPECT_EQ(r["nulStringSaved"], "true");
+    EXPECT_EQ(r["nulStringFound"], "true");
+    EXPECT_EQ(r["nulStringValid"], "true");
+    EXPECT_EQ(r["nulValid"], "false");
     EXPECT_NE(
         vqtest::serverLog().find("assertion failed: idlen < ZUV_MAX_SESSIONID_LEN (MMapSession)"),
         std::string::npos);

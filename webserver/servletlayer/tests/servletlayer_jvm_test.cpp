@@ -5,9 +5,11 @@
 // servlet entities.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,7 @@
 #include "vqapi.h"
 #include "vqjvm_test.h"
 #include "vqtest/command.h"
+#include "vqtest/hex.h"
 
 namespace {
 
@@ -383,10 +386,10 @@ struct Result {
     std::string text;
 };
 
-// Calls a method of the object with plain arguments made from its signature: Strings "a\u00e9",
-// ints 3, booleans true, bytes 7 and byte arrays of 16 bytes.
-Result callWithPlainArguments(JNIEnv* env, jobject object, const char* name,
-                              const char* signature) {
+// Calls a method of the object with plain arguments made from its signature: Strings "a\u00e9"
+// (or the text given), ints 3, booleans true, bytes 7 and byte arrays of 16 bytes.
+Result callWithPlainArguments(JNIEnv* env, jobject object, const char* name, const char* signature,
+                              const std::u16string* text = nullptr) {
     jclass cls = env->GetObjectClass(object);
     jmethodID method = env->GetMethodID(cls, name, signature);
     env->DeleteLocalRef(cls);
@@ -398,7 +401,9 @@ Result callWithPlainArguments(JNIEnv* env, jobject object, const char* name,
     while (*p != ')') {
         jvalue v{};
         if (*p == 'L') {
-            v.l = env->NewStringUTF("a\xc3\xa9");
+            v.l = text == nullptr ? env->NewStringUTF("a\xc3\xa9")
+                                  : env->NewString(reinterpret_cast<const jchar*>(text->data()),
+                                                   jsize(text->size()));
             p = std::strchr(p, ';') + 1;
         } else if (*p == '[') {
             v.l = env->NewByteArray(16);
@@ -546,6 +551,73 @@ TEST_F(ServletLayerJvmTest, EveryNativeCallsItsOperation) {
     EXPECT_EQ(
         callString(sessionObject, "getHeader", "(Ljava/lang/String;)Ljava/lang/String;", nullptr),
         "getHeader:null");
+}
+
+// Python's UTF-8 of each text, read from UTF-16 with errors="replace": what Java hands over.
+std::vector<std::string> pythonUtf8(const std::vector<std::u16string>& texts) {
+    std::string args;
+    for (const auto& t : texts)
+        args +=
+            " " + vqtest::hex(std::string(reinterpret_cast<const char*>(t.data()), 2 * t.size()));
+    const std::string out = vqtest::capture(
+        "python3 -c " +
+        vqtest::quote("import sys\nfor a in sys.argv[1:]:\n  print(bytes.fromhex(a).decode("
+                      "'utf-16-le', 'replace').encode('utf-8').hex())") +
+        args);
+    std::vector<std::string> utf8;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        std::string bytes;
+        for (size_t i = 0; i + 1 < line.size(); i += 2)
+            bytes += char(std::stoi(line.substr(i, 2), nullptr, 16));
+        utf8.push_back(bytes);
+    }
+    return utf8;
+}
+
+TEST_F(ServletLayerJvmTest, TextsCrossAsUtf8BothWays) {
+    // Between '#' marks: beyond U+FFFF, U+0000, lone and reversed surrogates, plain BMP text.
+    const std::vector<std::u16string> texts = {
+        u"#\U0001F600#", u"#a\U0010FFFFz#", std::u16string(u"#x\0y#", 5), u"#\xD800#", u"#\xDC00#",
+        u"#a\xD83Dz#",   u"#\xDE00\xD83D#", u"#caf\u00e9 \u20ac#"};
+    const std::vector<std::string> utf8 = pythonUtf8(texts);
+    ASSERT_EQ(utf8.size(), texts.size());
+    for (size_t k = 0; k < texts.size(); ++k) {
+        // The server's text: U+0000 as C0 80, so that it stays one C string.
+        std::string native;
+        for (char c : utf8[k]) native += c == '\0' ? std::string("\xC0\x80") : std::string(1, c);
+        SCOPED_TRACE(vqtest::hex(native));
+        for (const auto& n : kSessionNatives) {
+            // Each object argument of a session native is a String.
+            const char* end = std::strchr(n.signature, ')');
+            const long strings = std::count(n.signature, end, 'L');
+            if (strings == 0) continue;
+            session_.calls.clear();
+            const Result r =
+                callWithPlainArguments(env, sessionObject, n.name, n.signature, &texts[k]);
+            ASSERT_EQ(session_.calls.size(), 1u) << n.name;
+            // Every String argument reached the session as the server's text.
+            int seen = 0;
+            for (size_t at = session_.calls[0].find(native); at != std::string::npos;
+                 at = session_.calls[0].find(native, at + 1))
+                ++seen;
+            EXPECT_EQ(seen, strings) << n.name << " " << vqtest::hex(session_.calls[0]);
+            // A text answer made of the argument comes back as the same String.
+            if (std::strcmp(end, ")Ljava/lang/String;") == 0) {
+                EXPECT_EQ(r.text, std::string(n.operation) + ":" + utf8[k]) << n.name;
+            }
+        }
+        const std::u16string& t = texts[k];
+        jstring text = env->NewString(reinterpret_cast<const jchar*>(t.data()), jsize(t.size()));
+        EXPECT_EQ(
+            callString(serverObject, "getMimeType", "(Ljava/lang/String;)Ljava/lang/String;", text),
+            "getMimeType:" + utf8[k]);
+        EXPECT_EQ(
+            callString(serverObject, "getRealPath", "(Ljava/lang/String;)Ljava/lang/String;", text),
+            "/real" + utf8[k]);
+        EXPECT_EQ(server_.calls.back(), "getRealPath(" + native + ")");
+        env->DeleteLocalRef(text);
+    }
 }
 
 TEST_F(ServletLayerJvmTest, BooleansAreTheLowByteAndDefaultsHoldWithoutASession) {

@@ -9,6 +9,8 @@
 #include <cstring>
 
 #include "jvm_control.h"
+#include "lock_manager.h"
+#include "sem_pool.h"
 #include "servlet_java.h"
 #include "servlet_name_trans.h"
 #include "vq_java_util.h"
@@ -27,6 +29,7 @@ const struct {
                 {"SIGUSR1", SIGUSR1}, {"SIGUSR2", SIGUSR2}, {"SIGQUIT", SIGQUIT},
                 {"SIGFPE", SIGFPE},   {"SIGTERM", SIGTERM}, {"SIGILL", SIGILL}};
 constexpr int kMaxSignals = 50;
+constexpr int kSemaphores = 32;
 
 int g_nativeThreadWarned = 0;
 
@@ -96,6 +99,14 @@ int VqServletEarlyInit(VqPblock* pb, VqSession*, VqRequest*) {
         logCatalogue(VQ_LOG_CATASTROPHE, "ERR_SESSIONCACHE_CLEANUP",
                      "Unable to create/cleanup persistent session data cache");
     VqServletServerImpl::_inst.setDirectories(cacheDir, sessionDir);
+    // The semaphores the servlet engine shares: one for the session store, one for page compiles.
+    SemPool::init(kSemaphores);
+    if (SemPool::add("SessionSem", 1) == -1 || SemPool::add("JspSem", 1) == -1) {
+        logCatalogue(VQ_LOG_CATASTROPHE, "ERR_SEMCREATE",
+                     "Internal error: failure to create semaphores");
+        return VQ_REQ_ABORTED;
+    }
+    if (LockManager::Initialize() == -1) return VQ_REQ_ABORTED;
     INTfunc_insert("webapp-error-handler", WebAppErrorHandler);
     return VQ_REQ_PROCEED;
 }

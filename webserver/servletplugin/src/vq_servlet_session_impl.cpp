@@ -11,6 +11,7 @@
 #include <string>
 
 #include "c_web_app.h"
+#include "param_index.h"
 
 namespace {
 
@@ -22,36 +23,10 @@ void removeAll(const char* name, VqPblock* pb) {
     while (VqParam* p = INTpblock_fr(name, pb, 1)) INTparam_free(p);
 }
 
-// Appends the parsed items to the pool list, their texts copied into the pool.
-bool append(VqPool* pool, VqParamList* list, int& capacity, const VqParamItem* items, int count) {
-    for (int i = 0; i < count; ++i) {
-        if (list->count == capacity) {
-            const int grown = capacity == 0 ? 16 : capacity * 2;
-            auto* bigger = static_cast<VqParamItem*>(
-                INTpool_malloc(pool, sizeof(VqParamItem) * static_cast<size_t>(grown)));
-            if (bigger == nullptr) return false;
-            if (list->count > 0)
-                std::memcpy(bigger, list->items, sizeof(VqParamItem) * size_t(list->count));
-            list->items = bigger;
-            capacity = grown;
-        }
-        VqParamItem& to = list->items[list->count];
-        to.nameLength = items[i].nameLength;
-        to.valueLength = items[i].valueLength;
-        to.name = static_cast<char*>(INTpool_malloc(pool, to.nameLength + 1));
-        to.value = static_cast<char*>(INTpool_malloc(pool, to.valueLength + 1));
-        if (to.name == nullptr || to.value == nullptr) return false;
-        std::memcpy(to.name, items[i].name, to.nameLength + 1);
-        std::memcpy(to.value, items[i].value, to.valueLength + 1);
-        ++list->count;
-    }
-    return true;
-}
-
-bool appendParsed(VqPool* pool, VqParamList* list, int& capacity, const char* text, size_t len) {
+bool appendParsed(ParamIndex* index, const char* text, size_t len) {
     VqParamList* parsed = INTutil_parse_params(text, len);
     if (parsed == nullptr) return false;
-    const bool ok = append(pool, list, capacity, parsed->items, parsed->count);
+    const bool ok = index->append(parsed->items, parsed->count);
     INTutil_free_params(parsed);
     return ok;
 }
@@ -554,21 +529,18 @@ int VqServletSessionImpl::skip(int count) {
 
 // ---- parameters ----
 
-VqParamList* VqServletSessionImpl::parameterList() {
-    if (origRq_->paramList != nullptr) return static_cast<VqParamList*>(origRq_->paramList);
-    auto* list = static_cast<VqParamList*>(INTpool_malloc(sn_->pool, sizeof(VqParamList)));
-    if (list == nullptr) return nullptr;
-    list->count = 0;
-    list->items = nullptr;
-    int capacity = 0;
+ParamIndex* VqServletSessionImpl::parameterList() {
+    if (origRq_->paramList != nullptr) return static_cast<ParamIndex*>(origRq_->paramList);
+    ParamIndex* index = ParamIndex::create(sn_->pool);
+    if (index == nullptr) return nullptr;
     const char* query = find("query", origRq_->reqpb);
-    if (query != nullptr) appendParsed(sn_->pool, list, capacity, query, std::strlen(query));
+    if (query != nullptr) appendParsed(index, query, std::strlen(query));
     if (const VqPblock* extra = origRq_->extraParams) {
         for (int i = 0; i < extra->hsize; ++i)
             for (VqPbEntry* e = extra->ht[i]; e != nullptr; e = e->next) {
                 VqParamItem item{e->param->name, std::strlen(e->param->name), e->param->value,
                                  std::strlen(e->param->value)};
-                append(sn_->pool, list, capacity, &item, 1);
+                index->append(&item, 1);
             }
     }
     const char* method = getMethodName();
@@ -581,7 +553,7 @@ VqParamList* VqServletSessionImpl::parameterList() {
         if (length >= 1 && static_cast<size_t>(length) <= INTconf_max_request_body()) {
             std::string body(static_cast<size_t>(length), '\0');
             if (read(&body[0], length) == length) {
-                appendParsed(sn_->pool, list, capacity, body.data(), body.size());
+                appendParsed(index, body.data(), body.size());
                 removeAll("content-length", rq_->headers);
                 removeAll("content-length", origRq_->headers);
             }
@@ -592,46 +564,25 @@ VqParamList* VqServletSessionImpl::parameterList() {
                            find("content-length", origHeaders()));
         }
     }
-    origRq_->paramList = list;
-    return list;
+    origRq_->paramList = index;
+    return index;
 }
 
 const char* VqServletSessionImpl::getParameter(const char* name) {
-    VqParamList* list = name != nullptr ? parameterList() : nullptr;
-    if (list == nullptr) return nullptr;
-    for (int i = 0; i < list->count; ++i)
-        if (std::strcmp(list->items[i].name, name) == 0) return list->items[i].value;
-    return nullptr;
+    ParamIndex* index = name != nullptr ? parameterList() : nullptr;
+    return index != nullptr ? index->first(name) : nullptr;
 }
 
 int VqServletSessionImpl::getParameterValues(const char* name, char**& out) {
     out = nullptr;
-    VqParamList* list = name != nullptr ? parameterList() : nullptr;
-    if (list == nullptr) return 0;
-    int n = 0;
-    for (int i = 0; i < list->count; ++i) n += std::strcmp(list->items[i].name, name) == 0;
-    if (n == 0) return 0;
-    out = static_cast<char**>(INTsystem_malloc(sizeof(char*) * size_t(n)));
-    if (out == nullptr) return 0;
-    int k = 0;
-    for (int i = 0; i < list->count; ++i)
-        if (std::strcmp(list->items[i].name, name) == 0) out[k++] = list->items[i].value;
-    return n;
+    ParamIndex* index = name != nullptr ? parameterList() : nullptr;
+    return index != nullptr ? index->values(name, out) : 0;
 }
 
 int VqServletSessionImpl::getAllParameterNames(char**& out) {
     out = nullptr;
-    VqParamList* list = parameterList();
-    if (list == nullptr || list->count == 0) return 0;
-    out = static_cast<char**>(INTsystem_malloc(sizeof(char*) * size_t(list->count)));
-    if (out == nullptr) return 0;
-    int n = 0;
-    for (int i = 0; i < list->count; ++i) {
-        bool seen = false;
-        for (int j = 0; j < n && !seen; ++j) seen = std::strcmp(out[j], list->items[i].name) == 0;
-        if (!seen) out[n++] = list->items[i].name;
-    }
-    return n;
+    ParamIndex* index = parameterList();
+    return index != nullptr ? index->names(out) : 0;
 }
 
 // ---- CGI variables ----

@@ -7,6 +7,7 @@
 #include "vq_servlet_session.h"
 #include "vqapi.h"
 
+class ParamIndex;
 class WebAppVSEntry;
 
 class VqServletSessionImpl : public VqServletSession {
@@ -117,7 +118,7 @@ class VqServletSessionImpl : public VqServletSession {
 
   private:
     int callVS(int which, const char* id, WebAppVSEntry* entry);
-    VqParamList* parameterList();
+    ParamIndex* parameterList();
     const char* copyToPool(const char* text, const char* where);
     const char* certificateName(int which, const char* rest);
     VqPblock* origHeaders() const;

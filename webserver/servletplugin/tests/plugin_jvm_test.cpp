@@ -8,7 +8,9 @@
 #include <string>
 
 #include "jvm_control.h"
+#include "lock_manager.h"
 #include "plugin_in_process.h"
+#include "sem_pool.h"
 #include "servlet_name_trans.h"
 #include "servlet_startup.h"
 #include "vq_servlet_server_impl.h"
@@ -99,6 +101,12 @@ TEST_F(WebServletPluginJvm, StartUp) {
     EXPECT_EQ(info.st_mode & 0777, 0700u) << "persisted sessions are the server's alone";
     EXPECT_EQ(stat((dir + "/ClassCache").c_str(), &info), 0);
     EXPECT_STREQ(VqServletServerImpl::_inst.getSessionDataDir(), "../SessionData");
+    // The engine's two semaphores in the server's pool, and its lock manager.
+    for (const char* name : {"SessionSem", "JspSem"}) {
+        ASSERT_NE(SemPool::get(name), nullptr) << name;
+        EXPECT_EQ(SemPool::get(name)->available(), 1) << name;
+    }
+    EXPECT_NE(LockManager::instance(), nullptr);
     EXPECT_EQ(JVMControl::catchSignalsFlag(), 0);
     EXPECT_EQ(JVMControl::catchSignalsList(), "11,11");
     jclass runner = vqtest::javaClass(env, "com/marquil/server/http/servlet/VqServletRunner");

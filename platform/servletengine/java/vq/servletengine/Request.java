@@ -64,4 +64,13 @@ public final class Request {
     public boolean include(String uri) {
         return session.internalRedirect(uri, false);
     }
+
+    // Hands the request to another URI of the server, whose status becomes this response's.
+    public boolean forward(String uri) {
+        return session.internalRedirect(uri, true);
+    }
+
+    public void setVariable(String name, String value) {
+        session.setRequestVariable(name, value);
+    }
 }

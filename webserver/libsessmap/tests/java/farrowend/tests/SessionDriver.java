@@ -111,7 +111,20 @@ public final class SessionDriver {
         return report.toString();
     }
 
-    /** Ids of 383 and 384 bytes, and one holding a NUL byte. */
+    /** A session whose id bytes are the ones given, whatever the natives would make of a String. */
+    private static MMapSession withIdBytes(String id, byte[] bytes) throws ReflectiveOperationException {
+        MMapSession s = new MMapSession(manager, id);
+        Field f = MMapSession.class.getDeclaredField("idBytes");
+        f.setAccessible(true);
+        f.set(s, bytes);
+        return s;
+    }
+
+    /**
+     * Ids of 383 and 384 bytes, and ids holding U+0000: as raw bytes with a 0 (refused: it would
+     * name a shorter id) and as a String, whose U+0000 both the byte and the String natives read
+     * as C0 80, so that it names a session of its own.
+     */
     public static String ids() throws ReflectiveOperationException {
         StringBuilder report = new StringBuilder();
         MMapSession longest = new MMapSession(manager, "i".repeat(383));
@@ -120,7 +133,8 @@ public final class SessionDriver {
         report.append("383found=").append(longest.find()).append('\n');
         for (String id : new String[] {"o".repeat(384), "nul\u0000inside"}) {
             String name = id.length() == 384 ? "384" : "nul";
-            MMapSession s = new MMapSession(manager, id);
+            MMapSession s = id.length() == 384 ? new MMapSession(manager, id)
+                    : withIdBytes(id, new byte[] {'n', 'u', 'l', 0, 'i'});
             report.append(name).append("created=").append(s.create(60)).append('\n');
             report.append(name).append("found=").append(s.find()).append('\n');
             mark(s, "_creationTime", -7);
@@ -128,6 +142,12 @@ public final class SessionDriver {
             report.append(name).append("saved=").append(s.save(new byte[] {1})).append('\n');
             report.append(name).append("creationTime=").append(s.getCreationTime()).append('\n');
         }
+        MMapSession nul = new MMapSession(manager, "nul\u0000inside");
+        report.append("nulStringCreated=").append(nul.create(60)).append('\n');
+        report.append("nulStringSaved=").append(nul.save(new byte[] {2})).append('\n');
+        report.append("nulStringFound=").append(nul.find()).append('\n');
+        report.append("nulStringValid=").append(manager.isValidSession("nul\u0000inside")).append('\n');
+        report.append("nulValid=").append(manager.isValidSession("nul")).append('\n');
         return report.toString();
     }
 

@@ -2,7 +2,7 @@
 // the request working on it; saving (or destroying) unlocks it.
 package com.marquil.server.http.session;
 
-import java.nio.charset.StandardCharsets;
+import java.io.ByteArrayOutputStream;
 
 public class MMapSession {
     static {
@@ -22,7 +22,39 @@ public class MMapSession {
     public MMapSession(MMapSessionManager manager, String id) {
         this.manager = manager;
         this._id = id;
-        this.idBytes = id.getBytes(StandardCharsets.UTF_8);
+        this.idBytes = nativeText(id);
+    }
+
+    /**
+     * The id as the natives read a String: UTF-8, a surrogate without its partner as U+FFFD and
+     * U+0000 as the bytes C0 80, so that the byte and the String forms of an id name one session.
+     */
+    static byte[] nativeText(String text) {
+        ByteArrayOutputStream out = new ByteArrayOutputStream(text.length());
+        for (int i = 0; i < text.length();) {
+            int c = text.codePointAt(i);
+            i += Character.charCount(c);
+            if (c <= 0xFFFF && Character.isSurrogate((char) c)) c = 0xFFFD;
+            if (c == 0) {
+                out.write(0xC0);
+                out.write(0x80);
+            } else if (c < 0x80) {
+                out.write(c);
+            } else if (c < 0x800) {
+                out.write(0xC0 | (c >> 6));
+                out.write(0x80 | (c & 0x3F));
+            } else if (c < 0x10000) {
+                out.write(0xE0 | (c >> 12));
+                out.write(0x80 | ((c >> 6) & 0x3F));
+                out.write(0x80 | (c & 0x3F));
+            } else {
+                out.write(0xF0 | (c >> 18));
+                out.write(0x80 | ((c >> 12) & 0x3F));
+                out.write(0x80 | ((c >> 6) & 0x3F));
+                out.write(0x80 | (c & 0x3F));
+            }
+        }
+        return out.toByteArray();
     }
 
     /** A new session in the store, locked; false when the store refused it. */

@@ -1,5 +1,7 @@
 // The servlet engine's manager of HTTP sessions kept in the web server's memory-mapped session
-// store; its natives are in libsessmap, bound by symbol name.
+// store; its natives are in libsessmap, bound by symbol name. A thread of its own asks the store to
+// drop the expired sessions at a regular interval, so that their slots and data do not linger until
+// the store is full.
 package com.marquil.server.http.session;
 
 public class MMapSessionManager {
@@ -8,16 +10,49 @@ public class MMapSessionManager {
         _cacheSessionFieldReference();
     }
 
+    /** Seconds between two sweeps of the reaper thread when the constructor is not told. */
+    public static final int DEFAULT_REAP_SECONDS = 60;
+
     private long _manager;
+    private final Thread reaper;
 
     /**
      * A store for maxSessions sessions of up to maxValuesPerSession values of maxValueSize bytes
-     * each, idle sessions expiring after timeOutSeconds, its file in folder.
+     * each, idle sessions expiring after timeOutSeconds, its file in folder; expired sessions are
+     * dropped every DEFAULT_REAP_SECONDS.
      */
     public MMapSessionManager(String name, int maxValueSize, int maxSessions,
             int maxValuesPerSession, int timeOutSeconds, String folder, int lastRecorded) {
+        this(name, maxValueSize, maxSessions, maxValuesPerSession, timeOutSeconds, folder,
+                lastRecorded, DEFAULT_REAP_SECONDS);
+    }
+
+    /** The same with expired sessions dropped every reapSeconds; 0 or less: only when full. */
+    public MMapSessionManager(String name, int maxValueSize, int maxSessions,
+            int maxValuesPerSession, int timeOutSeconds, String folder, int lastRecorded,
+            int reapSeconds) {
         _manager = _cppInit(name, maxValueSize, maxSessions, maxValuesPerSession, timeOutSeconds,
                 folder, lastRecorded);
+        reaper = reapSeconds > 0 ? startReaper(name, reapSeconds * 1000L) : null;
+    }
+
+    private Thread startReaper(String name, long millis) {
+        Thread thread = new Thread(() -> {
+            try {
+                while (true) {
+                    Thread.sleep(millis);
+                    synchronized (this) {
+                        if (_manager == 0) return;
+                        _run_C_side_reaper(_manager);
+                    }
+                }
+            } catch (InterruptedException e) {
+                // closed
+            }
+        }, "session reaper " + name);
+        thread.setDaemon(true);
+        thread.start();
+        return thread;
     }
 
     long handle() {
@@ -33,7 +68,7 @@ public class MMapSessionManager {
     }
 
     /** Drops the sessions idle past their interval; how many went. */
-    public int reap() {
+    public synchronized int reap() {
         return _run_C_side_reaper(_manager);
     }
 
@@ -45,6 +80,7 @@ public class MMapSessionManager {
     public synchronized void close() {
         _cppDestroy(_manager);
         _manager = 0;
+        if (reaper != null) reaper.interrupt();
     }
 
     private static native long _cppInit(String name, int maxValueSize, int maxSessions,
