@@ -29,6 +29,7 @@ public class RecordingTest {
                 javaException();
                 manyEntries();
                 progress();
+                nonRegularFiles();
             }
         } finally {
             Peers.removeTree(dir);
@@ -247,6 +248,38 @@ public class RecordingTest {
         seen.add(pp.DownloadProgress());
         Check.that(seen.size() > 3 && seen.stream().allMatch(v -> v == 0),
                    "progress is 0 before, during and after: " + seen);
+    }
+
+    // Entries naming a FIFO or a device end at once as entries naming a missing file do.
+    static void nonRegularFiles() {
+        Path fifo = dir.resolve("fifo");
+        Check.equal(0, Peers.run("mkfifo", fifo.toString()).status, "mkfifo");
+        String missing = dir.resolve("missing").toString();
+        pp.numdisks = 1;
+        Object[][] cases = {
+            {"a PFB to memory", fifo.toString(), 2, 0, 1},
+            {"a PFB to disk", fifo.toString(), 2, 0, 2},
+            {"a PFA to memory", "/dev/zero", 1, 0, 1},
+            {"a CIDFont", fifo.toString(), 4, 0, 1},
+            {"a CMap", fifo.toString(), 5, 0, 1},
+            {"a TrueType font's CMap", fifo.toString(), 0, 2, 1},
+        };
+        for (Object[] c : cases) {
+            String[] results = new String[2];
+            for (int i = 0; i < 2; i++) {
+                String path = i == 0 ? (String) c[1] : missing;
+                boolean cmapEntry = (int) c[3] == 2;
+                DownloadProperties e = new DownloadProperties(
+                    cmapEntry ? Peers.IPA + "/ipag.ttf" : path, (int) c[2], (int) c[3],
+                    (int) c[4]);
+                if (cmapEntry) e.cmapfile = path;
+                results[i] = pp.Download(PRINTER, "pw", new DownloadProperties[] {e}, "",
+                                         new ProgressMonitorDialog());
+            }
+            Check.that(results[0].startsWith("-"), c[0] + " fails: " + results[0]);
+            Check.equal(results[1], results[0], c[0] + " as a missing file");
+        }
+        pp.numdisks = 0;
     }
 
     static void unusableTmp() {
