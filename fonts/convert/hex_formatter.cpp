@@ -7,10 +7,10 @@ namespace {
 constexpr unsigned long kStringLimit = 65534;
 constexpr char kDigits[] = "0123456789ABCDEF";
 
-// The shared rule over an output that takes a text of n characters. An interpreter drops the last
-// byte of a string only when the string's length is odd, so the zero byte that closes a string is
-// a pad only after an even number of data bytes: a string of odd length goes on, whatever its
-// size.
+// The shared rule over an output that takes a text of n characters. The zero byte that closes a
+// string is dropped by an interpreter only from a string of odd length, so a string is closed only
+// after an even number of bytes: one that holds an odd number goes on past the limit rather than
+// end there (the `sfnts` writer hands over blocks that keep that from happening).
 template <typename Put>
 void formatBlock(const void* data, long n, unsigned padding, char (&line)[64], unsigned& pending,
                  unsigned long& inString, Put put) {

@@ -57,8 +57,8 @@ void TrueTypeFont::dumpSfnts2(FILE* out, bool noLimit) const {
         for (const TableDirectoryEntry* e : entries) {
             const unsigned char* table = data_ + e->offset();
             unsigned length = e->length();
-            // Each table goes with its padding, so that every block ends at a multiple of 2 in
-            // the array (the formatter ends strings only there).
+            // Each table goes with its padding, so that every block ends at an even place of the
+            // array, where the formatter may end a string.
             auto padding = static_cast<unsigned>((4 - length % 4) % 4);
             if (e->tag() != tagOf("glyf")) {
                 hex.blockwrite(table, length, padding);
@@ -67,9 +67,11 @@ void TrueTypeFont::dumpSfnts2(FILE* out, bool noLimit) const {
             // Glyph by glyph, so that strings end only between glyphs; but a glyph that ends at an
             // odd offset (long `loca` offsets allow it) goes with the next, since a string may end
             // only after an even number of bytes. The table starts at a multiple of 4, so an
-            // offset's parity is that of its place in the array. Bytes before the first glyph or
-            // after the last one (the loader keeps the offsets inside `glyf`) travel too, so the
-            // table arrives whole and the offsets above hold.
+            // offset's parity is that of its place in the array. A run of glyphs that no even
+            // offset divides is one block, and like one long glyph may make a string longer than
+            // the limit. Bytes before the first glyph or after the last one (the loader keeps the
+            // offsets inside `glyf`) travel too, so the table arrives whole and the offsets above
+            // hold.
             uint32_t start = 0;
             for (int g = 0; g <= glyphCount_; ++g) {
                 uint32_t end = offsets_[g];
