@@ -79,11 +79,23 @@ file& file::assign(const filename& n, fileaccess m) {
         default:
             throw fileerror(fileerror::unknownmode, string("Unknown file mode"));
     }
+    // Opened without blocking, and only a regular file is kept: a FIFO would stall the open or
+    // the first read, and a device such as /dev/zero would never end. (A regular file ignores
+    // the flag.)
     int fd;
     do {
-        fd = ::open(name.full().c_str(), flags, 0644);
+        fd = ::open(name.full().c_str(), flags | O_NONBLOCK, 0644);
     } while (fd == -1 && errno == EINTR);
     if (fd == -1) systemError(errno);
+    struct stat st {};
+    int refused = ::fstat(fd, &st) != 0 ? errno
+                  : S_ISREG(st.st_mode) ? 0
+                  : S_ISDIR(st.st_mode) ? EISDIR
+                                        : EINVAL;
+    if (refused != 0) {
+        ::close(fd);
+        systemError(refused);
+    }
     try {
         install(new FileRep{{1}, name, fd, m, 0, 0});
     } catch (...) {

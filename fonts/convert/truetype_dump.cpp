@@ -5,14 +5,13 @@
 #include "be_bytes.h"
 #include "convert/hex_formatter.h"
 #include "convert/truetype_font.h"
-#include "post_names.h"
+#include "glyph_names.h"
 #include "ps_text.h"
 
 namespace tessmer {
 namespace {
 
 constexpr unsigned kTableLimit = 65535;
-constexpr unsigned char kZeros[4] = {0, 0, 0, 0};
 
 void putU16(unsigned char* p, unsigned v) {
     p[0] = static_cast<unsigned char>(v >> 8);
@@ -58,18 +57,29 @@ void TrueTypeFont::dumpSfnts2(FILE* out, bool noLimit) const {
         for (const TableDirectoryEntry* e : entries) {
             const unsigned char* table = data_ + e->offset();
             unsigned length = e->length();
-            if (e->tag() == tagOf("glyf")) {
-                // Glyph by glyph, so that strings end only between glyphs. Bytes before the first
-                // glyph or after the last one (the loader keeps the offsets inside `glyf`) go as
-                // blocks of their own, so the table arrives whole and the offsets above hold.
-                hex.blockwrite(table, offsets_[0]);
-                for (int g = 0; g < glyphCount_; ++g)
-                    hex.blockwrite(table + offsets_[g], offsets_[g + 1] - offsets_[g]);
-                hex.blockwrite(table + offsets_[glyphCount_], length - offsets_[glyphCount_]);
-            } else {
-                hex.blockwrite(table, length);
+            // Each table goes with its padding, so that every block ends at an even place of the
+            // array, where the formatter may end a string.
+            auto padding = static_cast<unsigned>((4 - length % 4) % 4);
+            if (e->tag() != tagOf("glyf")) {
+                hex.blockwrite(table, length, padding);
+                continue;
             }
-            hex.blockwrite(kZeros, (4 - length % 4) % 4);
+            // Glyph by glyph, so that strings end only between glyphs; but a glyph that ends at an
+            // odd offset (long `loca` offsets allow it) goes with the next, since a string may end
+            // only after an even number of bytes. The table starts at a multiple of 4, so an
+            // offset's parity is that of its place in the array. A run of glyphs that no even
+            // offset divides is one block, and like one long glyph may make a string longer than
+            // the limit. Bytes before the first glyph or after the last one (the loader keeps the
+            // offsets inside `glyf`) travel too, so the table arrives whole and the offsets above
+            // hold.
+            uint32_t start = 0;
+            for (int g = 0; g <= glyphCount_; ++g) {
+                uint32_t end = offsets_[g];
+                if (end % 2 != 0 || end == start) continue;
+                hex.blockwrite(table + start, end - start);
+                start = end;
+            }
+            hex.blockwrite(table + start, length - start, padding);
         }
         hex.flush();
     }
@@ -80,7 +90,7 @@ void TrueTypeFont::dumpSfnts2(FILE* out, bool noLimit) const {
 void TrueTypeFont::dumpCharStrings2(FILE* out) const {
     const unsigned char* post = GetTable(tagOf("post"));
     if (post == nullptr) throw int{errIncorrect};
-    PostNames names(ByteSpan{post, GetTableSize(tagOf("post"))});
+    GlyphNames names(*this);
     if (!names.known()) throw TT_ERROR(errPostFormat);
     std::fprintf(out, "/CharStrings %d dict dup begin\n", glyphCount_);
     for (int i = 0; i < glyphCount_; ++i)

@@ -7,6 +7,7 @@
 #include "base/crc32.h"
 #include "be_bytes.h"
 #include "convert/character_map.h"
+#include "glyph_names.h"
 #include "ps_text.h"
 
 namespace tessmer {
@@ -53,16 +54,11 @@ void TrueType2Type42(TrueTypeFont& font, int encoding, XlatManager* xman, FILE* 
     ByteSpan head{font.GetTable(tagOf("head")), font.GetTableSize(tagOf("head"))};
     int16_t unitsPerEm = head.i16(18);
     if (unitsPerEm == 0) throw TT2T42Error(TT2T42Error::noUnits);
-    const unsigned char* postTable = font.GetTable(tagOf("post"));
-    ByteSpan post{postTable, font.GetTableSize(tagOf("post"))};
-    GlyphTable glyphs;
-    try {
-        glyphs.Assign(post.data, static_cast<unsigned>(post.size));
-    } catch (const TrueTypeFont::TT_ERROR&) {
-        throw TT2T42Error(TT2T42Error::noPost);
-    } catch (int) {
-        throw TT2T42Error(TT2T42Error::noPost);
-    }
+    ByteSpan post{font.GetTable(tagOf("post")), font.GetTableSize(tagOf("post"))};
+    if (post.data == nullptr) throw TT2T42Error(TT2T42Error::noPost);
+    // The names the CharStrings dictionary gives the glyphs, so that the Encoding reaches them.
+    GlyphNames glyphs(font);
+    if (!glyphs.known()) throw TT2T42Error(TT2T42Error::noPost);
 
     std::fprintf(out, "%%!PS-TrueTypeFont-%d.%d-%d.%d\n", head.i16(0), head.u16(2), head.i16(4),
                  head.u16(6));
@@ -91,8 +87,7 @@ void TrueType2Type42(TrueTypeFont& font, int encoding, XlatManager* xman, FILE* 
 
     std::fputs("/Encoding 256 array\n", out);
     for (unsigned c = 0; c < 256; ++c)
-        std::fprintf(out, "dup %d /%s put\n", c,
-                     psName(GetGlyphByNumber(glyphs, index[vector[c]])).c_str());
+        std::fprintf(out, "dup %d /%s put\n", c, psName(glyphs.name(index[vector[c]])).c_str());
     std::fputs("readonly def\n", out);
     index.reset();
 

@@ -253,6 +253,8 @@ JNIEXPORT jstring JNICALL Java_PrinterProperties_Download(JNIEnv* env, jobject s
             if (element.get() == nullptr) continue;
             downloader.entry(readEntry(env, element.get()), i, n);
         }
+        // The printer's answer to the whole download tells whether it took the job.
+        connection->endJob();
     });
 }
 

@@ -31,8 +31,9 @@ inline std::string replyText(const string& reply) {
     return std::string(reply.c_str(), reply.length());
 }
 
-// Runs body(result) with result "+"; a stream error makes it "-" and its code, a file error "-4"
-// and anything else "-". A pending Java exception returns null and stays pending.
+// Runs body(result) with result "+"; a stream error makes it "-" and its code (for a job the
+// printer refused, followed directly by the printer's error text, as a reply follows "+"), a file
+// error "-4" and anything else "-". A pending Java exception returns null and stays pending.
 template <class Body>
 jstring printerNative(JNIEnv* env, Body body) {
     try {
@@ -41,6 +42,7 @@ jstring printerNative(JNIEnv* env, Body body) {
             body(result);
         } catch (const BasicDataStream::error& e) {
             result = "-" + std::to_string(e.code());
+            if (e.code() == TCPIPPrinter::kJobRefused) result += replyText(e.message());
         } catch (const file::fileerror&) {
             result = "-4";
         } catch (const JavaPending&) {

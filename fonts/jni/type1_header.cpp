@@ -3,6 +3,7 @@
 #include "type1_header.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -48,7 +49,13 @@ void replace(char*& field, const char* text) {
 
 int OpenFont(const char* path, sDataRecord* r) {
     *r = sDataRecord{};
-    r->fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    // As every font file is opened: without blocking, and a regular file only.
+    r->fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    struct stat st;
+    if (r->fd >= 0 && (::fstat(r->fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+        ::close(r->fd);
+        r->fd = -1;
+    }
     if (r->fd < 0) {
         r->end = true;
         return -1;

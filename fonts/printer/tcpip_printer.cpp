@@ -186,6 +186,7 @@ void TCPIPPrinter::terminate() {
 }
 
 void TCPIPPrinter::reopen() {
+    endJob();
     terminate();
     endWritten_ = false;
     endRead_ = false;

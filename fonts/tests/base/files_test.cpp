@@ -14,8 +14,11 @@
 
 #include "base/file.h"
 #include "base/filename.h"
+#include "base/ps_scanner.h"
 #include "base/reader.h"
 #include "base/search_path.h"
+#include "convert/cmap_resource.h"
+#include "stream/file_reader.h"
 #include "vqtest/files.h"
 #include "vqtest/temp_dir.h"
 
@@ -176,6 +179,46 @@ TEST(FontsFile, ErrorCodesAndTexts) {
     } catch (const file::fileerror&) {
     }
     EXPECT_FALSE(f.isopen()) << "a failed open leaves a closed file";
+}
+
+// Every way the library opens a font, CMap or table file refuses what is not a regular file at
+// once, with the error of a file it cannot open: a FIFO without a writer would stall the open and
+// /dev/zero would never end.
+TEST(FontsFile, WhatIsNotARegularFileIsRefusedWithoutWaiting) {
+    vqtest::TempDir dir("fonts-nonregular");
+    std::string fifo = dir / "font.pfb";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(mkdir((dir / "folder").c_str(), 0755), 0);
+    struct Opener {
+        const char* what;
+        std::function<void(const char*)> open;
+    };
+    const Opener openers[] = {
+        {"file read-only", [](const char* p) { file f(filename(p), file::readonly); }},
+        {"file write-only", [](const char* p) { file f(filename(p), file::writeonly); }},
+        {"file read-write", [](const char* p) { file f(filename(p), file::readwrite); }},
+        {"reader", [](const char* p) { tessmer::reader r(p); }},
+        {"line reader", [](const char* p) { tessmer::linereader r{filename(p)}; }},
+        {"file reader", [](const char* p) { tessmer::FileReader r{filename(p)}; }},
+        {"PostScript scanner", [](const char* p) { tessmer::PSScanner s{filename(p)}; }},
+        {"CMap", [](const char* p) { tessmer::CMap().read(filename(p)); }},
+    };
+    const std::string paths[] = {"/dev/zero", "/dev/null", dir / "folder", fifo};
+    for (const std::string& path : paths) {
+        for (const Opener& o : openers) {
+            try {
+                o.open(path.c_str());
+                ADD_FAILURE() << o.what << " opened " << path;
+            } catch (const file::fileerror& e) {
+                EXPECT_EQ(e.code(), file::fileerror::systemerror) << o.what << " " << path;
+            }
+        }
+    }
+    try {
+        file f(filename((dir / "folder").c_str()), file::readonly);
+    } catch (const file::fileerror& e) {
+        EXPECT_STREQ(e.message().c_str(), std::strerror(EISDIR));
+    }
 }
 
 TEST(FontsFile, CreatesWithoutTruncatingAndSetsModes) {

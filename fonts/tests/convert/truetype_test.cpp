@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <map>
+#include <set>
 #include <sstream>
 
 #include "convert/glyph_table.h"
@@ -337,6 +339,29 @@ std::string sfntsBytes(const std::vector<std::string>& strings) {
     return all;
 }
 
+const char* const kSfntsTags[] = {"cvt ", "fpgm", "glyf", "head", "hhea",
+                                  "hmtx", "loca", "maxp", "prep"};
+
+// Checks the new directory of an `sfnts` array and that each of the nine tables lies at the
+// offset it gives; returns where each table starts.
+std::vector<size_t> expectNineTables(const std::string& sfnt, SfntBuilder& b) {
+    std::vector<size_t> starts;
+    EXPECT_EQ(sfnt.substr(0, 12), be32(0x00010000) + be16(9) + be16(128) + be16(3) + be16(16));
+    size_t expectedOffset = 156;
+    for (int i = 0; i < 9; ++i) {
+        std::string entry = sfnt.substr(12 + 16 * i, 16);
+        EXPECT_EQ(entry.substr(0, 4), kSfntsTags[i]);
+        EXPECT_EQ(entry.substr(8, 4), be32(static_cast<unsigned>(expectedOffset))) << kSfntsTags[i];
+        std::string data = b.table(kSfntsTags[i]);
+        EXPECT_EQ(entry.substr(12, 4), be32(static_cast<unsigned>(data.size()))) << kSfntsTags[i];
+        EXPECT_EQ(sfnt.substr(expectedOffset, data.size()), data) << kSfntsTags[i];
+        starts.push_back(expectedOffset);
+        expectedOffset += (data.size() + 3) / 4 * 4;
+    }
+    EXPECT_EQ(sfnt.size(), expectedOffset);
+    return starts;
+}
+
 TEST(FontsSfnts, CarriesTheNineTablesWithANewDirectory) {
     vqtest::TempDir dir("tt");
     SfntBuilder b(5);
@@ -348,20 +373,65 @@ TEST(FontsSfnts, CarriesTheNineTablesWithANewDirectory) {
         EXPECT_LE(next - at, 64u) << "line at " << at;
     std::vector<std::string> strings = hexStrings(text);
     ASSERT_EQ(strings.size(), 1u);
-    std::string sfnt = sfntsBytes(strings);
-    EXPECT_EQ(sfnt.substr(0, 12), be32(0x00010000) + be16(9) + be16(128) + be16(3) + be16(16));
-    const char* tags[] = {"cvt ", "fpgm", "glyf", "head", "hhea", "hmtx", "loca", "maxp", "prep"};
-    size_t expectedOffset = 156;
-    for (int i = 0; i < 9; ++i) {
-        std::string entry = sfnt.substr(12 + 16 * i, 16);
-        ASSERT_EQ(entry.substr(0, 4), tags[i]);
-        EXPECT_EQ(entry.substr(8, 4), be32(static_cast<unsigned>(expectedOffset))) << tags[i];
-        std::string data = b.table(tags[i]);
-        EXPECT_EQ(entry.substr(12, 4), be32(static_cast<unsigned>(data.size()))) << tags[i];
-        EXPECT_EQ(sfnt.substr(expectedOffset, data.size()), data) << tags[i];
-        expectedOffset += (data.size() + 3) / 4 * 4;
+    expectNineTables(sfntsBytes(strings), b);
+}
+
+// An interpreter drops the closing zero byte only of a string of odd length: a string that ended
+// after an odd number of bytes would take its zero byte for data and shift every later byte. Each
+// case puts an odd-length glyph or table where the 65,534-byte limit falls.
+TEST(FontsSfnts, StringsEndOnlyAfterAnEvenNumberOfBytes) {
+    vqtest::TempDir dir("tt");
+    struct Case {
+        const char* what;
+        std::vector<size_t> glyphs;  // glyph lengths (long `loca` offsets)
+        size_t cvt;                  // length of `cvt `
+    };
+    // The first string holds 164 bytes before `glyf`, then 20 glyphs of 3,000 bytes and the 21st,
+    // which ends at an odd offset.
+    std::vector<size_t> oneOdd(30, 3000);
+    oneOdd[20] = 3001;
+    std::vector<size_t> twoOdd(60, 3000);
+    twoOdd[20] = twoOdd[22] = 3001;
+    const Case cases[] = {
+        {"glyphs of odd length", std::vector<size_t>(60, 3001), 4},
+        {"one odd glyph where the limit falls", oneOdd, 4},
+        {"two odd glyphs around the limit", twoOdd, 4},
+        // 156 + 65,377 bytes fit, but not the three bytes of padding after them.
+        {"an odd table whose padding passes the limit", std::vector<size_t>(4, 1001), 65377},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SfntBuilder b(static_cast<unsigned>(c.glyphs.size()));
+        std::string glyf;
+        std::vector<uint32_t> offsets{0};
+        for (size_t g = 0; g < c.glyphs.size(); ++g) {
+            glyf += std::string(c.glyphs[g], static_cast<char>(g + 1));
+            offsets.push_back(static_cast<uint32_t>(glyf.size()));
+        }
+        Head h;
+        h.locFormat = 1;
+        b.table("head") = headTable(h);
+        b.table("glyf") = glyf;
+        b.table("loca") = locaTable(offsets, 1);
+        b.table("cvt ") = std::string(c.cvt, '\x05');
+        TrueTypeFont font(writeFont(dir, "f.ttf", b.build()).c_str());
+        std::vector<std::string> strings =
+            hexStrings(printed([&](FILE* out) { font.dumpSfnts2(out, false); }));
+        ASSERT_GT(strings.size(), 1u);
+        std::vector<size_t> starts = expectNineTables(sfntsBytes(strings), b);
+        // Where strings may end: at a table or between glyphs.
+        std::set<size_t> boundaries(starts.begin(), starts.end());
+        for (uint32_t off : offsets) boundaries.insert(starts[2] + off);
+        size_t at = 0;
+        for (const std::string& s : strings) {
+            EXPECT_EQ((s.size() - 1) % 2, 0u)
+                << "a string of " << s.size() - 1 << " bytes at " << at;
+            EXPECT_LE(s.size(), 65535u) << "the string at " << at;
+            at += s.size() - 1;
+            EXPECT_TRUE(boundaries.count(at) == 1 || &s == &strings.back())
+                << "a string ends inside a glyph or table at " << at;
+        }
     }
-    EXPECT_EQ(sfnt.size(), expectedOffset);
 }
 
 TEST(FontsSfnts, StringsEndOnlyBetweenGlyphsAndLongTablesNeedNoLimit) {
@@ -451,9 +521,9 @@ TEST(FontsCharStrings, NamesByPostVersion) {
         {"2.0", postTable2({".notdef", "a b", "x)y"}),
          "/CharStrings 3 dict dup begin\n/.notdef 0 def\n/a_b 1 def\n/x_y 2 def\nend readonly "
          "def\n"},
+        // The built font's `cmap` maps 'A' + g to glyph g.
         {"3.0", postTable(0x00030000),
-         "/CharStrings 3 dict dup begin\n/.notdef 0 def\n/.notdef 1 def\n/.notdef 2 def\n"
-         "end readonly def\n"},
+         "/CharStrings 3 dict dup begin\n/.notdef 0 def\n/B 1 def\n/C 2 def\nend readonly def\n"},
         {"1.0", postTable(0x00010000),
          "/CharStrings 3 dict dup begin\n/.notdef 0 def\n/.null 1 def\n/nonmarkingreturn 2 def\n"
          "end readonly def\n"},
@@ -468,7 +538,8 @@ TEST(FontsCharStrings, NamesByPostVersion) {
     v1.table("post") = postTable(0x00010000);
     TrueTypeFont many(writeFont(dir, "many.ttf", v1.build()).c_str());
     std::string text = printed([&](FILE* out) { many.dumpCharStrings2(out); });
-    EXPECT_NE(text.find("/dcroat 257 def\n/.notdef 258 def\n"), std::string::npos);
+    // Version 1.0 names 258 glyphs; glyph 258 is U+0143.
+    EXPECT_NE(text.find("/dcroat 257 def\n/Nacute 258 def\n"), std::string::npos);
 
     SfntBuilder none;
     none.remove("post");
@@ -482,6 +553,46 @@ TEST(FontsCharStrings, NamesByPostVersion) {
         ADD_FAILURE() << "unknown post version written";
     } catch (const TrueTypeFont::TT_ERROR& e) {
         EXPECT_EQ(e.code(), TrueTypeFont::errPostFormat);
+    }
+}
+
+// A glyph the `post` table does not name takes the name that the glyph list's convention forms
+// from the lowest Unicode value reaching it ("uniXXXX" where the list has no name), or "g" and
+// its number; a formed name never repeats one the table gives.
+TEST(FontsCharStrings, UnnamedGlyphsAreNamedFromTheUnicodeCmap) {
+    vqtest::TempDir dir("tt");
+    std::map<unsigned, unsigned> unicode{{0x41, 1}, {0x4E00, 2}, {0x20AC, 3}, {0x61, 5},
+                                         {0x42, 5}, {0x43, 6},   {0xFB01, 7}};
+    struct Case {
+        const char* what;
+        std::string post;
+        std::string cmap;
+        std::vector<std::string> names;
+    } cases[] = {
+        {"3.0",
+         postTable(0x00030000),
+         cmapTable({{3, 1, cmapFormat4(unicode)}}),
+         // U+FB01 has a name in the older list only.
+         {".notdef", "A", "uni4E00", "Euro", "g4", "B", "C", "uniFB01"}},
+        {"2.0 naming five glyphs",
+         postTable2({".notdef", "C", "x", "y", "z"}),
+         cmapTable({{3, 1, cmapFormat4(unicode)}}),
+         {".notdef", "C", "x", "y", "z", "B", "g6", "uniFB01"}},
+        {"no Unicode subtable",
+         postTable(0x00030000),
+         cmapTable({{3, 2, cmapFormat4({{0x41, 1}})}}),
+         {".notdef", "g1", "g2", "g3", "g4", "g5", "g6", "g7"}},
+    };
+    for (const Case& c : cases) {
+        SfntBuilder b(8);
+        b.table("post") = c.post;
+        b.table("cmap") = c.cmap;
+        TrueTypeFont font(writeFont(dir, "f.ttf", b.build()).c_str());
+        std::string expected = "/CharStrings 8 dict dup begin\n";
+        for (size_t g = 0; g < c.names.size(); ++g)
+            expected += "/" + c.names[g] + " " + std::to_string(g) + " def\n";
+        expected += "end readonly def\n";
+        EXPECT_EQ(printed([&](FILE* out) { font.dumpCharStrings2(out); }), expected) << c.what;
     }
 }
 
@@ -508,6 +619,22 @@ TEST(FontsHexFormatter, BothFormsWriteTheSameText) {
     ASSERT_EQ(strings.size(), 2u);
     EXPECT_EQ(strings[0], data.substr(0, 40000) + std::string(1, '\0'));
     EXPECT_EQ(strings[1], data.substr(40000));
+}
+
+TEST(FontsHexFormatter, AStringOfOddLengthIsNotClosedAndPaddingIsPartOfTheBlock) {
+    std::string data(70000, '\0');
+    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 3 + 1);
+    std::string text = printed([&](FILE* out) {
+        tessmer::HexFormatter2 f(out);
+        f.blockwrite(data.data(), 40001);
+        f.blockwrite(data.data() + 40001, 25999);  // past 65,534, but 40,001 bytes cannot end
+        f.blockwrite(data.data() + 66000, 3, 1);   // an even string again: closed before this
+        f.flush();
+    });
+    std::vector<std::string> strings = hexStrings("<" + text + ">");
+    ASSERT_EQ(strings.size(), 2u);
+    EXPECT_EQ(strings[0], data.substr(0, 66000) + std::string(1, '\0'));
+    EXPECT_EQ(strings[1], data.substr(66000, 3) + std::string(1, '\0'));
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "convert/cmap_resource.h"
 #include "convert/type42_writer.h"
 #include "font_files.h"
+#include "gs_pages.h"
 #include "vqtest/command.h"
 #include "vqtest/files.h"
 
@@ -28,48 +29,6 @@ const std::string kRksjH = "/usr/share/poppler/cMap/Adobe-Japan1/RKSJ-H";
 // Latin-1 text with accented letters, as PostScript string escapes.
 const char* const kLatin1Line =
     "(Caf\\351 na\\357ve \\300\\311\\326\\334\\337 \\361\\347 \\253\\273 \\345\\370\\346 xyz)";
-
-struct Render {
-    std::string image;  // the raw grey image
-    std::string log;    // what Ghostscript printed
-};
-
-// Runs files through Ghostscript into a 700 x 100 grey image at 72 dpi.
-Render render(const vqtest::TempDir& dir, const std::string& files,
-              const std::string& options = "") {
-    std::string image = dir / "out.pgm";
-    ::unlink(image.c_str());
-    int status = -1;
-    Render r;
-    r.log =
-        vqtest::capture("gs -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pgmraw -r72 -g700x100 " + options +
-                            " -sOutputFile=" + vqtest::quote(image) + " " + files + " 2>&1",
-                        &status);
-    EXPECT_EQ(status, 0) << r.log;
-    EXPECT_EQ(r.log.find("Substituting"), std::string::npos) << r.log;
-    EXPECT_EQ(r.log.find("Error"), std::string::npos) << r.log;
-    r.image = vqtest::readFile(image);
-    return r;
-}
-
-size_t inked(const std::string& pgm) {
-    size_t n = 0;
-    for (size_t i = pgm.size() > 70000 ? pgm.size() - 70000 : 0; i < pgm.size(); ++i)
-        n += static_cast<unsigned char>(pgm[i]) != 255;
-    return n;
-}
-
-std::string ps(const vqtest::TempDir& dir, const std::string& name, const std::string& text) {
-    std::string path = dir / name;
-    EXPECT_TRUE(vqtest::writeFile(path, text));
-    return vqtest::quote(path);
-}
-
-std::string ttconvert(const std::vector<std::string>& args) {
-    std::string command = TTCONVERT_PATH;
-    for (const std::string& a : args) command += " " + vqtest::quote(a);
-    return command + " 2>&1";
-}
 
 // The TrueType file by name from Ghostscript's font path, re-encoded to ISOLatin1Encoding.
 Render latin1Reference(const vqtest::TempDir& dir, const std::string& psname) {
@@ -202,17 +161,6 @@ Render japaneseComposed(const vqtest::TempDir& dir, const std::string& files,
                                   " [/TessmerIPAG /CIDFont findresource] composefont\n"
                                   "24 scalefont setfont\n10 50 moveto <" +
                                   sjis + "> show showpage\n"));
-}
-
-// The CIDFont under a name of its own, so that Ghostscript cannot take an installed font.
-std::string renamedCIDFont(const vqtest::TempDir& dir, const std::string& cid) {
-    std::string text = vqtest::readFile(cid);
-    size_t at = text.find("/CIDFontName /IPAGothic def");
-    EXPECT_NE(at, std::string::npos);
-    if (at != std::string::npos) text.replace(at, 27, "/CIDFontName /TessmerIPAG def");
-    std::string path = dir / "renamed.cid";
-    EXPECT_TRUE(vqtest::writeFile(path, text));
-    return path;
 }
 
 TEST(FontsCIDFontPeer, IpaGothicWithRksjRendersLikeItsGlyphs) {

@@ -168,6 +168,19 @@ TEST(FontsType42, TranslationGapsAndMissingGlyphsAreNotdef) {
     EXPECT_NE(w.text.find("dup 177 /.notdef put\n"), std::string::npos);
 }
 
+// A `post` table of version 3.0 names no glyph: the Encoding and CharStrings agree on the names
+// formed from the Unicode `cmap` (the built font maps 'A' + g to glyph g).
+TEST(FontsType42, EncodingReachesTheGlyphsOfAFontWithoutPostNames) {
+    vqtest::TempDir dir("t42");
+    SfntBuilder b(30);
+    b.table("post") = postTable(0x00030000);
+    Written w = type42(writeFont(dir, "f.ttf", b.build()));
+    ASSERT_EQ(w.error, -1);
+    for (const char* part : {"dup 66 /B put\n", "dup 94 /asciicircum put\n",
+                             "dup 65 /.notdef put\n", "/B 1 def\n", "/asciicircum 29 def\n"})
+        EXPECT_NE(w.text.find(part), std::string::npos) << part;
+}
+
 TEST(FontsType42, ErrorsAndWhatIsWrittenThen) {
     vqtest::TempDir dir("t42");
     auto font = [&](const char* name, const std::function<void(SfntBuilder&)>& change) {

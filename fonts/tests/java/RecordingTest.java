@@ -1,7 +1,9 @@
 // The printer natives against the recording printer on 127.0.0.1:9100: the bytes of the removal
 // and disk jobs, the download messages, skipped entries, conversion failures, hostile status
 // texts, a Java exception from the dialog and long entry lists. With the argument "tmp" (run
-// with an unusable $TMP) only the missing conversion output is shown.
+// with an unusable $TMP) only the missing conversion output is shown; with "refused" (against a
+// printer that answers every job with REFUSAL) the downloads fail with the printer's text.
+import java.nio.charset.StandardCharsets;
 import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.Arrays;
@@ -11,6 +13,7 @@ public class RecordingTest {
     static final String PRINTER = "127.0.0.1";
     static final String URW = "/usr/share/fonts/type1/urw-base35";
     static final String PROPS = "(3010)\n(Tessmer Test)\n(1)\n###";
+    static final String REFUSAL = "%%[ Error: invalidaccess; OffendingCommand: startjob ]%%";
     static Path dir;
     static PrinterProperties pp = new PrinterProperties();
 
@@ -21,6 +24,8 @@ public class RecordingTest {
         try {
             if (args.length > 0 && args[0].equals("tmp")) {
                 unusableTmp();
+            } else if (args.length > 0 && args[0].equals("refused")) {
+                refusedJobs();
             } else {
                 diskAndRemoval();
                 messages();
@@ -29,6 +34,7 @@ public class RecordingTest {
                 javaException();
                 manyEntries();
                 progress();
+                nonRegularFiles();
             }
         } finally {
             Peers.removeTree(dir);
@@ -247,6 +253,62 @@ public class RecordingTest {
         seen.add(pp.DownloadProgress());
         Check.that(seen.size() > 3 && seen.stream().allMatch(v -> v == 0),
                    "progress is 0 before, during and after: " + seen);
+    }
+
+    // Entries naming a FIFO or a device end at once as entries naming a missing file do.
+    static void nonRegularFiles() {
+        Path fifo = dir.resolve("fifo");
+        Check.equal(0, Peers.run("mkfifo", fifo.toString()).status, "mkfifo");
+        String missing = dir.resolve("missing").toString();
+        pp.numdisks = 1;
+        Object[][] cases = {
+            {"a PFB to memory", fifo.toString(), 2, 0, 1},
+            {"a PFB to disk", fifo.toString(), 2, 0, 2},
+            {"a PFA to memory", "/dev/zero", 1, 0, 1},
+            {"a CIDFont", fifo.toString(), 4, 0, 1},
+            {"a CMap", fifo.toString(), 5, 0, 1},
+            {"a TrueType font's CMap", fifo.toString(), 0, 2, 1},
+        };
+        for (Object[] c : cases) {
+            String[] results = new String[2];
+            for (int i = 0; i < 2; i++) {
+                String path = i == 0 ? (String) c[1] : missing;
+                boolean cmapEntry = (int) c[3] == 2;
+                DownloadProperties e = new DownloadProperties(
+                    cmapEntry ? Peers.IPA + "/ipag.ttf" : path, (int) c[2], (int) c[3],
+                    (int) c[4]);
+                if (cmapEntry) e.cmapfile = path;
+                results[i] = pp.Download(PRINTER, "pw", new DownloadProperties[] {e}, "",
+                                         new ProgressMonitorDialog());
+            }
+            Check.that(results[0].startsWith("-"), c[0] + " fails: " + results[0]);
+            Check.equal(results[1], results[0], c[0] + " as a missing file");
+        }
+        pp.numdisks = 0;
+    }
+
+    // The printer refuses the job at its first line, then reads the rest before it closes: the
+    // download fails with the printer's text, and the printer has the whole job.
+    static void refusedJobs() {
+        byte[] font = Peers.read(pfa("a.pfa"));
+        String tail = new String(font, font.length - 200, 200, StandardCharsets.ISO_8859_1);
+        Object[][] cases = {
+            {"to memory", new DownloadProperties[] {type1("a.pfa", 1), type1("b.pfa", 1)}, 2},
+            // The disk job ends before the next entry: the download stops there.
+            {"to disk", new DownloadProperties[] {type1("a.pfa", 2), type1("b.pfa", 1)}, 1},
+        };
+        pp.numdisks = 1;
+        for (Object[] c : cases) {
+            String[] result = new String[1];
+            String sent = String.join("", sentBy(
+                () -> result[0] = pp.Download(PRINTER, "wrong", (DownloadProperties[]) c[1], "",
+                                              new ProgressMonitorDialog())));
+            Check.equal("-8" + REFUSAL, result[0], "the download " + c[0] + " fails");
+            Check.equal(c[2], sent.split("/FontName /C059-Bold", -1).length - 1,
+                        "fonts the printer received " + c[0]);
+            Check.that(sent.endsWith(tail), "the last font " + c[0] + " arrived whole");
+        }
+        pp.numdisks = 0;
     }
 
     static void unusableTmp() {

@@ -33,6 +33,7 @@ public class TablesTest {
             type1EdgeCases();
             resources();
             fileTypes();
+            nonRegularFiles();
             version();
         } finally {
             Peers.removeTree(dir);
@@ -304,6 +305,24 @@ public class TablesTest {
         };
         for (Object[] c : cases)
             Check.equal(c[1], pp.GetFileType(c[0].toString()), "GetFileType " + c[0]);
+    }
+
+    // A FIFO and a device are answered at once as a file that cannot be read is.
+    static void nonRegularFiles() {
+        PrinterProperties pp = new PrinterProperties();
+        PSFileParser p = new PSFileParser();
+        Path fifo = dir.resolve("fifo.pfb");
+        Check.equal(0, Peers.run("mkfifo", fifo.toString()).status, "mkfifo");
+        String missing = dir.resolve("missing.pfb").toString();
+        for (String path : new String[] {fifo.toString(), "/dev/zero"}) {
+            Check.equal(pp.GetFileType(missing), pp.GetFileType(path), "GetFileType " + path);
+            Check.equal(p.parseFile(missing, new String[6]), p.parseFile(path, new String[6]),
+                        "parseFile " + path);
+            Check.equal(p.parseCID(missing, new String[3]), p.parseCID(path, new String[3]),
+                        "parseCID " + path);
+            Check.equal(p.parseCMap(missing, new String[3]), p.parseCMap(path, new String[3]),
+                        "parseCMap " + path);
+        }
     }
 
     static void version() {

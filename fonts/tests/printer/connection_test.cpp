@@ -178,6 +178,39 @@ TEST_F(FontsPrinterConnection, PrinterThatResetsOrStaysSilentGivesReadError7) {
     }
 }
 
+// A job ends with the printer's whole answer: the printer reads the whole job, even one it
+// refused at its first line (the loopback printer then pauses before it reads on, so that a
+// connection closed at once would reset it and cut the job), and its error text fails the job.
+TEST_F(FontsPrinterConnection, AJobEndsWithThePrintersAnswerAndIsNeverCut) {
+    const std::string refusal = "%%[ Error: invalidaccess; OffendingCommand: startjob ]%%";
+    std::string job = "true (wrong) startjob pop\n";
+    while (job.size() < 1000000) job += "% a line of the job, long enough to fill the buffers\n";
+    struct Case {
+        const char* what;
+        std::vector<std::string> options;
+        bool reopen;  // ended by reopen rather than endJob
+        int code;
+    } cases[] = {
+        {"a printer that takes the job", {}, false, 0},
+        {"a printer that refuses it", {"--job-error", refusal + "\\r\\n"}, false, 8},
+        {"refused, ended by reopen", {"--job-error", refusal + "\\r\\n"}, true, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakePrinter printer("ctrl-d", c.options);
+        TCPIPPrinter p(true, "127.0.0.1", printer.port(), 1);
+        send(p, job);
+        std::string message;
+        EXPECT_EQ(errorCode([&] { c.reopen ? p.reopen() : p.endJob(); }, &message), c.code);
+        if (c.code == 8) {
+            EXPECT_EQ(message, refusal);
+        }
+        EXPECT_TRUE(printer.connection(1) == initPS + job)
+            << "the printer received " << printer.connection(1).size() << " of "
+            << initPS.size() + job.size() << " bytes";
+    }
+}
+
 TEST_F(FontsPrinterConnection, PrinterGoneGivesWriteError5AndTheProcessLivesOn) {
     FakePrinter printer("ctrl-d");
     TCPIPPrinter p(true, "127.0.0.1", printer.port(), 1);
@@ -346,6 +379,65 @@ TEST(FontsPrinterBlocks, AnyCutOfTheReplyEndsWhereTheMarkerCompletes) {
         }
         ASSERT_EQ(deliver(false, blocks), expected) << text;
     }
+}
+
+// What endJob makes of a printer's answer that arrives in the blocks given (each one read of a
+// sequenced socket pair), after the reply reader took readFirst bytes: "8 " and the error text,
+// "ended" for an answer without an error, or another error's code.
+std::string answerOf(const std::vector<std::string>& blocks, int readFirst = 0) {
+    int sv[2];
+    if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, sv) != 0) return "no socket pair";
+    for (const std::string& b : blocks) {
+        if (::send(sv[1], b.data(), b.size(), 0) != static_cast<ssize_t>(b.size()))
+            return "short send";
+    }
+    shutdown(sv[1], SHUT_WR);
+    PairPrinter p(false, sv[0]);
+    for (int i = 0; i < readFirst; ++i) p.read();
+    std::string message;
+    int code = errorCode([&] { p.endJob(); }, &message);
+    close(sv[1]);
+    if (code == 0) return "ended";
+    return std::to_string(code) + (code == 8 ? " " + message : "");
+}
+
+TEST(FontsPrinterBlocks, TheFirstErrorOfTheAnswerEndsTheJobWithItsText) {
+    const std::string flushing =
+        "%%[ Flushing: rest of job (to end-of-file) will be ignored ]%%\r\n";
+    struct Case {
+        std::vector<std::string> blocks;
+        int readFirst;
+        std::string result;
+    } cases[] = {
+        {{}, 0, "ended"},
+        {{"page 1\n", flushing}, 0, "ended"},
+        {{"%%[ Error: invalidaccess; OffendingCommand: startjob ]%%\r\n" + flushing},
+         0,
+         "8 %%[ Error: invalidaccess; OffendingCommand: startjob ]%%"},
+        {{"ok\n%%[ Err", "or: undefined; Offending", "Command: x ]", "%%\r\n",
+          "%%[ Error: second ]%%"},
+         0,
+         "8 %%[ Error: undefined; OffendingCommand: x ]%%"},
+        {{"%", "%", "[", " Error: a ]%", "%"}, 0, "8 %%[ Error: a ]%%"},
+        {{"%%[ Error: never closed"}, 0, "8 %%[ Error: never closed"},
+        {{"%%[ Error: " + std::string(700, 'y'), std::string(700, 'y'), " ]%%"},
+         0,
+         "8 %%[ Error: " + std::string(1023 - 11, 'y')},
+        // The reply reader took the whole block into its buffer; the rest is still the answer.
+        {{"(props)###%%[ Error: late ]%%"}, 10, "8 %%[ Error: late ]%%"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(answerOf(c.blocks, c.readFirst), c.result) << c.result;
+}
+
+TEST(FontsPrinterBlocks, AnAnswerThatDoesNotEndGivesReadError7) {
+    PrinterSeams::quickWaits(5000, 300);
+    int sv[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
+    PairPrinter p(false, sv[0]);
+    ASSERT_EQ(::send(sv[1], "still printing\n", 15, 0), 15);
+    EXPECT_EQ(errorCode([&] { p.endJob(); }), 7);
+    close(sv[1]);
+    PrinterSeams::defaultWaits();
 }
 
 void ignoreAlarm(int) {}

@@ -265,8 +265,9 @@ TEST(FontsFileReader, ReadsAFileAndTurnsFileErrorsIntoError4) {
     };
     FileReader closed;
     EXPECT_EQ(message(closed), "4 File error 3: File is not initialized");
-    FileReader folder{tessmer::filename(dir.path().c_str())};
-    EXPECT_EQ(message(folder), "4 File error 2: Is a directory");
+    // A regular file whose reads fail: the process's own memory has nothing at address 0.
+    FileReader memory{tessmer::filename("/proc/self/mem")};
+    EXPECT_EQ(message(memory), "4 File error 2: Input/output error");
 }
 
 TEST(FontsLineReader, LineEndsNumbersAndTheEndOfTheData) {

@@ -44,7 +44,9 @@ class file {
     // A closed file.
     file();
     // Opens n (readwrite and writeonly create a missing file with permissions 0644; nothing is
-    // truncated). A failed open leaves a closed file and raises fileerror.
+    // truncated). A failed open leaves a closed file and raises fileerror; so does anything but
+    // a regular file (code 2 with the text of EISDIR for a directory, of EINVAL otherwise), which
+    // is refused without waiting for a writer or reader.
     file(const filename& n, fileaccess m);
     file(const file& f);
     file& operator=(const file& f) { return assign(f); }

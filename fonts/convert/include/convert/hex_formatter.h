@@ -1,6 +1,6 @@
 // Hex strings for the `sfnts` array: bytes become uppercase hex digits, 64 to a line, and a string
-// is closed (with one zero byte) before a block that would take it past 65534 bytes. A block is
-// never divided.
+// is closed (with one zero byte) before a block that would take it past 65534 bytes, but only
+// where the string holds an even number of bytes. A block is never divided.
 #ifndef TESSMER_CONVERT_HEX_FORMATTER_H
 #define TESSMER_CONVERT_HEX_FORMATTER_H
 
@@ -16,7 +16,8 @@ class HexFormatter2 {
     HexFormatter2& operator=(const HexFormatter2&) = delete;
     ~HexFormatter2() { flush(); }
 
-    void blockwrite(const void* data, long n);
+    // n bytes of data, then padding zero bytes, as one block.
+    void blockwrite(const void* data, long n, unsigned padding = 0);
     // Writes the pending digits without an end of line.
     void flush();
 
@@ -35,7 +36,7 @@ class HexFormatter {
     HexFormatter& operator=(const HexFormatter&) = delete;
     ~HexFormatter() { flush(); }
 
-    void blockwrite(const void* data, long n);
+    void blockwrite(const void* data, long n, unsigned padding = 0);
     void flush();
 
   private:

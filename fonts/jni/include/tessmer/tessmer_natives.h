@@ -40,6 +40,9 @@ JNIEXPORT jstring JNICALL Java_PrinterProperties_RemoveCMapFiles(JNIEnv* env, jo
                                                                  jstring printer, jstring password,
                                                                  jobjectArray names,
                                                                  jobject dialog);
+/* "+" once the printer has answered the whole download and closed the connection; "-" and the
+   code of a failure, "-8" directly followed by the printer's "%%[ Error: ... ]%%" text when the
+   printer refused the job. */
 JNIEXPORT jstring JNICALL Java_PrinterProperties_Download(JNIEnv* env, jobject self,
                                                           jstring printer, jstring password,
                                                           jobjectArray entries, jstring cmapPath,

@@ -16,10 +16,12 @@ namespace tessmer {
 
 // Errors raised (BasicDataStream::error): 1 "'<name>' not found", 2 "invalid printer name",
 // 3 "could not connect to the printer", 4 "error connecting to the printer", 5 "error writing to
-// the socket", 6 "no data can be written after EOF", 7 "error reading from the printer socket".
+// the socket", 6 "no data can be written after EOF", 7 "error reading from the printer socket",
+// 8 (kJobRefused) the printer's own "%%[ Error: ... ]%%" text.
 class TCPIPPrinter : public RWDataStream {
   public:
     static constexpr unsigned receiveSize = 1000;
+    static constexpr int kJobRefused = 8;
 
     // Connects and takes the Ctrl-D flag from the one-printer cache, or probes the printer.
     TCPIPPrinter(const char* name, int port, int attempts);
@@ -35,8 +37,13 @@ class TCPIPPrinter : public RWDataStream {
     int peek() override { return ReadPrim(false); }
     void write(unsigned char c) override;
     void write(const unsigned char* data, unsigned length) override;
-    // Closes the connection and opens a new one to the same printer.
+    // Ends the job (endJob), then opens a new connection to the same printer.
     void reopen() override;
+    // Ends the job written so far: shuts the connection down for writing and reads the printer's
+    // answer until the printer closes the connection, within the idle wait (else error 7). An
+    // answer holding "%%[ Error: ... ]%%" raises error 8 with that text (at most 1,023 bytes).
+    // Nothing can be written or read afterwards, until reopen.
+    void endJob();
 
     // Sends the end of job that suits the printer, once.
     void writeeof();
