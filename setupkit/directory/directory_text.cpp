@@ -10,15 +10,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "setupkit/dn_value.h"
+
 namespace vqdir {
 
 namespace {
-
-std::string hexEscape(unsigned char c) {
-    char buffer[4];
-    std::snprintf(buffer, sizeof buffer, "\\%02X", c);
-    return buffer;
-}
 
 unsigned realSleep(unsigned seconds) {
     return ::sleep(seconds);
@@ -38,7 +34,7 @@ std::string escapeFilterValue(const std::string& value) {
     for (char ch : value) {
         unsigned char c = static_cast<unsigned char>(ch);
         if (c == '*' || c == '(' || c == ')' || c == '\\' || c == '\0' || c == '"')
-            out += hexEscape(c);
+            out += vq::hexEscape(c);
         else
             out += ch;
     }

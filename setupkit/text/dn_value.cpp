@@ -7,15 +7,11 @@
 
 namespace vq {
 
-namespace {
-
 std::string hexEscape(unsigned char c) {
     char buffer[4];
     std::snprintf(buffer, sizeof buffer, "\\%02X", c);
     return buffer;
 }
-
-}  // namespace
 
 std::string escapeDnValue(const std::string& value) {
     std::string out;

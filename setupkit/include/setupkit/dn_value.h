@@ -8,6 +8,9 @@
 
 namespace vq {
 
+// A byte as a backslash and its two upper-case hexadecimal digits ("\2C"), the escape of DN
+// values (RFC 4514) and filter values (RFC 4515).
+std::string hexEscape(unsigned char c);
 // A name as an RDN value: the characters with a meaning in a DN are hex-escaped ("\2C"), so a
 // ',' or '"' stays part of the value. Ordinary names come back unchanged.
 std::string escapeDnValue(const std::string& value);
