@@ -752,8 +752,8 @@ TEST_F(InstallerInstall, BackupCopiesNeverFollowALink) {
         EXPECT_EQ(vqtest::readFile(secret), "secret 5b1f\n");
         EXPECT_EQ(vqtest::capture("grep -rl 5b1f " + quote(root)), "");
         const std::vector<std::string> found = problems(again);
-        ASSERT_EQ(found.size(), c.warnings.size()) << (found.empty() ? "" : found[0]);
-        for (size_t i = 0; i < found.size(); ++i)
+        EXPECT_EQ(found.size(), c.warnings.size()) << (found.empty() ? "" : found[0]);
+        for (size_t i = 0; i < found.size() && i < c.warnings.size(); ++i)
             EXPECT_TRUE(std::regex_match(found[i], std::regex(c.warnings[i]))) << found[i];
     }
 }
