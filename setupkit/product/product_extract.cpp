@@ -1,6 +1,6 @@
 // Product archive extraction: the argument vectors and hook record handed to UzpAltMain, the
 // extraction log kept by the hooks, archive sizes from listings, and the backup copies made
-// before an installation.
+// before an installation (below their root by descriptor, never through a link).
 #include <signal.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -231,14 +231,29 @@ struct BackupPlace {
     std::string relative;
 };
 
+// The path without empty and "." names, which name the folder they are in (the walk below the
+// root takes every name as it stands).
+std::string withoutEmptyNames(const std::string& path) {
+    std::string out;
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t slash = path.find('/', start);
+        if (slash == std::string::npos) slash = path.size();
+        const std::string name = path.substr(start, slash - start);
+        if (!name.empty() && name != ".") out += (out.empty() ? "" : "/") + name;
+        start = slash + 1;
+    }
+    return out;
+}
+
 BackupPlace placeOf(const char* item, const std::string& destination) {
-    if (*item != '/') return {destination, item};
+    if (*item != '/') return {destination, withoutEmptyNames(item)};
     std::string root = destination;
     while (root.size() > 1 && root.back() == '/') root.pop_back();
     const std::string path = item;
     if (root.size() > 1 && path.compare(0, root.size() + 1, root + "/") == 0)
-        return {root, path.substr(root.size() + 1)};
-    return {"/", path.substr(1)};
+        return {root, withoutEmptyNames(path.substr(root.size() + 1))};
+    return {"/", withoutEmptyNames(path)};
 }
 
 // A copy stopped by what it found on disk is named in the log; a missing file or one that cannot
