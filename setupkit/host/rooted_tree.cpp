@@ -9,7 +9,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <ctime>
 
 namespace {
 
@@ -44,7 +43,7 @@ constexpr int kFolderFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 // Names tried for the copy before giving up (each is new and random, so only a full folder or a
 // user creating the same names on purpose makes one fail).
 constexpr int kTemporaryNameTries = 16;
-constexpr size_t kCopyBlock = 64 * 1024;
+constexpr size_t kCopyBlock = 8192;
 // The copy's temporary name keeps this much of the target's name, so it stays a legal name.
 constexpr size_t kKeptNameLength = 200;
 
@@ -66,15 +65,17 @@ RootedTree::Outcome folderFailure(int parent, const std::string& name) {
     return RootedTree::kFailed;
 }
 
+// Twelve hexadecimal digits from the kernel's random bytes; without them, the process id and a
+// count (O_EXCL keeps a guessed name from replacing anything either way).
 std::string randomSuffix() {
     unsigned char bytes[6];
-    if (getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes)) {
-        static unsigned long counter = 0;
-        unsigned long mix = static_cast<unsigned long>(getpid()) * 2654435761UL ^
-                            static_cast<unsigned long>(std::time(nullptr)) ^ ++counter << 20;
-        for (unsigned char& b : bytes) b = static_cast<unsigned char>(mix >>= 5);
-    }
     char text[sizeof bytes * 2 + 1];
+    if (getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes)) {
+        static unsigned count = 0;
+        std::snprintf(text, sizeof text, "%06x%06x", static_cast<unsigned>(getpid()) & 0xFFFFFFu,
+                      ++count & 0xFFFFFFu);
+        return text;
+    }
     for (size_t i = 0; i < sizeof bytes; ++i) std::snprintf(text + 2 * i, 3, "%02x", bytes[i]);
     return text;
 }
@@ -91,7 +92,7 @@ int createBeside(int folder, const std::string& name, std::string* temporary) {
 }
 
 bool copyBytes(int in, int out) {
-    static char block[kCopyBlock];
+    char block[kCopyBlock];
     for (;;) {
         ssize_t got = read(in, block, sizeof block);
         if (got == 0) return true;
