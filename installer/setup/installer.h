@@ -155,5 +155,7 @@ void initSignalHandler();
 extern "C" void signalHandler(int sig);
 // Keeps the path the signal handler removes (the temporary answer file) in a static buffer.
 void rememberAnswerFileForSignals(const char* path);
+// Removes that file; also registered with atexit, for the screen layer's exit on bad input.
+void removeRememberedAnswerFile();
 
 #endif

@@ -1,20 +1,19 @@
-// The interrupt handler of the run: it says why the installation ends, removes the temporary
-// answer file (it holds the administrator's password) and puts the terminal back, using only
-// calls that are safe inside a signal handler.
+// The interrupt handler of the run: it puts the terminal back (modes and normal screen), says why
+// the installation ends and removes the temporary answer file (it holds the administrator's
+// password), using only calls that are safe inside a signal handler; and the same removal for
+// exits that do not come back through main.
 #include <signal.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <cstring>
 
 #include "installer.h"
 #include "setupkit/product.h"
+#include "setupkit/terminal_screen.h"
 
 namespace {
 
 char answerFilePath[4096];
-struct termios savedTerminal;
-bool terminalSaved = false;
 
 void writeAll(const char* text, size_t length) {
     while (length > 0) {
@@ -34,7 +33,13 @@ void rememberAnswerFileForSignals(const char* path) {
     answerFilePath[n] = '\0';
 }
 
+void removeRememberedAnswerFile() {
+    if (answerFilePath[0] != '\0') unlink(answerFilePath);
+}
+
 extern "C" void signalHandler(int sig) {
+    // First the terminal: a message written on the alternate screen would go with it.
+    w_restore_terminal();
     char message[64];
     const char head[] = "\nInterrupt [";
     const char tail[] = "]. Installation aborts.\n";
@@ -52,13 +57,12 @@ extern "C" void signalHandler(int sig) {
     std::memcpy(message + at, tail, sizeof tail - 1);
     at += sizeof tail - 1;
     writeAll(message, at);
-    if (answerFilePath[0] != '\0') unlink(answerFilePath);
-    if (terminalSaved) tcsetattr(STDIN_FILENO, TCSANOW, &savedTerminal);
+    removeRememberedAnswerFile();
     _exit(2);
 }
 
 void initSignalHandler() {
-    terminalSaved = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &savedTerminal) == 0;
+    w_save_terminal();
     struct sigaction action;
     std::memset(&action, 0, sizeof action);
     action.sa_handler = signalHandler;

@@ -1,10 +1,19 @@
 // Installations of the generated sample suite with the built `setup`, against the setup kit's
 // slapd: the silent run end to end (product programs, extracted files against Debian's unzip,
 // records, directory entries), its repetition and removal, and the variants of the product
-// programs' results, of the roads (-p, -b, -S) and of the server root.
+// programs' results, of the roads (-p, -b, -S) and of the server root; and a root installation
+// against a local user who owns some of its folders (links at the backup copies' ends, a folder
+// swapped for a link during removal), signals during removal and domain names that need escaping.
 #include <gtest/gtest.h>
 
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <ctime>
+#include <functional>
 
 #include <filesystem>
 #include <map>
@@ -18,6 +27,7 @@
 #include "setup_runner.h"
 #include "vqtest/command.h"
 #include "vqtest/files.h"
+#include "vqtest/peer_process.h"
 #include "vqtest/program.h"
 #include "vqtest/temp_dir.h"
 
@@ -78,6 +88,50 @@ std::vector<std::string> listOf(const std::string& record, const std::string& ke
         at = comma + 1;
     }
     return items;
+}
+
+// The suite's server user (the answers' nobody:nogroup), the local attacker of these tests.
+constexpr uid_t kServerUser = 65534;
+constexpr gid_t kServerGroup = 65534;
+
+// Runs a shell command as the server user; its exit status.
+int asServerUser(const std::string& command) {
+    return vqtest::exitCode("setpriv --reuid=" + std::to_string(kServerUser) +
+                            " --regid=" + std::to_string(kServerGroup) + " --clear-groups sh -c " +
+                            quote(command));
+}
+
+// Whether anything opened, read, wrote or changed a file while this watched it.
+class AccessWatch {
+  public:
+    explicit AccessWatch(const std::string& path) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        watching_ = fd_ >= 0 && inotify_add_watch(fd_, path.c_str(),
+                                                  IN_OPEN | IN_ACCESS | IN_MODIFY | IN_ATTRIB) >= 0;
+    }
+    ~AccessWatch() {
+        if (fd_ >= 0) close(fd_);
+    }
+    AccessWatch(const AccessWatch&) = delete;
+    AccessWatch& operator=(const AccessWatch&) = delete;
+    bool watching() const { return watching_; }
+    bool touched() const {
+        char events[4096];
+        return read(fd_, events, sizeof events) > 0;
+    }
+
+  private:
+    int fd_;
+    bool watching_ = false;
+};
+
+// The file's mode bits and owner as "640 65534:65534".
+std::string modeAndOwner(const std::string& path) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) return "missing";
+    char text[64];
+    std::snprintf(text, sizeof text, "%o %u:%u", static_cast<unsigned>(st.st_mode & 07777),
+                  static_cast<unsigned>(st.st_uid), static_cast<unsigned>(st.st_gid));
+    return text;
 }
 
 class InstallerInstall : public ::testing::Test {
@@ -183,6 +237,51 @@ class InstallerInstall : public ::testing::Test {
                   "")
             << root;
         EXPECT_EQ(modes(root), modes(reference())) << root;
+    }
+
+    // The tests with a local attacker run as root (the attacker is another user) in a test folder
+    // the server user can pass through.
+    bool asRootBesideTheServerUser() {
+        if (getuid() != 0) return false;
+        std::filesystem::permissions(t.path(), std::filesystem::perms(0755));
+        return true;
+    }
+
+    // A copy of the suite with `line` added to base's information file.
+    std::string suiteWithBaseLine(const std::string& line) {
+        const std::string from = suiteCopy();
+        const std::string inf = from + "/base/base.inf";
+        EXPECT_TRUE(vqtest::writeFile(inf, vqtest::readFile(inf) + line + "\n"));
+        return from;
+    }
+
+    // base keeps etc/p.conf across installations (BackupFiles and RestoreFiles) and its
+    // post-install program records the restore copy's mode and owner in t/probe while setup
+    // runs. Installed once, then p.conf written with `mode` for `owner` and etc given to the
+    // server user. Returns the suite.
+    std::string installKeepingTheConfiguration(int mode, uid_t owner, gid_t group) {
+        fresh();
+        const std::string root = t / "root", probe = t / "probe.sh";
+        EXPECT_TRUE(vqtest::writeFile(probe,
+                                      "#!/bin/sh\nstat -c '%a %u:%g' " +
+                                          quote(root + "/etc/p.conf.backup") + " >>" +
+                                          quote(t / "probe") + " 2>/dev/null || true\n",
+                                      0755));
+        const std::string from = suiteWithBaseLine(
+            "BackupFiles              etc/p.conf\nRestoreFiles             etc/p.conf");
+        const std::string inf = from + "/base/base.inf";
+        EXPECT_TRUE(vqtest::writeFile(
+            inf, std::regex_replace(vqtest::readFile(inf), std::regex("\nPostInstall +[^\n]*"),
+                                    "\nPostInstall              " + probe)));
+        Outcome first = silent(sampleAnswers(root), {}, {}, from);
+        EXPECT_EQ(first.run.status, 0) << first.run.out;
+        const std::string conf = root + "/etc/p.conf";
+        EXPECT_TRUE(vqtest::writeFile(conf, "the administrator's settings\n", mode));
+        EXPECT_EQ(chmod(conf.c_str(), static_cast<mode_t>(mode)), 0);
+        EXPECT_EQ(chown(conf.c_str(), owner, group), 0);
+        EXPECT_EQ(chown((root + "/etc").c_str(), kServerUser, kServerGroup), 0);
+        std::filesystem::remove(t / "probe");
+        return from;
     }
 
     static std::unique_ptr<vqtest::TempDir> shared;
@@ -598,6 +697,235 @@ TEST_F(InstallerInstall, ArchiveAndRootVariants) {
                   std::string::npos)
             << record;
         expectReferenceTree(root);
+    }
+}
+
+// A local user who owns a folder of the root installation plants links at the ends of its backup
+// copies; root installs again. No copy follows a link: the file outside is neither changed nor
+// opened, nothing under the root holds the secret, and the log names each link.
+TEST_F(InstallerInstall, BackupCopiesNeverFollowALink) {
+    if (!asRootBesideTheServerUser()) GTEST_SKIP() << "needs root, to act as the server user";
+    const std::string root = t / "root", victim = t / "victim", secret = t / "secret";
+    const std::string warning = "\\[Setup\\] Warning Not copied, a symbolic link: " + root;
+    // Links at p.conf.<UTC stamp> for the coming minutes, to the victim.
+    auto stampedLinks = [&] {
+        std::string command = "true";
+        const std::time_t now = std::time(nullptr);
+        for (std::time_t at = now; at < now + 300; ++at) {
+            struct tm utc;
+            gmtime_r(&at, &utc);
+            char stamp[32];
+            std::strftime(stamp, sizeof stamp, "%Y%m%d%H%M%S", &utc);
+            command += " && ln -s " + quote(victim) + " p.conf." + stamp;
+        }
+        return command;
+    };
+    struct Case {
+        std::string name;
+        std::function<std::string()> plant;  // run as the server user in <root>/etc
+        std::vector<std::string> warnings;   // the log's problems, as patterns
+    } cases[] = {
+        {"a link at the restore copy, to a file to overwrite",
+         [&] { return "ln -s " + quote(victim) + " p.conf.backup"; },
+         {warning + "/etc/p\\.conf\\.backup", warning + "/etc/p\\.conf\\.backup"}},
+        {"links at the stamped copies of the coming minutes",
+         stampedLinks,
+         {warning + "/etc/p\\.conf\\.\\d{14}"}},
+        {"the configuration replaced by a link to a file only root may read",
+         [&] { return "rm p.conf && ln -s " + quote(secret) + " p.conf"; },
+         {warning + "/etc/p\\.conf", warning + "/etc/p\\.conf"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string from = installKeepingTheConfiguration(0644, 0, 0);
+        ASSERT_TRUE(vqtest::writeFile(victim, "the victim's own\n", 0644));
+        ASSERT_TRUE(vqtest::writeFile(secret, "secret 5b1f\n", 0600));
+        ASSERT_EQ(asServerUser("cd " + quote(root + "/etc") + " && " + c.plant()), 0);
+        AccessWatch victimWatch(victim), secretWatch(secret);
+        ASSERT_TRUE(victimWatch.watching() && secretWatch.watching());
+
+        Outcome again = silent(sampleAnswers(root), {}, {}, from);
+        EXPECT_EQ(again.run.status, 0) << again.run.out;
+        EXPECT_FALSE(victimWatch.touched());
+        EXPECT_FALSE(secretWatch.touched());
+        EXPECT_EQ(vqtest::readFile(victim), "the victim's own\n");
+        EXPECT_EQ(vqtest::readFile(secret), "secret 5b1f\n");
+        EXPECT_EQ(vqtest::capture("grep -rl 5b1f " + quote(root)), "");
+        const std::vector<std::string> found = problems(again);
+        EXPECT_EQ(found.size(), c.warnings.size()) << (found.empty() ? "" : found[0]);
+        for (size_t i = 0; i < found.size() && i < c.warnings.size(); ++i)
+            EXPECT_TRUE(std::regex_match(found[i], std::regex(c.warnings[i]))) << found[i];
+    }
+}
+
+// A backup copy has its source's permission bits and owner, never more: a 0640 configuration of
+// the server user gives a stamped copy and, while setup runs, a restore copy of 0640 and the
+// server user's; the configuration put back keeps them too.
+TEST_F(InstallerInstall, BackupCopiesKeepTheirSourcesModeAndOwner) {
+    if (!asRootBesideTheServerUser()) GTEST_SKIP() << "needs root, to give files away";
+    const std::string from = installKeepingTheConfiguration(0640, kServerUser, kServerGroup);
+    const std::string root = t / "root";
+    Outcome again = silent(sampleAnswers(root), {}, {}, from);
+    EXPECT_EQ(again.run.status, 0) << again.run.out;
+    EXPECT_TRUE(problems(again).empty()) << problems(again)[0];
+    const std::string owned =
+        "640 " + std::to_string(kServerUser) + ":" + std::to_string(kServerGroup);
+    EXPECT_EQ(vqtest::readFile(t / "probe"), owned + "\n");
+    std::vector<std::string> stamped;
+    for (const auto& e : std::filesystem::directory_iterator(root + "/etc"))
+        if (std::regex_match(e.path().filename().string(), std::regex("p\\.conf\\.\\d{14}")))
+            stamped.push_back(e.path().string());
+    ASSERT_EQ(stamped.size(), 1u);
+    EXPECT_EQ(modeAndOwner(stamped[0]), owned);
+    EXPECT_EQ(vqtest::readFile(stamped[0]), "the administrator's settings\n");
+    EXPECT_EQ(modeAndOwner(root + "/etc/p.conf"), owned);
+    EXPECT_EQ(vqtest::readFile(root + "/etc/p.conf"), "the administrator's settings\n");
+    EXPECT_FALSE(vqtest::fileExists(root + "/etc/p.conf.backup"));
+}
+
+// The server user owns var and var/data (600 logged files) and, while root removes the suite,
+// swaps var/data with a link to a folder outside that holds the same names. Nothing outside goes,
+// in any run; with nothing racing, every logged file goes.
+TEST_F(InstallerInstall, RemovalRacedByAFolderSwappedForALinkStaysInside) {
+    if (!asRootBesideTheServerUser()) GTEST_SKIP() << "needs root, to act as the server user";
+    constexpr int kFiles = 600;
+    auto name = [](int i) {
+        char text[16];
+        std::snprintf(text, sizeof text, "f%03d", i);
+        return std::string(text);
+    };
+    // A second archive of base: var/data/f000 .. f599.
+    const std::string tree = t / "data-tree", archive = t / "data.zip";
+    std::filesystem::create_directories(tree + "/var/data");
+    for (int i = 0; i < kFiles; ++i)
+        ASSERT_TRUE(vqtest::writeFile(tree + "/var/data/" + name(i), "inside " + name(i) + "\n"));
+    ASSERT_EQ(vqtest::exitCode("cd " + quote(tree) + " && zip -q -r " + quote(archive) + " var"),
+              0);
+    // The racer, where the server user may run it.
+    const std::string racer = t / "swap_names";
+    std::filesystem::copy_file(SWAP_NAMES_PROGRAM, racer);
+    std::filesystem::permissions(racer, std::filesystem::perms(0755));
+    const std::string setpriv = vqtest::captureLine("command -v setpriv");
+
+    struct Case {
+        std::string name;
+        bool racing;
+        int runs;
+    } cases[] = {{"nothing races", false, 1}, {"var/data swapped for a link", true, 5}};
+    for (const Case& c : cases) {
+        for (int run = 1; run <= c.runs; ++run) {
+            SCOPED_TRACE(c.name + ", run " + std::to_string(run));
+            fresh();
+            const std::string root = t / "root", outside = t / "outside";
+            const std::string from = suiteCopy();
+            std::filesystem::copy_file(archive, from + "/base/data.zip");
+            const std::string inf = from + "/base/base.inf";
+            ASSERT_TRUE(vqtest::writeFile(
+                inf, std::regex_replace(vqtest::readFile(inf), std::regex("\nArchive +base.zip"),
+                                        "\nArchive                  base.zip, data.zip")));
+            Outcome o = silent(sampleAnswers(root), {}, {}, from);
+            ASSERT_EQ(o.run.status, 0) << o.run.out;
+            ASSERT_TRUE(vqtest::fileExists(root + "/var/data/" + name(kFiles - 1)));
+            for (const char* folder : {"/var", "/var/data"})
+                ASSERT_EQ(chown((root + folder).c_str(), kServerUser, kServerGroup), 0);
+            std::filesystem::remove_all(outside);
+            std::filesystem::create_directories(outside);
+            for (int i = 0; i < kFiles; ++i)
+                ASSERT_TRUE(vqtest::writeFile(outside + "/" + name(i), "outside\n"));
+            ASSERT_EQ(
+                asServerUser("ln -s " + quote(outside) + " " + quote(root + "/var/data-link")), 0);
+
+            std::unique_ptr<vqtest::PeerProcess> swapper;
+            if (c.racing) {
+                swapper = std::make_unique<vqtest::PeerProcess>(
+                    std::vector<std::string>{setpriv, "--reuid=" + std::to_string(kServerUser),
+                                             "--regid=" + std::to_string(kServerGroup),
+                                             "--clear-groups", racer, root + "/var", "data",
+                                             "data-link", "120"},
+                    true);
+                ASSERT_EQ(swapper->readLine(), "racing");
+            }
+            vqtest::ProgramResult removed =
+                vqtest::runProgram({root + "/uninstall", "-s", "-force"}, options());
+            EXPECT_EQ(removed.status, 0) << removed.out << removed.err;
+            if (swapper) {
+                swapper->closeInput();
+                EXPECT_TRUE(std::regex_match(swapper->finish(), std::regex("swaps [1-9]\\d*\n")));
+            }
+            int left = 0;
+            for (int i = 0; i < kFiles; ++i)
+                left += vqtest::readFile(outside + "/" + name(i)) == "outside\n";
+            EXPECT_EQ(left, kFiles);
+            if (!c.racing) {
+                for (int i = 0; i < kFiles; ++i)
+                    EXPECT_FALSE(vqtest::fileExists(root + "/var/data/" + name(i))) << name(i);
+                EXPECT_FALSE(std::filesystem::exists(root + "/var/data"));
+            }
+        }
+    }
+}
+
+// A hang-up or a kill while the uninstaller removes the suite (sent by base's pre-uninstall
+// program to the uninstaller running it) ends it as an interrupt does: its message, status 2, and
+// no answer file with the administrator's password left behind.
+TEST_F(InstallerInstall, HangUpOrKillDuringRemovalLeavesNoAnswerFile) {
+    const std::string killer = t / "kill-uninstaller.sh";
+    ASSERT_TRUE(vqtest::writeFile(killer,
+                                  "#!/bin/sh\n"
+                                  "p=$PPID\n"
+                                  "while [ \"$p\" -gt 1 ] && [ \"$(cat /proc/$p/comm)\" != "
+                                  "uninstall ]; do\n"
+                                  "    p=$(cut -d' ' -f4 /proc/$p/stat)\n"
+                                  "done\n"
+                                  "kill -\"$KILL_SIGNAL\" \"$p\"\n",
+                                  0755));
+    for (int signal : {SIGHUP, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        fresh();
+        const std::string root = t / "root";
+        const std::string from = suiteWithBaseLine("PreUnInstall             " + killer);
+        ASSERT_EQ(silent(sampleAnswers(root), {}, {}, from).run.status, 0);
+        vqtest::ProgramResult removed =
+            vqtest::runProgram({root + "/uninstall", "-s", "-force"},
+                               options({{"KILL_SIGNAL", std::to_string(signal)}}));
+        EXPECT_EQ(removed.status, 2) << removed.out << removed.err;
+        EXPECT_NE(removed.out.find("\nInterrupt [" + std::to_string(signal) +
+                                   "]. Uninstallation aborts.\n"),
+                  std::string::npos)
+            << removed.out;
+        EXPECT_TRUE(tmpFiles().empty()) << tmpFiles()[0];
+        // Base was next; its files stay.
+        EXPECT_TRUE(vqtest::fileExists(root + "/lib/libdemo.so"));
+    }
+}
+
+// Domain names whose DN needs escaping: a silent installation makes the domain's preferences and
+// registers base's LDIF entries below the domain as the directory names it.
+TEST_F(InstallerInstall, DomainNamesThatNeedEscapingRegisterTheProducts) {
+    const kitdirtest::KitDirectory& d = kitdirtest::kitDirectory();
+    struct Case {
+        std::string domain;
+        std::string dn;  // as ldapsearch takes it
+    } cases[] = {
+        {"sp \"q\";+x", "ou=sp \\\"q\\\"\\;\\+x,o=QuenthalRoot"},
+        {"a\\b<c", "ou=a\\\\b\\<c,o=QuenthalRoot"},
+        {"#lead", "ou=\\#lead,o=QuenthalRoot"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.domain);
+        fresh();
+        d.removeTree(c.dn);
+        ASSERT_EQ(
+            d.modify("dn: " + c.dn + "\nobjectClass: organizationalUnit\nou: " + c.domain + "\n"),
+            0);
+        Outcome o = silent(sampleAnswers(t / "root", {{"AdminDomain", c.domain}}));
+        EXPECT_EQ(o.run.status, 0) << o.run.out;
+        EXPECT_TRUE(problems(o).empty()) << problems(o)[0];
+        EXPECT_NE(d.search("cn=base-config," + c.dn, "base", "(objectClass=*)", "cn")
+                      .find("\ncn: base-config\n"),
+                  std::string::npos);
+        EXPECT_NE(d.search("ou=Global Preferences," + c.dn, "base", "(objectClass=*)", "ou"), "");
+        d.removeTree(c.dn);
     }
 }
 

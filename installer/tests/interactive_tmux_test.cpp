@@ -2,7 +2,8 @@
 // suite against the setup kit's slapd: the whole walk (what it installs equals a silent run's, no
 // cache, the password never on the screen, nothing left in TMPDIR), the cache kept with -k and
 // run as an answer file, the ways to quit, back-navigation and the checks on the pages, a failed
-// product program's question, a console-only suite, and Control-C.
+// product program's question, a console-only suite, an answer too long for the editor, and
+// Control-C.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -64,13 +65,14 @@ class InstallerTmux : public TmuxPane {
     }
 
     // Starts setup (with extra options, an environment and another suite when given) and waits for
-    // the welcome page. After the program the pane's shell writes `stty -a` to t/stty.
+    // the welcome page. Before the program the pane's shell writes `stty -a` to t/stty.before,
+    // after it to t/stty.
     void start(const std::string& options = "", const std::string& env = "",
                const std::string& suiteDir = "",
                const std::string& welcome = "Would you like to continue with installation?") {
         const std::string suite = suiteDir.empty() ? *shared_ / "suite" : suiteDir;
-        run(quote(suite + "/setup") + " " + options + "; s=\\$?; stty -a > " + quote(t / "stty") +
-                "; (exit \\$s)",
+        run("stty -a > " + quote(t / "stty.before") + "; " + quote(suite + "/setup") + " " +
+                options + "; s=\\$?; stty -a > " + quote(t / "stty") + "; (exit \\$s)",
             welcome,
             "HOME=" + quote(t / "home") + " TMPDIR=" + quote(t / "tmp") +
                 " TRACE_DIR=" + quote(t / "trace") + " TERM=screen " + env,
@@ -302,15 +304,36 @@ TEST_F(InstallerTmux, BackAndChangedTypeThenControlC) {
     // Express: no host-name page.
     ASSERT_TRUE(shows("System User")) << look();
     EXPECT_EQ(std::string::npos, seen_.find("Computer name"));
+    EXPECT_EQ("1", alternateScreen());
     keys("C-c");
     ASSERT_TRUE(finished()) << look();
     EXPECT_EQ("2", exitStatus());
     EXPECT_TRUE(shows("Interrupt [2]. Installation aborts.")) << look();
+    // The terminal is given back: the modes from before, the normal screen.
     const std::string stty = vqtest::readFile(t / "stty");
     EXPECT_NE(std::string::npos, stty.find(" echo ")) << stty;
-    EXPECT_NE(std::string::npos, stty.find(" icanon ")) << stty;
+    EXPECT_EQ(vqtest::readFile(t / "stty.before"), stty);
+    EXPECT_EQ("0", alternateScreen());
     for (const std::string& name : tmpFiles()) EXPECT_EQ(0u, name.rfind("setup-log.", 0)) << name;
     EXPECT_FALSE(vqtest::fileExists(t / "trace/trace"));
+}
+
+// An answer too long for the line editor ends setup through the screen layer; the answer file
+// goes with it (only the run's log stays, there being no server root), and the terminal is as it
+// was.
+TEST_F(InstallerTmux, TooLongAnAnswerLeavesNoAnswerFile) {
+    start();
+    answer("Would you like to continue with installation?", "Enter");
+    type("Do you agree to the license terms?", "yes");
+    answer("Choose an installation type [2]:", "Enter");
+    ASSERT_TRUE(shows("Install location")) << look();
+    keys(literal(std::string(600, 'x')));
+    ASSERT_TRUE(finished()) << look();
+    EXPECT_EQ("1", exitStatus());
+    EXPECT_TRUE(shows("That's way too long. Exiting.")) << look();
+    for (const std::string& name : tmpFiles()) EXPECT_EQ(0u, name.rfind("setup-log.", 0)) << name;
+    EXPECT_EQ(vqtest::readFile(t / "stty.before"), vqtest::readFile(t / "stty"));
+    EXPECT_EQ("0", alternateScreen());
 }
 
 TEST_F(InstallerTmux, PageChecksAskAgain) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "ldap.h"
+#include "setupkit/dn_value.h"
 #include "setupkit/kit_memory.h"
 #include "setupkit/setup_functions.h"
 
@@ -152,8 +153,8 @@ extern "C" int setupParseLdapUrl(const char* url, char** host, int* port, char**
 
 extern "C" char* setupFormAdminDomainDN(const char* domain) {
     if (domain == nullptr) return nullptr;
-    if (std::strpbrk(domain, "=,") != nullptr) return vq::duplicate(domain);
-    return vq::duplicate((std::string("ou=") + domain + ", " DEFAULT_ROOT_DN).c_str());
+    // The name is a value inside the DN: "a;b" must not become two RDNs.
+    return vq::duplicate(vq::adminDomainDN(domain).c_str());
 }
 
 extern "C" char* setupStripAdminDomainDN(const char* dn) {

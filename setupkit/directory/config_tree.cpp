@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "directory_text.h"
+#include "setupkit/dn_value.h"
 #include "setupkit/kit_memory.h"
 #include "setupkit/ldap_connection.h"
 #include "setupkit/ldap_entry.h"
@@ -39,7 +40,7 @@ std::string userDirectoryDN(const std::string& domainDN) {
 }
 
 std::string childDN(const char* name, const std::string& parent) {
-    return "cn=" + vqdir::escapeDnValue(text(name)) + LDAP_PATHSEP + parent;
+    return "cn=" + vq::escapeDnValue(text(name)) + LDAP_PATHSEP + parent;
 }
 
 char* formAdminGroupSearchCriteria(const char* configRoot) {
@@ -87,7 +88,7 @@ bool testReplicationDeleteStatus(const Ldap* ld, const char* dn) {
 }
 
 int globalPreferences(const Ldap* ld, const char* domain) {
-    std::string dn = globalPrefsDN(vqdir::adminDomainDN(domain));
+    std::string dn = globalPrefsDN(vq::adminDomainDN(domain));
     LdapEntry prefs(ld);
     const char description[] = "Default branch for Quenthal Server Products Global Preferences";
     if (prefs.retrieve(dn.c_str()).code != 0) {
@@ -192,7 +193,7 @@ int setupInstallFramework(Ldap* ld, const char* domain) {
     if (ld == nullptr) return kLdapArgumentMissing;
     if (!rootExists(ld)) return kLdapNoConfigRoot;
     LdapEntry found(ld);
-    LdapError read = domain != nullptr ? found.retrieve(vqdir::adminDomainDN(domain).c_str())
+    LdapError read = domain != nullptr ? found.retrieve(vq::adminDomainDN(domain).c_str())
                                        : found.retrieve(DEFAULT_FRW_CONTAINER_FILTER,
                                                         LDAP_SCOPE_SUBTREE, DEFAULT_ROOT_DN);
     if (read.code != 0 || found.entryDN() == nullptr) return kLdapNoAdminDomain;
@@ -207,7 +208,7 @@ int setupCheckAdminDomain(Ldap* ld, const char* domain) {
     if (!rootExists(ld)) return kLdapNoConfigRoot;
     if (domain == nullptr) return kLdapArgumentMissing;
     LdapEntry entry(ld);
-    return entry.retrieve(vqdir::adminDomainDN(domain).c_str()).code;
+    return entry.retrieve(vq::adminDomainDN(domain).c_str()).code;
 }
 
 char* setupGuessAdminDomainName(const char* url, const char* user, const char* password) {
@@ -228,7 +229,7 @@ char* setupGuessAdminDomainName(const char* url, const char* user, const char* p
 int setupAddGlobalUserDirectory(Ldap* ld, const char* domain, const char* url, const char* bindDN,
                                 const char* bindPassword) {
     if (ld == nullptr || domain == nullptr || url == nullptr) return kLdapArgumentMissing;
-    std::string dn = userDirectoryDN(vqdir::adminDomainDN(domain));
+    std::string dn = userDirectoryDN(vq::adminDomainDN(domain));
     LdapEntry entry(ld);
     if (entry.exists(dn.c_str())) return 0;
     std::string primary, failover;
@@ -250,7 +251,7 @@ int setupGetGlobalUserDirectory(Ldap* ld, const char* domain, char** url, char**
     if (ld == nullptr || domain == nullptr || url == nullptr) return kLdapArgumentMissing;
     clearOut(url, bindDN, bindPassword);
     LdapEntry entry(ld);
-    int code = entry.retrieve(userDirectoryDN(vqdir::adminDomainDN(domain)).c_str()).code;
+    int code = entry.retrieve(userDirectoryDN(vq::adminDomainDN(domain)).c_str()).code;
     if (code != 0) return code;
     fillUserDirectory(entry, url, bindDN, bindPassword);
     return 0;
@@ -263,7 +264,7 @@ int setupGetLocalUserDirectory(Ldap* ld, const char* domain, const char* host,
         url == nullptr)
         return kLdapArgumentMissing;
     clearOut(url, bindDN, bindPassword);
-    std::string hostDN = childDN(host, vqdir::adminDomainDN(domain));
+    std::string hostDN = childDN(host, vq::adminDomainDN(domain));
     LdapEntry groups(ld);
     int code =
         groups.retrieve(adminGroupFilter(configRoot).c_str(), LDAP_SCOPE_SUBTREE, hostDN.c_str())
@@ -294,7 +295,7 @@ int setupUpdateISIEVersionInfo(Ldap* ld, LdapEntry* values, const char* productN
         configRoot == nullptr || domain == nullptr)
         return kLdapArgumentMissing;
     if (!hasAttributes(*values)) return kLdapNoAttributes;
-    std::string domainDN = vqdir::adminDomainDN(domain);
+    std::string domainDN = vq::adminDomainDN(domain);
     LdapEntry entry(ld);
     if (entry.retrieve(domainDN.c_str()).code != 0) return kLdapNoAdminDomain;
     std::string hostDN = childDN(host, domainDN);
@@ -341,7 +342,7 @@ int setupCreateSIE(LdapEntry* server, LdapEntry* product, const char* host, cons
         return kLdapNoAttributes;
 
     if (!rootExists(ld)) return kLdapNoConfigRoot;
-    std::string domainDN = vqdir::adminDomainDN(domain);
+    std::string domainDN = vq::adminDomainDN(domain);
     LdapEntry domainEntry(ld);
     if (domainEntry.retrieve(domainDN.c_str()).code != 0) return kLdapNoAdminDomain;
     if (globalPreferences(ld, domainDN.c_str()) != 0) return kLdapNoAdminDomain;
@@ -377,7 +378,7 @@ int setupCreateSIE(LdapEntry* server, LdapEntry* product, const char* host, cons
     std::string groupDN;
     std::string adminServerDN;
     auto adminServerOf = [&](const std::string& group) {
-        return "cn=admin-serv-" + vqdir::escapeDnValue(shortName) +
+        return "cn=admin-serv-" + vq::escapeDnValue(shortName) +
                ", cn=Quenthal Administration Server, " + group;
     };
     if (group.retrieve(adminGroupFilter(configRoot).c_str(), LDAP_SCOPE_ONELEVEL, hostDN.c_str())

@@ -10,15 +10,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "setupkit/dn_value.h"
+
 namespace vqdir {
 
 namespace {
-
-std::string hexEscape(unsigned char c) {
-    char buffer[4];
-    std::snprintf(buffer, sizeof buffer, "\\%02X", c);
-    return buffer;
-}
 
 unsigned realSleep(unsigned seconds) {
     return ::sleep(seconds);
@@ -33,26 +29,12 @@ Clock currentClock = realClock;
 
 }  // namespace
 
-std::string escapeDnValue(const std::string& value) {
-    std::string out;
-    for (size_t i = 0; i < value.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(value[i]);
-        bool special = std::strchr("\"+,;<>\\=", c) != nullptr && c != '\0';
-        bool edge = (i == 0 && (c == ' ' || c == '#')) || (i + 1 == value.size() && c == ' ');
-        if (special || edge || c == '\0')
-            out += hexEscape(c);
-        else
-            out += static_cast<char>(c);
-    }
-    return out;
-}
-
 std::string escapeFilterValue(const std::string& value) {
     std::string out;
     for (char ch : value) {
         unsigned char c = static_cast<unsigned char>(ch);
         if (c == '*' || c == '(' || c == ')' || c == '\\' || c == '\0' || c == '"')
-            out += hexEscape(c);
+            out += vq::hexEscape(c);
         else
             out += ch;
     }
@@ -66,12 +48,6 @@ std::string formatRule(const char* templ, const std::string& value) {
     size_t at = out.find("%s");
     if (at != std::string::npos) out.replace(at, 2, safe);
     return out;
-}
-
-std::string adminDomainDN(const char* domain) {
-    if (domain == nullptr) return std::string();
-    if (std::strchr(domain, '=') != nullptr || std::strchr(domain, ',') != nullptr) return domain;
-    return "ou=" + escapeDnValue(domain) + ", o=QuenthalRoot";
 }
 
 std::string normalizeDn(const std::string& dn) {

@@ -1,6 +1,6 @@
-// Texts the directory layer builds from outside names: DN values (RFC 4514), filter values
-// (RFC 4515), the DNs inside quoted access rules, and DNs compared after the server respelled
-// them. Also the clock and the sleep of the replication waits, which tests replace.
+// Texts the directory layer builds from outside names: filter values (RFC 4515), the DNs inside
+// quoted access rules, and DNs compared after the server respelled them (DN values are escaped in
+// setupkit/dn_value.h). Also the clock and the sleep of the replication waits, which tests replace.
 #ifndef VQ_DIRECTORY_TEXT_H
 #define VQ_DIRECTORY_TEXT_H
 
@@ -10,17 +10,11 @@
 
 namespace vqdir {
 
-// A name as an RDN value: the characters with a meaning in a DN are hex-escaped ("\2C"), so a
-// ',' or '"' stays part of the value. Ordinary names come back unchanged.
-std::string escapeDnValue(const std::string& value);
 // A name as a filter assertion value: '*', '(', ')', '\', NUL and '"' hex-escaped.
 std::string escapeFilterValue(const std::string& value);
 // "%s" of an access-rule template filled with `value`, any '"' in it hex-escaped so it cannot
 // end the rule's quoted text.
 std::string formatRule(const char* templ, const std::string& value);
-// The DN of an administration domain: a name holding '=' or ',' is a DN already; any other is
-// 'ou=<name>, o=QuenthalRoot'.
-std::string adminDomainDN(const char* domain);
 // A DN with the blanks around its ',' and '=' separators removed, for comparing DN values.
 std::string normalizeDn(const std::string& dn);
 // Whether the attribute holds DNs (its values are compared in normalized form).

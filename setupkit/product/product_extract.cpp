@@ -1,6 +1,6 @@
 // Product archive extraction: the argument vectors and hook record handed to UzpAltMain, the
 // extraction log kept by the hooks, archive sizes from listings, and the backup copies made
-// before an installation.
+// before an installation (below their root by descriptor, never through a link).
 #include <signal.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -17,6 +17,8 @@
 #include "setupkit/extraction_log.h"
 #include "setupkit/inst_util.h"
 #include "setupkit/product.h"
+#include "setupkit/rooted_tree.h"
+#include "setupkit/setup_log.h"
 #include "setupkit/terminal_screen.h"
 #include "setupkit/uninstall_info.h"
 #include "unzip_result_text.h"
@@ -220,6 +222,66 @@ void Product::setUnzipSigHandler(void (*handler)(int)) {
     gUnzipSigHandler = handler;
 }
 
+namespace {
+
+// Where a backup item lies: the tree it is reached through and its path in that tree. An item
+// below the destination is walked from the destination; any other absolute item from "/".
+struct BackupPlace {
+    std::string base;
+    std::string relative;
+};
+
+// The path without empty and "." names, which name the folder they are in (the walk below the
+// root takes every name as it stands).
+std::string withoutEmptyNames(const std::string& path) {
+    std::string out;
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t slash = path.find('/', start);
+        if (slash == std::string::npos) slash = path.size();
+        const std::string name = path.substr(start, slash - start);
+        if (!name.empty() && name != ".") out += (out.empty() ? "" : "/") + name;
+        start = slash + 1;
+    }
+    return out;
+}
+
+BackupPlace placeOf(const char* item, const std::string& destination) {
+    if (*item != '/') return {destination, withoutEmptyNames(item)};
+    std::string root = destination;
+    while (root.size() > 1 && root.back() == '/') root.pop_back();
+    const std::string path = item;
+    if (root.size() > 1 && path.compare(0, root.size() + 1, root + "/") == 0)
+        return {root, withoutEmptyNames(path.substr(root.size() + 1))};
+    return {"/", withoutEmptyNames(path)};
+}
+
+// A copy stopped by what it found on disk is named in the log; a missing file or one that cannot
+// be read is skipped without a word, as ever.
+void warnNotCopied(RootedTree::Outcome outcome, const std::string& base, const std::string& where) {
+    const char* reason = nullptr;
+    switch (outcome) {
+        case RootedTree::kLink:
+            reason = "a symbolic link";
+            break;
+        case RootedTree::kOutside:
+            reason = "outside the server root";
+            break;
+        case RootedTree::kNotFolder:
+            reason = "not a folder";
+            break;
+        case RootedTree::kNotRegular:
+            reason = "not a regular file";
+            break;
+        default:
+            return;
+    }
+    const std::string path = (base == "/" ? "" : base) + "/" + where;
+    setupLogMessage(WARN, "Setup", "Not copied, %s: %s", reason, path.c_str());
+}
+
+}  // namespace
+
 void Product::backupFiles(const char* key, const VqString& destination,
                           const VqString& serverRoot) {
     if (info == nullptr || key == nullptr) return;
@@ -245,11 +307,20 @@ void Product::backupFiles(const char* key, const VqString& destination,
     }
     char** items = info->getListItems(key);
     for (char** item = items; item && *item; ++item) {
-        std::string file = **item == '/' ? std::string(*item) : text(destination) + "/" + *item;
-        std::string copy = file + "." + suffix;
-        if (InstUtil::copyFile(copy.c_str(), file.c_str()) != 0) continue;
+        // Users other than root may own the folders of these files: the copy is made through
+        // them without following a link at either end.
+        const BackupPlace place = placeOf(*item, text(destination));
+        const RootedTree tree(place.base);
+        const std::string copy = place.relative + "." + suffix;
+        std::string where;
+        const RootedTree::Outcome outcome = tree.copy(place.relative, copy, &where);
+        if (outcome != RootedTree::kDone) {
+            warnNotCopied(outcome, place.base, where);
+            continue;
+        }
         if (backup && !logDir.empty()) {
-            logUninstallInfo(serverRoot.data(), logDir.c_str(), logName.c_str(), copy.c_str());
+            const std::string path = (place.base == "/" ? "" : place.base) + "/" + copy;
+            logUninstallInfo(serverRoot.data(), logDir.c_str(), logName.c_str(), path.c_str());
         }
     }
     NVPair::freeListItems(items);
@@ -259,9 +330,15 @@ void Product::restoreFiles(const VqString& destination) {
     if (info == nullptr) return;
     char** items = info->getListItems("RestoreFiles");
     for (char** item = items; item && *item; ++item) {
-        std::string file = **item == '/' ? std::string(*item) : text(destination) + "/" + *item;
-        std::string copy = file + ".backup";
-        if (InstUtil::copyFile(file.c_str(), copy.c_str()) == 0) unlink(copy.c_str());
+        const BackupPlace place = placeOf(*item, text(destination));
+        const RootedTree tree(place.base);
+        const std::string copy = place.relative + ".backup";
+        std::string where;
+        const RootedTree::Outcome outcome = tree.copy(copy, place.relative, &where);
+        if (outcome == RootedTree::kDone)
+            tree.removeFile(copy);
+        else
+            warnNotCopied(outcome, place.base, where);
     }
     NVPair::freeListItems(items);
 }

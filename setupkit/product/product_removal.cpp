@@ -1,17 +1,19 @@
 // Removing an installed product: every file of its extraction log is deleted unless the
 // product's keep lists name it, then its directories (deepest first) and the log itself.
 // Nothing outside the server root is ever deleted: a logged path counts only when it lies below
-// the root as given or as the root really is, holds no "..", and reaches its file through no
-// symbolic link below the root; any other is logged and skipped. The keep lists are relative to
-// the server root, so kept data is never lost to a root reached through another path.
-#include <limits.h>
-#include <stdlib.h>
+// the root as given or as the root really is and holds no ".."; it is then walked from a
+// descriptor of the root, each folder opened without following a link and the name removed from
+// the held folder, so a folder swapped for a link while the removal runs stops that removal
+// instead of leading out of the root. Paths stopped either way are logged and skipped. The keep
+// lists are relative to the server root, so kept data is never lost to a root reached through
+// another path.
 #include <strings.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <set>
 #include <string>
@@ -21,6 +23,7 @@
 #include "product_words.h"
 #include "setupkit/extraction_log.h"
 #include "setupkit/product.h"
+#include "setupkit/rooted_tree.h"
 #include "setupkit/setup_log.h"
 
 using vq::words::realPath;
@@ -108,29 +111,22 @@ class KeepRules {
     std::string physicalRootDir;
 };
 
-enum class Reach { kInside, kOutside, kGone };
-
-// Whether the relative path names an entry below physicalRoot (ending in '/') through real
-// folders only: no empty name, no "." or "..", and no folder on the way that is a symbolic link.
-// kGone when a folder on the way no longer exists (nothing is left to remove).
-Reach reach(const std::string& physicalRoot, const std::string& relative) {
-    std::string walked = physicalRoot;
-    size_t start = 0;
-    while (start < relative.size()) {
-        size_t slash = relative.find('/', start);
-        const bool last = slash == std::string::npos || slash + 1 == relative.size();
-        std::string name =
-            relative.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
-        if (name.empty() || name == "." || name == "..") return Reach::kOutside;
-        walked += name;
-        if (last) return Reach::kInside;
-        struct stat st;
-        if (lstat(walked.c_str(), &st) != 0) return Reach::kGone;
-        if (!S_ISDIR(st.st_mode)) return Reach::kOutside;
-        walked += '/';
-        start = slash + 1;
+// The log line of a removal that was stopped on the way; nothing for a path already gone.
+void reportNotRemoved(RootedTree::Outcome outcome, const std::string& path) {
+    switch (outcome) {
+        case RootedTree::kLink:
+        case RootedTree::kOutside:
+        case RootedTree::kNotFolder:
+            setupLogMessage(WARN, "Setup", "Not removed, outside the server root: %s",
+                            path.c_str());
+            break;
+        case RootedTree::kFailed:
+            setupLogMessage(WARN, "Setup", "Not removed, %s: %s", std::strerror(errno),
+                            path.c_str());
+            break;
+        default:
+            break;
     }
-    return Reach::kOutside;  // the root itself goes only with the suite's records
 }
 
 }  // namespace
@@ -153,6 +149,7 @@ int Product::unInstall(const VqString& serverRoot) const {
     std::ifstream log(logPath);
     if (!log) return 0;
 
+    const RootedTree tree(keep.physicalRoot());
     std::vector<std::string> directories;
     std::set<std::string> emptied;
     std::string line;
@@ -161,46 +158,45 @@ int Product::unInstall(const VqString& serverRoot) const {
         if (path.empty() || path[0] == '#') continue;
         if (path[0] != '/') path = root + "/" + path;
         std::string relative;
-        const Reach where = keep.relativePart(path, relative) ? reach(keep.physicalRoot(), relative)
-                                                              : Reach::kOutside;
-        if (where == Reach::kOutside)
-            setupLogMessage(WARN, "Setup", "Not removed, outside the server root: %s",
-                            path.c_str());
-        if (where != Reach::kInside) continue;
-        // Removed through the root as it really is, never through a link on the logged path.
-        std::string target = keep.physicalRoot() + relative;
-        if (target.back() == '/') target.pop_back();  // a link named as a folder is not followed
-        struct stat st;
-        if (lstat(target.c_str(), &st) != 0) continue;
+        if (!keep.relativePart(path, relative)) {
+            reportNotRemoved(RootedTree::kOutside, path);
+            continue;
+        }
         size_t slash = relative.find_last_of('/');
         std::string directory =
             slash == std::string::npos ? relative : relative.substr(0, slash + 1);
         if (keep.keepsFile(relative) || keep.keepsDirectory(directory)) continue;
-        if (!S_ISDIR(st.st_mode)) {
-            if (unlink(target.c_str()) == 0) {
-                // Folders an archive made without entries of their own are not logged: they go
-                // too once nothing is left in them.
-                for (size_t at = relative.find('/'); at != std::string::npos;
-                     at = relative.find('/', at + 1)) {
-                    if (!keep.keepsDirectory(relative.substr(0, at + 1)))
-                        emptied.insert(keep.physicalRoot() + relative.substr(0, at));
-                }
+        // A folder is named with a trailing '/'; a link named so goes as a link.
+        std::string entry = relative;
+        if (!entry.empty() && entry.back() == '/') entry.pop_back();
+        const RootedTree::Outcome removed = tree.removeFile(entry);
+        if (removed == RootedTree::kDone) {
+            // Folders an archive made without entries of their own are not logged: they go
+            // too once nothing is left in them.
+            for (size_t at = entry.find('/'); at != std::string::npos;
+                 at = entry.find('/', at + 1)) {
+                if (!keep.keepsDirectory(entry.substr(0, at + 1)))
+                    emptied.insert(entry.substr(0, at));
             }
+            continue;
+        }
+        if (removed != RootedTree::kIsFolder) {
+            reportNotRemoved(removed, path);
             continue;
         }
         if (keep.keepsDirectory(relative)) continue;
         bool known = false;
-        for (const std::string& d : directories) known = known || d == target;
-        if (!known) directories.push_back(target);
+        for (const std::string& d : directories) known = known || d == entry;
+        if (!known) directories.push_back(entry);
     }
     log.close();
     unlink(logPath.c_str());
-    for (auto d = directories.rbegin(); d != directories.rend(); ++d) rmdir(d->c_str());
+    for (auto d = directories.rbegin(); d != directories.rend(); ++d) tree.removeFolder(*d);
     // Deepest first: a folder's sub-folders are longer paths.
     std::vector<std::string> deepestFirst(emptied.begin(), emptied.end());
     std::stable_sort(
         deepestFirst.begin(), deepestFirst.end(),
         [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
-    for (const std::string& d : deepestFirst) rmdir(d.c_str());
+    for (const std::string& d : deepestFirst) tree.removeFolder(d);
     return 0;
 }

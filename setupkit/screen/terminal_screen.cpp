@@ -4,8 +4,10 @@
 #include "setupkit/terminal_screen.h"
 
 #include <curses.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +27,32 @@ int (*w_keySource)(void) = nullptr;
 namespace {
 
 SCREEN* gScreen = nullptr;
+
+// What a signal handler needs to give the terminal back, kept where it can read it without
+// calling into curses: the modes at start and the sequence that leaves the alternate screen.
+struct termios gSavedModes;
+volatile sig_atomic_t gModesSaved = 0;
+char gLeaveAlternate[64];
+volatile sig_atomic_t gLeaveAlternateLength = 0;
+
+// The terminal description's "rmcup", taken once curses has loaded it.
+void keepLeaveAlternate() {
+    const char* sequence = tigetstr("rmcup");
+    if (sequence == nullptr || sequence == reinterpret_cast<const char*>(-1)) return;
+    const size_t length = std::strlen(sequence);
+    if (length >= sizeof gLeaveAlternate) return;
+    std::memcpy(gLeaveAlternate, sequence, length);
+    gLeaveAlternateLength = static_cast<sig_atomic_t>(length);
+}
+
+void writeAll(int fd, const char* text, size_t length) {
+    while (length > 0) {
+        ssize_t n = write(fd, text, length);
+        if (n <= 0) return;
+        text += n;
+        length -= static_cast<size_t>(n);
+    }
+}
 
 void setLine(char* line, const std::string& text) {
     std::snprintf(line, 80, "%s", text.c_str());
@@ -84,6 +112,7 @@ int w_initscr(void) {
             return -1;
         }
         set_term(gScreen);
+        keepLeaveAlternate();
         // Keys one at a time whatever the inherited tty mode; ISIG stays, so Ctrl-C still
         // interrupts. No raw mode and no keypad: the editor takes keys as the terminal sends them.
         cbreak();
@@ -109,6 +138,16 @@ int w_refresh(void) {
 
 int w_isendwin(void) {
     return _w_isendwin;
+}
+
+void w_save_terminal(void) {
+    gModesSaved = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &gSavedModes) == 0;
+}
+
+void w_restore_terminal(void) {
+    if (!_w_isendwin && gLeaveAlternateLength > 0)
+        writeAll(STDOUT_FILENO, gLeaveAlternate, static_cast<size_t>(gLeaveAlternateLength));
+    if (gModesSaved) tcsetattr(STDIN_FILENO, TCSANOW, &gSavedModes);
 }
 
 void print_centered(int width, const char* text) {

@@ -1,13 +1,22 @@
 // The uninstall program: removes installed suite products from the server root it lies in.
-#include <csignal>
-#include <cstdlib>
+#include <signal.h>
 
+#include <cstdlib>
+#include <cstring>
+
+#include "setupkit/terminal_screen.h"
 #include "un_installer.h"
 
 void uninstallerAtExit();
 
 int main(int argc, char** argv) {
-    std::signal(SIGINT, UnInstaller::signalHandler);
+    w_save_terminal();
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = UnInstaller::signalHandler;
+    sigemptyset(&action.sa_mask);
+    // A hang-up or a kill must not leave the answer file (it holds the password) behind either.
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &action, nullptr);
     // The screen layer may end the process on bad input; the answer file must not outlive it.
     std::atexit(uninstallerAtExit);
     uninstaller = new UnInstaller(argc, argv);

@@ -25,6 +25,7 @@
 #include "setupkit/product.h"
 #include "setupkit/setup_directory.h"
 #include "setupkit/setup_functions.h"
+#include "setupkit/terminal_screen.h"
 #include "uninstall_pages.h"
 
 UnInstaller* uninstaller = nullptr;
@@ -397,8 +398,10 @@ Bool UnInstaller::serverRootEmpty() const {
     return empty;
 }
 
-// Async-signal-safe only: the message, the answer file, the end.
+// Async-signal-safe only: the terminal (first, or the message would go with the alternate
+// screen), the message, the answer file, the end.
 void UnInstaller::signalHandler(int sig) {
+    w_restore_terminal();
     char message[64] = "\nInterrupt [";
     size_t n = std::strlen(message);
     char digits[12];

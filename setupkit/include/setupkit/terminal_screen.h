@@ -26,6 +26,14 @@ int w_endwin(void);   /* leaves full-screen mode; returns 1 */
 int w_refresh(void);  /* refreshes (resuming full-screen mode); returns 0 */
 int w_isendwin(void); /* _w_isendwin */
 
+/* Keeps the terminal's modes as they are now (standard input, when it is a terminal), for
+ * w_restore_terminal. Called once at the start of a program, before full-screen mode. */
+void w_save_terminal(void);
+/* For a signal handler that ends the program: leaves the alternate screen when full-screen mode
+ * is on (with the exit sequence of the terminal description w_initscr loaded) and puts back the
+ * modes w_save_terminal kept. Async-signal-safe: write(2) and tcsetattr only. */
+void w_restore_terminal(void);
+
 int new_page(void); /* clears the screen and draws the page head; returns 0 */
 void print_centered(int width, const char* text);
 int print_oneplace(const char* text); /* prints at the cursor and moves back; returns 0 */

@@ -290,6 +290,10 @@ TEST(SetupkitFunctionsForms, UrlAndDomainForms) {
         {setupFormAdminDomainDN, "sales", "ou=sales, o=QuenthalRoot"},
         {setupFormAdminDomainDN, "ou=sales, o=x", "ou=sales, o=x"},
         {setupFormAdminDomainDN, "a,b", "a,b"},
+        // A plain name is one RDN value, whatever it holds.
+        {setupFormAdminDomainDN, "sp \"q\";+x", "ou=sp \\22q\\22\\3B\\2Bx, o=QuenthalRoot"},
+        {setupFormAdminDomainDN, "#a\\b<c ", "ou=\\23a\\5Cb\\3Cc\\20, o=QuenthalRoot"},
+        {setupFormAdminDomainDN, " lead", "ou=\\20lead, o=QuenthalRoot"},
         {setupStripAdminDomainDN, "ou=Sales, o=QuenthalRoot", "Sales"},
         {setupStripAdminDomainDN, "ou=Sales", "ou=Sales"},
         {setupStripAdminDomainDN, "sales", "sales"},

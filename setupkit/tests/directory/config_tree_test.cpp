@@ -11,6 +11,7 @@
 #include "directory_text.h"
 #include "kit_directory.h"
 #include "ldap_test_support.h"
+#include "setupkit/dn_value.h"
 #include "setupkit/ldap_connection.h"
 #include "setupkit/ldap_entry.h"
 #include "setupkit/setup_directory.h"
@@ -73,18 +74,18 @@ class SetupkitConfigTree : public ::testing::Test {
 };
 
 TEST(SetupkitDirectoryText, NamesFromOutsideStayValues) {
-    EXPECT_EQ(vqdir::escapeDnValue("host1.example.test"), "host1.example.test");
-    EXPECT_EQ(vqdir::escapeDnValue("Server Group (2)"), "Server Group (2)");
-    EXPECT_EQ(vqdir::escapeDnValue("a\"b,c)d"), "a\\22b\\2Cc)d");
-    EXPECT_EQ(vqdir::escapeDnValue(" #x+y;<z>=\\ "), "\\20#x\\2By\\3B\\3Cz\\3E\\3D\\5C\\20");
+    EXPECT_EQ(vq::escapeDnValue("host1.example.test"), "host1.example.test");
+    EXPECT_EQ(vq::escapeDnValue("Server Group (2)"), "Server Group (2)");
+    EXPECT_EQ(vq::escapeDnValue("a\"b,c)d"), "a\\22b\\2Cc)d");
+    EXPECT_EQ(vq::escapeDnValue(" #x+y;<z>=\\ "), "\\20#x\\2By\\3B\\3Cz\\3E\\3D\\5C\\20");
     EXPECT_EQ(vqdir::escapeFilterValue("/opt/suite"), "/opt/suite");
     EXPECT_EQ(vqdir::escapeFilterValue("a*(b)\\\"c"), "a\\2A\\28b\\29\\5C\\22c");
     // A '"' cannot end the rule's quoted DN, so the rule keeps its own parts.
     std::string rule =
         vqdir::formatRule(DEFAULT_SIE_CONFIG_ACI, "cn=x\")(allow (all) userdn=\"ldap:///anyone");
     EXPECT_EQ(countOf(rule, "\""), countOf(DEFAULT_SIE_CONFIG_ACI, "\""));
-    EXPECT_EQ(vqdir::adminDomainDN("sales"), "ou=sales, o=QuenthalRoot");
-    EXPECT_EQ(vqdir::adminDomainDN("ou=sales, o=x"), "ou=sales, o=x");
+    EXPECT_EQ(vq::adminDomainDN("sales"), "ou=sales, o=QuenthalRoot");
+    EXPECT_EQ(vq::adminDomainDN("ou=sales, o=x"), "ou=sales, o=x");
     EXPECT_EQ(vqdir::normalizeDn("cn=a , ou = b,o=c"), "cn=a,ou=b,o=c");
     EXPECT_EQ(vqdir::normalizeDn("cn=a\\, b, o=c"), "cn=a\\, b,o=c");
 }

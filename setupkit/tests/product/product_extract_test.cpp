@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -309,6 +310,23 @@ TEST_F(Extraction, BackupAndRestoreFiles) {
     EXPECT_EQ("keep\n", readFile(root + "/config/r.conf"));
     EXPECT_NE(0, access((root + "/config/r.conf.backup").c_str(), F_OK));
     EXPECT_NE(0, access((root + "/config/absent.conf").c_str(), F_OK));
+}
+
+// Items named with "./" or "//", absolute ones below the destination and absolute ones elsewhere
+// (walked from "/", so named without links) are copied like any other.
+TEST_F(Extraction, BackupItemsNamedOtherWays) {
+    vqtest::TempDir folder("vqelsewhere");
+    const std::string elsewhere = std::filesystem::canonical(folder.path()).string();
+    ASSERT_EQ(0, exitCode("mkdir -p " + root + "/config && echo x > " + root +
+                          "/config/x.conf && echo y > " + root + "/config/y.conf && echo z > " +
+                          elsewhere + "/z.conf"));
+    const std::string items =
+        "./config//x.conf " + root + "/config/y.conf " + elsewhere + "/z.conf";
+    info.set("RestoreFiles", items.c_str());
+    product.backupFiles("RestoreFiles", root.c_str(), root.c_str());
+    EXPECT_EQ("x\n", readFile(root + "/config/x.conf.backup"));
+    EXPECT_EQ("y\n", readFile(root + "/config/y.conf.backup"));
+    EXPECT_EQ("z\n", readFile(elsewhere + "/z.conf.backup"));
 }
 
 TEST(ExtractionLogIndex, FirstMatchWithoutRegardToCase) {

@@ -1,6 +1,7 @@
 // A real terminal for the setup kit's screen tests: one tmux server of the test program's own
 // (its own socket and configuration), a program run in a pane (80x24 unless the test asks for
-// another size), keys sent with send-keys and the screen read with capture-pane.
+// another size), keys sent with send-keys, the screen read with capture-pane and the pane's
+// alternate-screen flag with display-message.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -31,9 +32,10 @@ class TmuxPane : public testing::Test {
         return "tmux -S '" + dir_ + "/socket' -f '" + dir_ + "/tmux.conf'";
     }
 
-    // Runs `command` (a shell command line without double quotes) in a fresh pane and waits until
-    // the screen shows `ready`. The pane records the command's exit status itself in status_:
-    // tmux's own record of it can be lost when the terminal closes before the process is reaped.
+    // Runs `command` (a shell command line without double quotes, with the variables of `env`,
+    // "NAME=value ...", exported to all of it) in a fresh pane and waits until the screen shows
+    // `ready`. The pane records the command's exit status itself in status_: tmux's own record
+    // of it can be lost when the terminal closes before the process is reaped.
     // The leak check at exit is not what these tests are about, and on a loaded machine it can
     // hold the exiting program for seconds, so it is off.
     void run(const std::string& command, const std::string& ready, const std::string& env = "",
@@ -41,8 +43,8 @@ class TmuxPane : public testing::Test {
         vqtest::exitCode(tmux() + " kill-session -t t >/dev/null 2>&1");
         status_ = dir_ + "/status";
         unlink(status_.c_str());
-        std::string line =
-            env + " ASAN_OPTIONS=detect_leaks=0 " + command + "; echo \\$? > '" + status_ + "'";
+        std::string line = "export " + env + " ASAN_OPTIONS=detect_leaks=0; " + command +
+                           "; echo \\$? > '" + status_ + "'";
         ASSERT_EQ(0, vqtest::exitCode(tmux() + " new-session -d -s t -x " + std::to_string(width) +
                                       " -y " + std::to_string(height) + " \"" + line + "\""));
         ASSERT_TRUE(waitFor([&] { return screen().find(ready) != std::string::npos; })) << screen();
@@ -54,6 +56,10 @@ class TmuxPane : public testing::Test {
     std::string exitStatus() {
         std::string s = vqtest::readFile(status_);
         return s.substr(0, s.find('\n'));
+    }
+    // tmux's flag of the pane's alternate screen: "1" while a program has it on, else "0".
+    std::string alternateScreen() {
+        return vqtest::captureLine(tmux() + " display-message -p -t t '#{alternate_on}'");
     }
     bool screenShows(const std::string& text) {
         return waitFor([&] { return screen().find(text) != std::string::npos; });

@@ -2,7 +2,8 @@
 // ("12" in a list of twelve is item 12 alone), a dependency conflict keeps the page, a recorded
 // directory that cannot be reached offers local removal or the address page, a recorded directory
 // that answers asks for its administrator (checked against slapd), a recorded "ldaps" address is
-// offered as the plain one, and Ctrl-C at a page ends with status 2 and leaves no temporary file.
+// offered as the plain one, and Ctrl-C at a page ends with status 2, leaves no temporary file and
+// gives the terminal back as it was.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -51,10 +52,13 @@ class UninstallTmux : public TmuxPane {
         }
         writeFile(root + "/setup/setup.inf", suite + "\n" + sections);
     }
-    void start() {
-        run(quote(root + "/uninstall"),
+    // Runs the program in the pane on a terminal of that type; the pane's shell keeps `stty -a`
+    // from before and after it.
+    void start(const std::string& term = "vt100") {
+        run("stty -a > " + quote(t + "/stty.before") + "; " + quote(root + "/uninstall") +
+                "; s=\\$?; stty -a > " + quote(t + "/stty.after") + "; (exit \\$s)",
             "Select the components you wish to uninstall (default: all)",
-            "HOME=" + quote(t) + " TMPDIR=" + quote(t + "/tmp") + " TERM=vt100");
+            "HOME=" + quote(t) + " TMPDIR=" + quote(t + "/tmp") + " TERM=" + term);
     }
     bool finished() {
         return waitFor([&] { return !exitStatus().empty(); });
@@ -157,10 +161,14 @@ TEST_F(UninstallTmux, RecordedLdapsAddressIsOfferedPlain) {
 
 TEST_F(UninstallTmux, InterruptAtThePage) {
     buildRoot(2);
-    start();
+    start("screen");  // a terminal with an alternate screen
+    EXPECT_EQ("1", alternateScreen());
     keys("C-c");
     ASSERT_TRUE(finished()) << screen();
     EXPECT_EQ("2", exitStatus());
+    // The terminal is given back: the modes from before, the normal screen.
+    EXPECT_EQ(vqtest::readFile(t + "/stty.before"), vqtest::readFile(t + "/stty.after"));
+    EXPECT_EQ("0", alternateScreen());
     // The message follows the prompt on the screen and may wrap.
     EXPECT_TRUE(screenShows("Interrupt [2].")) << screen();
     EXPECT_TRUE(screenShows("Uninstallation aborts.")) << screen();
