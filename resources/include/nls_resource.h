@@ -70,10 +70,12 @@ char* NLS_PropertyResourceGetCharResource(const char* bundleName, const char* ac
 int NLS_PropertyResourceBundleExists(const char* bundleName, const Locale* locale);
 /* Opens the bundle for the locale (NULL: the default locale), falling back to more general
  * bundles and to the default locale. On 1 or 4 stores the handle in *bundle; otherwise leaves
- * *bundle alone and returns the status (NLS_FUNCTION_FAILED when no form of the bundle exists). */
+ * *bundle alone and returns the status (NLS_FUNCTION_FAILED when no form of the bundle exists).
+ * A NULL or empty bundle name gives NLS_PARAM_ERROR. */
 long NLS_NewPropertyResourceBundle(PropertyResourceBundle** bundle, const char* bundleName,
                                    const Locale* locale);
-/* The same, trying the languages of an Accept-Language text in order of preference. */
+/* The same, trying the languages of an Accept-Language text in order of preference; a NULL or
+ * empty bundle name or Accept-Language text gives NLS_PARAM_ERROR. */
 long NLS_NewPropertyResourceBundleFromAcceptLanguage(PropertyResourceBundle** bundle,
                                                      const char* bundleName,
                                                      const char* acceptLanguage);
