@@ -6,7 +6,9 @@
  *   general bundle or the default locale; negative values are errors.
  * The library prints nothing and takes no lock of its own: the search path, the bundle cache and
  * the open archive are process-wide, so calls must not overlap from several threads. C header:
- * in C, Locale and UnicodeString are incomplete types reached through pointers only. */
+ * in C, Locale and UnicodeString are incomplete types reached through pointers only.
+ * A process cannot use this library and libzip together: both export zip_open, zip_close and
+ * zip_stat (res_zip.h). */
 #ifndef VQRES_NLS_RESOURCE_H
 #define VQRES_NLS_RESOURCE_H
 
