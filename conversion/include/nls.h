@@ -42,9 +42,11 @@ typedef struct NLS_StaticConverterEntry {
 
 /* Installs a copy of `lock` (when not NULL), sets the data directory (`dataDirectory`, else
  * $VQ_NLS_DATADIRECTORY, else the current directory; "conv31/" is appended) and builds a new
- * registry. Converter libraries are loaded only from a directory given by the argument or the
- * variable. Returns 1 always; a registry that could not be built shows later as
- * NLS_ENCODING_NOT_FOUND. */
+ * registry. An installed shared library needs neither: without them it uses the data directory
+ * of its own installation (`pkg-config --variable=converterdatadir vqcnv31`). Converter libraries
+ * are loaded only from a directory given by the argument or the variable or from the
+ * installation's, never from the current directory. Returns 1 always; a registry that could not
+ * be built shows later as NLS_ENCODING_NOT_FOUND. */
 long NLS_EncInitialize(const MutexImplementation* lock, const char* dataDirectory);
 
 /* Destroys every registry and releases the lock copy. Converters and lists must be deleted first.

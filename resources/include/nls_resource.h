@@ -8,7 +8,10 @@
  * the open archive are process-wide, so calls must not overlap from several threads. C header:
  * in C, Locale and UnicodeString are incomplete types reached through pointers only.
  * A process cannot use this library and libzip together: both export zip_open, zip_close and
- * zip_stat (res_zip.h). */
+ * zip_stat (res_zip.h).
+ * Installed, the library converts through the data directory of its installation
+ * (`pkg-config --variable=converterdatadir vqcnv31`) unless NLS_EncInitialize or
+ * VQ_NLS_DATADIRECTORY names another. */
 #ifndef VQRES_NLS_RESOURCE_H
 #define VQRES_NLS_RESOURCE_H
 
