@@ -183,23 +183,27 @@ class Matcher {
   public:
     Matcher(const unsigned short* text, const unsigned short* exp)
         : fText(text), fExp(exp), fTextLength(lengthOf(text)), fExpLength(lengthOf(exp)) {
-        fGroupClose.assign(fExpLength + 1, kNone);
-        fNextBar.assign(fExpLength + 1, kNone);
         fMark.assign(fExpLength + 1, 0);
-        findGroups();
-        findStars();
+        for (size_t i = 0; i < fExpLength; ++i)
+            if (fExp[i] == kOpenUnion) {
+                findGroups();
+                break;
+            }
     }
 
     // 0 match, 1 no match, -1 the text ran out while the expression still needed units.
     int run() {
-        if (fStars.empty()) return simulate(0, fExpLength, 0, kAnchored, kToTextEnd).result;
-        Outcome part = simulate(0, fStars[0].first, 0, kAnchored, kEarliestEnd);
+        StarRun stars = starRunFrom(0);
+        if (stars.first == fExpLength)
+            return simulate(0, fExpLength, 0, kAnchored, kToTextEnd).result;
+        Outcome part = simulate(0, stars.first, 0, kAnchored, kEarliestEnd);
         if (part.result != kMatch) return part.result;
-        for (size_t k = 1; k < fStars.size(); ++k) {
-            part = simulate(fStars[k - 1].second, fStars[k].first, part.end, kSearch, kEarliestEnd);
+        size_t last = stars.after;
+        while ((stars = starRunFrom(last)).first != fExpLength) {
+            part = simulate(last, stars.first, part.end, kSearch, kEarliestEnd);
             if (part.result != kMatch) return kAbort;
+            last = stars.after;
         }
-        const size_t last = fStars.back().second;
         if (last == fExpLength) return kMatch;
         // A part without stars consumes at most one unit per expression unit.
         size_t from = part.end;
@@ -216,11 +220,17 @@ class Matcher {
         int result;
         size_t end;
     };
+    struct StarRun {
+        size_t first;  // the first star, fExpLength when none follows
+        size_t after;  // the position after the last
+    };
 
     // Records, for every union, where it closes (at its '(', '|' and ')') and the chain of its
     // '(' and '|' to the next '|' or ')'. Escapes and classes are skipped; unbalanced
     // parentheses stay ordinary units.
     void findGroups() {
+        fGroupClose.assign(fExpLength + 1, kNone);
+        fNextBar.assign(fExpLength + 1, kNone);
         struct Open {
             size_t at;
             size_t lastSeparator;
@@ -253,33 +263,35 @@ class Matcher {
         }
     }
 
-    // The runs of stars outside every union; a class that never closes accepts nothing, so
-    // nothing after it counts.
-    void findStars() {
-        size_t e = 0;
+    // The next run of stars outside every union from e, which starts no class or escape. A class
+    // that never closes accepts nothing, so no star after it counts.
+    StarRun starRunFrom(size_t e) const {
         while (e < fExpLength) {
             const unsigned short u = fExp[e];
             if (u == kEscape) {
                 e += 2;
             } else if (u == kOpenClass) {
                 const size_t close = classClose(e);
-                if (close == kNone) return;
+                if (close == kNone) break;
                 e = close + 1;
             } else if (isUnion(e)) {
                 e = fGroupClose[e] + 1;
             } else if (u == kStar) {
                 const size_t first = e;
                 while (e < fExpLength && fExp[e] == kStar) ++e;
-                fStars.push_back({first, e});
+                return {first, e};
             } else {
                 ++e;
             }
         }
+        return {fExpLength, fExpLength};
     }
 
-    bool isUnion(size_t e) const { return fExp[e] == kOpenUnion && fGroupClose[e] != kNone; }
+    // Without any '(' the group tables stay empty.
+    bool inGroup(size_t e) const { return !fGroupClose.empty() && fGroupClose[e] != kNone; }
+    bool isUnion(size_t e) const { return fExp[e] == kOpenUnion && inGroup(e); }
     bool endsAlternative(size_t e) const {
-        return (fExp[e] == kBar || fExp[e] == kCloseUnion) && fGroupClose[e] != kNone;
+        return (fExp[e] == kBar || fExp[e] == kCloseUnion) && inGroup(e);
     }
 
     bool containsStar(size_t from, size_t to) const {
@@ -391,7 +403,6 @@ class Matcher {
     size_t fExpLength;
     std::vector<size_t> fGroupClose;
     std::vector<size_t> fNextBar;
-    std::vector<std::pair<size_t, size_t>> fStars;
     std::vector<size_t> fMark;
     size_t fGeneration = 0;
     bool fAccepted = false;
