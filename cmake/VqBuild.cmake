@@ -1,7 +1,8 @@
 # Project-wide compile settings, and the functions every folder registers its targets through:
 # tests (VqTests.cmake), builds beside the main one for ThreadSanitizer, fuzzing and code loaded
 # by Debian's own programs (VqSideTrees.cmake), installation (VqInstall.cmake), and the pinned JDK
-# with the tests that run a JVM (VqJava.cmake).
+# with the tests that run a JVM (VqJava.cmake); and the libraries no target may link together
+# (VqLinkRules.cmake).
 
 add_compile_options(-Wall -Wextra)
 if(VQ_WERROR)
@@ -17,3 +18,4 @@ include(${CMAKE_CURRENT_LIST_DIR}/VqTests.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/VqSideTrees.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/VqInstall.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/VqJava.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/VqLinkRules.cmake)

@@ -49,6 +49,10 @@ class EncodingConverter {
 
     // The process-wide registry and converter directory.
     static void setDataDirectory(const char* dir);
+    // The data directory of the shared library's installation (its folder's "vqcnv31" beside the
+    // library file, when that exists), or null: for the static library and for a library used
+    // from its build tree.
+    static const char* installedDataDirectory();
     static const char* getDataDirectory();
     static long initializeEncodingRegistry();
     static TEncodingRegistry* getEncodingRegistry();
@@ -60,7 +64,8 @@ class EncodingConverter {
 
     static std::atomic<TEncodingRegistry*> fgRegistry;
     static char* fgConverterPath;
-    // True when the directory was named by the application; only then is code loaded from it.
+    // True when the directory was named (by the application, the variable or the installation);
+    // only then is code loaded from it, never from the current directory.
     static bool fgConverterPathExplicit;
     static const char kDefaultConverterPath[];
 

@@ -42,9 +42,11 @@ typedef struct NLS_StaticConverterEntry {
 
 /* Installs a copy of `lock` (when not NULL), sets the data directory (`dataDirectory`, else
  * $VQ_NLS_DATADIRECTORY, else the current directory; "conv31/" is appended) and builds a new
- * registry. Converter libraries are loaded only from a directory given by the argument or the
- * variable. Returns 1 always; a registry that could not be built shows later as
- * NLS_ENCODING_NOT_FOUND. */
+ * registry. An installed shared library needs neither: without them it uses the data directory
+ * of its own installation (`pkg-config --variable=converterdatadir vqcnv31`). Converter libraries
+ * are loaded only from a directory given by the argument or the variable or from the
+ * installation's, never from the current directory. Returns 1 always; a registry that could not
+ * be built shows later as NLS_ENCODING_NOT_FOUND. */
 long NLS_EncInitialize(const MutexImplementation* lock, const char* dataDirectory);
 
 /* Destroys every registry and releases the lock copy. Converters and lists must be deleted first.
@@ -70,12 +72,17 @@ long NLS_DeleteEncodingConverter(EncodingConverter* converter);
 long NLS_ConvertBuffer(const char* from, const char* to, const unsigned char* src, unsigned srcLen,
                        unsigned char* dst, unsigned dstMax, unsigned* written);
 
-/* Converts `src`; unconsumed bytes are kept as the remainder but not prepended to the next call. */
+/* Converts `src`; unconsumed bytes are kept as the remainder but not prepended to the next call.
+ * Like the streaming form below, a text given in pieces ends with NLS_ConverterGetOverflow. */
 long NLS_ConvertStreamBuffer(EncodingConverter* converter, const unsigned char* src,
                              unsigned srcLen, unsigned char* dst, unsigned dstMax,
                              unsigned* written);
 
-/* The streaming form: the remainder of the previous call is converted ahead of `src`. */
+/* The streaming form: the remainder of the previous call is converted ahead of `src`. A stream
+ * ends with NLS_ConverterGetOverflow, which writes what a stateful encoder held back for
+ * characters that might have followed (the last bits of an open UTF-7 run): without that call
+ * those bytes are lost. ISO-2022-JP returns to ASCII at the end of every call, so its pieces may
+ * hold more escape sequences than one call over the whole text writes (the same text). */
 long NLS_ConvertStreamBufferContinuous(EncodingConverter* converter, const unsigned char* src,
                                        unsigned srcLen, unsigned char* dst, unsigned dstMax,
                                        unsigned* written);
@@ -83,7 +90,9 @@ long NLS_ConvertStreamBufferContinuous(EncodingConverter* converter, const unsig
 /* *size receives the room to give NLS_ConverterGetOverflow (remainder size x 7). */
 long NLS_GetConversionOverflowSize(EncodingConverter* converter, unsigned* size);
 
-/* Converts the remainder alone into dst. */
+/* Ends a stream: converts a kept remainder alone into dst when there is one; otherwise writes
+ * what the converter still held back and ends the text. NLS_PARAM_ERROR with nothing written
+ * when nothing was left, so a caller with little room calls it until then. */
 long NLS_ConverterGetOverflow(EncodingConverter* converter, unsigned char* dst, unsigned dstMax,
                               unsigned* written);
 

@@ -6,7 +6,12 @@
  *   general bundle or the default locale; negative values are errors.
  * The library prints nothing and takes no lock of its own: the search path, the bundle cache and
  * the open archive are process-wide, so calls must not overlap from several threads. C header:
- * in C, Locale and UnicodeString are incomplete types reached through pointers only. */
+ * in C, Locale and UnicodeString are incomplete types reached through pointers only.
+ * A process cannot use this library and libzip together: both export zip_open, zip_close and
+ * zip_stat (res_zip.h).
+ * Installed, the library converts through the data directory of its installation
+ * (`pkg-config --variable=converterdatadir vqcnv31`) unless NLS_EncInitialize or
+ * VQ_NLS_DATADIRECTORY names another. */
 #ifndef VQRES_NLS_RESOURCE_H
 #define VQRES_NLS_RESOURCE_H
 
@@ -70,10 +75,12 @@ char* NLS_PropertyResourceGetCharResource(const char* bundleName, const char* ac
 int NLS_PropertyResourceBundleExists(const char* bundleName, const Locale* locale);
 /* Opens the bundle for the locale (NULL: the default locale), falling back to more general
  * bundles and to the default locale. On 1 or 4 stores the handle in *bundle; otherwise leaves
- * *bundle alone and returns the status (NLS_FUNCTION_FAILED when no form of the bundle exists). */
+ * *bundle alone and returns the status (NLS_FUNCTION_FAILED when no form of the bundle exists).
+ * A NULL or empty bundle name gives NLS_PARAM_ERROR. */
 long NLS_NewPropertyResourceBundle(PropertyResourceBundle** bundle, const char* bundleName,
                                    const Locale* locale);
-/* The same, trying the languages of an Accept-Language text in order of preference. */
+/* The same, trying the languages of an Accept-Language text in order of preference; a NULL or
+ * empty bundle name or Accept-Language text gives NLS_PARAM_ERROR. */
 long NLS_NewPropertyResourceBundleFromAcceptLanguage(PropertyResourceBundle** bundle,
                                                      const char* bundleName,
                                                      const char* acceptLanguage);

@@ -1,6 +1,9 @@
 /* The resource library's read-only reader of zip and jar archives (stored and deflated members),
  * and its enumeration of file-system directories. C header; the functions are exported under
- * these plain names. Not for use beside another zip library's header: the names overlap. */
+ * these plain names. Not for use beside another zip library's header: the names overlap.
+ * A process cannot use libvqres31 and libzip together: libzip exports zip_open, zip_close and
+ * zip_stat with other signatures, and the dynamic linker binds every caller of those names to
+ * whichever library it finds first (the resource library's own reading stays bound to its own). */
 #ifndef VQRES_RES_ZIP_H
 #define VQRES_RES_ZIP_H
 

@@ -125,7 +125,7 @@ int NLS_PropertyResourceBundleExists(const char* bundleName, const Locale* local
 
 long NLS_NewPropertyResourceBundle(PropertyResourceBundle** bundle, const char* bundleName,
                                    const Locale* locale) {
-    if (bundle == nullptr || bundleName == nullptr) return NLS_PARAM_ERROR;
+    if (bundle == nullptr || empty(bundleName)) return NLS_PARAM_ERROR;
     return guarded(NLS_MEMORY_ALLOCATION_FAILED,
                    [&] { return openBundle(bundle, bundleName, orDefault(locale)); });
 }
@@ -133,8 +133,7 @@ long NLS_NewPropertyResourceBundle(PropertyResourceBundle** bundle, const char* 
 long NLS_NewPropertyResourceBundleFromAcceptLanguage(PropertyResourceBundle** bundle,
                                                      const char* bundleName,
                                                      const char* acceptLanguage) {
-    if (bundle == nullptr || bundleName == nullptr || acceptLanguage == nullptr)
-        return NLS_PARAM_ERROR;
+    if (bundle == nullptr || empty(bundleName) || empty(acceptLanguage)) return NLS_PARAM_ERROR;
     return guarded(NLS_MEMORY_ALLOCATION_FAILED,
                    [&] { return openBundle(bundle, bundleName, acceptLanguage); });
 }

@@ -67,6 +67,34 @@ TEST_F(ResourcesInterface, OpeningBundles) {
     NLS_PropertyResourceBundleDeleteUniChar(nullptr);
 }
 
+// Both opening calls require their texts: NULL or empty gives -1009 before any bundle is looked
+// for (a bundle file ".properties" and the base bundle B exist, so each would open) and leaves
+// the out-handle alone.
+TEST_F(ResourcesInterface, OpeningRequiresEveryText) {
+    vqres_test::writeTree(dir_.path(), {{".properties", "k=nameless\n"}});
+    struct Case {
+        const char* name;
+        const char* acceptLanguage;  // "(locale)": the locale form with the default locale
+    };
+    const char* const kLocaleForm = "(locale)";
+    const Case cases[] = {
+        {"", kLocaleForm}, {nullptr, kLocaleForm}, {"B", ""}, {"B", nullptr},
+        {"", "de"},        {nullptr, "de"},        {"", ""},  {"", nullptr},
+    };
+    PropertyResourceBundle* const untouched = reinterpret_cast<PropertyResourceBundle*>(&dir_);
+    for (const Case& c : cases) {
+        PropertyResourceBundle* bundle = untouched;
+        const bool localeForm = c.acceptLanguage == kLocaleForm;
+        const long status = localeForm ? NLS_NewPropertyResourceBundle(&bundle, c.name, nullptr)
+                                       : NLS_NewPropertyResourceBundleFromAcceptLanguage(
+                                             &bundle, c.name, c.acceptLanguage);
+        const std::string what = std::string(c.name ? c.name : "NULL") + " / " +
+                                 (c.acceptLanguage ? c.acceptLanguage : "NULL");
+        EXPECT_EQ(status, NLS_PARAM_ERROR) << what;
+        EXPECT_EQ(bundle, untouched) << what;
+    }
+}
+
 TEST_F(ResourcesInterface, ReadingValues) {
     PropertyResourceBundle* bundle = nullptr;
     const Locale italian("it");

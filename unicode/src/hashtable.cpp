@@ -29,7 +29,8 @@ Hashtable::Hashtable(bool ownsKeys, void (*valueDeleter)(void*)) {
 }
 
 Hashtable::Hashtable(int32_t initialSize) {
-    construct(leastGreaterPrimeIndex(initialSize - 1), false, nullptr);
+    // A size below 1 names no table: the smallest, as for -1 (and no overflow at INT32_MIN).
+    construct(initialSize < 1 ? 0 : leastGreaterPrimeIndex(initialSize - 1), false, nullptr);
 }
 
 void Hashtable::construct(int32_t primeIndex, bool ownsKeys, void (*valueDeleter)(void*)) {

@@ -7,6 +7,7 @@
 #include <new>
 #include <string>
 
+#include "encoding_converter.h"
 #include "nls_mutex.h"
 #include "vquni/lcid_map.h"
 #include "vquni/platform_utilities.h"
@@ -33,6 +34,7 @@ std::atomic<int32_t> gLocaleListCount{0};
 char* directoryFor(const char* path) {
     const char* base = path;
     if (base == nullptr || *base == '\0') base = std::getenv("VQ_NLS_DATADIRECTORY");
+    if (base == nullptr || *base == '\0') base = EncodingConverter::installedDataDirectory();
     if (base == nullptr || *base == '\0') base = ".";
     std::string directory(base);
     if (directory.back() != '/') directory += '/';

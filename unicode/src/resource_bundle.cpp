@@ -167,6 +167,11 @@ ResourceBundle::ResourceBundle(const UnicodeString& path, const UnicodeString& l
         fLoaded[i] = true;
     }
     status = 0;
+    // The name must name a file in the directory, as in every other road to a bundle file.
+    if (!portableName(localeName) || !narrowablePath(path)) {
+        status = kMissingResource;
+        return;
+    }
     char* filename = createFilename(fPath, localeName, fSuffix);
     FILE* probe = filename != nullptr ? std::fopen(filename, "r") : nullptr;
     if (probe == nullptr) {

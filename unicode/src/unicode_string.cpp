@@ -21,6 +21,16 @@ void clampRange(int32_t total, int32_t& start, int32_t& count) {
     if (count > total - start) count = total - start;
 }
 
+// Clamps a start and a limit into 0..total; the units between them (none when the limit comes
+// first).
+int32_t clampBetween(int32_t total, int32_t& start, int32_t limit) {
+    if (start < 0) start = 0;
+    if (start > total) start = total;
+    if (limit < 0) limit = 0;
+    if (limit > total) limit = total;
+    return limit > start ? limit - start : 0;
+}
+
 bool unitsEqual(const unsigned short* a, const unsigned short* b, int32_t count) {
     return count <= 0 ||
            std::memcmp(a, b, static_cast<size_t>(count) * sizeof(unsigned short)) == 0;
@@ -183,13 +193,9 @@ int8_t UnicodeString::compare(int32_t start, int32_t length, const UnicodeString
 
 int8_t UnicodeString::compareBetween(int32_t start, int32_t limit, const UnicodeString& text,
                                      int32_t textStart, int32_t textLimit) const {
-    if (start < 0) start = 0;
-    if (start > fLength) start = fLength;
-    if (limit > fLength) limit = fLength;
-    if (textStart < 0) textStart = 0;
-    if (textStart > text.fLength) textStart = text.fLength;
-    if (textLimit > text.fLength) textLimit = text.fLength;
-    return compare(start, limit - start, text, textStart, textLimit - textStart);
+    const int32_t length = clampBetween(fLength, start, limit);
+    const int32_t textLength = clampBetween(text.fLength, textStart, textLimit);
+    return compare(start, length, text, textStart, textLength);
 }
 
 int8_t UnicodeString::compare(const unsigned short* text) const {
@@ -302,7 +308,8 @@ UnicodeString& UnicodeString::extract(int32_t start, int32_t length, UnicodeStri
 
 UnicodeString& UnicodeString::extractBetween(int32_t start, int32_t limit,
                                              UnicodeString& target) const {
-    return extract(start, limit - start, target);
+    const int32_t length = clampBetween(fLength, start, limit);
+    return extract(start, length, target);
 }
 
 void UnicodeString::extract(int32_t start, int32_t length, unsigned short* dst) const {
@@ -377,8 +384,9 @@ UnicodeString& UnicodeString::replace(int32_t start, int32_t length, const char*
 UnicodeString& UnicodeString::replaceBetween(int32_t start, int32_t limit,
                                              const UnicodeString& text, int32_t textStart,
                                              int32_t textLimit) {
-    return replace(start, limit - start, text, textStart,
-                   textLimit == INT32_MAX ? INT32_MAX : textLimit - textStart);
+    const int32_t length = clampBetween(fLength, start, limit);
+    const int32_t textLength = clampBetween(text.fLength, textStart, textLimit);
+    return replace(start, length, text, textStart, textLength);
 }
 
 UnicodeString& UnicodeString::operator+=(const UnicodeString& text) {
@@ -394,7 +402,8 @@ UnicodeString& UnicodeString::remove(int32_t start, int32_t length) {
 }
 
 UnicodeString& UnicodeString::removeBetween(int32_t start, int32_t limit) {
-    return remove(start, limit == INT32_MAX ? INT32_MAX : limit - start);
+    const int32_t length = clampBetween(fLength, start, limit);
+    return remove(start, length);
 }
 
 void UnicodeString::findAndReplace(const UnicodeString& oldText, const UnicodeString& newText,
@@ -476,9 +485,8 @@ UnicodeString& UnicodeString::reverse() {
 
 UnicodeString& UnicodeString::reverse(int32_t start, int32_t limit) {
     if (fChars == nullptr) return *this;
-    if (start < 0) start = 0;
-    if (limit > fLength) limit = fLength;
-    for (int32_t i = start, j = limit - 1; i < j; ++i, --j) {
+    const int32_t length = clampBetween(fLength, start, limit);
+    for (int32_t i = start, j = start + length - 1; i < j; ++i, --j) {
         const unsigned short u = fChars[i];
         fChars[i] = fChars[j];
         fChars[j] = u;

@@ -98,6 +98,16 @@ TEST(UnicodeHashtable, GrowthPoints) {
 
     EXPECT_EQ(Hashtable(100).slotCount(), 67);
     EXPECT_EQ(Hashtable(10).slotCount(), 17);
+    // Sizes below 1 all give the table that -1 gives, which keeps what is put in it.
+    for (int32_t size : {INT32_MIN, INT32_MIN + 1, -1000, -1, 0}) {
+        Hashtable sized(size);
+        EXPECT_EQ(sized.slotCount(), 17) << size;
+        LongKey* key = new LongKey(size);
+        sized.put(key, asValue(7));
+        EXPECT_EQ(sized.get(LongKey(size)), asValue(7)) << size;
+        EXPECT_EQ(sized.count(), 1) << size;
+        delete key;
+    }
     EXPECT_EQ(Hashtable::leastGreaterPrimeIndex(16), 0);
     EXPECT_EQ(Hashtable::leastGreaterPrimeIndex(17), 0);
     EXPECT_EQ(Hashtable::leastGreaterPrimeIndex(130), 2);

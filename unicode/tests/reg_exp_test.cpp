@@ -1,5 +1,6 @@
-// RegExp against Python's fnmatch.fnmatchcase on generated '*', '?' and literal patterns, the
-// listed edge cases, unions, exclusion with '~', and a pathological pattern that must finish.
+// RegExp against Python's fnmatch.fnmatchcase on generated '*', '?' and literal patterns and on
+// pathological ones, against Python's re on generated unions and classes, the listed edge cases,
+// unions, exclusion with '~', and nesting deeper than any stack.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -26,17 +27,14 @@ bool search(const std::string& text, const std::string& exp) {
                           static_cast<unsigned>(e.size()));
 }
 
-TEST(UnicodeRegExp, AgreesWithPythonFnmatchcase) {
-    const std::string script = R"PY(
-import fnmatch, random
-random.seed(7)
-for _ in range(3000):
-    pattern = ''.join(random.choice('ab*?') for _ in range(random.randint(0, 6)))
-    text = ''.join(random.choice('ab') for _ in range(random.randint(0, 7)))
-    print(pattern or '-', text or '-', int(fnmatch.fnmatchcase(text, pattern)))
-)PY";
-    std::istringstream lines(
-        vqtest::capture(std::string(VQ_PYTHON) + " -c " + vqtest::quote(script)));
+std::string python(const std::string& script) {
+    return vqtest::capture(std::string(VQ_PYTHON) + " -c " + vqtest::quote(script));
+}
+
+// Checks every "expression text 0|1" line the Python script prints ("-" for empty); the number
+// of lines.
+int agreesWithPeer(const std::string& script) {
+    std::istringstream lines(python(script));
     std::string pattern, text;
     int expected = 0, cases = 0;
     while (lines >> pattern >> text >> expected) {
@@ -46,7 +44,19 @@ for _ in range(3000):
             << "'" << pattern << "' on '" << text << "'";
         ++cases;
     }
-    EXPECT_EQ(cases, 3000);
+    return cases;
+}
+
+TEST(UnicodeRegExp, AgreesWithPythonFnmatchcase) {
+    const std::string script = R"PY(
+import fnmatch, random
+random.seed(7)
+for _ in range(3000):
+    pattern = ''.join(random.choice('ab*?') for _ in range(random.randint(0, 6)))
+    text = ''.join(random.choice('ab') for _ in range(random.randint(0, 7)))
+    print(pattern or '-', text or '-', int(fnmatch.fnmatchcase(text, pattern)))
+)PY";
+    EXPECT_EQ(agreesWithPeer(script), 3000);
 }
 
 TEST(UnicodeRegExp, ListedCases) {
@@ -142,6 +152,83 @@ TEST(UnicodeRegExp, PathologicalPatternsFinish) {
     EXPECT_TRUE(search(many, "*a*a*a*a*a"));
     EXPECT_FALSE(search(many, "*(a|aa)*(a|aa)*(a|aa)*(a|aa)b"));
     EXPECT_TRUE(search(many + "b", "*(a|aa)*(a|aa)*(a|aa)*(a|aa)b"));
+}
+
+// Unions, classes, anchors, escapes and '~' on short texts against Python's re, through the
+// regular expression each shell expression stands for.
+TEST(UnicodeRegExp, AgreesWithPythonReOnUnionsAndClasses) {
+    const std::string script = R"PY(
+import random, re
+random.seed(11)
+PIECES = [('a', 'a'), ('b', 'b'), ('?', '.'), ('*', '.*'), ('[ab]', '[ab]'), ('[^a]', '[^a]'),
+          ('[a-b]', '[ab]'), ('(a|b)', '(?:a|b)'), ('(ab|a)', '(?:ab|a)'), ('(a*|b)', '(?:a.*|b)'),
+          ('(?|bb)', '(?:.|bb)'), ('(b|a$)', r'(?:b|a\Z)'), ('$', r'\Z'), ('\\*', r'\*')]
+SPECIAL = set('*?[($~')
+def expression():
+    pieces = [random.choice(PIECES) for _ in range(random.randint(1, 5))]
+    return ''.join(p[0] for p in pieces), ''.join(p[1] for p in pieces)
+for _ in range(4000):
+    shell, regex = expression()
+    text = ''.join(random.choice('ab*') for _ in range(random.randint(0, 6)))
+    if random.random() < 0.2:
+        second, second_regex = expression()
+        shell += '~' + second
+        match = bool(re.fullmatch(regex, text, re.S)) and not re.fullmatch(second_regex, text, re.S)
+    elif not SPECIAL & set(shell.replace('\\*', '')):
+        match = text == shell
+    else:
+        match = bool(re.fullmatch(regex, text, re.S))
+    print(shell, text or '-', int(match))
+)PY";
+    EXPECT_EQ(agreesWithPeer(script), 4000);
+}
+
+// Expressions that took a stack level per text unit, a trial of every position for every star
+// before a union, or a search without memory past 2^24 pairs: each answers as fnmatch does, with
+// "[ab]" for "(a|b)" and the alternatives of "(a|aa)" spelled out.
+TEST(UnicodeRegExp, PathologicalCasesAnswerAsFnmatch) {
+    const std::string script = R"PY(
+import fnmatch
+print(int(fnmatch.fnmatchcase('a' * 100000, '*a' * 100000)))
+print(int(fnmatch.fnmatchcase('a' * 100000, '[ab]' * 100000)))
+print(int(fnmatch.fnmatchcase('ab' * 5000, '*[ab]' * 150 + 'c')))
+print(int(any(fnmatch.fnmatchcase('a' * 16200, 'a' * k + 'c' + 'x' * 800) for k in range(40, 81))))
+)PY";
+    std::istringstream answers(python(script));
+    struct Case {
+        std::string text;
+        std::string exp;
+    };
+    auto repeat = [](const std::string& s, size_t n) {
+        std::string r;
+        for (size_t i = 0; i < n; ++i) r += s;
+        return r;
+    };
+    const Case cases[] = {
+        {std::string(100000, 'a'), repeat("*a", 100000)},
+        {std::string(100000, 'a'), repeat("(a|b)", 100000)},
+        {repeat("ab", 5000), repeat("*(a|b)", 150) + "c"},
+        {std::string(16200, 'a'), repeat("(a|aa)", 40) + "c" + std::string(800, 'x')},
+    };
+    for (const Case& c : cases) {
+        int expected = -1;
+        ASSERT_TRUE(answers >> expected);
+        EXPECT_EQ(search(c.text, c.exp), expected == 1) << c.exp.substr(0, 20);
+    }
+}
+
+// Nesting that the validity check and the matcher used to follow with a stack level each.
+TEST(UnicodeRegExp, DeepNestingNeedsNoStack) {
+    const size_t depth = 300000;
+    const std::string nested = std::string(depth, '(') + "a|b" + std::string(depth, ')');
+    EXPECT_FALSE(search("a", nested));
+    std::vector<unsigned short> exp = units(nested);
+    exp.push_back(0);
+    EXPECT_FALSE(RegExp::validRegularExpression(exp.data()));
+    // The matcher alone takes the nested groups as unions.
+    const std::vector<unsigned short> a = {'a', 0}, c = {'c', 0};
+    EXPECT_EQ(RegExp::shexpressionMatch(a.data(), exp.data()), 0);
+    EXPECT_EQ(RegExp::shexpressionMatch(c.data(), exp.data()), 1);
 }
 
 TEST(UnicodeRegExp, ThroughTheCharacterProperties) {

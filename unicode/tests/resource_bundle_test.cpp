@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -293,6 +294,50 @@ TEST_F(UnicodeBundles, LocaleNamesThatAreNotFileNamesOpenNothing) {
     }
     short status = 0;
     EXPECT_FALSE(ResourceBundle::parseIfUnparsed(path(), u("../evil"), u(".txt"), status));
+}
+
+// The direct form refuses the same names, whatever they would narrow to, with the status of a
+// file that does not open.
+TEST_F(UnicodeBundles, TheDirectFormOpensOnlyPlainFileNames) {
+    write("evil", "evil { A { evil } }\n");  // what "evil" + U+0100 narrows to, without ".txt"
+    write("plain.txt", "plain { A { plain } }\n");
+    ASSERT_TRUE(vqtest::writeFile(dir / "evil.txt", "evil { A { evil } }\n"));
+    struct Case {
+        std::vector<unsigned short> name;
+        const char* what;
+    };
+    auto units = [](const char* text) {
+        std::vector<unsigned short> v(text, text + std::strlen(text));
+        return v;
+    };
+    std::vector<unsigned short> nul = units("evil");
+    nul.push_back(0x0100);
+    std::vector<unsigned short> dots = {0x012E, 0x012E, 0x012F};
+    for (unsigned short c : units("evil")) dots.push_back(c);
+    const Case cases[] = {
+        {nul, "evil + U+0100 (evil + NUL)"}, {dots, "U+012E U+012E U+012F evil (../evil)"},
+        {units("../evil"), "../evil"},       {units(".hidden"), "a leading dot"},
+        {units("a/b"), "a separator"},       {{}, "empty"},
+    };
+    for (const Case& c : cases) {
+        short status = 0;
+        const UnicodeString name(c.name.data(), static_cast<int32_t>(c.name.size()));
+        const ResourceBundle bundle(path(), name, ".txt", status);
+        EXPECT_EQ(status, 2) << c.what;
+        UnicodeString text;
+        bundle.getString(u("A"), text, status);
+        EXPECT_NE(ascii(text), "evil") << c.what;
+    }
+    // A path that does not narrow to bytes opens nothing either.
+    std::vector<unsigned short> wide;
+    for (int32_t i = 0; i < path().length(); ++i) wide.push_back(path()[i]);
+    wide.back() = 0x012F;  // the trailing '/' as a unit that narrows to it
+    short status = 0;
+    const ResourceBundle widePath(UnicodeString(wide.data(), static_cast<int32_t>(wide.size())),
+                                  u("plain"), ".txt", status);
+    EXPECT_EQ(status, 2);
+    const ResourceBundle plain(path(), u("plain"), ".txt", status);
+    EXPECT_EQ(status, 0);
 }
 
 TEST_F(UnicodeBundles, LocaleQueriesThroughTheBundles) {

@@ -281,6 +281,50 @@ TEST(UnicodeStringEdit, TrimPadTruncateReverse) {
     EXPECT_EQ(none.length(), 0);
 }
 
+// Every "Between" form clamps start and limit into 0..length before it subtracts them, so far
+// ends on either side act as the nearest ends in range (and nothing overflows).
+TEST(UnicodeStringEdit, BetweenFormsClampBothEnds) {
+    struct Case {
+        int32_t start, limit;
+        const char* between;   // extractBetween of "abcde"
+        const char* removed;   // removeBetween
+        const char* reversed;  // reverse
+        const char* replaced;  // replaceBetween with "XYZ" from the same start and limit
+    };
+    const Case cases[] = {
+        {1, 3, "bc", "ade", "acbde", "aYZde"},
+        {3, 1, "", "abcde", "abcde", "abcde"},
+        {1, INT32_MIN, "", "abcde", "abcde", "abcde"},
+        {INT32_MIN, 2, "ab", "cde", "bacde", "XYcde"},
+        {INT32_MIN, INT32_MAX, "abcde", "", "edcba", "XYZ"},
+        {-10, 2147483646, "abcde", "", "edcba", "XYZ"},
+        {-10, 100, "abcde", "", "edcba", "XYZ"},
+        {2, INT32_MAX, "cde", "ab", "abedc", "abZ"},
+        {INT32_MAX, INT32_MIN, "", "abcde", "abcde", "abcde"},
+        {INT32_MAX, 2, "", "abcde", "abcde", "abcde"},
+        {5, 5, "", "abcde", "abcde", "abcde"},
+    };
+    const UnicodeString abcde("abcde");
+    for (const Case& c : cases) {
+        const std::string where = std::to_string(c.start) + ".." + std::to_string(c.limit);
+        UnicodeString target("old");
+        EXPECT_EQ(ascii(abcde.extractBetween(c.start, c.limit, target)), c.between) << where;
+        EXPECT_EQ(abcde.compareBetween(c.start, c.limit, UnicodeString(c.between), 0, INT32_MAX), 0)
+            << where;
+        EXPECT_EQ(
+            UnicodeString(c.between).compareBetween(INT32_MIN, INT32_MAX, abcde, c.start, c.limit),
+            0)
+            << where;
+        UnicodeString removed(abcde), reversed(abcde), replaced(abcde);
+        EXPECT_EQ(ascii(removed.removeBetween(c.start, c.limit)), c.removed) << where;
+        EXPECT_EQ(ascii(reversed.reverse(c.start, c.limit)), c.reversed) << where;
+        EXPECT_EQ(ascii(replaced.replaceBetween(c.start, c.limit, UnicodeString("XYZ"), c.start,
+                                                c.limit)),
+                  c.replaced)
+            << where;
+    }
+}
+
 TEST(UnicodeStringEdit, ExtractClampsToTheString) {
     const UnicodeString s("abcdef");
     UnicodeString target("old");

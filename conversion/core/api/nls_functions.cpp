@@ -45,6 +45,8 @@ extern "C" long NLS_EncInitialize(const MutexImplementation* lock, const char* d
     const char* dir = dataDirectory;
     // The variable chooses code to load, so a set-id program ignores it.
     if (dir == nullptr || dir[0] == '\0') dir = secure_getenv("VQ_NLS_DATADIRECTORY");
+    // Then the installation's own data; the current directory (without loading code) last.
+    if (dir == nullptr || dir[0] == '\0') dir = EncodingConverter::installedDataDirectory();
     EncodingConverter::setDataDirectory(dir);
     EncodingConverter::initializeEncodingRegistry();
     return kNlsOk;

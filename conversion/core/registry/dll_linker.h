@@ -38,7 +38,8 @@ class TDLLLinker {
     static constexpr int kCacheBuckets = 7;
 
     // `rows`/`count`: the built-in set, whose factory functions may be null (names only).
-    // `mayLoadCode`: false when the directory was not given explicitly; libraries then never open.
+    // `mayLoadCode`: false when the directory was not named (the current directory); libraries
+    // then never open.
     TDLLLinker(const NLS_StaticConverterEntry* rows, unsigned count, const char* libraryPath,
                bool mayLoadCode);
     virtual ~TDLLLinker();

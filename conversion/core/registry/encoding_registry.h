@@ -19,7 +19,7 @@ struct NLS_StaticAlias {
 
 class TEncodingRegistry {
   public:
-    // `mayLoadCode`: whether the converter directory was given explicitly (see TDLLLinker).
+    // `mayLoadCode`: whether the converter directory was named (see TDLLLinker).
     TEncodingRegistry(const char* converterDir, bool mayLoadCode);
     virtual ~TEncodingRegistry();
     TEncodingRegistry(const TEncodingRegistry&) = delete;

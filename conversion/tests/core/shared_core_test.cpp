@@ -7,6 +7,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <set>
@@ -71,6 +72,30 @@ TEST_F(SharedCoreTest, ConvertsThroughLibrariesOpenedByFileName) {
     EXPECT_EQ(LoadedCopies("libvqcnv31.so"), 1);
     NLS_DeleteEncodingConverter(first);
     NLS_DeleteEncodingConverter(second);
+}
+
+// Named by nothing (no argument, no variable, no installation beside the build tree's core), the
+// data directory is the current one: its registry files are read, but no library opens from it.
+TEST_F(SharedCoreTest, TheCurrentDirectoryNeverServesCode) {
+    NLS_EncTerminate();
+    char previous[4096];
+    ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+    ASSERT_EQ(chdir(dir_.root().c_str()), 0);
+    const char* variable = std::getenv("VQ_NLS_DATADIRECTORY");
+    const std::string saved = variable != nullptr ? variable : "";
+    unsetenv("VQ_NLS_DATADIRECTORY");
+    NLS_EncInitialize(nullptr, nullptr);
+    EXPECT_STREQ(EncodingConverter::getDataDirectory(), "./conv31/");
+    EXPECT_NE(
+        EncodingConverter::getEncodingRegistry()->FindEncodingEntry("X-VQ-TEST", "ISO-10646-UCS-2"),
+        nullptr);  // the lines were read
+    EncodingConverter* converter = nullptr;
+    EXPECT_EQ(NLS_NewEncodingConverter("X-VQ-TEST", "UTF-8", &converter), NLS_NO_FROM_ENCODING);
+    EXPECT_EQ(EncodingConverter::getEncodingRegistry()->Linker().NLS_FindLibrary("vqtest"),
+              nullptr);
+    EXPECT_EQ(LoadedCopies("libvqtest31.so"), 0);
+    if (variable != nullptr) setenv("VQ_NLS_DATADIRECTORY", saved.c_str(), 1);
+    ASSERT_EQ(chdir(previous), 0);
 }
 
 TEST_F(SharedCoreTest, LoaderFailures) {

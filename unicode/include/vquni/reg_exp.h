@@ -1,7 +1,8 @@
 // RegExp: whole-text matching of UTF-16 texts against shell-style expressions: '*', '?',
 // classes "[...]" ("[^...]" negated, "[a-z]" a range between two letters), the end anchor '$',
 // unions "(a|b)", escapes with '\' and "first~second" (texts that match the first part and not
-// the second).
+// the second). Neither the check nor the match takes stack per text unit or nesting level, and a
+// match takes time in proportion to at most text length x expression length.
 #ifndef VQUNI_REG_EXP_H
 #define VQUNI_REG_EXP_H
 

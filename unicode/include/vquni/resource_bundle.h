@@ -9,8 +9,8 @@
 #define VQUNI_RESOURCE_BUNDLE_H
 
 #include "hashtable.h"
-#include "unicode_locale.h"
 #include "resource_data.h"
+#include "unicode_locale.h"
 #include "unicode_string.h"
 
 class ResourceBundle {
@@ -61,7 +61,9 @@ class ResourceBundle {
                    short& status);
     ResourceBundle(const UnicodeString& path, const char* suffix, short& status);
     // Reads the one file path + localeName + suffix into the bundle's own slots (at most four
-    // blocks), without the caches and without fallback.
+    // blocks), without the caches and without fallback. Status 2 when the file does not open, and
+    // for a name that is no plain file name (empty, a leading '.', a unit other than letters,
+    // digits, '.', '_' and '-') or a path with a NUL or a unit above 0xFF.
     ResourceBundle(const UnicodeString& path, const UnicodeString& localeName, const char* suffix,
                    short& status);
     ~ResourceBundle();

@@ -70,7 +70,9 @@ class Locale {
     // The directory of the bundle files, ending in "locale31/"; null when memory ran out.
     static const char* getDataDirectory();
     // path, else $VQ_NLS_DATADIRECTORY, else "."; then "/" when missing and "locale31/". Drops
-    // the list of installed locales. A set-up operation.
+    // the list of installed locales. A set-up operation. The installed shared libraries need
+    // neither path nor variable: in place of "." they use the data directory of their
+    // installation (`pkg-config --variable=converterdatadir vqcnv31`).
     static void setDataDirectory(const char* path);
     // The installed locales (from the index bundle), owned by Locale.
     static const Locale* getAvailableLocales(int32_t& count);

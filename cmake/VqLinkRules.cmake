@@ -1,0 +1,92 @@
+# Libraries that must never be linked into one program or shared library of the project, and the
+# configure-time check that keeps them apart (called at the end of the top-level CMakeLists.txt,
+# once every target exists).
+
+# Every build-system target of directory <dir> and the directories below it.
+function(_vq_targets_below out dir)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub IN LISTS subdirs)
+    _vq_targets_below(below ${sub})
+    list(APPEND targets ${below})
+  endforeach()
+  set(${out} ${targets} PARENT_SCOPE)
+endfunction()
+
+# What <target> links, directly and through the libraries it links (with what shared ones link
+# themselves): target names, library files and flags as the link lines name them, the object
+# libraries whose objects it takes, and its link options.
+function(_vq_link_closure out target)
+  set(items "")
+  set(pending ${target})
+  set(seen "")
+  while(pending)
+    list(POP_FRONT pending current)
+    if(current IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${current})
+    list(APPEND items ${current})
+    if(NOT TARGET ${current})
+      continue()
+    endif()
+    get_target_property(type ${current} TYPE)
+    set(links "")
+    # A shared library brings what it links itself into the process.
+    if(current STREQUAL target OR type STREQUAL "SHARED_LIBRARY")
+      get_target_property(links ${current} LINK_LIBRARIES)
+    endif()
+    if(current STREQUAL target)
+      get_target_property(options ${current} LINK_OPTIONS)
+      if(options)
+        list(APPEND items ${options})
+      endif()
+      get_target_property(sources ${current} SOURCES)
+      foreach(source IN LISTS sources)
+        if(source MATCHES "^\\$<TARGET_OBJECTS:([^>]+)>$")
+          list(APPEND pending ${CMAKE_MATCH_1})
+        endif()
+      endforeach()
+    endif()
+    get_target_property(interface ${current} INTERFACE_LINK_LIBRARIES)
+    foreach(link IN LISTS links interface)
+      if(link MATCHES "^\\$<LINK_ONLY:(.+)>$")
+        set(link ${CMAKE_MATCH_1})
+      endif()
+      if(link AND NOT link MATCHES "-NOTFOUND$")
+        list(APPEND pending ${link})
+      endif()
+    endforeach()
+  endwhile()
+  set(${out} ${items} PARENT_SCOPE)
+endfunction()
+
+# vq_check_zip_libraries_apart(): the resource library exports its archive reader under libzip's
+# own names (zip_open, zip_close, zip_stat, ...) with other signatures, so in one process the
+# dynamic linker binds a caller of those names to whichever library it finds first. Configuration
+# fails when a program or shared library of the project links both. A target that loads both on
+# purpose names why in its property VQ_ZIP_LIBRARIES_TOGETHER.
+function(vq_check_zip_libraries_apart)
+  _vq_targets_below(targets ${CMAKE_SOURCE_DIR})
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    get_target_property(reason ${target} VQ_ZIP_LIBRARIES_TOGETHER)
+    if(NOT type MATCHES "^(EXECUTABLE|SHARED_LIBRARY|MODULE_LIBRARY)$" OR reason)
+      continue()
+    endif()
+    _vq_link_closure(items ${target})
+    set(resources "")
+    set(libzip "")
+    foreach(item IN LISTS items)
+      if(item MATCHES "^vqres31(_objs|_internal)?$")
+        set(resources ${item})
+      elseif(item MATCHES "LIBZIP|libzip[.]|^-lzip$|^zip$")
+        set(libzip ${item})
+      endif()
+    endforeach()
+    if(resources AND libzip)
+      message(FATAL_ERROR "${target} links both ${resources} and libzip (${libzip}): their zip_ "
+        "functions share names, so one process cannot use both")
+    endif()
+  endforeach()
+endfunction()
