@@ -102,14 +102,6 @@ void freeRequest(VqRequest* rq) {
 
 namespace {
 
-// Status, reason and headers of a response as the request's response headers give them.
-struct ResponseHead {
-    int status = 200;
-    std::string reason;
-    HeaderList headers;
-    long long length = -1;
-};
-
 ResponseHead headOf(VqRequest* rq) {
     ResponseHead head;
     for (int i = 0; i < rq->srvhdrs->hsize; ++i)
@@ -141,10 +133,20 @@ ResponseHead headOf(VqRequest* rq) {
 bool SessionState::commit() {
     if (committed) return !gone;
     committed = true;
-    ResponseHead h = headOf(starter != nullptr ? starter : current);
+    ResponseHead h = endedStarterHead != nullptr ? std::move(*endedStarterHead)
+                                                 : headOf(starter != nullptr ? starter : current);
+    endedStarterHead.reset();
     noBody = head || h.status == 204 || h.status == 304;
     if (!out->commitHeaders(h.status, h.reason, h.headers, h.length)) gone = true;
     return !gone;
+}
+
+void SessionState::release(VqRequest* child, VqRequest* parent) {
+    if (child != starter) return;
+    // A head kept from a deeper request that started the response stays the one that goes.
+    if (!committed && endedStarterHead == nullptr)
+        endedStarterHead = std::make_unique<ResponseHead>(headOf(child));
+    starter = parent;
 }
 
 bool SessionState::canSendFile(VqRequest* rq) const {
