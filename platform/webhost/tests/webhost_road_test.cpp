@@ -1,6 +1,7 @@
 // The request road in memory, through the test seam: NameTrans alone with its variables, marks
-// and trace points, exact response bytes, refusals before any directive, the buffered output
-// stream, URI translation, child requests that start the response, and the server clock.
+// and trace points, exact response bytes, the types force-type gives, refusals before any
+// directive, the buffered output stream, URI translation, child requests that start the
+// response, and the server clock.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -92,11 +93,15 @@ class WebhostRoadTest : public ::testing::Test {
                            "NameTrans fn=tp_nametrans from=/buf object=buf\n"
                            "NameTrans fn=test-child-first-nametrans\n"
                            "NameTrans fn=document-root\n"
+                           "ObjectType fn=force-type ext=.log type=text/x-log\n"
+                           "ObjectType fn=force-type ext=.jsonl content-type=application/jsonl\n"
                            "Service fn=send-file\n"
                            "Object name=buf\nService fn=test-buffered\n"
                            "Object name=first\nService fn=test-child-first\n";
         vqtest::exitCode("mkdir -p " + vqtest::quote(dir->file("docs")));
         vqtest::writeFile(dir->file("docs/plain.txt"), "hello");
+        vqtest::writeFile(dir->file("docs/a.log"), "hello");
+        vqtest::writeFile(dir->file("docs/a.jsonl"), "hello");
         INTfunc_insert("test-buffered", bufferedService);
         INTfunc_insert("test-child-first", childFirstService);
         INTfunc_insert("test-child-first-nametrans", childFirstNameTrans);
@@ -153,6 +158,24 @@ TEST_F(WebhostRoadTest, ExactResponseBytes) {
     head.serve();
     EXPECT_EQ(head.response(),
               "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 5\r\n\r\n");
+}
+
+// force-type takes the type as "type" or as "content-type" (the servlet layer's spelling).
+TEST_F(WebhostRoadTest, ForceTypeTakesEitherSpellingOfTheType) {
+    const struct {
+        const char* target;
+        const char* type;
+    } cases[] = {
+        {"/a.log", "text/x-log"}, {"/a.jsonl", "application/jsonl"}, {"/plain.txt", "text/plain"}};
+    for (const auto& c : cases) {
+        vqhost::TestRequest request;
+        request.target = c.target;
+        vqhost::RequestRun run(vs(), request);
+        run.serve();
+        EXPECT_EQ(run.response(), std::string("HTTP/1.1 200 OK\r\nContent-Type: ") + c.type +
+                                      "\r\nContent-Length: 5\r\n\r\nhello")
+            << c.target;
+    }
 }
 
 TEST_F(WebhostRoadTest, RefusedBeforeAnyDirective) {
