@@ -226,6 +226,8 @@ struct RequestState {
     std::shared_ptr<VqVirtualServer> vs;
     std::string reason;
     int depth = 0;
+    // Part of an including request's response: its own length is not the response's.
+    bool included = false;
     HeaderList trace;
 };
 

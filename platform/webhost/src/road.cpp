@@ -142,9 +142,13 @@ extern "C" int internalRedirect(VqSession* sn, VqRequest* rq, const char* uri, v
         freeChild(sn, child, rq);
         return VQ_REQ_ABORTED;
     }
+    stateOf(child)->included = rs->included || flag == VQ_REDIRECT_INCLUDE;
+    // A response already started (an error page forwarded to after its status was set) keeps
+    // its status; otherwise the request forwarded to answers for rq.
+    const bool startedBefore = st->started;
     int result = runRoad(sn, child);
     finishRequest(sn, child, result);
-    if (flag == VQ_REDIRECT_FORWARD) rq->status = child->status;
+    if (flag == VQ_REDIRECT_FORWARD && !startedBefore) rq->status = child->status;
     freeChild(sn, child, rq);
     return result;
 }

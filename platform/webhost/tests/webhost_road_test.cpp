@@ -59,7 +59,8 @@ int childFirstNameTrans(VqPblock*, VqSession* sn, VqRequest* rq) {
 
 // /first/<include|forward|translate>/<buffered|direct>/<path>: hands /<path> to a child request
 // (or translates it) before writing anything, with or without a buffered stream; then writes
-// only what a translation gave.
+// only what a translation gave. /first/include-more/... writes "+more" after the include;
+// /first/forward-after-404/... starts a 404 response before it forwards (an error page's road).
 int childFirstService(VqPblock*, VqSession* sn, VqRequest* rq) {
     const std::string uri = INTpblock_findval("uri", rq->reqpb);
     const size_t modeAt = uri.find('/', 7), pathAt = uri.find('/', modeAt + 1);
@@ -75,8 +76,14 @@ int childFirstService(VqPblock*, VqSession* sn, VqRequest* rq) {
         INTsystem_free(translated);
         INTnet_write(sn->csd, text.data(), int(text.size()));
     } else {
+        const bool forward = how.rfind("forward", 0) == 0;
+        if (how == "forward-after-404") {
+            INThttp_status(sn, rq, 404, nullptr);
+            INThttp_start_response(sn, rq);
+        }
         result = internalRedirect(sn, rq, path.c_str(), nullptr,
-                                  how == "forward" ? VQ_REDIRECT_FORWARD : VQ_REDIRECT_INCLUDE);
+                                  forward ? VQ_REDIRECT_FORWARD : VQ_REDIRECT_INCLUDE);
+        if (how == "include-more") INTnet_write(sn->csd, "+more", 5);
     }
     if (pushed) INTbuffered_stream_pop(sn, rq);
     return result;
@@ -216,16 +223,22 @@ TEST_F(WebhostRoadTest, BufferedStreamDefersTheStart) {
 TEST_F(WebhostRoadTest, ChildThatStartsTheResponseGivesItsHead) {
     const std::string file =
         "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 5\r\n\r\nhello";
+    // An included file's length is not the response's: the including request may write more.
+    const std::string included = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n\r\nhello";
     const struct {
         const char* target;
         std::string response;
     } cases[] = {
-        {"/first/include/buffered/plain.txt", file},
-        {"/first/include/direct/plain.txt", file},
+        {"/first/include/buffered/plain.txt", included},
+        {"/first/include/direct/plain.txt", included},
+        {"/first/include-more/buffered/plain.txt", included + "+more"},
+        {"/first/include-more/direct/plain.txt", included + "+more"},
         {"/first/forward/buffered/plain.txt", file},
         {"/first/forward/direct/plain.txt", file},
-        {"/first/include/buffered/first/forward/direct/plain.txt", file},
-        {"/first/forward/direct/first/include/buffered/plain.txt", file},
+        {"/first/include/buffered/first/forward/direct/plain.txt", included},
+        {"/first/forward/direct/first/include/buffered/plain.txt", included},
+        // A response already started keeps its status through a forward.
+        {"/first/forward-after-404/buffered/plain.txt", "HTTP/1.1 404 Not Found\r\n\r\nhello"},
         {"/first/forward/buffered/missing.txt",
          "HTTP/1.1 404 Not Found\r\nContent-Type: text/html\r\nContent-Length: 87\r\n\r\n"
          "<HTML><HEAD><TITLE>404 Not Found</TITLE></HEAD>\n<BODY><H1>Not "
