@@ -123,7 +123,10 @@ int denyExistence(VqPblock* pb, VqSession* sn, VqRequest* rq) {
 }
 
 int forceType(VqPblock* pb, VqSession*, VqRequest* rq) {
-    const char* type = INTpblock_findval("type", pb);
+    // "content-type" is how the servlet layer publishes a web application's MIME mappings;
+    // "type" is the shorter spelling of configuration files.
+    const char* type = INTpblock_findval("content-type", pb);
+    if (type == nullptr) type = INTpblock_findval("type", pb);
     const char* ext = INTpblock_findval("ext", pb);
     const char* path = INTpblock_findval("ppath", rq->vars);
     if (type == nullptr) return VQ_REQ_NOACTION;

@@ -102,23 +102,18 @@ void freeRequest(VqRequest* rq) {
 
 namespace {
 
-// Status, reason and headers of a response as the request's response headers give them.
-struct ResponseHead {
-    int status = 200;
-    std::string reason;
-    HeaderList headers;
-    long long length = -1;
-};
-
 ResponseHead headOf(VqRequest* rq) {
     ResponseHead head;
+    RequestState* st = stateOf(rq);
+    // Whatever the including request writes after an included file follows it in the body.
+    const bool included = st != nullptr && st->included;
     for (int i = 0; i < rq->srvhdrs->hsize; ++i)
         for (VqPbEntry* e = rq->srvhdrs->ht[i]; e != nullptr; e = e->next) {
             std::string name = e->param->name;
             if (strcasecmp(name.c_str(), "content-length") == 0) {
                 char* end = nullptr;
                 long long v = std::strtoll(e->param->value, &end, 10);
-                if (end != e->param->value && *end == '\0' && v >= 0) head.length = v;
+                if (!included && end != e->param->value && *end == '\0' && v >= 0) head.length = v;
                 continue;
             }
             head.headers.emplace_back(headerSpelling(name), e->param->value);
@@ -128,10 +123,9 @@ ResponseHead headOf(VqRequest* rq) {
         INTlog_ereport(VQ_LOG_FAILURE, "status %d of %s is not a final status; 500 is sent",
                        rq->status, uriOf(rq));
         rq->status = 500;
-        if (RequestState* st = stateOf(rq)) st->reason.clear();
+        if (st != nullptr) st->reason.clear();
     }
     head.status = rq->status;
-    RequestState* st = stateOf(rq);
     head.reason = st != nullptr && !st->reason.empty() ? st->reason : reasonPhrase(rq->status);
     return head;
 }
@@ -141,10 +135,20 @@ ResponseHead headOf(VqRequest* rq) {
 bool SessionState::commit() {
     if (committed) return !gone;
     committed = true;
-    ResponseHead h = headOf(starter != nullptr ? starter : current);
+    ResponseHead h = endedStarterHead != nullptr ? std::move(*endedStarterHead)
+                                                 : headOf(starter != nullptr ? starter : current);
+    endedStarterHead.reset();
     noBody = head || h.status == 204 || h.status == 304;
     if (!out->commitHeaders(h.status, h.reason, h.headers, h.length)) gone = true;
     return !gone;
+}
+
+void SessionState::release(VqRequest* child, VqRequest* parent) {
+    if (child != starter) return;
+    // A head kept from a deeper request that started the response stays the one that goes.
+    if (!committed && endedStarterHead == nullptr)
+        endedStarterHead = std::make_unique<ResponseHead>(headOf(child));
+    starter = parent;
 }
 
 bool SessionState::canSendFile(VqRequest* rq) const {

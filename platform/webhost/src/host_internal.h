@@ -176,6 +176,14 @@ struct ExchangeInput {
 
 struct RequestState;
 
+// Status, reason and headers of a response as the request's response headers give them.
+struct ResponseHead {
+    int status = 200;
+    std::string reason;
+    HeaderList headers;
+    long long length = -1;
+};
+
 // The state behind a session: its output, body source, buffered stream and virtual server.
 struct SessionState {
     std::shared_ptr<ResponseOutput> out;
@@ -190,6 +198,9 @@ struct SessionState {
     bool gone = false;       // the client went away
     VqRequest* starter = nullptr;
     VqRequest* current = nullptr;  // the outermost request in service
+    // The head of a starter that ended before the head was committed: the request is freed then,
+    // and its head can no longer change.
+    std::unique_ptr<ResponseHead> endedStarterHead;
     bool buffered = false;
     size_t bufferSize = 0;
     std::string buffer;
@@ -206,12 +217,17 @@ struct SessionState {
     int sendFile(VqRequest* rq, int fd, long long size);
     bool flush();
     void finish();
+    // Before a child request is freed: its head is kept if it started the response and the head
+    // has not gone yet, and the parent stands in as the starter.
+    void release(VqRequest* child, VqRequest* parent);
 };
 
 struct RequestState {
     std::shared_ptr<VqVirtualServer> vs;
     std::string reason;
     int depth = 0;
+    // Part of an including request's response: its own length is not the response's.
+    bool included = false;
     HeaderList trace;
 };
 

@@ -56,6 +56,12 @@ int runFirst(int cls, VqSession* sn, VqRequest* rq, int errorCode) {
     return VQ_REQ_NOACTION;
 }
 
+// A child request ends: the session may still name it as the starter of its response.
+void freeChild(VqSession* sn, VqRequest* child, VqRequest* parent) {
+    stateOf(sn)->release(child, parent);
+    freeRequest(child);
+}
+
 }  // namespace
 
 int runNameTrans(VqSession* sn, VqRequest* rq) {
@@ -133,13 +139,17 @@ extern "C" int internalRedirect(VqSession* sn, VqRequest* rq, const char* uri, v
     if (child == nullptr) return VQ_REQ_ABORTED;
     if (status != 0) {
         INTlog_ereport(VQ_LOG_FAILURE, "internal request for an unusable path %s", uri);
-        freeRequest(child);
+        freeChild(sn, child, rq);
         return VQ_REQ_ABORTED;
     }
+    stateOf(child)->included = rs->included || flag == VQ_REDIRECT_INCLUDE;
+    // A response already started (an error page forwarded to after its status was set) keeps
+    // its status; otherwise the request forwarded to answers for rq.
+    const bool startedBefore = st->started;
     int result = runRoad(sn, child);
     finishRequest(sn, child, result);
-    if (flag == VQ_REDIRECT_FORWARD) rq->status = child->status;
-    freeRequest(child);
+    if (flag == VQ_REDIRECT_FORWARD && !startedBefore) rq->status = child->status;
+    freeChild(sn, child, rq);
     return result;
 }
 
@@ -155,6 +165,6 @@ extern "C" char* INTservact_translate_uri(const char* uri, VqSession* sn) {
         const char* ppath = INTpblock_findval("ppath", child->vars);
         if (ppath != nullptr) path = strdup(ppath);
     }
-    freeRequest(child);
+    freeChild(sn, child, st->current);
     return path;
 }

@@ -1,6 +1,7 @@
 // The request road in memory, through the test seam: NameTrans alone with its variables, marks
-// and trace points, exact response bytes, refusals before any directive, the buffered output
-// stream, URI translation and the server clock.
+// and trace points, exact response bytes, the types force-type gives, refusals before any
+// directive, the buffered output stream, URI translation, child requests that start the
+// response, and the server clock.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -41,6 +42,53 @@ int bufferedService(VqPblock*, VqSession* sn, VqRequest* rq) {
     return INTbuffered_stream_pop(sn, rq) == 0 ? VQ_REQ_PROCEED : VQ_REQ_ABORTED;
 }
 
+// Claims /first/... for the object "first"; /starts/... it claims by starting the response itself,
+// with a header naming the path.
+int childFirstNameTrans(VqPblock*, VqSession* sn, VqRequest* rq) {
+    const std::string uri = INTpblock_findval("uri", rq->reqpb);
+    if (uri.rfind("/first/", 0) == 0) {
+        pblock_nvreplace("name", "first", rq->vars);
+        return VQ_REQ_PROCEED;
+    }
+    if (uri.rfind("/starts/", 0) != 0) return VQ_REQ_NOACTION;
+    pblock_nvreplace("x-started-by", uri.c_str(), rq->srvhdrs);
+    INThttp_start_response(sn, rq);
+    pblock_nvreplace("ppath", "/started", rq->vars);
+    return VQ_REQ_PROCEED;
+}
+
+// /first/<include|forward|translate>/<buffered|direct>/<path>: hands /<path> to a child request
+// (or translates it) before writing anything, with or without a buffered stream; then writes
+// only what a translation gave. /first/include-more/... writes "+more" after the include;
+// /first/forward-after-404/... starts a 404 response before it forwards (an error page's road).
+int childFirstService(VqPblock*, VqSession* sn, VqRequest* rq) {
+    const std::string uri = INTpblock_findval("uri", rq->reqpb);
+    const size_t modeAt = uri.find('/', 7), pathAt = uri.find('/', modeAt + 1);
+    const std::string how = uri.substr(7, modeAt - 7),
+                      mode = uri.substr(modeAt + 1, pathAt - modeAt - 1);
+    const std::string path = uri.substr(pathAt);
+    const bool pushed = mode == "buffered" && INTbuffered_stream_push(sn, rq, 64) == 0;
+    int result = VQ_REQ_PROCEED;
+    if (how == "translate") {
+        char* translated = INTservact_translate_uri(path.c_str(), sn);
+        const std::string text =
+            "translated=" + std::string(translated == nullptr ? "(null)" : translated);
+        INTsystem_free(translated);
+        INTnet_write(sn->csd, text.data(), int(text.size()));
+    } else {
+        const bool forward = how.rfind("forward", 0) == 0;
+        if (how == "forward-after-404") {
+            INThttp_status(sn, rq, 404, nullptr);
+            INThttp_start_response(sn, rq);
+        }
+        result = internalRedirect(sn, rq, path.c_str(), nullptr,
+                                  forward ? VQ_REDIRECT_FORWARD : VQ_REDIRECT_INCLUDE);
+        if (how == "include-more") INTnet_write(sn->csd, "+more", 5);
+    }
+    if (pushed) INTbuffered_stream_pop(sn, rq);
+    return result;
+}
+
 class WebhostRoadTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
@@ -50,11 +98,20 @@ class WebhostRoadTest : public ::testing::Test {
                            "VirtualServer id=vs1 docroot=docs\nObject name=default\n"
                            "NameTrans fn=tp_nametrans from=/echo object=echo\n"
                            "NameTrans fn=tp_nametrans from=/buf object=buf\n"
-                           "NameTrans fn=document-root\nService fn=send-file\n"
-                           "Object name=buf\nService fn=test-buffered\n";
+                           "NameTrans fn=test-child-first-nametrans\n"
+                           "NameTrans fn=document-root\n"
+                           "ObjectType fn=force-type ext=.log type=text/x-log\n"
+                           "ObjectType fn=force-type ext=.jsonl content-type=application/jsonl\n"
+                           "Service fn=send-file\n"
+                           "Object name=buf\nService fn=test-buffered\n"
+                           "Object name=first\nService fn=test-child-first\n";
         vqtest::exitCode("mkdir -p " + vqtest::quote(dir->file("docs")));
         vqtest::writeFile(dir->file("docs/plain.txt"), "hello");
+        vqtest::writeFile(dir->file("docs/a.log"), "hello");
+        vqtest::writeFile(dir->file("docs/a.jsonl"), "hello");
         INTfunc_insert("test-buffered", bufferedService);
+        INTfunc_insert("test-child-first", childFirstService);
+        INTfunc_insert("test-child-first-nametrans", childFirstNameTrans);
         startError = vqhost::startFromText(conf, dir->path());
     }
 
@@ -110,6 +167,24 @@ TEST_F(WebhostRoadTest, ExactResponseBytes) {
               "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 5\r\n\r\n");
 }
 
+// force-type takes the type as "type" or as "content-type" (the servlet layer's spelling).
+TEST_F(WebhostRoadTest, ForceTypeTakesEitherSpellingOfTheType) {
+    const struct {
+        const char* target;
+        const char* type;
+    } cases[] = {
+        {"/a.log", "text/x-log"}, {"/a.jsonl", "application/jsonl"}, {"/plain.txt", "text/plain"}};
+    for (const auto& c : cases) {
+        vqhost::TestRequest request;
+        request.target = c.target;
+        vqhost::RequestRun run(vs(), request);
+        run.serve();
+        EXPECT_EQ(run.response(), std::string("HTTP/1.1 200 OK\r\nContent-Type: ") + c.type +
+                                      "\r\nContent-Length: 5\r\n\r\nhello")
+            << c.target;
+    }
+}
+
 TEST_F(WebhostRoadTest, RefusedBeforeAnyDirective) {
     struct Case {
         const char* target;
@@ -141,6 +216,43 @@ TEST_F(WebhostRoadTest, BufferedStreamDefersTheStart) {
               "HTTP/1.1 202 Taken\r\nContent-Type: text/plain\r\n\r\n"
               "pending=7 committed=0 translated=" +
                   docs() + "/plain.txt\ncommitted=1\n");
+}
+
+// A child request that starts the response gives it its head, also when the response is committed
+// only after the child has ended (buffered output) and when the child is itself inside a child.
+TEST_F(WebhostRoadTest, ChildThatStartsTheResponseGivesItsHead) {
+    const std::string file =
+        "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 5\r\n\r\nhello";
+    // An included file's length is not the response's: the including request may write more.
+    const std::string included = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n\r\nhello";
+    const struct {
+        const char* target;
+        std::string response;
+    } cases[] = {
+        {"/first/include/buffered/plain.txt", included},
+        {"/first/include/direct/plain.txt", included},
+        {"/first/include-more/buffered/plain.txt", included + "+more"},
+        {"/first/include-more/direct/plain.txt", included + "+more"},
+        {"/first/forward/buffered/plain.txt", file},
+        {"/first/forward/direct/plain.txt", file},
+        {"/first/include/buffered/first/forward/direct/plain.txt", included},
+        {"/first/forward/direct/first/include/buffered/plain.txt", included},
+        // A response already started keeps its status through a forward.
+        {"/first/forward-after-404/buffered/plain.txt", "HTTP/1.1 404 Not Found\r\n\r\nhello"},
+        {"/first/forward/buffered/missing.txt",
+         "HTTP/1.1 404 Not Found\r\nContent-Type: text/html\r\nContent-Length: 87\r\n\r\n"
+         "<HTML><HEAD><TITLE>404 Not Found</TITLE></HEAD>\n<BODY><H1>Not "
+         "Found</H1></BODY></HTML>\n"},
+        {"/first/translate/buffered/starts/x",
+         "HTTP/1.1 200 OK\r\nX-Started-By: /starts/x\r\n\r\ntranslated=/started"},
+    };
+    for (const auto& c : cases) {
+        vqhost::TestRequest request;
+        request.target = c.target;
+        vqhost::RequestRun run(vs(), request);
+        run.serve();
+        EXPECT_EQ(run.response(), c.response) << c.target;
+    }
 }
 
 TEST_F(WebhostRoadTest, SeamSessionWithACertificate) {

@@ -1,7 +1,8 @@
 // The servlet plug-in under vq-httpd, started from the sample configuration with the test's own
 // servlets beside the sample's, against real HTTP clients: texts beyond U+FFFF, with U+0000 and
 // with lone surrogates on every road between the server and the servlet engine, forms of up to
-// 1 MiB, and session stores whose expired sessions leave room for new ones.
+// 1 MiB, session stores whose expired sessions leave room for new ones, includes and forwards
+// before a servlet writes anything, and a web application's MIME mappings.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -30,14 +31,20 @@ class WebServletPluginClients : public ::testing::Test {
     static void SetUpTestSuite() {
         dir = new vqtest::TempDir("servletclients");
         const vqtest::TempDir& d = *dir;
-        vqtest::exitCode("mkdir -p " + vqtest::quote(d / "run") + " " + vqtest::quote(d / "docs"));
-        // The sample's web applications with the test's servlets, and a document root of the
-        // test's own for the files the path cases read.
+        vqtest::exitCode("mkdir -p " + vqtest::quote(d / "run") + " " + vqtest::quote(d / "docs") +
+                         " " + vqtest::quote(d / "types"));
+        // The sample's web applications with the test's servlets, a web application of the test's
+        // own with MIME mappings, and a document root of the test's own for the files the path
+        // cases read.
         vqtest::writeFile(d / "webapps.conf",
                           vqtest::readFile(VQ_SERVLET_EXAMPLE "/webapps.conf") +
                               "servlet /ctx text farrowend.tests.TextServlet\n"
                               "servlet /ctx store farrowend.tests.StoreServlet\n"
-                              "map /ctx /text text\nmap /ctx /store store\n");
+                              "map /ctx /text text\nmap /ctx /store store\n"
+                              "webapp /types " +
+                              (d / "types") +
+                              "\nmime /types jsonl application/jsonl\n"
+                              "mime /types txt text/x-mapped\n");
         std::string config = vqtest::readFile(VQ_SERVLET_EXAMPLE "/vq-httpd.conf");
         config = std::regex_replace(config, std::regex("docroot=\\S+"), "docroot=" + (d / "docs"));
         config = std::regex_replace(config, std::regex("webapps_file=\\S+"),
@@ -65,6 +72,12 @@ class WebServletPluginClients : public ::testing::Test {
 
     static std::string get(const std::string& path) {
         return vqtest::capture("curl -s " + vqtest::quote(server->url(path)));
+    }
+
+    // The body, a blank and curl's write-out text for the path.
+    static std::string getWithWriteOut(const std::string& path, const std::string& writeOut) {
+        return vqtest::capture("curl -s -w " + vqtest::quote(" " + writeOut) + " " +
+                               vqtest::quote(server->url(path)));
     }
 
     static vqtest::TempDir* dir;
@@ -102,6 +115,55 @@ TEST_F(WebServletPluginClients, FormsOfUpTo1MiBAgreeWithPython) {
     for (std::string line; std::getline(lines, line); ++forms)
         EXPECT_NE(line.find(" equal=yes"), std::string::npos) << line;
     EXPECT_EQ(forms, 3) << out << server->log();
+}
+
+// A servlet that includes or forwards before writing anything leaves the start of the response
+// to the request it hands over to; the answer is whole, and the server goes on answering.
+TEST_F(WebServletPluginClients, IncludeOrForwardBeforeAnyOutput) {
+    ASSERT_TRUE(vqtest::writeFile(*dir / "docs/first.txt", "first file\n"));
+    struct Case {
+        const char* op;
+        const char* uri;
+        const char* status;
+        std::string body;
+    } cases[] = {
+        {"include-first", "/first.txt", "200", "first file\n"},
+        {"forward-first", "/first.txt", "200", "first file\n"},
+        {"include-first", "/ctx/hello", "200", "hello x=null\n"},
+        {"forward-first", "/ctx/hello", "200", "hello x=null\n"},
+        {"forward-first", "/missing.txt", "404",
+         "<HTML><HEAD><TITLE>404 Not Found</TITLE></HEAD>\n<BODY><H1>Not "
+         "Found</H1></BODY></HTML>\n"},
+    };
+    for (const Case& c : cases) {
+        const std::string path = std::string("/ctx/text?op=") + c.op + "&uri=" + c.uri;
+        const std::string out = getWithWriteOut(path, "%{http_code}");
+        const std::string what =
+            path + " answered " + out + "\n" + server->output() + server->log();
+        ASSERT_GE(out.size(), 4u) << what;
+        EXPECT_EQ(out.substr(out.size() - 3), c.status) << what;
+        EXPECT_EQ(out.substr(0, out.size() - 4), c.body) << what;
+        EXPECT_EQ(get("/ctx/hello?x=1"), "hello x=1\n") << what;
+    }
+}
+
+// The web application's MIME mappings give the type of its files; unmapped extensions keep the
+// server's own.
+TEST_F(WebServletPluginClients, WebApplicationMimeMappingsGiveTheType) {
+    const struct {
+        const char* file;
+        const char* type;
+    } cases[] = {{"data.jsonl", "application/jsonl"},
+                 {"notes.txt", "text/x-mapped"},
+                 {"page.html", "text/html"}};
+    for (const auto& c : cases) {
+        const std::string file = std::string("/types/") + c.file;
+        ASSERT_TRUE(vqtest::writeFile(*dir / file.substr(1), "text\n"));
+        EXPECT_EQ(getWithWriteOut(file, "%{http_code} %{content_type}"),
+                  std::string("text\n 200 ") + c.type)
+            << file << "\n"
+            << server->log();
+    }
 }
 
 // Polls the servlet until it answers the text; false when it has not after a minute.

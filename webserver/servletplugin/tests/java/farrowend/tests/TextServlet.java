@@ -3,6 +3,9 @@
 // four hex digits) so that a client can name any UTF-16 unit, a lone surrogate among them.
 //   op=include&uri=U    includes U        op=forward&uri=U   forwards to U
 //                       (after a first line "include" or "forward", which starts the response)
+//   op=include-first&uri=U, op=forward-first&uri=U
+//                       the same with nothing written before, so that U's request may start the
+//                       response
 //   op=header&v=V       sets the response header x-echo to V, and x-in-echo to the request's x-in
 //   op=variable&n=N&v=V sets the request variable N to V and answers N=<its value read back>
 //   op=session&id=I     makes a session of id I in a store of its own, then answers how the
@@ -49,6 +52,12 @@ public class TextServlet implements Servlet {
             return;
         case "forward":
             response.write("forward\n");
+            request.forward(unescape(request.getParameter("uri")));
+            return;
+        case "include-first":
+            request.include(unescape(request.getParameter("uri")));
+            return;
+        case "forward-first":
             request.forward(unescape(request.getParameter("uri")));
             return;
         case "header": {
