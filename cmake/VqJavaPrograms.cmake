@@ -31,7 +31,8 @@ function(vq_add_java_test name)
   vq_join_target_paths(library_path TARGET_FILE_DIR ${J_NATIVES})
   add_test(NAME ${name} COMMAND ${J_WRAPPER} sh ${VQ_CMAKE_DIR}/java_run.sh ${Java_JAVA_EXECUTABLE}
     "$<TARGET_PROPERTY:${J_JAR},JAR_FILE>" "${library_path}" ${J_CLASS} ${J_ARGS})
-  set(environment TZ=UTC "VQ_JAVA_ASAN_RUNTIME=${VQ_JAVA_ASAN_RUNTIME}" ${J_ENVIRONMENT})
+  set(environment TZ=UTC "VQ_PYTHON=${VQ_PYTHON}" "VQ_JAVA_ASAN_RUNTIME=${VQ_JAVA_ASAN_RUNTIME}"
+    ${J_ENVIRONMENT})
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "${environment}" LABELS "java;${J_LABELS}")
   if(J_TIMEOUT)
     set_tests_properties(${name} PROPERTIES TIMEOUT ${J_TIMEOUT})
