@@ -78,7 +78,8 @@ endfunction()
 # go on every test of the program, the label slow only on the tests SLOW names (those that take
 # more than ten seconds). NO_MAIN leaves main() to the test's own sources.
 # VQ_TEST_DATA_DIR is the data/ folder of the nearest tests/ folder (the subsystem's tests/data),
-# VQ_SOURCE_DIR the repository root, VQ_PYTHON the interpreter (also in the environment).
+# VQ_SOURCE_DIR the repository root; VQ_PYTHON (from vqtesting, so test-support libraries have it
+# too) the interpreter, also in the environment.
 function(vq_add_test name)
   if(NOT VQ_TESTS)
     return()
@@ -105,8 +106,7 @@ function(vq_add_test name)
   endif()
   target_compile_definitions(${name} PRIVATE
     VQ_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-    VQ_TEST_DATA_DIR="${data}"
-    VQ_PYTHON="${VQ_PYTHON}")
+    VQ_TEST_DATA_DIR="${data}")
   if(T_PROGRAMS)
     vq_test_programs(${name} PRIVATE ${T_PROGRAMS})
   endif()
