@@ -68,15 +68,17 @@ endfunction()
 
 # vq_add_test(<name> SOURCES <files...> [LIBS <targets...>] [PROGRAMS <targets...>]
 #             [WORKDIR <dir>] [FIXTURES <ctest fixtures...>] [RESOURCE_LOCK <names...>]
-#             [LABELS <labels...>] [SLOW <test names...>] [ENVIRONMENT <VAR=value...>]
-#             [FAIL_REGEX <patterns...>] [TIMEOUT <seconds>] [NO_MAIN])
+#             [LABELS <labels...>] [SLOW <test names...>] [CASE_LABELS <label>:<test name>...]
+#             [ENVIRONMENT <VAR=value...>] [FAIL_REGEX <patterns...>] [TIMEOUT <seconds>] [NO_MAIN])
 # Builds one GoogleTest executable, linked with the shared test helpers (vqtesting), and registers
 # each of its tests with CTest. PROGRAMS are the programs it runs by path (vq_test_programs).
 # FIXTURES names the CTest fixtures the tests require: services (vq_add_service) and preparations
 # (vq_add_preparation; the folder of each is the definition VQ_PREPARED_<NAME>). RESOURCE_LOCK
 # keeps tests that change one such service's shared state from running at the same time; LABELS
 # go on every test of the program, the label slow only on the tests SLOW names (those that take
-# more than ten seconds). NO_MAIN leaves main() to the test's own sources.
+# more than ten seconds), and each CASE_LABELS label only on the test after it (java on a test that
+# starts a JVM as its peer, ghostscript on one that runs Ghostscript). NO_MAIN leaves main() to the
+# test's own sources.
 # VQ_TEST_DATA_DIR is the data/ folder of the nearest tests/ folder (the subsystem's tests/data),
 # VQ_SOURCE_DIR the repository root; VQ_PYTHON (from vqtesting, so test-support libraries have it
 # too) the interpreter, also in the environment.
@@ -85,7 +87,8 @@ function(vq_add_test name)
     return()
   endif()
   cmake_parse_arguments(T "NO_MAIN" "WORKDIR;TIMEOUT"
-    "SOURCES;LIBS;PROGRAMS;FIXTURES;RESOURCE_LOCK;LABELS;SLOW;ENVIRONMENT;FAIL_REGEX" ${ARGN})
+    "SOURCES;LIBS;PROGRAMS;FIXTURES;RESOURCE_LOCK;LABELS;SLOW;CASE_LABELS;ENVIRONMENT;FAIL_REGEX"
+    ${ARGN})
   add_executable(${name} ${T_SOURCES})
   set(main GTest::gtest_main)
   if(T_NO_MAIN)
@@ -156,14 +159,26 @@ function(vq_add_test name)
   endif()
   gtest_discover_tests(${name} WORKING_DIRECTORY ${T_WORKDIR} DISCOVERY_TIMEOUT 60)
   set(text "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES ${props})\n")
-  if(T_SLOW)
-    set(slow_labels ${T_LABELS} slow)
-    string(APPEND text "  set(slow [==[${T_SLOW}]==])\n  foreach(test IN LISTS slow)\n"
-      "    list(FIND ${name}_TESTS \"\${test}\" index)\n"
-      "    if(NOT index EQUAL -1)\n"
-      "      set_tests_properties(\${test} PROPERTIES LABELS [==[${slow_labels}]==])\n"
-      "    endif()\n  endforeach()\n")
-  endif()
+  # The labels of single tests, on top of the program's.
+  foreach(test IN LISTS T_SLOW)
+    list(APPEND T_CASE_LABELS "slow:${test}")
+  endforeach()
+  set(cases)
+  foreach(entry IN LISTS T_CASE_LABELS)
+    if(NOT entry MATCHES "^([a-z]+):(.+)$")
+      message(FATAL_ERROR "vq_add_test(${name}): CASE_LABELS ${entry} is not <label>:<test name>")
+    endif()
+    list(APPEND cases "${CMAKE_MATCH_2}")
+    list(APPEND case_labels_${CMAKE_MATCH_2} ${CMAKE_MATCH_1})
+  endforeach()
+  list(REMOVE_DUPLICATES cases)
+  foreach(test IN LISTS cases)
+    set(labels ${T_LABELS} ${case_labels_${test}})
+    string(APPEND text "  list(FIND ${name}_TESTS [==[${test}]==] index)\n"
+      "  if(NOT index EQUAL -1)\n"
+      "    set_tests_properties([==[${test}]==] PROPERTIES LABELS [==[${labels}]==])\n"
+      "  endif()\n")
+  endforeach()
   string(APPEND text "endif()\n")
   # Generated, not written: the program paths are generator expressions.
   set(properties_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake")
