@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 
 #include "vqtest/c_handle.h"
@@ -175,6 +176,25 @@ TEST(TestingSupport, CHandleCallsItsFreeFunctionOnce) {
     { vqtest::CHandle<int, countingFree> h(new int(1)); }
     { vqtest::CHandle<int, countingFree> none; }
     EXPECT_EQ(1, freed);
+}
+
+TEST(TestingSupport, PeerProcessInAFolderWithItsEnvironmentEndsOnASignal) {
+    vqtest::TempDir dir("peer folder");
+    vqtest::ProgramOptions options;
+    options.workdir = dir.path();
+    options.environment = {{"VQTEST_PEER", "value"}, {"HOME", nullptr}};
+    vqtest::PeerProcess peer({"/bin/sh", "-c",
+                              "echo \"$(pwd -P)|$VQTEST_PEER|${HOME-unset}\"; "
+                              "trap 'echo caught; exit 3' INT; echo armed; "
+                              "while :; do sleep 0.1; done"},
+                             options);
+    ASSERT_TRUE(peer.started());
+    EXPECT_EQ(peer.readLine(), std::filesystem::canonical(dir.path()).string() + "|value|unset");
+    EXPECT_EQ(peer.readLine(), "armed");
+    EXPECT_TRUE(peer.signal(SIGINT));
+    EXPECT_EQ(peer.finish(), "caught\n");
+    EXPECT_EQ(peer.status(), 3);
+    EXPECT_FALSE(peer.signal(SIGINT));
 }
 
 TEST(TestingSupport, ProcessTempDirLastsUntilTheProcessExits) {
