@@ -66,7 +66,7 @@ std::string ps(const vqtest::TempDir& dir, const std::string& name, const std::s
 }
 
 std::string ttconvert(const std::vector<std::string>& args) {
-    std::string command = TTCONVERT_PATH;
+    std::string command = VQ_PROGRAM_FONTS_TTCONVERT;
     for (const std::string& a : args) command += " " + vqtest::quote(a);
     return command + " 2>&1";
 }
@@ -150,8 +150,8 @@ TEST(FontsType42Peer, WidthsAreTheAdvancesScaledFromUnitsPerEm) {
             "gs -q -dNOPAUSE -dBATCH -dSAFER -dNODISPLAY " + vqtest::quote(t42) +
             " -c '/TessmerWidth findfont 1000 scalefont setfont (A) (W) (i) 3 {stringwidth pop ==} "
             "repeat' 2>&1");
-        std::string peer = vqtest::capture("/usr/bin/python3 " VQ_SOURCE_DIR
-                                           "/fonts/tests/convert/peers/glyph_names.py " +
+        std::string peer = vqtest::capture(VQ_PYTHON " " VQ_SOURCE_DIR
+                                                     "/fonts/tests/convert/peers/glyph_names.py " +
                                            vqtest::quote(path) + " --width iWA");
         std::istringstream ours(gs), theirs(peer);
         double a = 0, b = 0;
@@ -171,7 +171,7 @@ const char* const kJapanese =
 // through the font's cmap.
 Render japaneseReference(const vqtest::TempDir& dir) {
     std::string names = vqtest::captureLine(
-        "/usr/bin/python3 " VQ_SOURCE_DIR "/fonts/tests/convert/peers/glyph_names.py " +
+        VQ_PYTHON " " VQ_SOURCE_DIR "/fonts/tests/convert/peers/glyph_names.py " +
         vqtest::quote(kIpaFolder + "/ipag.ttf") + " " + vqtest::quote(kJapanese));
     EXPECT_NE(names, "");
     std::string glyphs;
@@ -194,7 +194,7 @@ Render japaneseReference(const vqtest::TempDir& dir) {
 Render japaneseComposed(const vqtest::TempDir& dir, const std::string& files,
                         const std::string& cmapName) {
     std::string sjis = vqtest::captureLine(
-        "/usr/bin/python3 -c 'import sys; print(sys.argv[1].encode(\"shift_jis\").hex())' " +
+        VQ_PYTHON " -c 'import sys; print(sys.argv[1].encode(\"shift_jis\").hex())' " +
         vqtest::quote(kJapanese));
     return render(dir, files + " " +
                            ps(dir, "jconv.ps",
