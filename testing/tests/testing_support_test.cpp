@@ -215,14 +215,19 @@ TEST(TestingSupport, ProcessTempDirLastsUntilTheProcessExits) {
     EXPECT_FALSE(vqtest::fileExists(path));
 }
 
+sockaddr_in address(uint32_t host, int port) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(host);
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    return a;
+}
+
 // A client connection to 127.0.0.1:port; -1 when it was refused.
 int connectTo(int port) {
     int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(static_cast<uint16_t>(port));
-    if (connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) return s;
+    const sockaddr_in a = address(INADDR_LOOPBACK, port);
+    if (connect(s, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0) return s;
     const int error = errno;
     close(s);
     errno = error;
@@ -232,11 +237,8 @@ int connectTo(int port) {
 // Binds a fresh socket to the port on every address; the errno of the failure, or 0.
 int bindError(int port) {
     int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_ANY);
-    a.sin_port = htons(static_cast<uint16_t>(port));
-    int error = bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 ? 0 : errno;
+    const sockaddr_in a = address(INADDR_ANY, port);
+    int error = bind(s, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0 ? 0 : errno;
     close(s);
     return error;
 }
