@@ -1,4 +1,4 @@
-// Corpus loading, timed loops and the ratio reporter shared by the converter benchmarks.
+// Corpus loading and timed loops shared by the converter benchmarks.
 // Linked into each converter benchmark as a source, since each links a different converter set.
 #include "bench_support.h"
 
@@ -167,36 +167,6 @@ void RunIconv(benchmark::State& state, const char* from, const char* to, const s
     }
     iconv_close(cd);
     SetBytes(state, in.size());
-}
-
-void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
-    for (const Run& run : runs) {
-        if (run.error_occurred) continue;
-        // With repetitions, the mean stands for the benchmark.
-        if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "mean") continue;
-        times_[run.run_name.str()] = run.GetAdjustedCPUTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-}
-
-bool RatioReporter::Ratio(const std::string& ours, const std::string& peer, double* ratio) const {
-    auto o = times_.find(ours);
-    auto p = times_.find(peer);
-    if (o == times_.end() || p == times_.end()) return false;
-    *ratio = p->second / o->second;
-    return true;
-}
-
-void RatioReporter::PrintRatios(std::initializer_list<const char*> names) const {
-    int width = 0;
-    for (const char* name : names) width = std::max(width, static_cast<int>(std::strlen(name)));
-    std::printf("\niconv CPU time / our CPU time (above 1: ours is faster)\n");
-    for (const char* name : names) {
-        double ratio = 0;
-        if (Ratio(std::string("BM_") + name + "_Ours", std::string("BM_") + name + "_Iconv",
-                  &ratio))
-            std::printf("  %-*s %.2f\n", width, name, ratio);
-    }
 }
 
 }  // namespace vqbench

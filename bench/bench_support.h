@@ -1,5 +1,5 @@
 // Shared by the converter benchmarks: real text from the gettext catalogues, one-shot glibc
-// iconv(3), timed loops for our converters and for iconv, and a reporter that prints the ratios.
+// iconv(3), timed loops for our converters and for iconv, and the reporter of ratio_reporter.h.
 // Not for the BER or extraction benchmarks, which measure no converter.
 #ifndef VQ_BENCH_BENCH_SUPPORT_H
 #define VQ_BENCH_BENCH_SUPPORT_H
@@ -7,11 +7,10 @@
 #include <benchmark/benchmark.h>
 
 #include <cstddef>
-#include <initializer_list>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "ratio_reporter.h"
 #include "t_encoding_converter.h"
 
 namespace vqbench {
@@ -53,21 +52,6 @@ void RunNlsConverter(benchmark::State& state, const char* from, const char* to,
 // Times glibc iconv(3) on `in`, the same checks as RunConverter.
 void RunIconv(benchmark::State& state, const char* from, const char* to, const std::string& in,
               size_t expected = kAnyLength);
-
-// Keeps each run's CPU time per iteration so the ratios can be printed after the table.
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override;
-
-    // The peer's CPU time over ours (above 1: ours is faster); false when either did not run.
-    bool Ratio(const std::string& ours, const std::string& peer, double* ratio) const;
-
-    // One line a name, for the pairs BM_<name>_Ours and BM_<name>_Iconv.
-    void PrintRatios(std::initializer_list<const char*> names) const;
-
-  private:
-    std::map<std::string, double> times_;
-};
 
 }  // namespace vqbench
 

@@ -20,8 +20,8 @@ int main() {
     std::string dir = mkdtemp(tmpl);
     std::string archive = dir + "/many.zip";
     if (vqbench::run(
-            "python3 -c \"import zipfile\n"
-            "with zipfile.ZipFile('" +
+            VQ_PYTHON " -c \"import zipfile\n"
+                      "with zipfile.ZipFile('" +
             archive +
             "', 'w', zipfile.ZIP_DEFLATED) as z:\n"
             "    for i in range(20000):\n"

@@ -18,7 +18,7 @@ font=/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf
 work=$(mktemp -d)
 trap 'kill $printer 2>/dev/null; rm -rf "$work"' EXIT
 ip link set lo up
-/usr/bin/python3 -c '
+"${VQ_PYTHON:-/usr/bin/python3}" -c '
 import socket, threading
 s = socket.socket(); s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
 s.bind(("127.0.0.1", 9100)); s.listen(16); print("ready", flush=True)

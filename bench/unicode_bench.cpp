@@ -11,7 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "bench_support.h"
+#include "ratio_reporter.h"
 #include "vquni/hashtable.h"
 #include "vquni/resource_bundle.h"
 #include "vquni/unicode.h"

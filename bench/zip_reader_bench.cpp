@@ -33,7 +33,8 @@ int main() {
     char folder[] = "/tmp/vqzipbench.XXXXXX";
     const std::string dir = mkdtemp(folder);
     const std::string jar = dir + "/bench.jar";
-    if (vqbench::run(std::string("python3 ") + VQ_ARCHIVE_PEER + " bench " + dir + " 10000") != 0) {
+    if (vqbench::run(std::string(VQ_PYTHON " ") + VQ_ARCHIVE_PEER + " bench " + dir + " 10000") !=
+        0) {
         std::fprintf(stderr, "cannot build the archive\n");
         return 1;
     }
@@ -45,14 +46,14 @@ int main() {
     }
     std::string list;
     for (const std::string& n : names) list += " " + n;
-    const std::string python =
-        "python3 -c \"import sys, time, zipfile\n"
-        "names = sys.argv[2:]\n"
-        "start = time.perf_counter()\n"
-        "with zipfile.ZipFile(sys.argv[1]) as z:\n"
-        "    total = sum(len(z.read(n)) for n in names)\n"
-        "print(time.perf_counter() - start)\" " +
-        jar + list;
+    const std::string python = VQ_PYTHON
+                               " -c \"import sys, time, zipfile\n"
+                               "names = sys.argv[2:]\n"
+                               "start = time.perf_counter()\n"
+                               "with zipfile.ZipFile(sys.argv[1]) as z:\n"
+                               "    total = sum(len(z.read(n)) for n in names)\n"
+                               "print(time.perf_counter() - start)\" " +
+                               jar + list;
 
     std::vector<double> ours, unzip, zipfile;
     size_t bytes = 0;

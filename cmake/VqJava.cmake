@@ -49,8 +49,9 @@ set(VQ_JNI_CHECK_FAILURES
 
 # vq_add_jvm_test(<name> SOURCES <files...> [LIBS <targets...>] [JAVA <Java test drivers...>]
 #                 [JARS <jar targets...>] [NATIVES <library targets...>]
-#                 [JVM_OPTIONS <options...>] [ENVIRONMENT <VAR=value...>] [TIMEOUT <seconds>]
-#                 [JAVA_FIRST])
+#                 [JVM_OPTIONS <options...>] [PROGRAMS <targets...>] [ENVIRONMENT <VAR=value...>]
+#                 [LABELS <labels...>] [SLOW <test names...>] [CASE_LABELS <label>:<test>...]
+#                 [TIMEOUT <seconds>] [JAVA_FIRST])
 # A GoogleTest program (through vq_add_test) that creates the JVM in its own process with
 # vqtest::jvmEnv() (platform/javahost/tests/support/vqjvm_test.h): the servlet-engine stand-in jar,
 # the jar <name>_java built from the JAVA sources (against the stand-in jar) and the JARS on the
@@ -60,12 +61,14 @@ set(VQ_JNI_CHECK_FAILURES
 # process, so LeakSanitizer is told to pass over libjvm; a -Xcheck:jni warning fails the test. The
 # program's main (vqjvm_main.cpp) makes the leak check itself and ends without running static
 # destructors under the JVM's threads. Never for ThreadSanitizer or death tests. JAVA_FIRST puts the
-# JAVA sources' jar before the stand-in jar, so that its classes shadow the engine's.
+# JAVA sources' jar before the stand-in jar, so that its classes shadow the engine's. PROGRAMS,
+# LABELS, SLOW and CASE_LABELS are vq_add_test's; every test is labelled jvm.
 function(vq_add_jvm_test name)
   if(NOT VQ_TESTS)
     return()
   endif()
-  cmake_parse_arguments(J "JAVA_FIRST" "TIMEOUT" "SOURCES;LIBS;JAVA;JARS;NATIVES;JVM_OPTIONS;ENVIRONMENT"
+  cmake_parse_arguments(J "JAVA_FIRST" "TIMEOUT"
+    "SOURCES;LIBS;JAVA;JARS;NATIVES;JVM_OPTIONS;PROGRAMS;ENVIRONMENT;LABELS;SLOW;CASE_LABELS"
     ${ARGN})
   if(J_JAVA)
     add_jar(${name}_java SOURCES ${J_JAVA} INCLUDE_JARS servletengine OUTPUT_NAME ${name})
@@ -76,7 +79,8 @@ function(vq_add_jvm_test name)
     set(timeout TIMEOUT ${J_TIMEOUT})
   endif()
   vq_add_test(${name} SOURCES ${J_SOURCES} ${VQ_JVM_TEST_MAIN} NO_MAIN
-    LIBS ${J_LIBS} vqjvm_testsupport
+    LIBS ${J_LIBS} vqjvm_testsupport PROGRAMS ${J_PROGRAMS} LABELS jvm ${J_LABELS}
+    SLOW ${J_SLOW} CASE_LABELS ${J_CASE_LABELS}
     ENVIRONMENT "LSAN_OPTIONS=suppressions=${VQ_CMAKE_DIR}/lsan_jvm.supp" ${J_ENVIRONMENT}
     FAIL_REGEX ${VQ_JNI_CHECK_FAILURES} ${timeout})
   set(class_path "$<TARGET_PROPERTY:servletengine,JAR_FILE>")

@@ -16,23 +16,25 @@ if(VQ_SANITIZE)
 endif()
 
 # vq_add_java_test(<name> JAR <jar target> CLASS <main class> [NATIVES <library targets...>]
-#                  [WRAPPER <command...>] [ARGS <arguments...>] [ENVIRONMENT <VAR=value...>]
-#                  [LABELS ...] [TIMEOUT s])
+#                  [WRAPPER <command...>] [ARGS <arguments...>] [PROGRAMS <targets...>]
+#                  [ENVIRONMENT <VAR=value...>] [LABELS ...] [TIMEOUT s])
 # Runs `java -Xcheck:jni -Djava.library.path=<folders of the NATIVES> -cp <jar> <CLASS> <ARGS>`
 # through cmake/java_run.sh, after the WRAPPER command when one is given (a script that sets up
-# what the program needs and then runs the rest of its command line). The test fails when the
-# program exits non-zero or the JVM's standard error holds a JNI warning. Never under valgrind or
+# what the program needs and then runs the rest of its command line). PROGRAMS are in its
+# environment as VQ_PROGRAM_<NAME> (vq_add_command_test). The test fails when the program exits
+# non-zero or the JVM's standard error holds a JNI warning. Never under valgrind or
 # ThreadSanitizer: the JVM uses signals of its own.
 function(vq_add_java_test name)
   if(NOT VQ_TESTS)
     return()
   endif()
-  cmake_parse_arguments(J "" "JAR;CLASS;TIMEOUT" "NATIVES;WRAPPER;ARGS;ENVIRONMENT;LABELS" ${ARGN})
+  cmake_parse_arguments(J "" "JAR;CLASS;TIMEOUT" "NATIVES;WRAPPER;ARGS;PROGRAMS;ENVIRONMENT;LABELS"
+    ${ARGN})
   vq_join_target_paths(library_path TARGET_FILE_DIR ${J_NATIVES})
   add_test(NAME ${name} COMMAND ${J_WRAPPER} sh ${VQ_CMAKE_DIR}/java_run.sh ${Java_JAVA_EXECUTABLE}
     "$<TARGET_PROPERTY:${J_JAR},JAR_FILE>" "${library_path}" ${J_CLASS} ${J_ARGS})
-  set(environment TZ=UTC "VQ_JAVA_ASAN_RUNTIME=${VQ_JAVA_ASAN_RUNTIME}" ${J_ENVIRONMENT})
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${environment}" LABELS "java;${J_LABELS}")
+  set(environment "VQ_JAVA_ASAN_RUNTIME=${VQ_JAVA_ASAN_RUNTIME}" ${J_ENVIRONMENT})
+  _vq_command_test_properties(${name} "${J_PROGRAMS}" "java;${J_LABELS}" "${environment}")
   if(J_TIMEOUT)
     set_tests_properties(${name} PROPERTIES TIMEOUT ${J_TIMEOUT})
   endif()

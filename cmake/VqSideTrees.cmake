@@ -7,7 +7,8 @@
 #          install from it too.
 # Every tree is configured and built by one CTest setup test (fixture vq_tree_<id>) that builds
 # every target its tests named, through ccache when it is installed; the tests then run programs
-# from the tree. The trees live under <build>/trees/.
+# from the tree. The trees live under <build>/trees/ and build beside each other where the cores
+# allow.
 
 # Set on the command line of a side tree only; a side tree registers no side-tree tests itself.
 set(VQ_SIDE_TREE "" CACHE STRING "Internal: which side tree this build is (tsan, fuzz, plain)")
@@ -58,6 +59,23 @@ endfunction()
 function(_vq_finish_side_trees)
   _vq_finish_installed_consumers()
   get_property(trees GLOBAL PROPERTY VQ_TREES)
+  # The trees build beside each other, each on its share of the cores, when every share holds two
+  # cores at least; on fewer cores they build one at a time, each on all of them. The cores are
+  # those this configuration runs on (scripts/test configures before every run).
+  list(LENGTH trees count)
+  execute_process(COMMAND nproc OUTPUT_VARIABLE cores OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(NOT cores MATCHES "^[0-9]+$")
+    set(cores 2)
+  endif()
+  set(jobs ${cores})
+  set(lock RESOURCE_LOCK vq_side_tree_build)
+  if(count GREATER 0)
+    math(EXPR share "${cores} / ${count}")
+    if(share GREATER_EQUAL 2)
+      set(jobs ${share})
+      set(lock "")
+    endif()
+  endif()
   foreach(id IN LISTS trees)
     get_property(kind GLOBAL PROPERTY VQ_TREE_${id}_KIND)
     get_property(subsystems GLOBAL PROPERTY VQ_TREE_${id}_SUBSYSTEMS)
@@ -72,12 +90,11 @@ function(_vq_finish_side_trees)
     endif()
     add_test(NAME vq_tree_${id}
       COMMAND sh ${VQ_CMAKE_DIR}/side_tree.sh ${CMAKE_SOURCE_DIR} ${VQ_TREES_DIR}/${id} ${kind}
-              ${subsystems} ${werror} ${targets})
-    # A tree build uses every core (side_tree.sh). The trees start first (highest COST) and build
-    # one at a time, with the other tests running beside them in the time those wait on services
-    # and peers; each tree's tests can start as soon as it is built.
+              ${subsystems} ${werror} ${jobs} ${targets})
+    # The trees start first (highest COST), with the other tests running beside them in the time
+    # those wait on services and peers; each tree's tests can start as soon as it is built.
     set_tests_properties(vq_tree_${id} PROPERTIES FIXTURES_SETUP vq_tree_${id} LABELS ${kind}
-      TIMEOUT 3600 RESOURCE_LOCK vq_side_tree_build COST 10000)
+      TIMEOUT 3600 COST 10000 ENVIRONMENT "VQ_PYTHON=${VQ_PYTHON}" ${lock})
   endforeach()
 endfunction()
 _vq_registers_side_tests(_vq_side)
@@ -111,8 +128,8 @@ function(vq_add_tsan_test target)
   _vq_tree_file(program ${id} ${target})
   add_test(NAME ${T_NAME} COMMAND ${CMAKE_COMMAND} -E env --unset=ASAN_OPTIONS --unset=UBSAN_OPTIONS
     TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ${program})
-  set_tests_properties(${T_NAME} PROPERTIES LABELS tsan TIMEOUT ${T_TIMEOUT} ENVIRONMENT TZ=UTC
-    FIXTURES_REQUIRED "vq_tree_${id};${T_FIXTURES}")
+  set_tests_properties(${T_NAME} PROPERTIES LABELS tsan TIMEOUT ${T_TIMEOUT}
+    ENVIRONMENT "TZ=UTC;VQ_PYTHON=${VQ_PYTHON}" FIXTURES_REQUIRED "vq_tree_${id};${T_FIXTURES}")
 endfunction()
 
 # vq_add_fuzz_test(<name> SOURCES <files...> [LIBS <targets...>] [SECONDS <n>] [TIMEOUT <s>]
@@ -149,7 +166,7 @@ function(vq_add_fuzz_test name)
   add_test(NAME ${name} COMMAND sh ${VQ_CMAKE_DIR}/fuzz_run.sh ${VQ_TREES_DIR}/fuzz/${rel}/${name}
     ${CMAKE_CURRENT_BINARY_DIR}/${name} ${F_SECONDS} ${seed_args})
   set_tests_properties(${name} PROPERTIES LABELS fuzz TIMEOUT ${F_TIMEOUT}
-    FIXTURES_REQUIRED vq_tree_fuzz)
+    FIXTURES_REQUIRED vq_tree_fuzz ENVIRONMENT "VQ_PYTHON=${VQ_PYTHON}")
 endfunction()
 
 # vq_plain_file(<variable> <target>): the path of <target>'s file in the tree without sanitizers,
@@ -178,7 +195,7 @@ function(vq_add_plain_test name)
   add_test(NAME ${name} COMMAND ${P_COMMAND} WORKING_DIRECTORY ${P_WORKDIR})
   # Each list goes in as one quoted value: spread out, its items would be read as properties.
   list(PREPEND P_LABELS plain)
-  list(PREPEND P_ENVIRONMENT TZ=UTC)
+  list(PREPEND P_ENVIRONMENT TZ=UTC "VQ_PYTHON=${VQ_PYTHON}")
   list(PREPEND P_FIXTURES vq_tree_plain)
   set_tests_properties(${name} PROPERTIES LABELS "${P_LABELS}" ENVIRONMENT "${P_ENVIRONMENT}"
     FIXTURES_REQUIRED "${P_FIXTURES}")

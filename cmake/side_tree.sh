@@ -2,14 +2,15 @@
 # Configures and builds one side tree (see VqSideTrees.cmake): the tests of the tree then run its
 # programs. Configuring again is cheap, and ccache keeps rebuilds of unchanged code short.
 #   side_tree.sh <repository root> <tree> <tsan|fuzz|plain> <subsystems, comma-separated, or all>
-#                <warnings as errors: ON|OFF> <targets...>
+#                <warnings as errors: ON|OFF> <parallel jobs> <targets...>
 set -eu
 root=$(cd "$1" && pwd)
 tree=$2
 kind=$3
 subsystems=$4
 werror=$5
-shift 5
+jobs=$6
+shift 6
 [ "$subsystems" = all ] && subsystems=""
 subsystems=$(printf '%s' "$subsystems" | tr ',' ';')
 
@@ -43,4 +44,4 @@ cmake -S "$root" -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVQ_SANITIZE=OFF 
   -DCMAKE_C_FLAGS_DEBUG="$debug" -DCMAKE_CXX_FLAGS_DEBUG="$debug" \
   -DVQ_WERROR="$werror" -DVQ_SIDE_TREE="$kind" -DVQ_SUBSYSTEMS="$subsystems" $launcher "$@" >/dev/null
 # shellcheck disable=SC2086
-cmake --build "$tree" --target $targets -j "$(nproc 2>/dev/null || echo 2)"
+cmake --build "$tree" --target $targets -j "$jobs"

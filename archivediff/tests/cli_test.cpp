@@ -154,34 +154,23 @@ TEST(ArchivediffLongNames, FiveThousandCharacterNamesStayWhole) {
 // Translated texts appear inside their fixed frames; standard output is never translated.
 class ArchivediffCatalogue : public testing::Test {
   protected:
-    // The catalogue and the locale are made once; a failure to make them fails every test.
-    static void SetUpTestSuite() {
-        dir_ = new vqtest::TempDir("murvane-catalogue");
-        std::string messages = dir_->file("catalogue/fr/LC_MESSAGES");
-        ready_ =
-            vqtest::exitCode("mkdir -p " + quote(messages) + " " + quote(dir_->file("locales")) +
-                             " && msgfmt -o " + quote(messages + "/KVTR_INSTALL_TREVASK.mo") + " " +
-                             quote(vqtest::dataFile("catalogue_fr.po")) +
-                             " && localedef -i fr_FR -f UTF-8 " +
-                             quote(dir_->file("locales/fr_FR.UTF-8")) + " >/dev/null") == 0;
+    // The catalogue and the locale are made once per ctest run (tests/make_catalogue.sh); when
+    // they are missing every test fails.
+    void SetUp() override {
+        ASSERT_TRUE(vqtest::fileExists(kPrepared + "/locales/fr_FR.UTF-8"))
+            << "msgfmt or localedef failed, or the test did not run through ctest";
     }
-    static void TearDownTestSuite() { delete dir_; }
-    void SetUp() override { ASSERT_TRUE(ready_) << "msgfmt or localedef failed"; }
 
     static MurvaneResult translated(const std::vector<std::string>& args,
                                     const std::string& input = "") {
         std::string env =
-            "env -u LANGUAGE LC_ALL=fr_FR.UTF-8 LOCPATH=" + quote(dir_->file("locales")) +
-            " MURVANE_LOCALEDIR=" + quote(dir_->file("catalogue"));
+            "env -u LANGUAGE LC_ALL=fr_FR.UTF-8 LOCPATH=" + quote(kPrepared + "/locales") +
+            " MURVANE_LOCALEDIR=" + quote(kPrepared + "/catalogue");
         return runMurvane(args, RunOptions{input, env, "", ""});
     }
 
-    static vqtest::TempDir* dir_;
-    static bool ready_;
+    static inline const std::string kPrepared = VQ_PREPARED_ARCHIVEDIFF_CATALOGUE;
 };
-
-vqtest::TempDir* ArchivediffCatalogue::dir_ = nullptr;
-bool ArchivediffCatalogue::ready_ = false;
 
 TEST_F(ArchivediffCatalogue, ErrorsAndWarningsTranslatedInsideFrames) {
     vqtest::TempDir work("murvane-translated");

@@ -21,7 +21,7 @@ MurvaneResult runMurvane(const std::vector<std::string>& args, const RunOptions&
         command +=
             "setpriv --reuid=nobody --regid=nogroup --clear-groups " + quote(options.asNobodyCopy);
     } else {
-        command += quote(MURVANE_PATH);
+        command += quote(VQ_PROGRAM_MURVANE);
     }
     for (const std::string& arg : args) command += " " + quote(arg);
     command += " <" + quote(io / "in") + " 2>" + quote(io / "err");
@@ -32,7 +32,7 @@ MurvaneResult runMurvane(const std::vector<std::string>& args, const RunOptions&
 std::string copyForNobody(const std::string& dir) {
     chmod(dir.c_str(), 0755);
     std::string copy = dir + "/murvane";
-    vqtest::runCommand("cp " + quote(MURVANE_PATH) + " " + quote(copy) + " && chmod 755 " +
+    vqtest::runCommand("cp " + quote(VQ_PROGRAM_MURVANE) + " " + quote(copy) + " && chmod 755 " +
                        quote(copy));
     return copy;
 }

@@ -24,8 +24,8 @@ std::multiset<std::string> bag(const std::string& text) {
 // Output of the package-database peer; the test fails when it does not run.
 std::string packageDatabase(const std::string& args) {
     int status = -1;
-    std::string out = vqtest::capture(
-        "/usr/bin/python3 " + quote(kPeers + "dpkg_contents.py") + " " + args, &status);
+    std::string out =
+        vqtest::capture(VQ_PYTHON " " + quote(kPeers + "dpkg_contents.py") + " " + args, &status);
     EXPECT_EQ(status, 0) << args;
     return out;
 }
@@ -69,14 +69,13 @@ TEST(ArchivediffMounts, SameAsFindmntFilteredByType) {
     for (const std::string root : {"/", "/sys", "/sys/fs", "/data"}) {
         SCOPED_TRACE(root);
         int status = -1;
-        std::string expected =
-            vqtest::capture("/usr/bin/python3 " + quote(kPeers + "mounts_peer.py") + " " +
-                                quote(root) + " " + quote(table),
-                            &status);
+        std::string expected = vqtest::capture(VQ_PYTHON " " + quote(kPeers + "mounts_peer.py") +
+                                                   " " + quote(root) + " " + quote(table),
+                                               &status);
         ASSERT_EQ(status, 0);
         vqtest::CommandResult r = vqtest::runCommand(
             "{ cat " + quote(table) + "; echo mnttab; cat /proc/self/mounts; } | " +
-            quote(MURVANE_PATH) + " mountpoints_to_filter " + quote(root));
+            quote(VQ_PROGRAM_MURVANE) + " mountpoints_to_filter " + quote(root));
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(bag(r.out), bag(expected));
         // The three fixed lines always come last.

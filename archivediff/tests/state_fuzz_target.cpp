@@ -14,22 +14,16 @@
 #include "line_reader.h"
 #include "messages.h"
 #include "state_check.h"
+#include "vqtest/temp_dir.h"
 
 namespace {
 
 std::string root;
 
-void removeRoot() {
-    rmdir(root.c_str());
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    char dir[] = "/tmp/murvane-fuzz-root.XXXXXX";
-    if (mkdtemp(dir) == nullptr) abort();
-    root = dir;
-    atexit(removeRoot);
+    root = vqtest::processTempDir("murvane-fuzz-root");
     // Difference lines are of no interest here; libFuzzer reports on standard error.
     if (freopen("/dev/null", "w", stdout) == nullptr) abort();
     return 0;

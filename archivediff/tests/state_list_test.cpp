@@ -24,7 +24,7 @@ vqtest::CommandResult peerCheck(const std::string& state, const std::string& roo
                                 const std::string& oldRoot = "") {
     vqtest::TempDir dir("murvane-peer");
     vqtest::writeFile(dir / "state", state);
-    std::string command = "/usr/bin/python3 " + quote(kPeer) + " state " + quote(root);
+    std::string command = VQ_PYTHON " " + quote(kPeer) + " state " + quote(root);
     if (!oldRoot.empty()) command += " " + quote(oldRoot);
     return vqtest::runCommand(command + " < " + quote(dir / "state"));
 }
@@ -226,7 +226,7 @@ TEST_F(ArchivediffStateList, UnreadableDirectoryWarnsAndWalkGoesOn) {
 TEST_F(ArchivediffStateList, UsersFirstTry) {
     std::string list = work_ / "all";
     vqtest::CommandResult saved = vqtest::runCommand(
-        "cd " + quote(work_.path()) + " && " + quote(MURVANE_PATH) + " dir_state_save " +
+        "cd " + quote(work_.path()) + " && " + quote(VQ_PROGRAM_MURVANE) + " dir_state_save " +
         quote(list) + " " + quote(tree_) + " > state && echo saved");
     ASSERT_EQ(saved.out, "saved\n");
     ASSERT_EQ(vqtest::exitCode("cd " + quote(tree_) +

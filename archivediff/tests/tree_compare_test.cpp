@@ -44,7 +44,7 @@ class ArchivediffTreeCompare : public testing::Test {
     std::set<std::string> peer(const std::string& form) {
         vqtest::writeFile(work_ / "names", names_);
         std::string out =
-            vqtest::capture("/usr/bin/python3 " + quote(kPeer) + " compare " + quote(a_) + " " +
+            vqtest::capture(VQ_PYTHON " " + quote(kPeer) + " compare " + quote(a_) + " " +
                             quote(b_) + " " + form + " < " + quote(work_ / "names"));
         std::vector<std::string> v = lines(out);
         return std::set<std::string>(v.begin(), v.end());

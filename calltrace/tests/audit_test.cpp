@@ -23,7 +23,7 @@ class CalltraceAudit : public testing::Test {
         return vqtest::runCommand("LD_AUDIT=" + vqtest::quote(tracer) +
                                   " WENDROP_ABI_DIR=" + vqtest::quote(abiDir) +
                                   " WENDROP_OUTPUT=" + vqtest::quote(trace) + " " + settings + " " +
-                                  vqtest::quote(FIRST_TRY) + " " + arguments);
+                                  vqtest::quote(VQ_PROGRAM_PESSARK_FIRST_TRY) + " " + arguments);
     }
 
     const std::string tracer = PLAIN_TRACER;
@@ -38,7 +38,8 @@ const char kTraced[] =
     "WENDROP_STRSIZE=8";
 
 TEST_F(CalltraceAudit, TracedCallsGoToTheFileAndTheProgramRunsAsBefore) {
-    const vqtest::CommandResult plain = vqtest::runCommand(vqtest::quote(FIRST_TRY));
+    const vqtest::CommandResult plain =
+        vqtest::runCommand(vqtest::quote(VQ_PROGRAM_PESSARK_FIRST_TRY));
     ASSERT_EQ(plain.status, 3);
     ASSERT_EQ(plain.out,
               "keys in /var/pessark/keys\n"
@@ -90,7 +91,7 @@ TEST_F(CalltraceAudit, WithoutAListEveryFunctionIsTraced) {
 TEST_F(CalltraceAudit, BoundAtStartUpTheLinesLackTheTracersOpener) {
     const vqtest::CommandResult run = traced(std::string("LD_BIND_NOW=1 ") + kTraced);
     EXPECT_EQ(run.status, 3);
-    EXPECT_EQ(run.out, vqtest::runCommand(vqtest::quote(FIRST_TRY)).out);
+    EXPECT_EQ(run.out, vqtest::runCommand(vqtest::quote(VQ_PROGRAM_PESSARK_FIRST_TRY)).out);
     EXPECT_EQ(vqtest::readFile(trace),
               "type = 0x7, param = 0xffffffff)\n"
               ") = 0x2\n"
@@ -99,8 +100,9 @@ TEST_F(CalltraceAudit, BoundAtStartUpTheLinesLackTheTracersOpener) {
 }
 
 TEST_F(CalltraceAudit, TheInterceptorReachesTheTracedProgramsErrno) {
-    EXPECT_EQ(vqtest::runCommand(vqtest::quote(FIRST_TRY) + " --entry-errno").out,
-              "entry errno 5\n");
+    EXPECT_EQ(
+        vqtest::runCommand(vqtest::quote(VQ_PROGRAM_PESSARK_FIRST_TRY) + " --entry-errno").out,
+        "entry errno 5\n");
     EXPECT_EQ(traced(kTraced, "--entry-errno").out, "entry errno 0\n");
 }
 

@@ -16,7 +16,7 @@
 
 namespace {
 
-const std::string kLibrary = ABI_PESSARK_PATH;
+const std::string kLibrary = VQ_PROGRAM_ABI_PESSARK;
 
 std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> result;

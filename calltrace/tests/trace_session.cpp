@@ -16,7 +16,7 @@ TraceSession::TraceSession() {
     tolvane_test_observe(nullptr, nullptr);
     tolvane_test_set_errno(0);
     abi_strpsz = 32;
-    library_ = dlopen(ABI_PESSARK_PATH, RTLD_NOW | RTLD_LOCAL);
+    library_ = dlopen(VQ_PROGRAM_ABI_PESSARK, RTLD_NOW | RTLD_LOCAL);
     if (library_ == nullptr) loadError_ = dlerror();
     stream_ = open_memstream(&buffer_, &size_);
     savedStream_ = __abi_outfile;

@@ -246,7 +246,7 @@ void write_entries(dga_cm_record* cm, int first, int count, const unsigned char*
     if (!cm || !red || !green || !blue) return;
     GlobalLock hold;
     if (!cut(cm, first, count)) return;
-    take_lock(cm->lock_depth, cm->lock_page);
+    PageLock locked(cm->lock_depth, cm->lock_page, cm->unlock_page);
     // The written range grows to cover both what it covered and the new entries. (Moving only its
     // start down, keeping its length, would drop entries written earlier at its top.)
     int64_t lowest = static_cast<int32_t>(load32(cm->file, cmf::kLowest));
@@ -280,7 +280,6 @@ void write_entries(dga_cm_record* cm, int first, int count, const unsigned char*
     }
     uint32_t now = __atomic_add_fetch(cm->change_counter, 1u, __ATOMIC_ACQ_REL);
     cm->last_change = static_cast<int32_t>(now);
-    drop_lock(cm->lock_depth, cm->unlock_page);
 }
 
 }  // namespace
@@ -345,7 +344,7 @@ void dga_cm_get(DgaColormap cm, int first, int count, unsigned char* red, unsign
     if (!cm || !red || !green || !blue) return;
     GlobalLock hold;
     if (!cut(cm, first, count)) return;
-    take_lock(cm->lock_depth, cm->lock_page);
+    PageLock locked(cm->lock_depth, cm->lock_page, cm->unlock_page);
     unsigned char* dst[3] = {red, green, blue};
     for (int c = 0; c < 3; c++) {
         for (int i = 0; i < count; i++) {
@@ -354,7 +353,6 @@ void dga_cm_get(DgaColormap cm, int first, int count, unsigned char* red, unsign
             dst[c][i] = static_cast<unsigned char>(v >> 8);
         }
     }
-    drop_lock(cm->lock_depth, cm->unlock_page);
 }
 
 void dga_cm_read(DgaColormap cm, int first, int count, unsigned char* red, unsigned char* green,

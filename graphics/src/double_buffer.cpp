@@ -112,20 +112,18 @@ int dga_db_release(DgaWindow win) {
 int dga_db_write(DgaWindow win, int buffer, DgaDbCallback callback, void* data) {
     if (!win) return 0;
     WinRecord* r = win_record(win);
-    glanthe::take_lock(r->head.lock_depth, r->head.lock_page);
+    glanthe::PageLock locked(r->head.lock_depth, r->head.lock_page, r->head.unlock_page);
     if (callback) callback(data, win, buffer);
     glanthe::store16(r->page, wx::kWriteBuffer, static_cast<uint16_t>(buffer));
-    glanthe::drop_lock(r->head.lock_depth, r->head.unlock_page);
     return 0;
 }
 
 int dga_db_read(DgaWindow win, int buffer, DgaDbCallback callback, void* data) {
     if (!win) return 0;
     WinRecord* r = win_record(win);
-    glanthe::take_lock(r->head.lock_depth, r->head.lock_page);
+    glanthe::PageLock locked(r->head.lock_depth, r->head.lock_page, r->head.unlock_page);
     glanthe::store16(r->page, wx::kReadBuffer, static_cast<uint16_t>(buffer));
     if (callback) callback(data, win, buffer);
-    glanthe::drop_lock(r->head.lock_depth, r->head.unlock_page);
     return 0;
 }
 
@@ -215,8 +213,8 @@ unsigned int* dga_vrt_access(int deviceFd) {
     // The counter is read as one aligned word; a regular file standing in for the device must hold
     // the whole page (touching past its end would raise SIGBUS).
     if (within % 4 != 0 || !glanthe::device_covers(deviceFd, base + page)) return nullptr;
-    void* m = mmap(nullptr, page, PROT_READ | PROT_WRITE, MAP_SHARED, deviceFd,
-                   static_cast<off_t>(base));
+    void* m =
+        mmap(nullptr, page, PROT_READ | PROT_WRITE, MAP_SHARED, deviceFd, static_cast<off_t>(base));
     if (m == MAP_FAILED) return nullptr;
     return reinterpret_cast<unsigned int*>(static_cast<char*>(m) + within);
 }

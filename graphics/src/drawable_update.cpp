@@ -498,9 +498,11 @@ int dgai_win_initMbufset(DgaRecordHead* record) {
     if (!record || record->kind != 0) return 0;
     WinRecord* r = win_record(record);
     if (!load8(r->page, wx::kMbPresent)) return 1;
-    take_lock(record->lock_depth, record->lock_page);
-    MultibufferSet* s = set_of(dgai_mbufset_create(record));
-    drop_lock(record->lock_depth, record->unlock_page);
+    MultibufferSet* s;
+    {
+        PageLock locked(record->lock_depth, record->lock_page, record->unlock_page);
+        s = set_of(dgai_mbufset_create(record));
+    }
     if (!s) return 0;
     if (r->mbset) dgai_mbufset_decref(handle_of(r->mbset));
     r->mbset = s;

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "glanthe.h"
+#include "vqcommon/vq_assert.h"
 
 // Everything not marked exported in the version script stays hidden; these helpers are used across
 // the library's files and by the static form's tests.
@@ -129,8 +130,25 @@ inline void take_lock(int& depth, volatile int* lock) {
     if (depth++ == 0 && lock) *lock = 1;
 }
 inline void drop_lock(int& depth, volatile int* unlock) {
+    VQ_ASSERT(depth > 0);
     if (--depth == 0 && unlock) *unlock = 0;
 }
+
+// Holds a lock through its two pages for a scope (take_lock, then drop_lock when it goes).
+class PageLock {
+  public:
+    PageLock(int& depth, volatile int* lock, volatile int* unlock)
+        : depth_(depth), unlock_(unlock) {
+        take_lock(depth_, lock);
+    }
+    ~PageLock() { drop_lock(depth_, unlock_); }
+    PageLock(const PageLock&) = delete;
+    PageLock& operator=(const PageLock&) = delete;
+
+  private:
+    int& depth_;
+    volatile int* unlock_;
+};
 
 // Number of grabbed window tokens (dga_wlist nodes), for tests.
 size_t window_count();

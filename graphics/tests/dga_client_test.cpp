@@ -21,7 +21,7 @@ namespace {
 class ServerProcess {
   public:
     ServerProcess(const std::string& scenario, const std::string& fb)
-        : process_({GLANTHE_FAKE_X_SERVER, scenario, "--fb", fb}, true) {
+        : process_({VQ_PROGRAM_FAKE_X_SERVER, scenario, "--fb", fb}, true) {
         display_ = line();
     }
     const std::string& display() const { return display_; }
@@ -46,7 +46,7 @@ std::string demo(const std::string& display, int* status, const std::string& mod
     std::string env = "DISPLAY=" + vqtest::quote(display);
     if (!winlock.empty()) env += " VQ_WINLOCK_DEVICE=" + vqtest::quote(winlock);
     std::string args = mode.empty() ? "" : " " + mode;
-    return vqtest::capture(env + " " + GLANTHE_DEMO + args + " 2>&1", status);
+    return vqtest::capture(env + " " + VQ_PROGRAM_GRAB_DEMO + args + " 2>&1", status);
 }
 
 // Whether the lines hold each of the wanted texts, in this order.
@@ -249,7 +249,7 @@ TEST(DgaClient, ExportsAreExactlyTheVersionScriptsNames) {
     ASSERT_GT(names.size(), 60u);
     int status = -1;
     std::istringstream syms(
-        vqtest::capture(std::string("readelf --dyn-syms -W ") + GLANTHE_LIBRARY, &status));
+        vqtest::capture(std::string("readelf --dyn-syms -W ") + VQ_PROGRAM_GLANTHE, &status));
     ASSERT_EQ(status, 0);
     std::set<std::string> defined;
     std::string line;
@@ -266,19 +266,20 @@ TEST(DgaClient, ExportsAreExactlyTheVersionScriptsNames) {
     }
     EXPECT_EQ(defined, names);
 
-    std::string dynamic = vqtest::capture(std::string("readelf -d ") + GLANTHE_LIBRARY);
+    std::string dynamic = vqtest::capture(std::string("readelf -d ") + VQ_PROGRAM_GLANTHE);
     EXPECT_NE(dynamic.find("Library soname: [libglanthe.so.1]"), std::string::npos);
     EXPECT_NE(dynamic.find("Shared library: [libX11.so.6]"), std::string::npos);
     EXPECT_EQ(dynamic.find("libstdc++"), std::string::npos);
-    std::string versions = vqtest::capture(std::string("readelf -V ") + GLANTHE_LIBRARY);
+    std::string versions = vqtest::capture(std::string("readelf -V ") + VQ_PROGRAM_GLANTHE);
     EXPECT_NE(versions.find("Name: KVTRprivate"), std::string::npos) << versions;
 }
 
 TEST(DgaClient, DemoReferencesAreVersioned) {
-    std::string syms = vqtest::capture(std::string("readelf --dyn-syms -W ") + GLANTHE_DEMO);
+    std::string syms =
+        vqtest::capture(std::string("readelf --dyn-syms -W ") + VQ_PROGRAM_GRAB_DEMO);
     EXPECT_NE(syms.find("dga_init_version@KVTRprivate"), std::string::npos) << syms;
     EXPECT_NE(syms.find("XDgaGrabWindow@KVTRprivate"), std::string::npos);
-    std::string dynamic = vqtest::capture(std::string("readelf -d ") + GLANTHE_DEMO);
+    std::string dynamic = vqtest::capture(std::string("readelf -d ") + VQ_PROGRAM_GRAB_DEMO);
     EXPECT_NE(dynamic.find("[libglanthe.so.1]"), std::string::npos);
     EXPECT_NE(dynamic.find("[libX11.so.6]"), std::string::npos);
 }

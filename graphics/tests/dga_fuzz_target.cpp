@@ -23,6 +23,7 @@
 #include "glanthe.h"
 #include "vq_fbcontrol.h"
 #include "vq_winlock.h"
+#include "vqtest/temp_dir.h"
 
 namespace {
 
@@ -446,10 +447,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     const char* paths[] = {g_device_path.c_str()};
     vq_winlock_set_paths(paths, 1);
     XSetIOErrorHandler(io_error);
-    char dir[] = "/tmp/vqfzdir.XXXXXX";
-    if (!mkdtemp(dir)) std::abort();
-    g_dir = dir;
-    std::atexit([] { rmdir(g_dir.c_str()); });
+    g_dir = vqtest::processTempDir("vqfzdir");
     vq_fb_set_control_handler(retrace_driver);
     dga_init_version(1);
     return 0;

@@ -47,8 +47,9 @@ class GconvTest : public ::testing::Test {
     }
 
     Ran Client(const std::string& how, const std::string& tocode, const std::string& input) {
-        return Shell(std::string(HESQUIN_ICONV_CLIENT) + " " + how + " " + vqtest::quote(tocode),
-                     input);
+        return Shell(
+            std::string(VQ_PROGRAM_HESQUIN_ICONV_CLIENT) + " " + how + " " + vqtest::quote(tocode),
+            input);
     }
 
     vqtest::TempDir dir_{"hesquin_gconv"};

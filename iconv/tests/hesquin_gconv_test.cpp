@@ -31,7 +31,7 @@ std::string CatalogueText() {
     vqtest::TempDir dir("hesquin_text");
     const std::string path = dir.file("all");
     EXPECT_TRUE(vqtest::writeFile(path, all));
-    return vqtest::capture(std::string("/usr/bin/python3 ") + VQ_SOURCE_DIR +
+    return vqtest::capture(std::string(VQ_PYTHON " ") + VQ_SOURCE_DIR +
                            "/iconv/tests/peers/big5hkscs_lines.py < " + quote(path));
 }
 

@@ -25,7 +25,7 @@ using hesquintest::Utf8;
 constexpr uint32_t kNone = 0xFFFFFFFF;
 
 std::vector<uint32_t> PythonCodes() {
-    const std::string raw = vqtest::capture(std::string("/usr/bin/python3 ") + VQ_SOURCE_DIR +
+    const std::string raw = vqtest::capture(std::string(VQ_PYTHON " ") + VQ_SOURCE_DIR +
                                             "/iconv/tests/peers/big5hkscs_encode.py");
     std::vector<uint32_t> codes(0x10000, kNone);
     EXPECT_EQ(raw.size(), codes.size() * 4) << "the python3 peer did not run";

@@ -31,7 +31,7 @@ size_t NoncharacterAt(const std::string& s, const Verdict& python) {
 }
 
 TEST(HesquinUtf8, SequencesAreJudgedAsPythonJudgesThem) {
-    const std::string raw = vqtest::capture(std::string("/usr/bin/python3 ") + VQ_SOURCE_DIR +
+    const std::string raw = vqtest::capture(std::string(VQ_PYTHON " ") + VQ_SOURCE_DIR +
                                             "/iconv/tests/peers/utf8_verdicts.py");
     ASSERT_GT(raw.size(), 65536 * kRecord) << "the python3 peer did not run";
     ASSERT_EQ(raw.size() % kRecord, 0u);

@@ -20,7 +20,7 @@ bool put(const std::string& path, const std::string& text) {
 }
 
 vqtest::ProgramResult runSetup(const std::vector<std::string>& args, const std::string& dir = "") {
-    std::vector<std::string> argv{SETUP_PROGRAM};
+    std::vector<std::string> argv{VQ_PROGRAM_SETUP};
     argv.insert(argv.end(), args.begin(), args.end());
     vqtest::ProgramOptions options;
     options.workdir = dir;

@@ -17,7 +17,6 @@
 
 #include <filesystem>
 #include <map>
-#include <memory>
 #include <regex>
 #include <set>
 #include <string>
@@ -41,8 +40,6 @@ using vqtest::quote;
 
 const char kPrefs[] = "ou=Global Preferences,ou=example.test,o=QuenthalRoot";
 const char kBaseConfig[] = "cn=base-config,ou=example.test,o=QuenthalRoot";
-const char* const kArchives[] = {"base/base.zip", "admin/admcore.zip", "admin/admdocs.zip",
-                                 "admin/admhidden.zip"};
 
 // The modes and names of a tree, without the installer's own records and marker.
 std::string modes(const std::string& dir) {
@@ -136,33 +133,8 @@ std::string modeAndOwner(const std::string& path) {
 
 class InstallerInstall : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() {
-        shared = std::make_unique<vqtest::TempDir>("installer-install-suite");
-        const std::string suite = *shared / "suite";
-        ASSERT_EQ(
-            vqtest::exitCode("python3 " + quote(SAMPLE_SUITE) + " " + quote(suite) + " --setup " +
-                             quote(SETUP_PROGRAM) + " --uninstall " + quote(UNINSTALL_PROGRAM)),
-            0);
-        // The start program inside base's archive also leaves its line in the trace.
-        const std::string tree = *shared / "start";
-        std::filesystem::create_directories(tree);
-        ASSERT_TRUE(vqtest::writeFile(
-            tree + "/startconsole",
-            "#!/bin/sh\n[ -n \"$TRACE_DIR\" ] && echo \"startconsole $*\" >>\"$TRACE_DIR/trace\"\n"
-            "[ -n \"$TRACE_DIR\" ] && echo \"cwd $(pwd)\" >>\"$TRACE_DIR/trace\"\nexit 0\n",
-            0755));
-        ASSERT_EQ(vqtest::exitCode("cd " + quote(tree) + " && zip -q " +
-                                   quote(suite + "/base/base.zip") + " startconsole"),
-                  0);
-        // What Debian's unzip makes of the same archives.
-        for (const char* archive : kArchives)
-            ASSERT_EQ(vqtest::exitCode("unzip -o -qq " + quote(suite + "/" + archive) + " -d " +
-                                       quote(*shared / "reference")),
-                      0);
-    }
-    static void TearDownTestSuite() { shared.reset(); }
-
     void SetUp() override {
+        ASSERT_TRUE(vqtest::fileExists(suite() + "/setup")) << "run the test through ctest";
         const kitdirtest::KitDirectory& d = kitdirtest::kitDirectory();
         ASSERT_TRUE(d.ok);
         for (const char* dir : {"home", "tmp", "trace"})
@@ -179,8 +151,10 @@ class InstallerInstall : public ::testing::Test {
         kitdirtest::kitDirectory().removeTree(kBaseConfig);
     }
 
-    static std::string suite() { return *shared / "suite"; }
-    static std::string reference() { return *shared / "reference"; }
+    // The suite with uninstall and a start program that leaves its line in the trace, and what
+    // Debian's unzip makes of its archives (prepare_suites.sh, once per ctest run).
+    static std::string suite() { return VQ_PREPARED_INSTALLER_SUITES "/full/suite"; }
+    static std::string reference() { return VQ_PREPARED_INSTALLER_SUITES "/full/reference"; }
 
     // A copy of the suite for a variant that changes it.
     std::string suiteCopy() {
@@ -284,14 +258,11 @@ class InstallerInstall : public ::testing::Test {
         return from;
     }
 
-    static std::unique_ptr<vqtest::TempDir> shared;
     vqtest::TempDir t{"installer-install"};
     std::string home = t / "home";
     std::string tmp = t / "tmp";
     std::string trace = t / "trace";
 };
-
-std::unique_ptr<vqtest::TempDir> InstallerInstall::shared;
 
 TEST_F(InstallerInstall, SilentInstallationThenAgainThenUninstall) {
     const kitdirtest::KitDirectory& d = kitdirtest::kitDirectory();
@@ -344,7 +315,7 @@ TEST_F(InstallerInstall, SilentInstallationThenAgainThenUninstall) {
 
     // The extraction logs: one line per file with the CRC Python's zipfile gives.
     const std::string crcs = vqtest::capture(
-        "python3 - " + quote(root) + " " + quote(suite()) +
+        VQ_PYTHON " - " + quote(root) + " " + quote(suite()) +
         " <<'EOF'\n"
         "import sys, zipfile\n"
         "root, suite = sys.argv[1], sys.argv[2]\n"
@@ -633,8 +604,8 @@ TEST_F(InstallerInstall, ArchiveAndRootVariants) {
         fresh();
         const std::string from = t / "corrupt";
         ASSERT_EQ(
-            vqtest::exitCode("python3 " + quote(SAMPLE_SUITE) + " " + quote(from) + " --setup " +
-                             quote(SETUP_PROGRAM) + " --corrupt-archive base/base.zip"),
+            vqtest::exitCode(VQ_PYTHON " " + quote(SAMPLE_SUITE) + " " + quote(from) + " --setup " +
+                             quote(VQ_PROGRAM_SETUP) + " --corrupt-archive base/base.zip"),
             0);
         const std::string root = t / "root";
         Outcome o = silent(sampleAnswers(root), {}, {}, from);
@@ -803,7 +774,7 @@ TEST_F(InstallerInstall, RemovalRacedByAFolderSwappedForALinkStaysInside) {
               0);
     // The racer, where the server user may run it.
     const std::string racer = t / "swap_names";
-    std::filesystem::copy_file(SWAP_NAMES_PROGRAM, racer);
+    std::filesystem::copy_file(VQ_PROGRAM_INSTALLER_SWAP_NAMES, racer);
     std::filesystem::permissions(racer, std::filesystem::perms(0755));
     const std::string setpriv = vqtest::captureLine("command -v setpriv");
 

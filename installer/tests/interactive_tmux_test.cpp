@@ -27,6 +27,8 @@ using vqtest::quote;
 
 const char kPrefs[] = "ou=Global Preferences,ou=example.test,o=QuenthalRoot";
 const char kBaseConfig[] = "cn=base-config,ou=example.test,o=QuenthalRoot";
+// The sample suite with the built setup (prepare_suites.sh, once per ctest run).
+const std::string kSuite = VQ_PREPARED_INSTALLER_SUITES "/suite";
 
 // The installed tree (names, modes and contents) without the records and the marker.
 std::string tree(const std::string& dir) {
@@ -38,19 +40,8 @@ std::string tree(const std::string& dir) {
 
 class InstallerTmux : public TmuxPane {
   protected:
-    static void SetUpTestSuite() {
-        TmuxPane::SetUpTestSuite();
-        shared_ = new vqtest::TempDir("installer-tmux-suite");
-        ASSERT_EQ(
-            0, vqtest::exitCode("python3 " + quote(SAMPLE_SUITE) + " " + quote(*shared_ / "suite") +
-                                " --setup " + quote(SETUP_PROGRAM)));
-    }
-    static void TearDownTestSuite() {
-        delete shared_;
-        shared_ = nullptr;
-        TmuxPane::TearDownTestSuite();
-    }
     void SetUp() override {
+        ASSERT_TRUE(vqtest::fileExists(kSuite + "/setup")) << "run the test through ctest";
         const kitdirtest::KitDirectory& d = kitdirtest::kitDirectory();
         ASSERT_TRUE(d.ok);
         for (const char* dir : {"home", "tmp", "trace"})
@@ -70,7 +61,7 @@ class InstallerTmux : public TmuxPane {
     void start(const std::string& options = "", const std::string& env = "",
                const std::string& suiteDir = "",
                const std::string& welcome = "Would you like to continue with installation?") {
-        const std::string suite = suiteDir.empty() ? *shared_ / "suite" : suiteDir;
+        const std::string suite = suiteDir.empty() ? kSuite : suiteDir;
         run("stty -a > " + quote(t / "stty.before") + "; " + quote(suite + "/setup") + " " +
                 options + "; s=\\$?; stty -a > " + quote(t / "stty") + "; (exit \\$s)",
             welcome,
@@ -153,7 +144,6 @@ class InstallerTmux : public TmuxPane {
         look();
     }
 
-    static inline vqtest::TempDir* shared_ = nullptr;
     vqtest::TempDir t{"installer-tmux"};
     std::string seen_;
     std::string home_, tmp_;
@@ -186,7 +176,7 @@ TEST_F(InstallerTmux, WholeWalkInstallsWhatASilentRunInstalls) {
     ASSERT_TRUE(
         vqtest::writeFile(t / "answers.inf", installertest::sampleAnswers(silentRoot), 0600));
     installertest::Outcome silent =
-        installertest::runSetup({*shared_ / "suite/setup", "-s", "-f", t / "answers.inf"}, options);
+        installertest::runSetup({kSuite + "/setup", "-s", "-f", t / "answers.inf"}, options);
     ASSERT_EQ(0, silent.run.status) << silent.run.out;
     EXPECT_EQ(tree(silentRoot), tree(root));
     EXPECT_EQ(vqtest::readFile(silentRoot + "/setup/setup.inf"), interactiveRecords);
@@ -217,7 +207,7 @@ TEST_F(InstallerTmux, KeptCacheServesAsAnswerFile) {
     ASSERT_TRUE(vqtest::writeFile(t / "again.inf", answers, 0600));
     const vqtest::ProgramOptions options = outside();
     installertest::Outcome again =
-        installertest::runSetup({*shared_ / "suite/setup", "-s", "-f", t / "again.inf"}, options);
+        installertest::runSetup({kSuite + "/setup", "-s", "-f", t / "again.inf"}, options);
     EXPECT_EQ(0, again.run.status) << again.run.out;
     EXPECT_TRUE(installertest::problems(again).empty()) << installertest::problems(again)[0];
     EXPECT_EQ(tree(root), tree(other));
@@ -227,8 +217,7 @@ TEST_F(InstallerTmux, ConfiguringSystemInstalledFiles) {
     // The files are in place (a binary-only run stands in for the system's packages); -S asks
     // neither the license nor the location, which comes from the user's defaults.
     const std::string root = t / "root";
-    ASSERT_EQ(
-        0, installertest::runSetup({*shared_ / "suite/setup", "-b", root}, outside()).run.status);
+    ASSERT_EQ(0, installertest::runSetup({kSuite + "/setup", "-b", root}, outside()).run.status);
     std::filesystem::remove(root + "/setup/install.inf");
     std::filesystem::remove(root + "/etc/empty.conf");
     ASSERT_TRUE(
@@ -410,7 +399,7 @@ TEST_F(InstallerTmux, ConsoleOnlySuiteEndsAtItsLocation) {
         ASSERT_TRUE(vqtest::writeFile(suite + "/" + nick + ".inf",
                                       std::string("Name   Console ") + nick + "\nNickName   " +
                                           nick + "\nVersion   4.5\nIsHvm   True\n"));
-    ASSERT_EQ(0, symlink(SETUP_PROGRAM, (suite + "/setup").c_str()));
+    ASSERT_EQ(0, symlink(VQ_PROGRAM_SETUP, (suite + "/setup").c_str()));
     const std::string root = t / "hvm";
     start("", "", suite);
     answer("Would you like to continue with installation?", "Enter");

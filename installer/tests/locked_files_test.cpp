@@ -23,9 +23,8 @@ using vqtest::quote;
 TEST(InstallerLockedFiles, ABusyOldFileIsRenamedAsideAndReported) {
     vqtest::TempDir t("installer-locked");
     const std::string suite = t / "suite", root = t / "root", home = t / "home", tmp = t / "tmp";
-    ASSERT_EQ(vqtest::exitCode("mkdir -p " + quote(home) + " " + quote(tmp) + " && python3 " +
-                               quote(SAMPLE_SUITE) + " " + quote(suite) + " --setup " +
-                               quote(SETUP_PROGRAM)),
+    ASSERT_EQ(vqtest::exitCode("mkdir -p " + quote(home) + " " + quote(tmp) + " && cp -a " +
+                               quote(VQ_PREPARED_INSTALLER_SUITES "/suite") + " " + quote(suite)),
               0);
     vqtest::ProgramOptions options;
     options.environment = {{"TERM", nullptr}, {"HOME", home.c_str()}, {"TMPDIR", tmp.c_str()}};

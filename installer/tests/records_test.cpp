@@ -51,7 +51,7 @@ std::vector<Record> parse(const std::vector<std::string>& paths) {
         "        print('S\\t' + s)\n"
         "        for k, v in p.items(s, raw=True):\n"
         "            print('V\\t' + s + '/' + k + '\\t' + v)\n";
-    std::string command = "python3 -c " + vqtest::quote(kScript);
+    std::string command = VQ_PYTHON " -c " + vqtest::quote(kScript);
     for (const std::string& path : paths) command += " " + vqtest::quote(path);
     int status = -1;
     std::string out = vqtest::capture(command + " 2>&1", &status);
@@ -139,7 +139,7 @@ class InstallerRecords : public ::testing::Test {
         setenv("HOME", (t / "home").c_str(), 1);
         setenv("TMPDIR", processDir().path().c_str(), 1);
         writeSuite(t / "suite");
-        fs::create_symlink(SETUP_PROGRAM, t / "suite/setup");
+        fs::create_symlink(VQ_PROGRAM_SETUP, t / "suite/setup");
     }
 
     // An installer of the suite, started as `setup <options>` with answers (silent) when given.

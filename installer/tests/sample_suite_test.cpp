@@ -18,13 +18,14 @@ using vqtest::quote;
 class InstallerSampleSuite : public ::testing::Test {
   protected:
     int generate(const std::string& options) {
-        return vqtest::exitCode("python3 " + quote(SAMPLE_SUITE) + " " + quote(t / "suite") + " " +
-                                options);
+        return vqtest::exitCode(VQ_PYTHON " " + quote(SAMPLE_SUITE) + " " + quote(t / "suite") +
+                                " " + options);
     }
     // Python's view of an archive: one "name mode size compressed-size method" line a member.
     std::string members(const std::string& archive) {
         return vqtest::capture(
-            "python3 -c 'import sys, zipfile\n"
+            VQ_PYTHON
+            " -c 'import sys, zipfile\n"
             "for i in zipfile.ZipFile(sys.argv[1]).infolist():\n"
             "    print(i.filename, oct(i.external_attr >> 16 & 0o7777), i.file_size, "
             "i.compress_size, i.compress_type)' " +
@@ -53,7 +54,8 @@ TEST_F(InstallerSampleSuite, BulkProductHoldsManySmallDeflatedFilesInTwoHundredF
     EXPECT_EQ(vqtest::exitCode("unzip -tqq " + quote(t / "suite/bulk/bulk.zip")), 0);
     // Files: 450, each a few hundred bytes and deflated; folders: 200, each holding some.
     std::string summary = vqtest::capture(
-        "python3 -c 'import sys, zipfile\n"
+        VQ_PYTHON
+        " -c 'import sys, zipfile\n"
         "files = [i for i in zipfile.ZipFile(sys.argv[1]).infolist() if not i.is_dir()]\n"
         "dirs = [i for i in zipfile.ZipFile(sys.argv[1]).infolist() if i.is_dir()]\n"
         "print(len(files), len(dirs), len({f.filename.rsplit(\"/\", 1)[0] for f in files}),\n"
@@ -85,8 +87,8 @@ TEST_F(InstallerSampleSuite, CorruptArchiveFailsWithTheExtractorsSevereError) {
     EXPECT_EQ(vqtest::exitCode("unzip -l " + quote(t / "suite/base/base.zip") + " >/dev/null"), 0);
     EXPECT_EQ(vqtest::exitCode("unzip -tqq " + quote(t / "suite/base/base.zip") + " >/dev/null"),
               2);
-    EXPECT_NE(vqtest::capture("python3 -c 'import sys, zipfile\n"
-                              "print(zipfile.ZipFile(sys.argv[1]).testzip())' " +
+    EXPECT_NE(vqtest::capture(VQ_PYTHON " -c 'import sys, zipfile\n"
+                                        "print(zipfile.ZipFile(sys.argv[1]).testzip())' " +
                               quote(t / "suite/base/base.zip")),
               "None\n");
 

@@ -7,7 +7,6 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -24,6 +23,8 @@
 #include "setup_runner.h"
 #include "vqtest/command.h"
 #include "vqtest/files.h"
+#include "vqtest/loopback_listener.h"
+#include "vqtest/peer_process.h"
 #include "vqtest/program.h"
 #include "vqtest/temp_dir.h"
 
@@ -45,9 +46,9 @@ class InstallerSilent : public ::testing::Test {
             vqtest::writeFile(t / "home/.vqsetup-default",
                               "[General]\nConfigDirectoryLdapURL=   " + d.urlFor("o=QuenthalRoot") +
                                   "\nFullMachineName=   demo.example.test\n"));
-        ASSERT_EQ(vqtest::exitCode("python3 " + vqtest::quote(SAMPLE_SUITE) + " " +
-                                   vqtest::quote(t / "suite") + " --setup " +
-                                   vqtest::quote(SETUP_PROGRAM)),
+        // A copy of the suite prepared once per run: some tests change it.
+        ASSERT_EQ(vqtest::exitCode("cp -a " + vqtest::quote(VQ_PREPARED_INSTALLER_SUITES "/suite") +
+                                   " " + vqtest::quote(t / "suite")),
                   0);
         d.removeTree(kPrefs);
     }
@@ -319,17 +320,7 @@ TEST_F(InstallerSilent, RunAsAnotherUser) {
 TEST_F(InstallerSilent, UnreachableOrRefusedDirectories) {
     // A port nobody listens on, and an ldaps:// URL (refused before any connection: a listener
     // on that port sees nothing).
-    std::string closedPort, watchedPort;
-    for (std::string* port : {&closedPort, &watchedPort}) {
-        FILE* p = popen(
-            "python3 -c 'import socket; s=socket.socket(); s.bind((\"127.0.0.1\",0)); "
-            "print(s.getsockname()[1])'",
-            "r");
-        char buf[32] = {};
-        ASSERT_NE(fgets(buf, sizeof buf, p), nullptr);
-        pclose(p);
-        *port = std::string(buf, std::strlen(buf) - 1);
-    }
+    const std::string closedPort = std::to_string(vqtest::closedPort());
     Outcome down = run(answers(
         {{"ConfigDirectoryLdapURL", "ldap://127.0.0.1:" + closedPort + "/o=QuenthalRoot"}}));
     EXPECT_EQ(down.run.status, 1);
@@ -337,27 +328,16 @@ TEST_F(InstallerSilent, UnreachableOrRefusedDirectories) {
     EXPECT_EQ(problems(down)[0].rfind("[Setup] Fatal Cannot connect to URL", 0), 0u)
         << problems(down)[0];
 
-    FILE* watcher =
-        popen(("python3 -c 'import socket,select; s=socket.socket(); "
-               "s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1); "
-               "s.bind((\"127.0.0.1\"," +
-               watchedPort +
-               ")); s.listen(1); "
-               "print(\"ready\", flush=True); "
-               "r,_,_=select.select([s],[],[],2); print(\"connected\" if r else \"none\")'")
-                  .c_str(),
-              "r");
-    char line[32] = {};
-    ASSERT_NE(fgets(line, sizeof line, watcher), nullptr);
+    vqtest::LoopbackListener watcher;
+    ASSERT_TRUE(watcher.listening());
+    const std::string watchedPort = std::to_string(watcher.port());
     Outcome secure = run(answers(
         {{"ConfigDirectoryLdapURL", "ldaps://127.0.0.1:" + watchedPort + "/o=QuenthalRoot"}}));
     EXPECT_EQ(secure.run.status, 1);
     ASSERT_GE(problems(secure).size(), 1u);
     EXPECT_EQ(problems(secure)[0], "[Setup] Fatal Invalid URL \"ldaps://127.0.0.1:" + watchedPort +
                                        "/o=QuenthalRoot\".\n");
-    ASSERT_NE(fgets(line, sizeof line, watcher), nullptr);
-    pclose(watcher);
-    EXPECT_STREQ(line, "none\n");
+    EXPECT_FALSE(watcher.pending()) << "setup connected to the ldaps:// port";
 }
 
 // The fixture's own slapd, started through its script as the README's example starts it: stop
@@ -445,47 +425,29 @@ TEST_F(InstallerSilent, InterruptRemovesTheAnswerFile) {
     for (int sig : {SIGINT, SIGTERM}) {
         // A directory that accepts the connection and never answers.
         std::string server = std::string(VQ_SOURCE_DIR) + "/ldap/tests/fixture/fake_ldap_server.py";
-        FILE* fake = popen(("python3 " + vqtest::quote(server) + " silent").c_str(), "r");
-        char portLine[32] = {};
-        ASSERT_NE(fgets(portLine, sizeof portLine, fake), nullptr);
-        std::string port(portLine, std::strlen(portLine) - 1);
+        vqtest::PeerProcess fake({VQ_PYTHON, server, "silent"});
+        const std::string port = fake.readLine();
+        ASSERT_FALSE(port.empty());
         ASSERT_TRUE(vqtest::writeFile(
             t / "answers.inf",
             answers({{"ConfigDirectoryLdapURL", "ldap://127.0.0.1:" + port + "/o=QuenthalRoot"}}),
             0600));
-        int out[2];
-        ASSERT_EQ(pipe(out), 0);
-        pid_t pid = fork();
-        if (pid == 0) {
-            dup2(out[1], 1);
-            close(out[0]);
-            setenv("TMPDIR", tmp.c_str(), 1);
-            setenv("HOME", home.c_str(), 1);
-            unsetenv("TERM");
-            if (chdir(t.path().c_str()) != 0) _exit(127);
-            std::string program = t / "suite/setup";
-            execl(program.c_str(), program.c_str(), "-s", "-f", "answers.inf", (char*)nullptr);
-            _exit(127);
-        }
-        close(out[1]);
+        vqtest::ProgramOptions options;
+        options.workdir = t.path();
+        options.environment = {{"TMPDIR", tmp.c_str()}, {"HOME", home.c_str()}, {"TERM", nullptr}};
+        vqtest::PeerProcess setup({t / "suite/setup", "-s", "-f", "answers.inf"}, options);
+        ASSERT_TRUE(setup.started());
         // The fake server reports the first request it read: setup is waiting on its answer.
-        char request[256] = {};
-        EXPECT_NE(fgets(request, sizeof request, fake), nullptr);
+        EXPECT_NE(fake.readLine(), "");
         bool answerFileThere = false;
         for (const std::string& name : tmpFiles())
             answerFileThere = answerFileThere || name.rfind("setup-answers.", 0) == 0;
         EXPECT_TRUE(answerFileThere);
-        kill(pid, sig);
-        std::string printed;
-        char buf[512];
-        ssize_t n;
-        while ((n = read(out[0], buf, sizeof buf)) > 0) printed.append(buf, static_cast<size_t>(n));
-        close(out[0]);
-        int status = 0;
-        ASSERT_EQ(waitpid(pid, &status, 0), pid);
-        pclose(fake);
-        ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 2);
+        setup.signal(sig);
+        const std::string printed = setup.finish();
+        fake.finish();
+        ASSERT_NE(setup.status(), -1) << "setup did not exit";
+        EXPECT_EQ(setup.status(), 2);
         EXPECT_EQ(printed, "\nInterrupt [" + std::to_string(sig) + "]. Installation aborts.\n");
         for (const std::string& name : tmpFiles())
             EXPECT_NE(name.rfind("setup-answers.", 0), 0u) << name;
@@ -497,18 +459,18 @@ TEST_F(InstallerSilent, NonAsciiDomainReachesTheDirectoryInUtf8) {
     const std::string domain = "Ventes-\xc3\x89t\xc3\xa9";  // "Ventes-Été" in UTF-8
     const std::string domainDN = "ou=" + domain + ",o=QuenthalRoot";
     // The DN ldapsearch returns (base64, as it is not ASCII) decodes to the name's UTF-8 bytes.
-    const std::string expected = "dn:: " +
-                                 vqtest::captureLine(
-                                     "python3 -c 'import base64,sys; print(base64.b64encode("
-                                     "(\"ou=Global Preferences,ou=\" + sys.argv[1] + "
-                                     "\",o=QuenthalRoot\").encode()).decode())' " +
-                                     vqtest::quote(domain)) +
-                                 "\n\n";
-    // A Latin-1 locale, built into a private folder, reads the answer file in Latin-1.
-    vqtest::TempDir locales("installer-locales");
-    ASSERT_EQ(vqtest::exitCode("localedef -f ISO-8859-1 -i en_US " +
-                               vqtest::quote(locales / "en_US.ISO8859-1") + " 2>&1"),
-              0);
+    const std::string expected =
+        "dn:: " +
+        vqtest::captureLine(VQ_PYTHON
+                            " -c 'import base64,sys; print(base64.b64encode("
+                            "(\"ou=Global Preferences,ou=\" + sys.argv[1] + "
+                            "\",o=QuenthalRoot\").encode()).decode())' " +
+                            vqtest::quote(domain)) +
+        "\n\n";
+    // A Latin-1 locale of the setup kit's tests (built once per run) reads the answer file in
+    // Latin-1.
+    const std::string locales = VQ_PREPARED_SETUPKIT_LOCALES;
+    ASSERT_TRUE(vqtest::fileExists(locales + "/en_US.ISO8859-1")) << "run the test through ctest";
     struct Case {
         const char* locale;
         std::string domainBytes;
@@ -529,7 +491,7 @@ TEST_F(InstallerSilent, NonAsciiDomainReachesTheDirectoryInUtf8) {
                                {"HOME", home.c_str()},
                                {"TMPDIR", tmp.c_str()},
                                {"TRACE_DIR", traceDir.c_str()},
-                               {"LOCPATH", c.privateLocale ? locales.path().c_str() : nullptr},
+                               {"LOCPATH", c.privateLocale ? locales.c_str() : nullptr},
                                {"LANG", c.locale},
                                {"LC_ALL", c.locale}};
         vqtest::ProgramResult r =
@@ -548,7 +510,7 @@ TEST_F(InstallerSilent, NonAsciiDomainReachesTheDirectoryInUtf8) {
 }
 
 TEST_F(InstallerSilent, UserDirectoryKeysForAComponentThatNeedsIt) {
-    ASSERT_EQ(vqtest::exitCode("python3 " + vqtest::quote(SAMPLE_SUITE) + " " +
+    ASSERT_EQ(vqtest::exitCode(VQ_PYTHON " " + vqtest::quote(SAMPLE_SUITE) + " " +
                                vqtest::quote(t / "suite") + " --user-directory-auth"),
               0);
     const kitdirtest::KitDirectory& d = kitdirtest::kitDirectory();

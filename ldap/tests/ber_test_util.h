@@ -42,7 +42,7 @@ inline std::map<std::string, std::vector<std::string>> run_peer(const std::strin
     std::map<std::string, std::vector<std::string>> rows;
     int status = -1;
     const std::string text =
-        vqtest::capture("/usr/bin/python3 " VQ_TEST_DATA_DIR "/ber_peer.py " + command, &status);
+        vqtest::capture(VQ_PYTHON " " VQ_TEST_DATA_DIR "/ber_peer.py " + command, &status);
     if (status != 0) return rows;
     std::istringstream lines(text);
     std::string line;

@@ -10,6 +10,7 @@
 #include "ldap_int.h"
 #include "ldap_test_support.h"
 #include "vqtest/files.h"
+#include "vqtest/loopback_listener.h"
 
 using namespace vqldaptest;
 
@@ -78,14 +79,14 @@ TEST(LdapAbandon, UnknownIdsAreSentOnTheDefaultConnectionAndListed) {
     EXPECT_NE(server.finish().find("op=0x50 abandons=999\n"), std::string::npos);
 
     // A handle that never connected has nowhere to send it: the id is only listed.
-    ld = open_v3(closed_port());
+    ld = open_v3(vqtest::closedPort());
     EXPECT_EQ(ldap_abandon(ld, 5), 0);
     EXPECT_EQ(ldap_abandoned(ld, 5), 1);
     ldap_unbind(ld);
 }
 
 TEST(LdapAbandon, AReferredChildCannotBeAbandonedByItself) {
-    LDAP* ld = open_v3(closed_port());
+    LDAP* ld = open_v3(vqtest::closedPort());
     auto* parent = static_cast<LDAPRequest*>(ldap_x_calloc(1, sizeof(LDAPRequest)));
     auto* child = static_cast<LDAPRequest*>(ldap_x_calloc(1, sizeof(LDAPRequest)));
     parent->lr_msgid = parent->lr_origid = 3;
@@ -173,7 +174,7 @@ TEST(LdapCacheHooks, OperationsHandTheirArgumentsToTheHooks) {
     HookLog log;
     g_log = &log;
     log.answer = 77;  // every hook answers: nothing may be sent to the closed port
-    LDAP* ld = open_v3(closed_port());
+    LDAP* ld = open_v3(vqtest::closedPort());
     ldap_cache_fns fns{};
     fns.lcf_search = search_hook;
     fns.lcf_add = add_hook;
@@ -206,7 +207,7 @@ TEST(LdapCacheHooks, OperationsHandTheirArgumentsToTheHooks) {
     EXPECT_EQ(log.calls, want);
     ldap_unbind(ld);
 
-    ld = open_v3(closed_port());
+    ld = open_v3(vqtest::closedPort());
     EXPECT_EQ(ldap_cache_flush(ld, "o=x", nullptr), LDAP_PARAM_ERROR);
     EXPECT_EQ(ldap_cache_flush(nullptr, "o=x", nullptr), LDAP_PARAM_ERROR);
     ldap_unbind(ld);

@@ -18,6 +18,7 @@
 
 #include "ldap_int.h"
 #include "ldap_test_support.h"
+#include "vqtest/loopback_listener.h"
 
 using namespace vqldaptest;
 
@@ -43,7 +44,7 @@ std::string local(int port) {
 TEST(LdapConnect, HostListFallsThroughAClosedPortToTheServer) {
     const SlapdEnv& env = shared_slapd();
     ASSERT_FALSE(env.empty());
-    std::string hosts = local(closed_port()) + " " + local(env.port_a());
+    std::string hosts = local(vqtest::closedPort()) + " " + local(env.port_a());
     LDAP* ld = ldap_init(hosts.c_str(), 389);
     ASSERT_NE(ld, nullptr);
     EXPECT_EQ(bind_root(ld, env), LDAP_SUCCESS);
@@ -58,7 +59,7 @@ TEST(LdapConnect, HostListFallsThroughAClosedPortToTheServer) {
 }
 
 TEST(LdapConnect, ClosedPortAloneIsAConnectError) {
-    LDAP* ld = ldap_init("127.0.0.1", closed_port());
+    LDAP* ld = ldap_init("127.0.0.1", vqtest::closedPort());
     ASSERT_NE(ld, nullptr);
     EXPECT_EQ(ldap_simple_bind_s(ld, "", ""), LDAP_CONNECT_ERROR);
     EXPECT_EQ(ldap_get_lderrno(ld, nullptr, nullptr), LDAP_CONNECT_ERROR);
@@ -66,7 +67,7 @@ TEST(LdapConnect, ClosedPortAloneIsAConnectError) {
               "demo: Can't connect to the LDAP server - Connection refused\n");
     EXPECT_EQ(ld->ld_defconn, nullptr);
     ldap_unbind(ld);
-    EXPECT_EQ(ldap_open("127.0.0.1", closed_port()), nullptr);
+    EXPECT_EQ(ldap_open("127.0.0.1", vqtest::closedPort()), nullptr);
 }
 
 TEST(LdapConnect, OpenConnectsAtOnce) {
@@ -83,14 +84,12 @@ TEST(LdapConnect, OpenConnectsAtOnce) {
 
 TEST(LdapConnect, TimeoutBelowOneSecondIsReallyWaitedFor) {
     // A listener that never accepts, its backlog filled, leaves further connects unanswered.
-    int listener = socket(AF_INET, SOCK_STREAM, 0);
+    vqtest::LoopbackListener listener(vqtest::LoopbackListener::Address::kLoopback, 0);
+    ASSERT_TRUE(listener.listening());
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof(a)), 0);
-    ASSERT_EQ(listen(listener, 0), 0);
-    socklen_t alen = sizeof(a);
-    getsockname(listener, reinterpret_cast<sockaddr*>(&a), &alen);
+    a.sin_port = htons(static_cast<uint16_t>(listener.port()));
     std::vector<int> fillers;
     for (int i = 0; i < 3; ++i) {
         int s = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
@@ -111,7 +110,6 @@ TEST(LdapConnect, TimeoutBelowOneSecondIsReallyWaitedFor) {
     EXPECT_GE(ms, 450);  // it waited, rather than giving up before the first poll
     ldap_unbind(ld);
     for (int s : fillers) close(s);
-    close(listener);
 }
 
 namespace {
@@ -244,7 +242,7 @@ TEST(LdapClassicIo, BindAndSearchThroughTheApplicationsFunctions) {
 TEST(LdapClassicIo, SocketsBeyondTheSelectLimitAreRefused) {
     struct ldap_io_fns io = {c_read,  c_write,   c_select,   huge_socket,
                              nullptr, c_connect, fake_close, nullptr};
-    LDAP* ld = ldap_init("127.0.0.1", closed_port());
+    LDAP* ld = ldap_init("127.0.0.1", vqtest::closedPort());
     ASSERT_EQ(ldap_set_option(ld, LDAP_OPT_IO_FN_PTRS, &io), 0);
     calls_close = 0;
     EXPECT_EQ(ldap_simple_bind_s(ld, "", ""), LDAP_CONNECT_ERROR);

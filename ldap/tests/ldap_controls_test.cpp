@@ -77,7 +77,7 @@ if msg['controls'].isValue:
 )PY";
     int status = -1;
     std::string out = vqtest::capture(
-        "/usr/bin/python3 -c " + vqtest::quote(script) + " " + hexbytes + " 2>&1", &status);
+        VQ_PYTHON " -c " + vqtest::quote(script) + " " + hexbytes + " 2>&1", &status);
     return status == 0 ? out : "python failed: " + out;
 }
 

@@ -10,6 +10,7 @@
 
 #include "ldap_int.h"
 #include "ldap_test_support.h"
+#include "vqtest/loopback_listener.h"
 
 using namespace vqldaptest;
 
@@ -303,8 +304,8 @@ TEST_F(LdapQueue, EntriesOneAtATimeThenTheRestOfTheChain) {
 TEST_F(LdapFakeServer, BracketedIpv6HostConnects) {
     FakeServer fake("v3_protocol_error", true);
     if (fake.port() <= 0) GTEST_SKIP() << "no IPv6 loopback on this machine";
-    std::string host =
-        "127.0.0.1:" + std::to_string(closed_port()) + " [::1]:" + std::to_string(fake.port());
+    std::string host = "127.0.0.1:" + std::to_string(vqtest::closedPort()) +
+                       " [::1]:" + std::to_string(fake.port());
     LDAP* ld = ldap_init(host.c_str(), 389);
     ASSERT_NE(ld, nullptr);
     EXPECT_EQ(ldap_simple_bind_s(ld, "", ""), LDAP_SUCCESS);  // version 2 is accepted

@@ -60,8 +60,8 @@ TEST(LdapMemcacheUnit, CrcMatchesABitwiseReference) {
             "import sys\nc=0xFFFFFFFF\nfor b in bytes.fromhex(sys.argv[1]):\n c^=b<<24\n"
             " for _ in range(8): c=((c<<1)^0x04C11DB7 if c&0x80000000 else c<<1)&0xFFFFFFFF\n"
             "print(c^0xFFFFFFFF)";
-        std::string want = vqtest::captureLine("/usr/bin/python3 -c " + vqtest::quote(py) + " " +
-                                               vqtest::quote(hex));
+        std::string want =
+            vqtest::captureLine(VQ_PYTHON " -c " + vqtest::quote(py) + " " + vqtest::quote(hex));
         EXPECT_EQ(std::to_string(vqldapi_memcache_crc32(
                       reinterpret_cast<const unsigned char*>(t.data()), t.size())),
                   want);

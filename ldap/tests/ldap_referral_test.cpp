@@ -12,6 +12,7 @@
 #include "ldap_test_support.h"
 #include "vqtest/command.h"
 #include "vqtest/files.h"
+#include "vqtest/loopback_listener.h"
 
 using namespace vqldaptest;
 
@@ -196,7 +197,7 @@ TEST(LdapReferral, FollowsTheFirstUrlThatCanBeFollowed) {
     const SlapdEnv& env = shared_slapd();
     ASSERT_FALSE(env.empty());
     const std::string b = "ldap://127.0.0.1:" + env.get("LDAPTEST_PORT_B");
-    const std::string dead = "ldap://127.0.0.1:" + std::to_string(closed_port());
+    const std::string dead = "ldap://127.0.0.1:" + std::to_string(vqtest::closedPort());
     Credentials dana{env.get("LDAPTEST_USERDN_B"), env.get("LDAPTEST_USERPW")};
     struct Case {
         std::string scenario;

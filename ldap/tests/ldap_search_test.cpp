@@ -11,6 +11,7 @@
 #include "ldap_int.h"
 #include "ldap_test_support.h"
 #include "vqtest/command.h"
+#include "vqtest/loopback_listener.h"
 
 using namespace vqldaptest;
 
@@ -93,7 +94,7 @@ TEST(LdapSearch, FiltersFindWhatLdapsearchFinds) {
 }
 
 TEST(LdapSearch, ArgumentsAreChecked) {
-    LDAP* ld = open_v3(closed_port());
+    LDAP* ld = open_v3(vqtest::closedPort());
     int msgid = 0;
     LDAPMessage* res = reinterpret_cast<LDAPMessage*>(1);
     timeval zero{0, 0};

@@ -21,8 +21,7 @@ std::string unhex(const std::string& hex) {
 TEST(LdapUtf8, AgreesWithPythonCodecs) {
     int status = -1;
     std::string lines = vqtest::capture(
-        "/usr/bin/python3 " + vqtest::quote(std::string(VQ_TEST_DATA_DIR) + "/utf8_peer.py") +
-            " 3000",
+        VQ_PYTHON " " + vqtest::quote(std::string(VQ_TEST_DATA_DIR) + "/utf8_peer.py") + " 3000",
         &status);
     ASSERT_EQ(status, 0);
     std::istringstream in(lines);

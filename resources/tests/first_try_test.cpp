@@ -20,7 +20,8 @@ using vqtest::quote;
 TEST(ResourcesFirstTry, TheCProgramsMessageFormatsInCpp) {
     vqres_test::useConverters();
     vqres_test::WorkDir dir;
-    for (const char* program : {VQ_FIRST_TRY, VQ_FIRST_TRY_WITH_LIBZIP}) {
+    for (const char* program :
+         {VQ_PROGRAM_RESOURCES_FIRST_TRY, VQ_PROGRAM_RESOURCES_FIRST_TRY_WITH_LIBZIP}) {
         int status = -1;
         const std::string line = vqtest::captureLine(
             quote(program) + " " + quote(VQ_RES_NLS_DATA) + " " + quote(dir.path()), &status);
@@ -43,7 +44,7 @@ TEST(ResourcesFirstTry, TheCProgramsMessageFormatsInCpp) {
 
 TEST(ResourcesFirstTry, ExportsTheCInterfaceUnderPlainNames) {
     std::istringstream symbols(
-        vqtest::capture("readelf --dyn-syms --wide " + quote(VQ_RES_LIBRARY)));
+        vqtest::capture("readelf --dyn-syms --wide " + quote(VQ_PROGRAM_VQRES31)));
     std::set<std::string> defined;
     for (std::string line; std::getline(symbols, line);) {
         std::istringstream fields(line);

@@ -36,7 +36,7 @@ std::string pythonWords(double value) {
                   "import struct; lo, hi = struct.unpack('<II', struct.pack('<d', %.17g)); "
                   "print('%%x %%x' %% (lo, hi))",
                   value);
-    return vqtest::captureLine("python3 -c " + vqtest::quote(program));
+    return vqtest::captureLine(VQ_PYTHON " -c " + vqtest::quote(program));
 }
 
 class ResourcesMessage : public ::testing::Test {

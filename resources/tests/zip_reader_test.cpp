@@ -87,8 +87,8 @@ class ResourcesZipReader : public ::testing::Test {
                                                                 "c.bin", "empty.properties"}) {
         std::string members;
         for (const std::string& name : names) members += " " + name + "=" + name;
-        return make(archive, std::string("python3 ") + VQ_RES_ARCHIVE_PEER + " zipfile " + archive +
-                                 " " + options + members);
+        return make(archive, std::string(VQ_PYTHON " ") + VQ_RES_ARCHIVE_PEER + " zipfile " +
+                                 archive + " " + options + members);
     }
 
     // Every member equals unzip -p, and the names equal unzip -Z1.

@@ -5,13 +5,18 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace vqtest {
 
-PeerProcess::PeerProcess(const std::vector<std::string>& argv, bool withInput) {
+PeerProcess::PeerProcess(const std::vector<std::string>& argv, bool withInput)
+    : PeerProcess(argv, ProgramOptions(), withInput) {}
+
+PeerProcess::PeerProcess(const std::vector<std::string>& argv, const ProgramOptions& options,
+                         bool withInput) {
     int out[2];
     int in[2] = {-1, -1};
     if (argv.empty() || pipe2(out, O_CLOEXEC) != 0) return;
@@ -30,6 +35,14 @@ PeerProcess::PeerProcess(const std::vector<std::string>& argv, bool withInput) {
         prctl(PR_SET_PDEATHSIG, SIGTERM);
         dup2(out[1], 1);
         if (withInput) dup2(in[0], 0);
+        if (!options.workdir.empty() && chdir(options.workdir.c_str()) != 0) _exit(127);
+        for (const auto& [name, value] : options.environment) {
+            if (value != nullptr) {
+                setenv(name.c_str(), value, 1);
+            } else {
+                unsetenv(name.c_str());
+            }
+        }
         execv(args[0], args.data());
         _exit(127);
     }
@@ -83,10 +96,15 @@ std::string PeerProcess::finish() {
         out_ = -1;
     }
     if (pid_ > 0) {
-        waitpid(pid_, nullptr, 0);
+        int raw = 0;
+        if (waitpid(pid_, &raw, 0) == pid_ && WIFEXITED(raw)) status_ = WEXITSTATUS(raw);
         pid_ = -1;
     }
     return rest;
+}
+
+bool PeerProcess::signal(int sig) {
+    return pid_ > 0 && kill(pid_, sig) == 0;
 }
 
 void PeerProcess::stop() {

@@ -1,4 +1,4 @@
-// The temporary test folder: made with mkdtemp, removed recursively without calling a shell, so a
+// The temporary test folders: made with mkdtemp, removed recursively without calling a shell, so a
 // path with quotes or blanks cannot go astray.
 #include "vqtest/temp_dir.h"
 
@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <map>
 #include <vector>
 
 namespace vqtest {
@@ -36,6 +37,32 @@ TempDir::~TempDir() {
     if (path_.empty()) return;
     // Depth first, not following links, so a link planted by a test is removed, not its target.
     nftw(path_.c_str(), removeEntry, 32, FTW_DEPTH | FTW_PHYS);
+}
+
+namespace {
+
+// The process's folders by prefix, removed at exit.
+std::map<std::string, TempDir*>& processFolders() {
+    static std::map<std::string, TempDir*>* folders = new std::map<std::string, TempDir*>();
+    return *folders;
+}
+
+void removeProcessFolders() {
+    for (auto& entry : processFolders()) delete entry.second;
+    processFolders().clear();
+}
+
+}  // namespace
+
+const std::string& processTempDir(const std::string& prefix) {
+    std::map<std::string, TempDir*>& folders = processFolders();
+    auto found = folders.find(prefix);
+    if (found != folders.end()) return found->second->path();
+    if (folders.empty()) atexit(removeProcessFolders);
+    TempDir* folder = new TempDir(prefix);
+    if (folder->path().empty()) abort();
+    folders[prefix] = folder;
+    return folder->path();
 }
 
 }  // namespace vqtest

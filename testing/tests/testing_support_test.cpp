@@ -1,12 +1,17 @@
 // The shared test helpers: folders are removed with odd names and planted links inside, commands
-// report output and status, captures see what was printed.
+// report output and status, listeners hold their ports, captures see what was printed.
+#include <arpa/inet.h>
+#include <errno.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 
 #include "vqtest/c_handle.h"
@@ -14,6 +19,7 @@
 #include "vqtest/command.h"
 #include "vqtest/files.h"
 #include "vqtest/hex.h"
+#include "vqtest/loopback_listener.h"
 #include "vqtest/peer_process.h"
 #include "vqtest/program.h"
 #include "vqtest/stdout_capture.h"
@@ -170,6 +176,102 @@ TEST(TestingSupport, CHandleCallsItsFreeFunctionOnce) {
     { vqtest::CHandle<int, countingFree> h(new int(1)); }
     { vqtest::CHandle<int, countingFree> none; }
     EXPECT_EQ(1, freed);
+}
+
+TEST(TestingSupport, PeerProcessInAFolderWithItsEnvironmentEndsOnASignal) {
+    vqtest::TempDir dir("peer folder");
+    vqtest::ProgramOptions options;
+    options.workdir = dir.path();
+    options.environment = {{"VQTEST_PEER", "value"}, {"HOME", nullptr}};
+    vqtest::PeerProcess peer({"/bin/sh", "-c",
+                              "echo \"$(pwd -P)|$VQTEST_PEER|${HOME-unset}\"; "
+                              "trap 'echo caught; exit 3' INT; echo armed; "
+                              "while :; do sleep 0.1; done"},
+                             options);
+    ASSERT_TRUE(peer.started());
+    EXPECT_EQ(peer.readLine(), std::filesystem::canonical(dir.path()).string() + "|value|unset");
+    EXPECT_EQ(peer.readLine(), "armed");
+    EXPECT_TRUE(peer.signal(SIGINT));
+    EXPECT_EQ(peer.finish(), "caught\n");
+    EXPECT_EQ(peer.status(), 3);
+    EXPECT_FALSE(peer.signal(SIGINT));
+}
+
+TEST(TestingSupport, ProcessTempDirLastsUntilTheProcessExits) {
+    vqtest::ChildResult r = vqtest::runInChild([] {
+        const std::string& first = vqtest::processTempDir("vqtest-process");
+        vqtest::writeFile(first + "/f", "x");
+        const bool same = vqtest::processTempDir("vqtest-process") == first;
+        const bool other = vqtest::processTempDir("vqtest-other") != first;
+        std::printf("%s\n%d %d %d\n", first.c_str(), same, other,
+                    vqtest::fileExists(first + "/f") ? 1 : 0);
+        std::fflush(stdout);
+        std::exit(0);
+    });
+    ASSERT_EQ(r.status, 0);
+    const std::string path = r.out.substr(0, r.out.find('\n'));
+    ASSERT_FALSE(path.empty());
+    EXPECT_EQ(r.out.substr(path.size() + 1), "1 1 1\n");
+    EXPECT_FALSE(vqtest::fileExists(path));
+}
+
+sockaddr_in address(uint32_t host, int port) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(host);
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    return a;
+}
+
+// A client connection to 127.0.0.1:port; -1 when it was refused.
+int connectTo(int port) {
+    int s = socket(AF_INET, SOCK_STREAM, 0);
+    const sockaddr_in a = address(INADDR_LOOPBACK, port);
+    if (connect(s, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0) return s;
+    const int error = errno;
+    close(s);
+    errno = error;
+    return -1;
+}
+
+// Binds a fresh socket to the port on every address; the errno of the failure, or 0.
+int bindError(int port) {
+    int s = socket(AF_INET, SOCK_STREAM, 0);
+    const sockaddr_in a = address(INADDR_ANY, port);
+    int error = bind(s, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0 ? 0 : errno;
+    close(s);
+    return error;
+}
+
+TEST(TestingSupport, LoopbackListenerSeesAConnectionWaiting) {
+    vqtest::LoopbackListener listener;
+    ASSERT_TRUE(listener.listening());
+    EXPECT_GT(listener.port(), 0);
+    EXPECT_FALSE(listener.pending());
+    int client = connectTo(listener.port());
+    ASSERT_GE(client, 0);
+    close(client);  // still queued
+    EXPECT_TRUE(listener.pending(30000));
+    listener.stop();
+    EXPECT_FALSE(listener.pending());
+    EXPECT_EQ(connectTo(listener.port()), -1);
+}
+
+TEST(TestingSupport, PortHeldInAChildIsInUseUntilStopped) {
+    vqtest::LoopbackListener listener(vqtest::LoopbackListener::Address::kAny);
+    ASSERT_TRUE(listener.listening());
+    ASSERT_TRUE(listener.holdInChild());
+    EXPECT_EQ(listener.fd(), -1);
+    EXPECT_EQ(bindError(listener.port()), EADDRINUSE);
+    listener.stop();
+    EXPECT_EQ(bindError(listener.port()), 0);
+}
+
+TEST(TestingSupport, ClosedPortRefusesConnections) {
+    const int port = vqtest::closedPort();
+    ASSERT_GT(port, 0);
+    EXPECT_EQ(connectTo(port), -1);
+    EXPECT_EQ(errno, ECONNREFUSED);
 }
 
 }  // namespace

@@ -20,8 +20,8 @@ class UnicodeInstallation : public ::testing::Test {
         const std::string lib = dir_ / "lib";
         EXPECT_EQ(::mkdir(lib.c_str(), 0755), 0);
         for (const auto& [file, soname] :
-             {std::pair<std::string, std::string>{VQ_CONVERSION_LIBRARY, "libvqcnv31.so.1"},
-              {VQ_UNICODE_LIBRARY, "libvquni31.so.1"}}) {
+             {std::pair<std::string, std::string>{VQ_PROGRAM_VQCNV31, "libvqcnv31.so.1"},
+              {VQ_PROGRAM_VQUNI31, "libvquni31.so.1"}}) {
             EXPECT_TRUE(vqtest::writeFile(lib + "/" + soname, vqtest::readFile(file)));
         }
         if (withData) {
@@ -35,7 +35,7 @@ class UnicodeInstallation : public ::testing::Test {
         options.workdir = dir_.path();
         options.environment = {{"VQ_NLS_DATADIRECTORY", variable}};
         if (!lib.empty()) options.environment.push_back({"LD_LIBRARY_PATH", lib.c_str()});
-        const vqtest::ProgramResult run = vqtest::runProgram({VQ_INSTALLATION_PROBE}, options);
+        const vqtest::ProgramResult run = vqtest::runProgram({VQ_PROGRAM_UNICODE_INSTALLATION_PROBE}, options);
         EXPECT_EQ(run.status, 0) << run.err;
         return run.out;
     }

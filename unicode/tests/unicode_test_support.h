@@ -37,14 +37,14 @@ inline std::string nameOf(const Locale& locale) {
 
 }  // namespace vquni_test
 
-#ifdef VQ_LOCALE_PROBE
+#ifdef VQ_PROGRAM_UNICODE_LOCALE_PROBE
 #include "vqtest/command.h"
 
 namespace vquni_test {
 
 // The probe's one line of output when started by `env -i <environment>`.
 inline std::string probe(const std::string& environment, const std::string& what) {
-    return vqtest::captureLine("env -i " + environment + " " + VQ_LOCALE_PROBE + " " + what);
+    return vqtest::captureLine("env -i " + environment + " " + VQ_PROGRAM_UNICODE_LOCALE_PROBE + " " + what);
 }
 
 }  // namespace vquni_test

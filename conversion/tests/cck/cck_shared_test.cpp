@@ -17,8 +17,8 @@ TEST(CckSharedTest, ConvertsThroughTheLibraryOpenedByFileName) {
     dir.write("encreg.txt", vqtest::readFile(VQ_CORE_ENCREG));
     dir.write("aliasreg.txt", vqtest::readFile(std::string(VQ_SOURCE_DIR) +
                                                "/conversion/data/conv31/aliasreg.txt"));
-    dir.link("libvqcnv31.so", VQ_CORE_SO);
-    dir.link("libvqcck31.so", VQ_CCK_SO);
+    dir.link("libvqcnv31.so", VQ_PROGRAM_VQCNV31);
+    dir.link("libvqcck31.so", VQ_PROGRAM_VQCCK31);
     ASSERT_EQ(NLS_EncInitialize(nullptr, dir.root().c_str()), 1);
     EXPECT_EQ(Convert("EUC-TW", "UTF-8", "\x8E\xA2\xA1\xA1\xA1\xA1"), "\xE4\xB9\x82\xE3\x80\x80");
     EXPECT_EQ(Convert("UTF-8", "ISO-2022-CN-CNS", "\xE4\xB9\x82"), "\x1B$*H\x1BN\x21\x21\x0F");
@@ -28,7 +28,7 @@ TEST(CckSharedTest, ConvertsThroughTheLibraryOpenedByFileName) {
 }
 
 TEST(CckSharedTest, ExportsFactoriesAndSetsOnly) {
-    const std::set<std::string> symbols = DynamicSymbols(VQ_CCK_SO);
+    const std::set<std::string> symbols = DynamicSymbols(VQ_PROGRAM_VQCCK31);
     size_t factories = 0;
     for (const std::string& name : symbols) {
         factories += name.rfind("NEW", 0) == 0;

@@ -26,7 +26,7 @@ using ConverterPtr = std::unique_ptr<TEncodingConverter, Deleter>;
 // The peer's 256 + 65,536 lines.
 std::vector<std::string> PeerLines() {
     std::istringstream out(
-        vqtest::capture("python3 " VQ_SOURCE_DIR "/conversion/tests/peers/mac_roman.py"));
+        vqtest::capture(VQ_PYTHON " " VQ_SOURCE_DIR "/conversion/tests/peers/mac_roman.py"));
     std::vector<std::string> lines;
     std::string line;
     while (std::getline(out, line)) {

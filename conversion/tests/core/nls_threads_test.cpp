@@ -38,8 +38,8 @@ void appUnlock(void* context) {
 TEST(NlsThreads, EightThreadsCreateAndConvert) {
     TempDataDir dir;
     dir.write("encreg.txt", vqtest::readFile(VQ_TEST_ENCREG));
-    dir.link("libvqcnv31.so", VQ_CORE_SO);
-    dir.link("libvqtest31.so", VQ_TEST_PLUGIN_SO);
+    dir.link("libvqcnv31.so", VQ_PROGRAM_VQCNV31);
+    dir.link("libvqtest31.so", VQ_PROGRAM_VQTEST31);
     AppLock lock;
     MutexImplementation impl{&lock, appLock, appUnlock};
     NLS_EncInitialize(&impl, dir.root().c_str());

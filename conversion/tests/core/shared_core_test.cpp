@@ -39,8 +39,8 @@ class SharedCoreTest : public ::testing::Test {
                 "X-NOSYM ISO-10646-UCS-2 vqtest NOSUCHFACTORY #\n"
                 "X-MIXED ISO-10646-UCS-2 vqtest NewVqTestToUnicodeEncodingConverter #\n"
                 "X-SLASH ISO-10646-UCS-2 ../conv31/vqtest NEWVQTESTTOUNICODEENCODINGCONVERTER #\n");
-        dir_.link("libvqcnv31.so", VQ_CORE_SO);
-        dir_.link("libvqtest31.so", VQ_TEST_PLUGIN_SO);
+        dir_.link("libvqcnv31.so", VQ_PROGRAM_VQCNV31);
+        dir_.link("libvqtest31.so", VQ_PROGRAM_VQTEST31);
         NLS_EncInitialize(nullptr, dir_.root().c_str());
     }
     void TearDown() override { NLS_EncTerminate(); }
@@ -148,7 +148,7 @@ TEST(SharedCore, ShippedEncregIsTheGeneratedOne) {
 }
 
 TEST(SharedCore, LibrariesExportWhatTheLoaderLooksUp) {
-    const std::set<std::string> core = DynamicSymbols(VQ_CORE_SO);
+    const std::set<std::string> core = DynamicSymbols(VQ_PROGRAM_VQCNV31);
     const char* coreExports[] = {
         "NLS_EncInitialize",
         "NLS_EncTerminate",
@@ -194,20 +194,22 @@ TEST(SharedCore, LibrariesExportWhatTheLoaderLooksUp) {
             ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
         EXPECT_TRUE(core.count(symbol)) << symbol;
     }
-    const std::set<std::string> plugin = DynamicSymbols(VQ_TEST_PLUGIN_SO);
+    const std::set<std::string> plugin = DynamicSymbols(VQ_PROGRAM_VQTEST31);
     for (const char* name :
          {"NEWVQTESTTOUNICODEENCODINGCONVERTER", "NEWUNICODETOVQTESTENCODINGCONVERTER",
           "_EXPORT_STATICLINK_VQTEST_", "_STATICLINK_VQTEST_"}) {
         EXPECT_TRUE(plugin.count(name)) << name;
     }
     EXPECT_NE(
-        vqtest::capture(std::string("readelf -d ") + VQ_TEST_PLUGIN_SO).find("[libvqcnv31.so."),
+        vqtest::capture(std::string("readelf -d ") + VQ_PROGRAM_VQTEST31).find("[libvqcnv31.so."),
         std::string::npos);
 }
 
 TEST(SharedCore, EveryShippedLineNamesASymbolItsLibraryExports) {
-    const std::pair<const char*, const char*> libraries[] = {
-        {"vqcnv", VQ_CORE_SO}, {"vqcck", VQ_CCK_SO}, {"vqjpn", VQ_JPN_SO}, {"vqsb", VQ_SB_SO}};
+    const std::pair<const char*, const char*> libraries[] = {{"vqcnv", VQ_PROGRAM_VQCNV31},
+                                                             {"vqcck", VQ_PROGRAM_VQCCK31},
+                                                             {"vqjpn", VQ_PROGRAM_VQJPN31},
+                                                             {"vqsb", VQ_PROGRAM_VQSB31}};
     std::map<std::string, std::set<std::string>> exports;
     for (const auto& [name, path] : libraries) exports[name] = DynamicSymbols(path);
     std::map<std::string, int> rows;
@@ -230,8 +232,9 @@ TEST(SharedCore, EveryShippedLineNamesASymbolItsLibraryExports) {
         const char* library;
         const char* tag;
         const char* path;
-    } sets[] = {
-        {"vqcck", "VQCCK", VQ_CCK_SO}, {"vqjpn", "VQJPN", VQ_JPN_SO}, {"vqsb", "VQSB", VQ_SB_SO}};
+    } sets[] = {{"vqcck", "VQCCK", VQ_PROGRAM_VQCCK31},
+                {"vqjpn", "VQJPN", VQ_PROGRAM_VQJPN31},
+                {"vqsb", "VQSB", VQ_PROGRAM_VQSB31}};
     for (const auto& set : sets) {
         EXPECT_TRUE(exports[set.library].count(std::string("_EXPORT_STATICLINK_") + set.tag + "_"));
         EXPECT_TRUE(exports[set.library].count(std::string("_STATICLINK_") + set.tag + "_"));
@@ -246,10 +249,10 @@ TEST(SharedCore, EveryShippedLineNamesASymbolItsLibraryExports) {
 TEST(SharedCore, Big5ThroughTheConverterLibraryOpenedByFileName) {
     TempDataDir dir;
     dir.write("encreg.txt", vqtest::readFile(VQ_CORE_ENCREG));
-    dir.link("libvqcnv31.so", VQ_CORE_SO);
-    dir.link("libvqcck31.so", VQ_CCK_SO);
-    dir.link("libvqjpn31.so", VQ_JPN_SO);
-    dir.link("libvqsb31.so", VQ_SB_SO);
+    dir.link("libvqcnv31.so", VQ_PROGRAM_VQCNV31);
+    dir.link("libvqcck31.so", VQ_PROGRAM_VQCCK31);
+    dir.link("libvqjpn31.so", VQ_PROGRAM_VQJPN31);
+    dir.link("libvqsb31.so", VQ_PROGRAM_VQSB31);
     NLS_EncInitialize(nullptr, dir.root().c_str());
 
     EncodingConverter* big5 = nullptr;

@@ -19,9 +19,9 @@ class ConverterLibrariesShared : public ::testing::Test {
   protected:
     void SetUp() override {
         dir_.write("encreg.txt", vqtest::readFile(VQ_LIBS_ENCREG));
-        dir_.link("libvqcnv31.so", VQ_CORE_SO);
-        dir_.link("libvqjpn31.so", VQ_JPN_SO);
-        dir_.link("libvqsb31.so", VQ_SB_SO);
+        dir_.link("libvqcnv31.so", VQ_PROGRAM_VQCNV31);
+        dir_.link("libvqjpn31.so", VQ_PROGRAM_VQJPN31);
+        dir_.link("libvqsb31.so", VQ_PROGRAM_VQSB31);
         ASSERT_EQ(NLS_EncInitialize(nullptr, dir_.root().c_str()), 1);
     }
     void TearDown() override { NLS_EncTerminate(); }
@@ -50,7 +50,7 @@ TEST_F(ConverterLibrariesShared, ConvertThroughLibrariesOpenedByFileName) {
 }
 
 TEST(ConverterLibrariesExports, FactoriesAndSetsOnlyNoTablesOrModuleReference) {
-    const std::set<std::string> jpn = DynamicSymbols(VQ_JPN_SO);
+    const std::set<std::string> jpn = DynamicSymbols(VQ_PROGRAM_VQJPN31);
     for (const char* name :
          {"NEWEUCJPTOUNICODEENCODINGCONVERTER", "NEWUNICODETOEUCJPENCODINGCONVERTER",
           "NEWSJISTOUNICODEENCODINGCONVERTER", "NEWUNICODETOSJISENCODINGCONVERTER",
@@ -58,7 +58,7 @@ TEST(ConverterLibrariesExports, FactoriesAndSetsOnlyNoTablesOrModuleReference) {
           "NEWEUCJPDETECTOR", "NEWSHIFTJISDETECTOR", "NEWJISDETECTOR", "_EXPORT_STATICLINK_VQJPN_",
           "_STATICLINK_VQJPN_"})
         EXPECT_TRUE(jpn.count(name)) << name;
-    const std::set<std::string> sb = DynamicSymbols(VQ_SB_SO);
+    const std::set<std::string> sb = DynamicSymbols(VQ_PROGRAM_VQSB31);
     for (const char* name :
          {"NEWLATIN2TOUNICODEENCODINGCONVERTER", "NEWUNICODETOKOI8RENCODINGCONVERTER",
           "NEWDINGBATTOUNICODEENCODINGCONVERTER", "NEWUNICODETOSYMBOLENCODINGCONVERTER",

@@ -15,7 +15,7 @@
 
 namespace {
 
-const std::string kProgram = NLSCONVERT_PATH;
+const std::string kProgram = VQ_PROGRAM_NLSCONVERT;
 
 using vqtest::readFile;
 using vqtest::writeFile;
@@ -438,7 +438,8 @@ TEST(NlsconvertCli, LineEndsAndInvalidBytesAsPythonReadsThem) {
     for (const Case& c : cases) {
         writeFile(s.Path("in"), c.input);
         std::string expected = vqtest::capture(
-            "python3 -c 'import sys; sys.stdout.buffer.write(open(sys.argv[1], \"rb\").read()"
+            VQ_PYTHON
+            " -c 'import sys; sys.stdout.buffer.write(open(sys.argv[1], \"rb\").read()"
             ".decode(sys.argv[2], \"replace\").encode(\"utf-8\"))' " +
             vqtest::quote(s.Path("in")) + " " + c.python);
         ASSERT_FALSE(expected.empty()) << c.python;
@@ -510,7 +511,7 @@ for n, (src, dst, stray) in enumerate(zip(*[iter(sys.argv[2:])] * 3)):
     cases.push_back({"windows-1251", "UTF-8", "cp1251", "utf-8", ""});
 #endif
     Scratch s;
-    std::string command = "python3 -c " + vqtest::quote(kMake) + " " + vqtest::quote(s.Path(""));
+    std::string command = VQ_PYTHON " -c " + vqtest::quote(kMake) + " " + vqtest::quote(s.Path(""));
     for (const Case& c : cases) {
         command +=
             std::string(" ") + c.pythonFrom + " " + c.pythonTo + " " + vqtest::quote(c.stray);
@@ -552,7 +553,8 @@ TEST(NlsconvertCli, LongUtf7LinesAgreeWithPythonBothWays) {
     }
     writeFile(s.Path("text"), text);
     const std::string python = vqtest::capture(
-        "python3 -c 'import sys; sys.stdout.buffer.write(open(sys.argv[1], encoding=\"utf-8\")"
+        VQ_PYTHON
+        " -c 'import sys; sys.stdout.buffer.write(open(sys.argv[1], encoding=\"utf-8\")"
         ".read().encode(\"utf-7\"))' " +
         vqtest::quote(s.Path("text")));
     ASSERT_GT(python.size(), text.size());

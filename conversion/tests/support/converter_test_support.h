@@ -82,11 +82,11 @@ inline Bytes Hex(const Bytes& bytes) {
     return out;
 }
 
-// Runs a peer script of tests/peers with /usr/bin/python3, feeding it `input` on standard input,
+// Runs a peer script of tests/peers with VQ_PYTHON, feeding it `input` on standard input,
 // and returns its standard output.
 inline Bytes RunPython(const std::string& script, const Bytes& input = Bytes(),
                        const std::string& args = std::string()) {
-    const std::string command = std::string("/usr/bin/python3 ") + VQ_SOURCE_DIR +
+    const std::string command = std::string(VQ_PYTHON " ") + VQ_SOURCE_DIR +
                                 "/conversion/tests/peers/" + script + " " + args;
     vqtest::CommandResult r = vqtest::runCommand(command, input);
     if (r.status != 0) throw std::runtime_error(command + " failed");

@@ -46,7 +46,7 @@ TEST(FontsCrc32, EqualsPythonZlibOnRandomBuffers) {
         "    print(zlib.crc32(data[at:at + n])); at += n\n";
     ASSERT_TRUE(vqtest::writeFile(dir / "crc.py", script));
     int status = -1;
-    std::istringstream peer(vqtest::capture("python3 " + vqtest::quote(dir / "crc.py") + " " +
+    std::istringstream peer(vqtest::capture(VQ_PYTHON " " + vqtest::quote(dir / "crc.py") + " " +
                                                 vqtest::quote(dir / "data") + " " +
                                                 vqtest::quote(dir / "sizes"),
                                             &status));

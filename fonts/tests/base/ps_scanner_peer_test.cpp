@@ -54,7 +54,7 @@ std::string ghostscriptTokens(const std::vector<std::string>& files, const std::
 }
 
 std::string ourTokens(const std::vector<std::string>& files, int* status) {
-    std::string command = vqtest::quote(PSTOKENS_PATH);
+    std::string command = vqtest::quote(VQ_PROGRAM_FONTS_PSTOKENS);
     for (const auto& f : files) command += " " + vqtest::quote(f);
     return vqtest::capture(command, status);
 }

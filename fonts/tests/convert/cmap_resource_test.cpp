@@ -51,8 +51,7 @@ std::string describe(const std::string& path, const CMap& c) {
 TEST(FontsCMapPeer, EveryPopplerCMapReadsAsTheFileSays) {
     std::vector<std::string> files = corpus();
     ASSERT_EQ(files.size(), 242u) << "poppler-data";
-    std::string command =
-        "/usr/bin/python3 " VQ_SOURCE_DIR "/fonts/tests/convert/peers/cmap_blocks.py";
+    std::string command = VQ_PYTHON " " VQ_SOURCE_DIR "/fonts/tests/convert/peers/cmap_blocks.py";
     std::string readable;
     std::map<std::string, unsigned> rejected;
     unsigned read = 0;

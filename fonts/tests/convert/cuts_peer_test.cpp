@@ -21,7 +21,7 @@ using tessmer::TrueTypeFont;
 
 const std::string kIpag = "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf";
 const std::string kRksjH = "/usr/share/poppler/cMap/Adobe-Japan1/RKSJ-H";
-const std::string kPython = "/usr/bin/python3";
+const std::string kPython = VQ_PYTHON;
 
 // ASCII and 512 values of CJK ideographs: 504 glyphs, 157,026 bytes of `glyf` with long offsets,
 // where the sfnts strings would have ended after glyphs of odd length.

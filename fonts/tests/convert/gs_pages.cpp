@@ -42,7 +42,7 @@ size_t inked(const std::string& pgm) {
 }
 
 std::string ttconvert(const std::vector<std::string>& args) {
-    std::string command = TTCONVERT_PATH;
+    std::string command = VQ_PROGRAM_FONTS_TTCONVERT;
     for (const std::string& a : args) command += " " + vqtest::quote(a);
     return command + " 2>&1";
 }

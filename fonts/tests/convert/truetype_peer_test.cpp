@@ -63,7 +63,7 @@ std::map<std::string, std::string> ourLines(const std::string& path) {
 TEST(FontsTrueTypePeer, AgreesWithFontToolsOnEveryInstalledFont) {
     std::vector<std::string> fonts = installedFonts();
     ASSERT_EQ(fonts.size(), 23u) << "fonts-dejavu-core, fonts-dejavu-extra, fonts-ipafont-gothic";
-    std::string command = "/usr/bin/python3 " VQ_SOURCE_DIR "/fonts/tests/convert/peers/ttinfo.py";
+    std::string command = VQ_PYTHON " " VQ_SOURCE_DIR "/fonts/tests/convert/peers/ttinfo.py";
     for (const std::string& f : fonts) command += " " + vqtest::quote(f);
     int status = -1;
     std::istringstream peer(vqtest::capture(command, &status));

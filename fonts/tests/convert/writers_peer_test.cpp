@@ -109,8 +109,8 @@ TEST(FontsType42Peer, WidthsAreTheAdvancesScaledFromUnitsPerEm) {
             "gs -q -dNOPAUSE -dBATCH -dSAFER -dNODISPLAY " + vqtest::quote(t42) +
             " -c '/TessmerWidth findfont 1000 scalefont setfont (A) (W) (i) 3 {stringwidth pop ==} "
             "repeat' 2>&1");
-        std::string peer = vqtest::capture("/usr/bin/python3 " VQ_SOURCE_DIR
-                                           "/fonts/tests/convert/peers/glyph_names.py " +
+        std::string peer = vqtest::capture(VQ_PYTHON " " VQ_SOURCE_DIR
+                                                     "/fonts/tests/convert/peers/glyph_names.py " +
                                            vqtest::quote(path) + " --width iWA");
         std::istringstream ours(gs), theirs(peer);
         double a = 0, b = 0;
@@ -130,7 +130,7 @@ const char* const kJapanese =
 // through the font's cmap.
 Render japaneseReference(const vqtest::TempDir& dir) {
     std::string names = vqtest::captureLine(
-        "/usr/bin/python3 " VQ_SOURCE_DIR "/fonts/tests/convert/peers/glyph_names.py " +
+        VQ_PYTHON " " VQ_SOURCE_DIR "/fonts/tests/convert/peers/glyph_names.py " +
         vqtest::quote(kIpaFolder + "/ipag.ttf") + " " + vqtest::quote(kJapanese));
     EXPECT_NE(names, "");
     std::string glyphs;
@@ -153,7 +153,7 @@ Render japaneseReference(const vqtest::TempDir& dir) {
 Render japaneseComposed(const vqtest::TempDir& dir, const std::string& files,
                         const std::string& cmapName) {
     std::string sjis = vqtest::captureLine(
-        "/usr/bin/python3 -c 'import sys; print(sys.argv[1].encode(\"shift_jis\").hex())' " +
+        VQ_PYTHON " -c 'import sys; print(sys.argv[1].encode(\"shift_jis\").hex())' " +
         vqtest::quote(kJapanese));
     return render(dir, files + " " +
                            ps(dir, "jconv.ps",

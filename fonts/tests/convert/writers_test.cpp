@@ -394,10 +394,10 @@ std::string pythonReading(const vqtest::TempDir& dir, const std::string& resourc
     std::string out = dir / "f.cid";
     EXPECT_TRUE(vqtest::writeFile(out, resource));
     int status = -1;
-    std::string parsed = vqtest::capture("/usr/bin/python3 " VQ_SOURCE_DIR
-                                         "/fonts/tests/convert/peers/cidfont_parse.py " +
-                                             vqtest::quote(out),
-                                         &status);
+    std::string parsed =
+        vqtest::capture(VQ_PYTHON " " VQ_SOURCE_DIR "/fonts/tests/convert/peers/cidfont_parse.py " +
+                            vqtest::quote(out),
+                        &status);
     EXPECT_EQ(status, 0);
     return parsed;
 }

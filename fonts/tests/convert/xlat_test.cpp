@@ -141,10 +141,10 @@ TEST(FontsXlatPeer, EveryGeneratedTableAgreesWithPythonAndIconv) {
     vqtest::TempDir dir("xlt");
     ASSERT_TRUE(vqtest::writeFile(dir / "dump", dump.str()));
     int status = -1;
-    std::string report = vqtest::capture("/usr/bin/python3 " VQ_SOURCE_DIR
-                                         "/fonts/tests/convert/peers/xlt_check.py < " +
-                                             vqtest::quote(dir / "dump"),
-                                         &status);
+    std::string report =
+        vqtest::capture(VQ_PYTHON " " VQ_SOURCE_DIR "/fonts/tests/convert/peers/xlt_check.py < " +
+                            vqtest::quote(dir / "dump"),
+                        &status);
     EXPECT_EQ(status, 0) << report;
     std::istringstream lines(report);
     std::string line;

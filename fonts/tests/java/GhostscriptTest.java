@@ -88,7 +88,7 @@ public class GhostscriptTest {
                                      new ProgressMonitorDialog()), "CIDFont to disk");
         pp.numdisks = 0;
         Path converted = dir.resolve("converted.cid");
-        Peers.Result r = Peers.run(System.getenv("TTCONVERT"), ipag.toString(),
+        Peers.Result r = Peers.run(System.getenv("VQ_PROGRAM_FONTS_TTCONVERT"), ipag.toString(),
                                    System.getenv("TESSMER_XLT_DIR"), Peers.RKSJ_H,
                                    converted.toString());
         Check.equal(0, r.status, "the conversion program: " + r.output);

@@ -22,7 +22,7 @@ final class Peers {
     static final String SJIS_HEX = "82a082a282a493fa967b8cea416263";
     static final String JAPANESE = "\u3042\u3044\u3046\u65e5\u672c\u8a9eAbc";
 
-    static final String PYTHON = "/usr/bin/python3";
+    static final String PYTHON = System.getenv("VQ_PYTHON");
 
     private Peers() {}
 

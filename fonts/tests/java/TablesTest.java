@@ -235,7 +235,7 @@ public class TablesTest {
 
     static Path converted(String font, String target, String name) {
         Path out = dir.resolve(name);
-        Peers.Result r = Peers.run(System.getenv("TTCONVERT"), font,
+        Peers.Result r = Peers.run(System.getenv("VQ_PROGRAM_FONTS_TTCONVERT"), font,
                                    System.getenv("TESSMER_XLT_DIR"), target, out.toString());
         Check.equal(0, r.status, "convert " + font + ": " + r.output);
         return out;

@@ -29,7 +29,7 @@ cleanup() {
 trap cleanup EXIT
 case $mode in
   ctrl-d|marker|gs)
-    /usr/bin/python3 "$here/../fixture/fake_printer.py" "$mode" "$record" --port 9100 "${options[@]}" \
+    "${VQ_PYTHON:-/usr/bin/python3}" "$here/../fixture/fake_printer.py" "$mode" "$record" --port 9100 "${options[@]}" \
       >"$record/port" &
     pid=$!
     for _ in $(seq 100); do

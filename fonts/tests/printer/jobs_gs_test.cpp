@@ -182,12 +182,14 @@ TEST_F(FontsPrinterGhostscript, ResetEndsTheInterpreter) {
 TEST_F(FontsPrinterGhostscript, PropertyProgramPrintsTheReply) {
     int status = -1;
     std::string out = vqtest::capture(
-        std::string(PRINTER_PROPS) + " 127.0.0.1 " + std::to_string(gs_.port()), &status);
+        std::string(VQ_PROGRAM_FONTS_PRINTER_PROPS) + " 127.0.0.1 " + std::to_string(gs_.port()),
+        &status);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(out.substr(0, 1), "(");
     EXPECT_EQ(out.substr(out.size() - 4), "###\n") << out;
 
-    out = vqtest::capture(std::string(PRINTER_PROPS) + " 127.0.0.1 1 2>&1", &status);
+    out =
+        vqtest::capture(std::string(VQ_PROGRAM_FONTS_PRINTER_PROPS) + " 127.0.0.1 1 2>&1", &status);
     EXPECT_EQ(status, 1);
     EXPECT_EQ(out, "printer error 3: could not connect to the printer\n");
 }

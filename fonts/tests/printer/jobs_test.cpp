@@ -57,7 +57,8 @@ std::string pythonA85Decode(const std::string& text, const vqtest::TempDir& dir)
     std::string body = text.substr(0, text.rfind("~>"));
     vqtest::writeFile(dir / "a85.txt", body);
     return vqtest::capture(
-        "python3 -c \"import base64,sys; sys.stdout.buffer.write(base64.a85decode(open(sys.argv[1],"
+        VQ_PYTHON
+        " -c \"import base64,sys; sys.stdout.buffer.write(base64.a85decode(open(sys.argv[1],"
         "'rb').read()))\" " +
         dir / "a85.txt");
 }

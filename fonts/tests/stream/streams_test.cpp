@@ -92,7 +92,7 @@ TEST(FontsAscii85, EqualsPythonsEncoderInLinesOf64) {
         "import base64,sys\nfor f in sys.argv[1:]:\n"
         "    print(base64.a85encode(open(f,'rb').read()).decode())\n";
     vqtest::writeFile(dir / "a85.py", script);
-    std::string command = "python3 " + dir / "a85.py";
+    std::string command = VQ_PYTHON " " + dir / "a85.py";
     for (size_t i = 0; i < cases.size(); ++i) {
         std::string name = dir / std::to_string(i);
         ASSERT_TRUE(vqtest::writeFile(name, cases[i]));

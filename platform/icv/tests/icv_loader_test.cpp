@@ -18,8 +18,8 @@ class IcvLoader : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_FALSE(dir_.path().empty());
-        ASSERT_EQ(symlink(ICV_COPY_MODULE, dir_.file("FROM%TO.so").c_str()), 0);
-        ASSERT_EQ(symlink(ICV_PARTIAL_MODULE, dir_.file("FROM%PARTIAL.so").c_str()), 0);
+        ASSERT_EQ(symlink(VQ_PROGRAM_ICV_COPY_MODULE, dir_.file("FROM%TO.so").c_str()), 0);
+        ASSERT_EQ(symlink(VQ_PROGRAM_ICV_PARTIAL_MODULE, dir_.file("FROM%PARTIAL.so").c_str()), 0);
         ASSERT_TRUE(vqtest::writeFile(dir_.file("FROM%TEXT.so"), "not a shared object\n"));
         setenv(ICV_MODULE_DIR_ENV, dir_.path().c_str(), 1);
     }

@@ -23,7 +23,7 @@ std::set<std::string> threadsOfTwelveRequests(const std::string& sticky, std::st
         dir.path(), std::string("Listen 127.0.0.1:0\nPortFile port\nErrorLog errors\nWorkers 2\n") +
                         "JvmEngineJar " + ENGINE_JAR + "\nJvmClassPath " + TEST_JAR +
                         "\nJvmCheckJni yes\nSetting JvmStickyAttach " + sticky + "\nLoad " +
-                        JVM_TEST_PLUGIN + " jt_init jt_service\nInit fn=jt_init\n" +
+                        VQ_PROGRAM_VQJVMTESTPLUGIN + " jt_init jt_service\nInit fn=jt_init\n" +
                         "VirtualServer id=vs1\nObject name=default\nService fn=jt_service\n");
     std::set<std::string> threads;
     std::string why = server.start();

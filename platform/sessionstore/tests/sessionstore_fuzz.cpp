@@ -14,31 +14,16 @@
 #include "mem_map_session_manager.h"
 #include "session_file.h"
 #include "vqhost_seam.h"
+#include "vqtest/temp_dir.h"
 
 namespace {
 
 constexpr unsigned kBlock = 32;
 constexpr unsigned kSlots = 4;
 
-std::string& folderPath() {
-    static std::string path;
-    return path;
-}
-
-void removeFolder() {
-    rmdir(folderPath().c_str());
-}
-
-// A private folder for the store's file, removed (empty by then) when the run ends.
+// A private folder for the store's file, removed when the run ends.
 const std::string& folder() {
-    std::string& path = folderPath();
-    if (path.empty()) {
-        char name[] = "/tmp/sessionstore-fuzz.XXXXXX";
-        if (mkdtemp(name) == nullptr) abort();
-        path = name;
-        std::atexit(removeFolder);
-    }
-    return path;
+    return vqtest::processTempDir("sessionstore-fuzz");
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ struct Sandbox {
     std::string dir = base.path();
     Sandbox() {
         vqtest::exitCode("mkdir -p " + dir + "/outside " + dir + "/work");
-        vqtest::exitCode("python3 " VQ_TEST_DATA_DIR "/make_fixtures.py " + dir + "/fx");
+        vqtest::exitCode(VQ_PYTHON " " VQ_TEST_DATA_DIR "/make_fixtures.py " + dir + "/fx");
     }
 };
 

@@ -15,7 +15,7 @@ using vqtest::capture;
 using vqtest::exitCode;
 using vqtest::quote;
 
-const std::string kDriver = UZP_DRIVER;
+const std::string kDriver = VQ_PROGRAM_UZP_DRIVER;
 
 int unzipPeer(const std::string& args) {
     return exitCode("unzip " + args + " </dev/null >/dev/null 2>&1");
@@ -137,14 +137,15 @@ TEST(PeerHooks, PathsCrcsAndSizes) {
     std::string a = archive("deflated.zip");
     std::string mine = freshDir("hooks");
     std::string events = capture(kDriver + " -o -qq " + quote(a) + " -d " + quote(mine));
-    std::string expected = capture(
-        "python3 -c \"import sys, zipfile\n"
-        "for i in zipfile.ZipFile(sys.argv[1]).infolist():\n"
-        "    d = i.filename.endswith('/')\n"
-        "    p = sys.argv[2] + '/' + i.filename\n"
-        "    print('begin %s %d %d' % (p, 0 if d else i.CRC, 0 if d else i.file_size))\n"
-        "    print('' if d else 'end %s %d 0' % (p, i.CRC))\" " +
-        quote(a) + " " + quote(mine) + " | sed '/^$/d'");
+    std::string expected =
+        capture(VQ_PYTHON
+                " -c \"import sys, zipfile\n"
+                "for i in zipfile.ZipFile(sys.argv[1]).infolist():\n"
+                "    d = i.filename.endswith('/')\n"
+                "    p = sys.argv[2] + '/' + i.filename\n"
+                "    print('begin %s %d %d' % (p, 0 if d else i.CRC, 0 if d else i.file_size))\n"
+                "    print('' if d else 'end %s %d 0' % (p, i.CRC))\" " +
+                quote(a) + " " + quote(mine) + " | sed '/^$/d'");
     EXPECT_EQ(expected, events);
     std::string names = capture("unzip -Z1 " + quote(a) + " | sed 's|^|" + mine + "/|' | sort");
     EXPECT_EQ(names, capture("echo " + quote(events) + " | awk '/^begin/ {print $2}' | sort"));

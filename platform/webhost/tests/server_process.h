@@ -43,12 +43,13 @@ class ServerProcess {
                                          0644);
         posix_spawn_file_actions_addopen(&actions, 2, out.c_str(), O_WRONLY | O_CREAT | O_APPEND,
                                          0644);
-        char* argv[] = {const_cast<char*>(VQ_HTTPD), const_cast<char*>("-c"), &conf[0], nullptr};
-        int rc = posix_spawn(&pid_, VQ_HTTPD, &actions, nullptr, argv, environ);
+        char* argv[] = {const_cast<char*>(VQ_PROGRAM_VQ_HTTPD), const_cast<char*>("-c"), &conf[0],
+                        nullptr};
+        int rc = posix_spawn(&pid_, VQ_PROGRAM_VQ_HTTPD, &actions, nullptr, argv, environ);
         posix_spawn_file_actions_destroy(&actions);
         if (rc != 0) {
             pid_ = -1;
-            return "cannot run " VQ_HTTPD;
+            return "cannot run " VQ_PROGRAM_VQ_HTTPD;
         }
         for (int i = 0; i < 600; ++i) {
             std::string text = readFile(folder_ + "/port");

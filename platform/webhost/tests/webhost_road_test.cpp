@@ -93,7 +93,7 @@ class WebhostRoadTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
         dir = new vqtest::TempDir("webhost-road");
-        std::string conf = std::string("MaxRequestBody 10\nLoad ") + VQ_TEST_PLUGIN +
+        std::string conf = std::string("MaxRequestBody 10\nLoad ") + VQ_PROGRAM_VQTESTPLUGIN +
                            " tp_nametrans\n" +
                            "VirtualServer id=vs1 docroot=docs\nObject name=default\n"
                            "NameTrans fn=tp_nametrans from=/echo object=echo\n"

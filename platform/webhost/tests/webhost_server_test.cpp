@@ -288,7 +288,7 @@ Service fn=tp_status
 
 std::string pluginConfigWith(const std::string& more) {
     std::string text = pluginConfig;
-    text.replace(text.find("@PLUGIN@"), 8, VQ_TEST_PLUGIN);
+    text.replace(text.find("@PLUGIN@"), 8, VQ_PROGRAM_VQTESTPLUGIN);
     text.replace(text.find("@MORE@"), 6, more);
     return text;
 }
@@ -447,7 +447,8 @@ TEST(WebhostPluginTest, UnresolvedLibraryOrFunctionStopsTheStart) {
         std::string logged;
     } cases[] = {
         {"Load /nonexistent/libnothing.so f", "libnothing.so: cannot open shared object file"},
-        {std::string("Load ") + VQ_TEST_PLUGIN + " tp_missing", "undefined symbol: tp_missing"}};
+        {std::string("Load ") + VQ_PROGRAM_VQTESTPLUGIN + " tp_missing",
+         "undefined symbol: tp_missing"}};
     for (const Case& c : cases) {
         vqtest::TempDir dir("webhost-badload");
         vqtest::ServerProcess server(

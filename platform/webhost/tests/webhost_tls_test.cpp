@@ -44,7 +44,7 @@ class WebhostTlsTest : public ::testing::Test {
         server = new vqtest::ServerProcess(
             d, std::string("Listen 127.0.0.1:0\nPortFile port\nErrorLog errors\n") +
                    "TlsCertificate server.pem\nTlsKey server.key\nTlsClientCA ca.pem\n" + "Load " +
-                   VQ_TEST_PLUGIN + " tp_nametrans tp_certinfo\n" +
+                   VQ_PROGRAM_VQTESTPLUGIN + " tp_nametrans tp_certinfo\n" +
                    "VirtualServer id=vs1 docroot=docs default=yes\nObject name=default\n" +
                    "NameTrans fn=tp_nametrans from=/cert object=cert\n" +
                    "NameTrans fn=document-root\nService fn=send-file\n" +

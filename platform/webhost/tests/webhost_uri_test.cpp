@@ -23,8 +23,8 @@ std::vector<std::string> peer(const std::string& mode, const std::vector<std::st
     for (auto& in : inputs) text += hex(in) + "\n";
     EXPECT_TRUE(vqtest::writeFile(dir / "in", text));
     int status = -1;
-    std::string out = vqtest::capture("/usr/bin/python3 " + vqtest::dataFile("uri_peer.py") + " " +
-                                          mode + " < " + vqtest::quote(dir / "in"),
+    std::string out = vqtest::capture(VQ_PYTHON " " + vqtest::dataFile("uri_peer.py") + " " + mode +
+                                          " < " + vqtest::quote(dir / "in"),
                                       &status);
     EXPECT_EQ(status, 0);
     std::vector<std::string> lines;

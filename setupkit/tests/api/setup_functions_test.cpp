@@ -22,7 +22,7 @@
 #include "vqtest/child.h"
 #include "vqtest/command.h"
 #include "vqtest/files.h"
-#include "vqtest/peer_process.h"
+#include "vqtest/loopback_listener.h"
 #include "vqtest/temp_dir.h"
 
 extern "C" int vqSetupApiFromC(void);
@@ -370,7 +370,7 @@ TEST(SetupkitFunctionsLdap, ServerCheckAgainstSlapd) {
                                      rootDn.c_str(), password.c_str()),
               0);
     EXPECT_EQ(setupIsValidLdapServer("127.0.0.1", port, base.c_str(), rootDn.c_str(), "wrong"), 0);
-    EXPECT_EQ(setupIsValidLdapServer("127.0.0.1", vqldaptest::closed_port(), base.c_str(),
+    EXPECT_EQ(setupIsValidLdapServer("127.0.0.1", vqtest::closedPort(), base.c_str(),
                                      rootDn.c_str(), password.c_str()),
               0);
     // The URL the fixture gives parses to the same server.
@@ -438,20 +438,12 @@ TEST(SetupkitFunctionsHost, DomainAndHostName) {
 }
 
 TEST(SetupkitFunctionsHost, PortHeldByPythonIsInUse) {
-    vqtest::PeerProcess holder({"/usr/bin/python3", "-c",
-                                "import socket, sys\n"
-                                "s = socket.socket()\n"
-                                "s.bind(('0.0.0.0', 0))\n"
-                                "s.listen(1)\n"
-                                "print(s.getsockname()[1], flush=True)\n"
-                                "sys.stdin.read()\n"},
-                               true);
-    const std::string line = holder.readLine();
-    ASSERT_FALSE(line.empty());
-    const int port = std::stoi(line);
+    // A port of every address, held by another process.
+    vqtest::LoopbackListener holder(vqtest::LoopbackListener::Address::kAny);
+    ASSERT_TRUE(holder.holdInChild());
+    const int port = holder.port();
     EXPECT_EQ(setupIsValidNetworkPort(port), 0);
-    holder.closeInput();
-    holder.finish();
+    holder.stop();
     EXPECT_EQ(setupIsValidNetworkPort(port), 1);
     EXPECT_EQ(setupIsValidNetworkPort(-1), 0);
     EXPECT_EQ(setupIsValidNetworkPort(70000), 0);

@@ -17,6 +17,7 @@
 #include "vqtest/child.h"
 #include "vqtest/command.h"
 #include "vqtest/files.h"
+#include "vqtest/loopback_listener.h"
 #include "vqtest/temp_dir.h"
 
 namespace {
@@ -129,7 +130,7 @@ TEST(SetUpDirectory, VerifyLdapUserGivesThePageTexts) {
     ::SetUp setup;
     const std::string url = dir.urlFor("o=QuenthalRoot");
     const std::string closed =
-        "ldap://127.0.0.1:" + std::to_string(vqldaptest::closed_port()) + "/o=QuenthalRoot";
+        "ldap://127.0.0.1:" + std::to_string(vqtest::closedPort()) + "/o=QuenthalRoot";
     struct Case {
         std::string url;
         const char* user;
@@ -166,7 +167,7 @@ TEST(SetUpDirectory, VerifyLdapServerReportsOnlyUrlSuffixAndReachability) {
     ASSERT_TRUE(dir.ok);
     ::SetUp setup;
     const std::string closed =
-        "ldap://127.0.0.1:" + std::to_string(vqldaptest::closed_port()) + "/o=QuenthalRoot";
+        "ldap://127.0.0.1:" + std::to_string(vqtest::closedPort()) + "/o=QuenthalRoot";
     EXPECT_EQ("", text(setup.verifyLdapServer(dir.urlFor("o=QuenthalRoot").c_str())));
     EXPECT_EQ("The URL \"ldap:/x\" is not of valid format.\n",
               text(setup.verifyLdapServer("ldap:/x")));

@@ -100,7 +100,7 @@ TEST(SetupkitSha1, AgreesWithHashlibAroundBlockEdges) {
     python +=
         "]:\n    print(hashlib.sha1(bytes(((i * 37 + n) & 255) for i in range(n)))"
         ".hexdigest())\n";
-    const std::vector<std::string> expected = lines(capture("python3 -c " + quote(python)));
+    const std::vector<std::string> expected = lines(capture(VQ_PYTHON " -c " + quote(python)));
     ASSERT_EQ(expected.size(), std::size(lengths));
     for (size_t i = 0; i < std::size(lengths); ++i) {
         SCOPED_TRACE(lengths[i]);
@@ -144,7 +144,7 @@ TEST(SetupkitBase64, AgreesWithPythonBothWays) {
         "import base64, sys\nfor n in range(0, 70):\n"
         "    print(base64.b64encode(bytes(((i * 37 + n) & 255) for i in "
         "range(n))).decode())\n";
-    const std::vector<std::string> expected = lines(capture("python3 -c " + quote(python)));
+    const std::vector<std::string> expected = lines(capture(VQ_PYTHON " -c " + quote(python)));
     ASSERT_EQ(expected.size(), 70u);
     for (size_t n = 0; n < expected.size(); ++n) {
         SCOPED_TRACE(n);
@@ -190,8 +190,8 @@ TEST(SetupkitBase64, Decoding) {
         EXPECT_EQ(decode(c.text), c.bytes != nullptr ? std::string(c.bytes) : "<-1>");
     }
     // Python refuses what is refused here.
-    EXPECT_NE(vqtest::exitCode("python3 -c 'import base64; base64.b64decode(\"QUJ!\", "
-                               "validate=True)' 2>/dev/null"),
+    EXPECT_NE(vqtest::exitCode(VQ_PYTHON " -c 'import base64; base64.b64decode(\"QUJ!\", "
+                                         "validate=True)' 2>/dev/null"),
               0);
 }
 

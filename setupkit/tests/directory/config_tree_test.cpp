@@ -17,6 +17,7 @@
 #include "setupkit/setup_directory.h"
 #include "vqtest/command.h"
 #include "vqtest/files.h"
+#include "vqtest/loopback_listener.h"
 #include "vqtest/temp_dir.h"
 
 namespace {
@@ -148,7 +149,7 @@ TEST_F(SetupkitConfigTree, WithoutTheConfigurationRoot) {
     std::string log = server.finish();
     EXPECT_EQ(log.find("modify"), std::string::npos) << log;
     EXPECT_EQ(setupVerifyAdminDomain(dir.urlFor("o=QuenthalRoot").c_str(), "example.test"), 0);
-    std::string closed = "ldap://127.0.0.1:" + std::to_string(vqldaptest::closed_port()) + "/o=x";
+    std::string closed = "ldap://127.0.0.1:" + std::to_string(vqtest::closedPort()) + "/o=x";
     EXPECT_EQ(setupVerifyAdminDomain(closed.c_str(), "example.test"), 151);
 }
 

@@ -13,6 +13,7 @@
 #include "setupkit/setup_directory.h"
 #include "vqtest/command.h"
 #include "vqtest/files.h"
+#include "vqtest/loopback_listener.h"
 #include "vqtest/temp_dir.h"
 
 namespace {
@@ -49,7 +50,7 @@ TEST(SetupkitLdap, UrlsThatCannotBeUsed) {
     Ldap notLdap(error, "http://127.0.0.1:80/", nullptr, nullptr, nullptr, nullptr);
     EXPECT_EQ(error.code, 145);
     // A port where nothing listens.
-    std::string closed = "ldap://127.0.0.1:" + std::to_string(vqldaptest::closed_port()) + "/o=x";
+    std::string closed = "ldap://127.0.0.1:" + std::to_string(vqtest::closedPort()) + "/o=x";
     Ldap down(error, closed.c_str(), nullptr, nullptr, nullptr, nullptr);
     EXPECT_EQ(error.code, 151);
     EXPECT_EQ(down.baseSuffix(), nullptr);

@@ -21,7 +21,7 @@
 #include "vq_sysinfo.h"
 #include "vqtest/command.h"
 #include "vqtest/files.h"
-#include "vqtest/peer_process.h"
+#include "vqtest/loopback_listener.h"
 #include "vqtest/temp_dir.h"
 
 namespace {
@@ -215,29 +215,9 @@ TEST_F(InstUtilHost, HostIpAddressAgreesWithGetent) {
 
 // ---------------------------------------------------------------- ports
 
-// A Python process that holds a listening TCP port until it is stopped (or for two minutes).
-class PythonListener {
-  public:
-    PythonListener()
-        : process_({"/usr/bin/python3", "-c",
-                    "import socket, time\n"
-                    "s = socket.socket()\n"
-                    "s.bind(('0.0.0.0', 0))\n"
-                    "s.listen(1)\n"
-                    "print(s.getsockname()[1], flush=True)\n"
-                    "time.sleep(120)\n"}),
-          port_(std::atoi(process_.readLine().c_str())) {}
-    void stop() { process_.stop(); }
-    int port() const { return port_; }
-
-  private:
-    vqtest::PeerProcess process_;
-    int port_ = 0;
-};
-
 TEST(InstUtilPort, PortHeldByAnotherProcessIsUnavailable) {
-    PythonListener listener;
-    ASSERT_GT(listener.port(), 0) << "python3 listener did not start";
+    vqtest::LoopbackListener listener(vqtest::LoopbackListener::Address::kAny);
+    ASSERT_TRUE(listener.holdInChild()) << "no listener";
     EXPECT_EQ(InstUtil::portAvailable(listener.port()), 0);
     listener.stop();
     EXPECT_EQ(InstUtil::portAvailable(listener.port()), 1);

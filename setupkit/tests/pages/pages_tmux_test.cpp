@@ -19,7 +19,7 @@ class PagesTmux : public TmuxPane {};
 TEST_F(PagesTmux, ThreePagesWithBackAndYesNo) {
     const std::string result = dir_ + "/pages_result";
     unlink(result.c_str());
-    run(std::string(PAGES_DRIVER) + " '" + result + "'", "Components [All]:");
+    run(std::string(VQ_PROGRAM_SETUPKIT_PAGES_DRIVER) + " '" + result + "'", "Components [All]:");
     EXPECT_TRUE(screenShows("Test Vendor")) << screen();
     EXPECT_TRUE(screenShows("Test Suite Pages")) << screen();
     keys("Enter");
@@ -43,22 +43,21 @@ TEST_F(PagesTmux, ThreePagesWithBackAndYesNo) {
               readFile(result));
 }
 
-// A UTF-8 page under a Latin-1 locale (built with localedef): the default "café" reaches the
-// terminal as Latin-1 bytes, and what is typed is kept in UTF-8; Python's codecs give both forms.
+// A UTF-8 page under a Latin-1 locale (built with localedef once per run): the default "café"
+// reaches the terminal as Latin-1 bytes, and what is typed is kept in UTF-8; Python's codecs give
+// both forms.
 TEST_F(PagesTmux, Utf8PageUnderALatin1Locale) {
-    const std::string locales = dir_ + "/locales";
+    const std::string locales = VQ_PREPARED_SETUPKIT_LOCALES;
     const std::string locale = "en_US.ISO8859-1";
-    ASSERT_EQ(0, vqtest::exitCode("mkdir -p " + vqtest::quote(locales) +
-                                  " && localedef -f ISO-8859-1 -i en_US " +
-                                  vqtest::quote(locales + "/" + locale)));
+    ASSERT_TRUE(vqtest::fileExists(locales + "/" + locale)) << "run the test through ctest";
     auto python = [](const std::string& expression) {
-        return vqtest::captureLine("python3 -c " + vqtest::quote("print(" + expression + ")"));
+        return vqtest::captureLine(VQ_PYTHON " -c " + vqtest::quote("print(" + expression + ")"));
     };
     const std::string result = dir_ + "/utf8_result";
     const std::string raw = dir_ + "/utf8_raw";
     unlink(result.c_str());
     unlink(raw.c_str());
-    run(std::string(PAGES_DRIVER) + " '" + result + "' utf8", "UTF-8 page",
+    run(std::string(VQ_PROGRAM_SETUPKIT_PAGES_DRIVER) + " '" + result + "' utf8", "UTF-8 page",
         "LOCPATH='" + locales + "' LC_ALL=" + locale + " LANG=" + locale);
     // Record what the program writes, then have the page drawn again (Ctrl-B on the first page).
     ASSERT_EQ(0, vqtest::exitCode(tmux() + " pipe-pane -o -t t 'cat >> \"" + raw + "\"'"));

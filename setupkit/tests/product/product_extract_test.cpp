@@ -46,8 +46,8 @@ class Extraction : public testing::Test {
                         "lib/deep/data && printf '#!/bin/sh\\n' > bin/prog && chmod 755 bin/prog "
                         "&& : > empty && zip -q -r " +
                         source + "/pkg/base.zip ."));
-        ASSERT_EQ(0, exitCode("python3 -c \"import zipfile\n"
-                              "with zipfile.ZipFile('" +
+        ASSERT_EQ(0, exitCode(VQ_PYTHON " -c \"import zipfile\n"
+                                        "with zipfile.ZipFile('" +
                               source +
                               "/pkg/small.zip', 'w') as z:\n"
                               "    z.writestr('a/b/k2048', 'a' * 2048)\n"
@@ -261,8 +261,8 @@ TEST_F(Extraction, SigHandlerTexts) {
 TEST_F(Extraction, InterruptDuringExtractionExits80) {
     std::string big = source + "/pkg/many.zip";
     ASSERT_EQ(
-        0, exitCode("python3 -c \"import zipfile\n"
-                    "with zipfile.ZipFile('" +
+        0, exitCode(VQ_PYTHON " -c \"import zipfile\n"
+                              "with zipfile.ZipFile('" +
                     big +
                     "', 'w') as z:\n"
                     "    for i in range(5000): z.writestr('d%d/f%d' % (i % 50, i), 'x' * 100)\""));

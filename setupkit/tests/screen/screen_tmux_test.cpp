@@ -12,7 +12,7 @@
 
 namespace {
 
-const std::string kDriver = SCREEN_DRIVER;
+const std::string kDriver = VQ_PROGRAM_SETUPKIT_SCREEN_DRIVER;
 
 using vqtest::readFile;
 

@@ -1,5 +1,5 @@
 // The local character set: the locale table, the choice made for real locales (built with
-// localedef into a private folder), and conversions compared with Python's codecs and iconv.
+// localedef once per run), and conversions compared with Python's codecs and iconv.
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -14,8 +14,8 @@
 #include "setupkit/local_charset.h"
 #include "vqtest/c_handle.h"
 #include "vqtest/command.h"
+#include "vqtest/files.h"
 #include "vqtest/hex.h"
-#include "vqtest/temp_dir.h"
 
 namespace {
 
@@ -67,8 +67,9 @@ TEST(SetupkitLocalCharset, AsciiTests) {
     EXPECT_EQ(hasHighBit("\x80"), 1);
 }
 
-// One text in each of the table's character sets: the locale that selects it (built by the
-// suite), the Python codec and the iconv name of that set.
+// One text in each of the table's character sets: the locale that selects it (built once per run
+// by support/make_locales.sh, from the charmap and source named here), the Python codec and the
+// iconv name of that set.
 struct LocaleCase {
     const char* locale;
     const char* charmap;  // for localedef
@@ -91,41 +92,26 @@ const LocaleCase kLocales[] = {
     {"zh_TW", "EUC-TW", "zh_TW", nullptr, "EUC-TW", "\xe4\xb8\xad\xe6\x96\x87 \xe7\xb9\x81"},
 };
 
-// Each test builds the locales it needs (side by side: starting programs is what costs time
-// here, and ctest runs every test in a process of its own).
+// The locales are built once per ctest run (the preparation setupkit_locales: starting localedef
+// is what costs time here, and ctest runs every test in a process of its own).
 class SetupkitLocaleTest : public ::testing::Test {
   protected:
-    void SetUp() override { ASSERT_FALSE(dir_.path().empty()); }
     void TearDown() override {
         unsetenv("LOCPATH");
         unsetenv("LC_ALL");
         std::setlocale(LC_ALL, "C");
     }
 
-    // Builds the named locales of kLocales (and "en_US.UTF-8") into the private folder.
+    // The named locales of kLocales (and "en_US.UTF-8") are in the prepared folder.
     void build(const std::vector<std::string>& names) {
-        std::string script = "status=0; ";
-        for (const std::string& name : names) {
-            const char* charmap = "UTF-8";
-            const char* source = "en_US";
-            for (const LocaleCase& c : kLocales) {
-                if (name == c.locale) {
-                    charmap = c.charmap;
-                    source = c.source;
-                }
-            }
-            script += "localedef -f " + quote(charmap) + " -i " + quote(source) + " " +
-                      quote(dir_.file(name)) + " & ";
-        }
-        script += "for job in $(jobs -p); do wait $job || status=1; done; exit $status";
-        int status = -1;
-        capture("sh -c " + quote(script) + " 2>&1", &status);
-        ASSERT_EQ(status, 0) << "localedef could not build the test locales";
+        for (const std::string& name : names)
+            ASSERT_TRUE(vqtest::fileExists(dir_ + "/" + name))
+                << name << " was not prepared: run the test through ctest";
     }
 
     // Runs the conversions with the process's locale environment set to `locale` only.
     void useLocale(const char* locale) {
-        setenv("LOCPATH", dir_.path().c_str(), 1);
+        setenv("LOCPATH", dir_.c_str(), 1);
         if (locale != nullptr)
             setenv("LC_ALL", locale, 1);
         else
@@ -134,7 +120,7 @@ class SetupkitLocaleTest : public ::testing::Test {
         unsetenv("LANG");
     }
 
-    vqtest::TempDir dir_;
+    const std::string dir_ = VQ_PREPARED_SETUPKIT_LOCALES;
 };
 
 std::vector<std::string> lines(const std::string& text) {
@@ -193,7 +179,7 @@ TEST_F(SetupkitLocaleTest, RealLocalesPickTheirSetAndConvertLikeThePeers) {
     }
     const std::vector<std::string> iconvHex = lines(capture(iconv));
     const std::vector<std::string> pythonHex =
-        lines(capture("python3 -c " + quote(python) + pythonArgs));
+        lines(capture(VQ_PYTHON " -c " + quote(python) + pythonArgs));
     ASSERT_EQ(iconvHex.size(), std::size(kLocales));
     ASSERT_EQ(pythonHex.size(), std::size(kLocales));
     for (std::size_t i = 0; i < std::size(kLocales); ++i) {

@@ -24,7 +24,7 @@ TEST(UninstallDirectory, SilentCheckBindsAsTheAdministrator) {
     const std::string root = tmp.path() + "/root";
     for (const char* d : {"", "/setup", "/setup/base", "/bin"}) mkdir((root + d).c_str(), 0755);
     writeFile(root + "/.farrowend", "");
-    symlink(UNINSTALL_PROGRAM, (root + "/uninstall").c_str());
+    symlink(VQ_PROGRAM_UNINSTALL, (root + "/uninstall").c_str());
     writeFile(root + "/setup/setup.inf",
               "[General]\nName=   S\nComponents=   base\n\n[base]\nComponentInfoFile=   "
               "base/base.inf\n");

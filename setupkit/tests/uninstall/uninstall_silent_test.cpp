@@ -52,7 +52,7 @@ class UninstallSilent : public testing::Test {
             mkdir((root + d).c_str(), 0755);
         mkdir((t + "/rec").c_str(), 0755);
         writeFile(root + "/.farrowend", "");
-        symlink(UNINSTALL_PROGRAM, (root + "/uninstall").c_str());
+        symlink(VQ_PROGRAM_UNINSTALL, (root + "/uninstall").c_str());
         writeFile(root + "/setup/setup.inf",
                   "[General]\nName=   Marquil Server Products\nVendor=   Orlen-Quenthal "
                   "Alliance\nComponents=   base,mail\n\n[base]\nComponentInfoFile=   "

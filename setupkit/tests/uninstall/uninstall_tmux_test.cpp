@@ -35,7 +35,7 @@ class UninstallTmux : public TmuxPane {
             mkdir((root + d).c_str(), 0755);
         mkdir((t + "/tmp").c_str(), 0700);
         writeFile(root + "/.farrowend", "");
-        symlink(UNINSTALL_PROGRAM, (root + "/uninstall").c_str());
+        symlink(VQ_PROGRAM_UNINSTALL, (root + "/uninstall").c_str());
         std::string suite = "[General]\nName=   Test Suite\nVendor=   Test Vendor\nComponents=   ";
         std::string sections;
         for (int i = 1; i <= count; ++i) {

@@ -1,7 +1,9 @@
-// A peer process in the background (a fake server, a listener), started without a shell with its
-// standard output in a pipe (and, when asked, its standard input too): the test reads the line it
-// announces itself with (typically its port), later everything else it printed, and the process
-// is stopped (SIGTERM) if it is still running when the object goes or when the test program dies.
+// A peer process in the background (a fake server, a listener, a program the test interrupts),
+// started without a shell with its standard output in a pipe (and, when asked, its standard input
+// too), optionally in another folder with environment changes: the test reads the line it
+// announces itself with (typically its port), may send it a signal, later reads everything else
+// it printed and its exit status, and the process is stopped (SIGTERM) if it is still running when
+// the object goes or when the test program dies.
 #ifndef VQTEST_PEER_PROCESS_H
 #define VQTEST_PEER_PROCESS_H
 
@@ -9,6 +11,8 @@
 
 #include <string>
 #include <vector>
+
+#include "vqtest/program.h"
 
 namespace vqtest {
 
@@ -22,6 +26,9 @@ class PeerProcess {
     // withInput the test writes the peer's standard input (write, closeInput); without, the peer
     // inherits the test's.
     explicit PeerProcess(const std::vector<std::string>& argv, bool withInput = false);
+    // The same in options.workdir with options.environment applied (options.input is not used).
+    PeerProcess(const std::vector<std::string>& argv, const ProgramOptions& options,
+                bool withInput = false);
     ~PeerProcess();
     PeerProcess(const PeerProcess&) = delete;
     PeerProcess& operator=(const PeerProcess&) = delete;
@@ -34,8 +41,12 @@ class PeerProcess {
     bool write(const std::string& bytes);
     // Closes its standard input, so a peer that reads it to the end goes on to finish.
     void closeInput();
+    // Sends it a signal while it runs; false when it is not running.
+    bool signal(int sig);
     // Waits for it to end; returns what it printed after the lines already read.
     std::string finish();
+    // After finish(): its exit code, or -1 when it did not exit (a signal ended it).
+    int status() const { return status_; }
     // Stops it with SIGTERM and waits for it.
     void stop();
 
@@ -43,6 +54,7 @@ class PeerProcess {
     pid_t pid_ = -1;
     int out_ = -1;
     int in_ = -1;
+    int status_ = -1;
 };
 
 }  // namespace vqtest

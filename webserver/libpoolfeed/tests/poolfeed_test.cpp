@@ -62,10 +62,10 @@ class WebPoolFeedTest : public ::testing::Test {
         writeScript(dir / "low.sh", "low", out);
         writeScript(dir / "high.sh", "high", out);
         int status = -1;
-        std::string log = vqtest::capture("cd " + quote(dir.path()) + " && " + POOLFEED_DRIVER +
-                                              " " + std::to_string(ms) + " " + pool0 + " " + pool1 +
-                                              " " + params + " 2>&1",
-                                          &status);
+        std::string log = vqtest::capture(
+            "cd " + quote(dir.path()) + " && " + VQ_PROGRAM_POOLFEED_DRIVER + " " +
+                std::to_string(ms) + " " + pool0 + " " + pool1 + " " + params + " 2>&1",
+            &status);
         EXPECT_EQ(status, 0) << log;
         return FeedRun{feedLines(log), vqtest::readFile(out)};
     }
@@ -183,7 +183,7 @@ TEST_F(WebPoolFeedTest, ArgumentsReachTheCommandUnchanged) {
 
 TEST_F(WebPoolFeedTest, ProgramThatCannotStartIsReported) {
     int status = -1;
-    std::string out = vqtest::capture(std::string(POOLFEED_DRIVER) +
+    std::string out = vqtest::capture(std::string(VQ_PROGRAM_POOLFEED_DRIVER) +
                                           " 1000 1,0,0 0,0,0 PollTime=20 EventExePath=" +
                                           quote(dir / "no-such-program") + " 2>&1",
                                       &status);
@@ -219,8 +219,8 @@ TEST_F(WebPoolFeedTest, FeedInsideTheServerWithQueuedRequests) {
     ASSERT_EQ(vqtest::exitCode("mkdir -p " + quote(dir / "docs")), 0);
     vqtest::ServerProcess server(
         dir.path(), std::string("Listen 127.0.0.1:0\nPortFile port\nErrorLog errors\nWorkers 1\n") +
-                        "Load " + POOLFEED_LIBRARY + " init_resonate\n" + "Load " + VQ_TEST_PLUGIN +
-                        " tp_gate\n" +
+                        "Load " + VQ_PROGRAM_POOLFEED + " init_resonate\n" + "Load " +
+                        VQ_PROGRAM_VQTESTPLUGIN + " tp_gate\n" +
                         "Init fn=init_resonate PollTime=20 LowThreshold=1 HighThreshold=0 "
                         "EventExePath=/bin/sh CmdLow=low.sh CmdHigh=high.sh ArgsLow=\"low  two\"\n"
                         "VirtualServer id=vs1 docroot=docs\nObject name=default\n"

@@ -10,7 +10,7 @@
 
 namespace {
 
-const std::string probe = VERSIONREG_PROBE;
+const std::string probe = VQ_PROGRAM_VERSIONREG_PROBE;
 
 std::string built(long long seconds) {
     return vqtest::captureLine("LC_ALL=C date -u -d @" + std::to_string(seconds) +

@@ -14,6 +14,7 @@
 #include "c_vs_web_app_support.h"
 #include "vqapi.h"
 #include "vqhost_seam.h"
+#include "vqtest/temp_dir.h"
 
 namespace {
 
@@ -29,9 +30,8 @@ struct Fixture {
     CVSWebAppSupport* support = nullptr;
 
     Fixture() {
-        char pattern[] = "/tmp/vq-mapping-fuzz.XXXXXX";
-        if (mkdtemp(pattern) == nullptr) std::abort();
-        folder = pattern;
+        // The folder goes when the run ends (the server and the table live to the end).
+        folder = vqtest::processTempDir("vq-mapping-fuzz");
         for (const char* sub : {"/a", "/a/d", "/ab", "/root", "/root/d", "/f"})
             if (mkdir((folder + sub).c_str(), 0700) != 0) std::abort();
         FILE* index = std::fopen((folder + "/a/d/index.jsp").c_str(), "w");
@@ -58,10 +58,6 @@ struct Fixture {
         }
         std::string slash = "/";
         support->AddServletPathMap("", &slash[0], "default");
-    }
-    // The folder goes when the run ends (the server and the table live to the end).
-    ~Fixture() {
-        if (std::system(("rm -rf " + folder).c_str()) != 0) std::fputs("folder left\n", stderr);
     }
 };
 

@@ -560,7 +560,7 @@ std::vector<std::string> pythonUtf8(const std::vector<std::u16string>& texts) {
         args +=
             " " + vqtest::hex(std::string(reinterpret_cast<const char*>(t.data()), 2 * t.size()));
     const std::string out = vqtest::capture(
-        "python3 -c " +
+        VQ_PYTHON " -c " +
         vqtest::quote("import sys\nfor a in sys.argv[1:]:\n  print(bytes.fromhex(a).decode("
                       "'utf-16-le', 'replace').encode('utf-8').hex())") +
         args);

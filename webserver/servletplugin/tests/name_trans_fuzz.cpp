@@ -24,6 +24,7 @@
 #include "vq_servlet_session_impl.h"
 #include "vqapi.h"
 #include "vqhost_seam.h"
+#include "vqtest/temp_dir.h"
 #include "web_app_vs_entry.h"
 
 namespace {
@@ -33,9 +34,7 @@ struct Fixture {
     VqVirtualServer* vs = nullptr;
 
     Fixture() {
-        char pattern[] = "/tmp/vq-nametrans-fuzz.XXXXXX";
-        if (mkdtemp(pattern) == nullptr) std::abort();
-        folder = pattern;
+        folder = vqtest::processTempDir("vq-nametrans-fuzz");
         if (!vqhost::startFromText("ErrorLog /dev/null\nVirtualServer id=s default=yes\n"
                                    "Object name=default\n",
                                    folder)
@@ -70,9 +69,6 @@ struct Fixture {
                 entry->support->AddServletPathMap(sub, &p[0], "s");
             }
         }
-    }
-    ~Fixture() {
-        if (std::system(("rm -rf " + folder).c_str()) != 0) std::fputs("folder left\n", stderr);
     }
 };
 

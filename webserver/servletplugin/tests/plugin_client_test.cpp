@@ -66,7 +66,7 @@ class WebServletPluginClients : public ::testing::Test {
     void SetUp() override { ASSERT_EQ(started, "") << server->log(); }
 
     static std::string peer(const std::string& mode, const std::string& extra = "") {
-        return vqtest::capture("/usr/bin/python3 " + vqtest::dataFile("servlet_client.py") + " " +
+        return vqtest::capture(VQ_PYTHON " " + vqtest::dataFile("servlet_client.py") + " " +
                                mode + " " + std::to_string(server->port()) + extra);
     }
 

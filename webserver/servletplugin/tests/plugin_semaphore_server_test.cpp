@@ -22,7 +22,7 @@ TEST(WebServletPluginSemaphores, AFailedCreationEndsTheStart) {
         vqtest::exitCode("mkdir -p " + vqtest::quote(dir / "run"));
         std::string config = vqtest::readFile(VQ_SERVLET_EXAMPLE "/vq-httpd.conf");
         config = std::regex_replace(config, std::regex("Init fn=VqServletEarlyInit"),
-                                    "Load " VQ_SEMAPHORE_TAKER
+                                    "Load " VQ_PROGRAM_VQSEMAPHORETAKER
                                     " TakeSemaphores\n"
                                     "Init fn=TakeSemaphores count=" +
                                         std::string(count) + "\nInit fn=VqServletEarlyInit");

@@ -84,7 +84,7 @@ class WebServletPluginTls : public ::testing::Test {
             "PortFile port\nErrorLog errors\nListen 127.0.0.1:0\nWorkers 4\nWorkingFolder run\n"
             "TlsCertificate server.pem\nTlsKey server.key\nTlsClientCA ca.pem\n"
             "JvmEngineJar " VQ_ENGINE_JAR "\nJvmLibraryPath " VQ_SESSMAP_DIR
-            "\nLoad " VQ_SERVLET_PLUGIN
+            "\nLoad " VQ_PROGRAM_SERVLETPLUGIN
             " VqServletEarlyInit VqServletLateInit VqServletNameTrans VqServletService\n"
             "Init fn=VqServletEarlyInit\nInit fn=VqServletLateInit\n"
             "VirtualServer id=web docroot=docs default=yes userdb-users=users webapps_file=" +

@@ -58,7 +58,7 @@ Pairs pythonPairs(const std::string& query, const std::string& body) {
         "  for n, v in u.parse_qsl(bytes.fromhex(t).decode('latin-1'), keep_blank_values=True,"
         " encoding='latin-1'):\n"
         "    print(n.encode('latin-1').hex(), v.encode('latin-1').hex())\n";
-    const std::string out = vqtest::capture("python3 -c " + vqtest::quote(program) + " " +
+    const std::string out = vqtest::capture(VQ_PYTHON " -c " + vqtest::quote(program) + " " +
                                             vqtest::quote(vqtest::hex(query) + "") + " " +
                                             vqtest::quote(vqtest::hex(body)));
     Pairs pairs;
