@@ -56,7 +56,7 @@ class VqJavaUtil {
     static int cb_enter();
     static void cb_leave(int token);
     // The calling thread's depth: 0 outside every native.
-    static int cb_depth();
+    static int cbDepth();
 
     // Runs fn(arg) on the calling thread: every server worker can attach to the JVM. 0; 1 (after
     // running) when the server's setting JvmNativeThreads is "no", and 1 for a null fn. flag is

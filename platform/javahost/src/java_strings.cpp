@@ -91,8 +91,8 @@ jstring VqJavaUtil::createString(JNIEnv* env, const char* text, size_t length) {
     if (env == nullptr || text == nullptr) return nullptr;
     std::vector<uint16_t> units = vqjava::hostTextToUtf16(text, length);
     if (units.size() > size_t(INT_MAX)) return nullptr;
-    static const jchar none = 0;
-    const jchar* chars = units.empty() ? &none : reinterpret_cast<const jchar*>(units.data());
+    static const jchar kNone = 0;
+    const jchar* chars = units.empty() ? &kNone : reinterpret_cast<const jchar*>(units.data());
     return env->NewString(chars, jsize(units.size()));
 }
 

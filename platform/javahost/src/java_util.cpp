@@ -91,7 +91,7 @@ void VqJavaUtil::cb_leave(int token) {
     nativeDepth = token;
 }
 
-int VqJavaUtil::cb_depth() {
+int VqJavaUtil::cbDepth() {
     return nativeDepth;
 }
 

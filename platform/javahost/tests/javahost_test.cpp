@@ -56,21 +56,21 @@ TEST(JavahostTest, CacheVersionEmptiesAnotherVersionsFolder) {
 }
 
 TEST(JavahostTest, NativeBracketRestoresTheDepth) {
-    EXPECT_EQ(VqJavaUtil::cb_depth(), 0);
+    EXPECT_EQ(VqJavaUtil::cbDepth(), 0);
     int outer = VqJavaUtil::cb_enter();
     int inner = VqJavaUtil::cb_enter();
     EXPECT_EQ(outer, 0);
     EXPECT_EQ(inner, 1);
-    EXPECT_EQ(VqJavaUtil::cb_depth(), 2);
-    std::thread([] { EXPECT_EQ(VqJavaUtil::cb_depth(), 0); }).join();  // per thread
+    EXPECT_EQ(VqJavaUtil::cbDepth(), 2);
+    std::thread([] { EXPECT_EQ(VqJavaUtil::cbDepth(), 0); }).join();  // per thread
     // Leaving the outer bracket also ends one that was left open inside it.
     VqJavaUtil::cb_leave(outer);
-    EXPECT_EQ(VqJavaUtil::cb_depth(), 0);
+    EXPECT_EQ(VqJavaUtil::cbDepth(), 0);
     {
         VqNativeScope scope;
-        EXPECT_EQ(VqJavaUtil::cb_depth(), 1);
+        EXPECT_EQ(VqJavaUtil::cbDepth(), 1);
     }
-    EXPECT_EQ(VqJavaUtil::cb_depth(), 0);
+    EXPECT_EQ(VqJavaUtil::cbDepth(), 0);
 }
 
 void count(void* arg) {
