@@ -31,7 +31,7 @@ class SessionStoreTest : public ::testing::Test {
     std::unique_ptr<MemMapSessionManager> makeStore(unsigned blockSize = 64, unsigned slots = 4,
                                                     unsigned timeout = 60) {
         auto store = std::make_unique<MemMapSessionManager>("web", blockSize, slots, 1, timeout,
-                                                            dir.path().c_str(), 7);
+                                                            dir_.path().c_str(), 7);
         store->setLockWait(2s);
         return store;
     }
@@ -70,19 +70,19 @@ class SessionStoreTest : public ::testing::Test {
         return r;
     }
 
-    vqtest::TempDir dir{"sessionstore"};
+    vqtest::TempDir dir_{"sessionstore"};
 };
 
 TEST_F(SessionStoreTest, FileIsPrivateMadeFreshAndRemoved) {
     // Whatever lies at the path is replaced, never followed or reused.
-    ASSERT_TRUE(vqtest::writeFile(dir / "outside", "not the store's"));
-    ASSERT_EQ(symlink((dir / "outside").c_str(), (dir / "web.sessions").c_str()), 0);
+    ASSERT_TRUE(vqtest::writeFile(dir_ / "outside", "not the store's"));
+    ASSERT_EQ(symlink((dir_ / "outside").c_str(), (dir_ / "web.sessions").c_str()), 0);
     std::string path;
     {
         auto store = makeStore(100, 3);
         ASSERT_EQ(store->isSessionManagerConfigured(), 1);
         path = store->path();
-        EXPECT_EQ(path, dir / "web.sessions");
+        EXPECT_EQ(path, dir_ / "web.sessions");
         struct stat st;
         ASSERT_EQ(lstat(path.c_str(), &st), 0);
         EXPECT_TRUE(S_ISREG(st.st_mode));
@@ -95,7 +95,7 @@ TEST_F(SessionStoreTest, FileIsPrivateMadeFreshAndRemoved) {
         EXPECT_EQ(bytes.substr(0, 6), "VQSESS");
     }
     EXPECT_FALSE(vqtest::fileExists(path));
-    EXPECT_EQ(vqtest::readFile(dir / "outside"), "not the store's");
+    EXPECT_EQ(vqtest::readFile(dir_ / "outside"), "not the store's");
 }
 
 TEST_F(SessionStoreTest, RefusedStoresAnswerNoToEverything) {
@@ -104,13 +104,13 @@ TEST_F(SessionStoreTest, RefusedStoresAnswerNoToEverything) {
         unsigned blockSize, slots;
         std::string folder;
     } const cases[] = {
-        {nullptr, 64, 4, dir.path()},
-        {"a/b", 64, 4, dir.path()},
-        {"..", 64, 4, dir.path()},
-        {"web", 0, 4, dir.path()},
-        {"web", 64, 0, dir.path()},
-        {"web", 64, 4, dir / "missing"},
-        {"web", 4000000000u, 4000000000u, dir.path()},
+        {nullptr, 64, 4, dir_.path()},
+        {"a/b", 64, 4, dir_.path()},
+        {"..", 64, 4, dir_.path()},
+        {"web", 0, 4, dir_.path()},
+        {"web", 64, 0, dir_.path()},
+        {"web", 64, 4, dir_ / "missing"},
+        {"web", 4000000000u, 4000000000u, dir_.path()},
     };
     for (const Case& c : cases) {
         vqtest::OutputCapture err(2);
