@@ -383,20 +383,38 @@ int ACL_ListConcat(void* errp, ACLListHandle* dst, ACLListHandle* src, int flags
 void ACL_ListDecrement(void* errp, ACLListHandle* list);
 /* Takes one more reference (INTvs_set_acllist does so for the virtual server). */
 void ACL_ListIncrement(ACLListHandle* list);
-/* 1 when password is the user's in the named database of the virtual server, 0 when it is not,
- * -1 when the database cannot be read. flags is unused. */
+/* The answers of ACL_Authenticate. */
+enum {
+    VQ_ACL_PASSWORD_OK = 1,    /* the password is the user's */
+    VQ_ACL_PASSWORD_WRONG = 0, /* it is not, or the user is not in the database */
+    VQ_ACL_DB_UNREADABLE = -1  /* the database cannot be read */
+};
+/* VQ_ACL_PASSWORD_OK when password is the user's in the named database of the virtual server,
+ * VQ_ACL_PASSWORD_WRONG when it is not, VQ_ACL_DB_UNREADABLE when the database cannot be read.
+ * flags is unused. */
 int ACL_Authenticate(const char* user, const char* password, const VqVirtualServer* vs,
                      const char* database, int flags);
-/* -1 when the virtual server has a user database of that name, -2 when it has none. *handle, when
- * given, receives an opaque non-null value for a found database. */
+/* The answers of ACL_UserDBLookup. */
+enum {
+    VQ_ACL_DB_FOUND = -1,  /* the virtual server has a user database of that name */
+    VQ_ACL_DB_MISSING = -2 /* it has none */
+};
+/* VQ_ACL_DB_FOUND when the virtual server has a user database of that name, VQ_ACL_DB_MISSING
+ * when it has none. *handle, when given, receives an opaque non-null value for a found database. */
 int ACL_UserDBLookup(void* errp, const VqVirtualServer* vs, const char* database, void** handle);
 /* 1 when the user of the named database holds the role, else 0. */
 int ACL_IsUserInRole(const VqVirtualServer* vs, const char* database, const char* user,
                      const char* role);
 /* 1 when a rule of the list covers the URI and method (and so a login is needed), else 0. */
 int ACL_IsAuthRequired(ACLListHandle* list, const char* uri, const char* method);
-/* 0 when the user (null for none) may make the request, 1 when refused, 2 when the list cannot
- * be evaluated (a user database cannot be read). */
+/* The verdicts of ACL_Authorize. */
+typedef enum VqAclVerdict {
+    VQ_ACL_ALLOWED = 0,      /* the user (null for none) may make the request */
+    VQ_ACL_REFUSED = 1,      /* a rule covering the request refuses the user */
+    VQ_ACL_NOT_EVALUATED = 2 /* the list cannot be evaluated: a user database cannot be read */
+} VqAclVerdict;
+/* The verdict on the user (null for none) making the request: VQ_ACL_ALLOWED, VQ_ACL_REFUSED or
+ * VQ_ACL_NOT_EVALUATED. */
 int ACL_Authorize(ACLListHandle* list, const VqVirtualServer* vs, const char* uri,
                   const char* method, const char* user);
 

@@ -92,12 +92,15 @@ std::string databaseFile(const VqVirtualServer* vs, const char* database) {
     return file == nullptr ? "" : file;
 }
 
-// -1 when the database cannot be read, 0 when the user is not in it, 1 when found.
-int findUser(const VqVirtualServer* vs, const char* database, const char* user, UserEntry& out) {
+// What findUser found of a user in a database.
+enum class UserLookup { kUnreadable, kAbsent, kFound };
+
+UserLookup findUser(const VqVirtualServer* vs, const char* database, const char* user,
+                    UserEntry& out) {
     std::string file = databaseFile(vs, database);
-    if (file.empty() || user == nullptr) return -1;
+    if (file.empty() || user == nullptr) return UserLookup::kUnreadable;
     std::ifstream in(file);
-    if (!in) return -1;
+    if (!in) return UserLookup::kUnreadable;
     for (std::string line; std::getline(in, line);) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         size_t c1 = line.find(':');
@@ -107,9 +110,9 @@ int findUser(const VqVirtualServer* vs, const char* database, const char* user, 
         out.hash = line.substr(c1 + 1, c2 == std::string::npos ? std::string::npos : c2 - c1 - 1);
         out.roles = c2 == std::string::npos ? std::vector<std::string>{}
                                             : splitList(line.substr(c2 + 1).c_str());
-        return 1;
+        return UserLookup::kFound;
     }
-    return 0;
+    return UserLookup::kAbsent;
 }
 
 // Compares every byte whatever differs first, so the time says nothing of the hash.
@@ -162,17 +165,20 @@ std::vector<AclRule> coveringRules(ACLListHandle* list, const char* uri, const c
     return out;
 }
 
-// 0 allowed, 1 refused for want of a role, 2 a database cannot be read; user known to exist.
-int authorizeUser(const std::vector<AclRule>& rules, const VqVirtualServer* vs, const char* user) {
+// VQ_ACL_REFUSED for want of a login or a role, VQ_ACL_NOT_EVALUATED when a database cannot be
+// read, else VQ_ACL_ALLOWED.
+VqAclVerdict authorizeUser(const std::vector<AclRule>& rules, const VqVirtualServer* vs,
+                           const char* user) {
     for (const AclRule& rule : rules) {
         if (!rule.login) continue;
-        if (user == nullptr) return 1;
+        if (user == nullptr) return VQ_ACL_REFUSED;
         UserEntry entry;
-        int found = findUser(vs, rule.database.c_str(), user, entry);
-        if (found < 0) return 2;
-        if (found == 0 || !holdsOneOf(entry.roles, rule.roles)) return 1;
+        const UserLookup found = findUser(vs, rule.database.c_str(), user, entry);
+        if (found == UserLookup::kUnreadable) return VQ_ACL_NOT_EVALUATED;
+        if (found == UserLookup::kAbsent || !holdsOneOf(entry.roles, rule.roles))
+            return VQ_ACL_REFUSED;
     }
-    return 0;
+    return VQ_ACL_ALLOWED;
 }
 
 std::string decodeBase64(const std::string& text) {
@@ -251,13 +257,13 @@ int checkAcl(VqPblock*, VqSession* sn, VqRequest* rq) {
         if (!known) break;
         if (!rule.login) continue;
         int r = ACL_Authenticate(user.c_str(), password.c_str(), vs, rule.database.c_str(), 0);
-        if (r < 0) {
+        if (r == VQ_ACL_DB_UNREADABLE) {
             INTlog_ereport(VQ_LOG_FAILURE, "user database %s of %s cannot be read",
                            rule.database.c_str(), INTvs_get_id(vs));
             INThttp_status(sn, rq, 500, nullptr);
             return VQ_REQ_ABORTED;
         }
-        known = r == 1;
+        known = r == VQ_ACL_PASSWORD_OK;
     }
     if (!known) {
         std::string realm = challengeRealm(login->realm.empty() ? login->context : login->realm);
@@ -266,9 +272,9 @@ int checkAcl(VqPblock*, VqSession* sn, VqRequest* rq) {
         INThttp_status(sn, rq, 401, nullptr);
         return VQ_REQ_ABORTED;
     }
-    int verdict = authorizeUser(rules, vs, user.c_str());
-    if (verdict != 0) {
-        INThttp_status(sn, rq, verdict == 1 ? 403 : 500, nullptr);
+    const VqAclVerdict verdict = authorizeUser(rules, vs, user.c_str());
+    if (verdict != VQ_ACL_ALLOWED) {
+        INThttp_status(sn, rq, verdict == VQ_ACL_REFUSED ? 403 : 500, nullptr);
         return VQ_REQ_ABORTED;
     }
     pblock_nvreplace("auth-type", "basic", rq->vars);
@@ -337,25 +343,31 @@ extern "C" void ACL_ListIncrement(ACLListHandle* list) {
 
 extern "C" int ACL_Authenticate(const char* user, const char* password, const VqVirtualServer* vs,
                                 const char* database, int) {
-    if (user == nullptr || password == nullptr) return 0;
+    if (user == nullptr || password == nullptr) return VQ_ACL_PASSWORD_WRONG;
     UserEntry entry;
-    int found = findUser(vs, database, user, entry);
-    if (found <= 0) return found;
-    return passwordMatches(entry.hash, password) ? 1 : 0;
+    switch (findUser(vs, database, user, entry)) {
+        case UserLookup::kUnreadable:
+            return VQ_ACL_DB_UNREADABLE;
+        case UserLookup::kAbsent:
+            return VQ_ACL_PASSWORD_WRONG;
+        case UserLookup::kFound:
+            break;
+    }
+    return passwordMatches(entry.hash, password) ? VQ_ACL_PASSWORD_OK : VQ_ACL_PASSWORD_WRONG;
 }
 
 extern "C" int ACL_UserDBLookup(void*, const VqVirtualServer* vs, const char* database,
                                 void** handle) {
     std::string file = databaseFile(vs, database);
-    if (file.empty()) return -2;
+    if (file.empty()) return VQ_ACL_DB_MISSING;
     if (handle != nullptr) *handle = const_cast<VqVirtualServer*>(vs);
-    return -1;
+    return VQ_ACL_DB_FOUND;
 }
 
 extern "C" int ACL_IsUserInRole(const VqVirtualServer* vs, const char* database, const char* user,
                                 const char* role) {
     UserEntry entry;
-    if (role == nullptr || findUser(vs, database, user, entry) != 1) return 0;
+    if (role == nullptr || findUser(vs, database, user, entry) != UserLookup::kFound) return 0;
     for (const std::string& held : entry.roles)
         if (held == role) return 1;
     return 0;

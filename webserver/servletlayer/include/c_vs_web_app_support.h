@@ -49,7 +49,7 @@ class VQ_SERVLETLAYER_EXPORT CVSWebAppSupport {
     int IsDefaultVS();
     // 1 when the virtual server has a user database of that name.
     int isUserDBValid(const char* dbName);
-    // The host's answer for user a, password b in database c: 1 accepted.
+    // The host's answer for user a, password b in database c (ACL_Authenticate's VQ_ACL_*).
     int Authenticate(const char* a, const char* b, const char* c);
 
     // The web application of the shortest context path the URI lies under, else the default one

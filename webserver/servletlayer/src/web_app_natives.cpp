@@ -192,7 +192,8 @@ WEBAPP_NATIVE(jboolean, Authenticate)
     VqUtfChars ub(env, b);
     VqUtfChars uc(env, c);
     if (env->ExceptionCheck()) return JNI_FALSE;
-    return support->Authenticate(ua.get(), ub.get(), uc.get()) == 1 ? JNI_TRUE : JNI_FALSE;
+    return support->Authenticate(ua.get(), ub.get(), uc.get()) == VQ_ACL_PASSWORD_OK ? JNI_TRUE
+                                                                                     : JNI_FALSE;
 }
 
 #define ENTRY(name, signature) \
