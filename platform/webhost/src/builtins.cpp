@@ -20,7 +20,7 @@ struct MimeRow {
     VqContentInfo info;
 };
 
-const MimeRow mimeTable[] = {
+const MimeRow kMimeTable[] = {
     {"html", {"text/html", nullptr, nullptr}},
     {"htm", {"text/html", nullptr, nullptr}},
     {"txt", {"text/plain", nullptr, nullptr}},
@@ -45,7 +45,7 @@ const VqContentInfo* findInfo(const char* uri) {
     const char* slash = std::strrchr(uri, '/');
     const char* dot = std::strrchr(slash == nullptr ? uri : slash, '.');
     if (dot == nullptr) return nullptr;
-    for (const MimeRow& row : mimeTable)
+    for (const MimeRow& row : kMimeTable)
         if (strcasecmp(dot + 1, row.ext) == 0) return &row.info;
     return nullptr;
 }

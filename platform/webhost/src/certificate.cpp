@@ -117,7 +117,7 @@ const char* oidOf(const char* attr) {
     static const struct {
         const char* name;
         const char* oid;
-    } names[] = {
+    } kNames[] = {
         {"CN", GNUTLS_OID_X520_COMMON_NAME},
         {"OU", GNUTLS_OID_X520_ORGANIZATIONAL_UNIT_NAME},
         {"O", GNUTLS_OID_X520_ORGANIZATION_NAME},
@@ -127,7 +127,7 @@ const char* oidOf(const char* attr) {
         {"E", GNUTLS_OID_PKCS9_EMAIL},
         {"UID", GNUTLS_OID_LDAP_UID},
     };
-    for (const auto& n : names)
+    for (const auto& n : kNames)
         if (strcasecmp(attr, n.name) == 0) return n.oid;
     return nullptr;
 }

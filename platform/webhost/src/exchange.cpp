@@ -15,10 +15,10 @@ namespace vqhost {
 namespace {
 
 int methodNumber(const std::string& m) {
-    static const char* const names[] = {"",    "GET",    "HEAD",    "POST",
-                                        "PUT", "DELETE", "OPTIONS", "TRACE"};
+    static const char* const kNames[] = {"",    "GET",    "HEAD",    "POST",
+                                         "PUT", "DELETE", "OPTIONS", "TRACE"};
     for (int i = VQ_METHOD_GET; i <= VQ_METHOD_TRACE; ++i)
-        if (m == names[i]) return i;
+        if (m == kNames[i]) return i;
     return VQ_METHOD_OTHER;
 }
 

@@ -30,9 +30,9 @@ namespace {
 // Response bytes a worker may queue for a client before it waits for the client to read: far
 // more than most responses, so a client that reads nothing holds no worker; one that stays
 // without progress is closed after the connection time-out.
-constexpr size_t maxQueued = size_t(64) << 20;
+constexpr size_t kMaxQueued = size_t(64) << 20;
 // How long a stop lets requests in service finish.
-constexpr auto stopGrace = std::chrono::seconds(30);
+constexpr auto kStopGrace = std::chrono::seconds(30);
 
 // One client socket from its accept to its close.
 struct Socket {
@@ -101,7 +101,7 @@ struct Connection : ResponseOutput {
 
     bool writeBody(const char* data, size_t size) override {
         std::unique_lock<std::mutex> guard(m);
-        drained.wait(guard, [this] { return closed || pending < maxQueued; });
+        drained.wait(guard, [this] { return closed || pending < kMaxQueued; });
         if (closed) return false;
         chunks.emplace_back(data, size);
         pending += size;
@@ -526,7 +526,7 @@ void Listener::stop() {
         for (Socket* s : impl_->sockets)
             if (!s->inService) shutdown(s->fd, SHUT_RDWR);
         // Requests in service finish and their responses go out before the connections close.
-        impl_->idle.wait_for(guard, stopGrace, [this] { return impl_->inService == 0; });
+        impl_->idle.wait_for(guard, kStopGrace, [this] { return impl_->inService == 0; });
     }
     MHD_stop_daemon(impl_->daemon);
     impl_->daemon = nullptr;

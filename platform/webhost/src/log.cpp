@@ -23,8 +23,8 @@ FILE* logFile = nullptr;  // null: standard error
 std::mutex catalogueMutex;
 std::map<std::string, std::string> catalogue;
 
-const char* const degreeNames[] = {"warning",     "config", "security", "failure",
-                                   "catastrophe", "info",   "verbose"};
+const char* const kDegreeNames[] = {"warning",     "config", "security", "failure",
+                                    "catastrophe", "info",   "verbose"};
 
 }  // namespace
 
@@ -45,7 +45,7 @@ void logLine(int degree, const std::string& text) {
     struct tm tm;
     gmtime_r(&now, &tm);
     strftime(stamp, sizeof stamp, "%d/%b/%Y:%H:%M:%S +0000", &tm);
-    std::string line = std::string("[") + stamp + "] " + degreeNames[degree] + " (" +
+    std::string line = std::string("[") + stamp + "] " + kDegreeNames[degree] + " (" +
                        std::to_string(getpid()) + "): " + text + "\n";
     std::lock_guard<std::mutex> guard(logMutex);
     FILE* f = logFile != nullptr ? logFile : stderr;

@@ -9,7 +9,7 @@ namespace vqhost {
 namespace {
 
 // Child requests may nest this deep; a loop of includes ends here with an error.
-constexpr int maxDepth = 16;
+constexpr int kMaxDepth = 16;
 
 VqObject* defaultObject(VqRequest* rq) {
     RequestState* st = stateOf(rq);
@@ -128,7 +128,7 @@ extern "C" int internalRedirect(VqSession* sn, VqRequest* rq, const char* uri, v
     RequestState* rs = stateOf(rq);
     if (st == nullptr || rs == nullptr || uri == nullptr || reserved != nullptr)
         return VQ_REQ_ABORTED;
-    if (rs->depth >= maxDepth) {
+    if (rs->depth >= kMaxDepth) {
         INTlog_ereport(VQ_LOG_FAILURE, "internal request %s nested too deep", uri);
         return VQ_REQ_ABORTED;
     }

@@ -159,7 +159,7 @@ int tp_gate(VqPblock* pb, VqSession* sn, VqRequest* rq) {
 /* Service: what the session says of the TLS connection and the client's certificate, one
  * "name=value" line each. */
 int tp_certinfo(VqPblock* pb, VqSession* sn, VqRequest* rq) {
-    static const char* const attrs[] = {"CN", "OU", "O", "C", "L", "ST", "E", "UID"};
+    static const char* const kCertAttributes[] = {"CN", "OU", "O", "C", "L", "ST", "E", "UID"};
     char line[1024];
     char* dn = NULL;
     char* url = INThttp_uri2url_dynamic("/x", NULL, sn, rq);
@@ -184,14 +184,15 @@ int tp_certinfo(VqPblock* pb, VqSession* sn, VqRequest* rq) {
         writeText(sn, line);
         INTsystem_free(dn);
     }
-    for (i = 0; i < sizeof attrs / sizeof attrs[0]; ++i) {
+    for (i = 0; i < sizeof kCertAttributes / sizeof kCertAttributes[0]; ++i) {
         char** values = NULL;
         int which;
         for (which = 0; which < 2; ++which) {
-            if (ldapu_get_cert_ava_val(sn->clientCert, which, attrs[i], &values) != LDAPU_SUCCESS)
+            if (ldapu_get_cert_ava_val(sn->clientCert, which, kCertAttributes[i], &values) !=
+                LDAPU_SUCCESS)
                 continue;
-            snprintf(line, sizeof line, "%s.%s=%s\n", which == 0 ? "subject" : "issuer", attrs[i],
-                     values[0]);
+            snprintf(line, sizeof line, "%s.%s=%s\n", which == 0 ? "subject" : "issuer",
+                     kCertAttributes[i], values[0]);
             writeText(sn, line);
             ldapu_free_cert_ava_val(values);
         }

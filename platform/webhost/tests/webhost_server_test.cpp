@@ -34,16 +34,17 @@ class WebhostSampleTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_EQ(
-            vqtest::exitCode("cp -r " + quote(VQ_WEBHOST_EXAMPLES) + "/. " + quote(dir.path())), 0);
-        ASSERT_TRUE(vqtest::writeFile(dir / "docs/data.bin", binary));
-        ASSERT_EQ(vqtest::exitCode("mkdir -p " + quote(dir / "docs/private")), 0);
-        ASSERT_TRUE(vqtest::writeFile(dir / "docs/private/secret.txt", "secret"));
-        ASSERT_TRUE(vqtest::writeFile(dir / "outside.txt", "outside the document root"));
+            vqtest::exitCode("cp -r " + quote(VQ_WEBHOST_EXAMPLES) + "/. " + quote(dir_.path())),
+            0);
+        ASSERT_TRUE(vqtest::writeFile(dir_ / "docs/data.bin", binary_));
+        ASSERT_EQ(vqtest::exitCode("mkdir -p " + quote(dir_ / "docs/private")), 0);
+        ASSERT_TRUE(vqtest::writeFile(dir_ / "docs/private/secret.txt", "secret"));
+        ASSERT_TRUE(vqtest::writeFile(dir_ / "outside.txt", "outside the document root"));
         // The sample names its files; the port file and log are what the tests read.
-        std::string conf = vqtest::readFile(dir / "vq-httpd.conf");
-        conf += "\nPortFile port\nErrorLog errors\n" + extraConfig;
-        server = std::make_unique<vqtest::ServerProcess>(dir.path(), conf);
-        std::string why = server->start();
+        std::string conf = vqtest::readFile(dir_ / "vq-httpd.conf");
+        conf += "\nPortFile port\nErrorLog errors\n" + extraConfig_;
+        server_ = std::make_unique<vqtest::ServerProcess>(dir_.path(), conf);
+        std::string why = server_->start();
         ASSERT_EQ(why, "");
     }
 
@@ -54,63 +55,63 @@ class WebhostSampleTest : public ::testing::Test {
         return curl("-o /dev/null -w '%{http_code}' " + args);
     }
 
-    vqtest::TempDir dir{"webhost-sample"};
-    const std::string binary = randomBytes(300000, 5);
-    std::string extraConfig;  // lines after the sample's
-    std::unique_ptr<vqtest::ServerProcess> server;
+    vqtest::TempDir dir_{"webhost-sample"};
+    const std::string binary_ = randomBytes(300000, 5);
+    std::string extraConfig_;  // lines after the sample's
+    std::unique_ptr<vqtest::ServerProcess> server_;
 };
 
 TEST_F(WebhostSampleTest, StaticFilesAndRefusals) {
     // A file byte for byte, with its type and length.
     std::string headers =
-        curl("-D - -o " + quote(dir / "got.bin") + " " + quote(server->url("/data.bin")));
-    EXPECT_EQ(vqtest::readFile(dir / "got.bin"), binary);
+        curl("-D - -o " + quote(dir_ / "got.bin") + " " + quote(server_->url("/data.bin")));
+    EXPECT_EQ(vqtest::readFile(dir_ / "got.bin"), binary_);
     EXPECT_NE(headers.find("HTTP/1.1 200"), std::string::npos) << headers;
     EXPECT_NE(headers.find("Content-Length: 300000\r\n"), std::string::npos) << headers;
     EXPECT_NE(headers.find("Content-Type: application/octet-stream\r\n"), std::string::npos)
         << headers;
     EXPECT_EQ(
-        curl("-D - " + quote(server->url("/index.html"))).find("Content-Type: text/html\r\n") !=
+        curl("-D - " + quote(server_->url("/index.html"))).find("Content-Type: text/html\r\n") !=
             std::string::npos,
         true);
 
     // HEAD: the same headers and no body at all.
     std::string head = rawExchange(
-        server->port(), "HEAD /data.bin HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+        server_->port(), "HEAD /data.bin HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
     EXPECT_EQ(head.find("HTTP/1.1 200"), 0u) << head;
     EXPECT_NE(head.find("Content-Length: 300000\r\n"), std::string::npos) << head;
     EXPECT_EQ(head.substr(head.size() - 4), "\r\n\r\n");
 
     // Two URLs in one curl call share one connection.
     std::string verbose =
-        vqtest::capture("curl -sv -o /dev/null -o /dev/null " + quote(server->url("/index.html")) +
-                        " " + quote(server->url("/data.bin")) + " 2>&1");
+        vqtest::capture("curl -sv -o /dev/null -o /dev/null " + quote(server_->url("/index.html")) +
+                        " " + quote(server_->url("/data.bin")) + " 2>&1");
     EXPECT_NE(verbose.find("Re-using existing connection"), std::string::npos) << verbose;
 
     // Paths that would leave the document root never reach a file.
     for (const char* path :
          {"/../outside.txt", "/%2e%2e/outside.txt", "/docs/..%2Foutside.txt", "/index.html%00.txt",
           "/a/./index.html", "//index.html", "/%2E%2E/%2E%2E/etc/passwd"}) {
-        std::string body = curl("--path-as-is -w ' %{http_code}' " + quote(server->url(path)));
+        std::string body = curl("--path-as-is -w ' %{http_code}' " + quote(server_->url(path)));
         EXPECT_EQ(body.substr(body.size() - 4), " 400") << path;
         EXPECT_EQ(body.find("outside the document root"), std::string::npos) << path;
     }
-    EXPECT_EQ(code(quote(server->url("/missing.html"))), "404");
-    EXPECT_EQ(code(quote(server->url("/private/secret.txt"))), "404");
-    EXPECT_EQ(code(quote(server->url("/"))), "403");
-    EXPECT_EQ(code("-X DELETE " + quote(server->url("/index.html"))), "405");
+    EXPECT_EQ(code(quote(server_->url("/missing.html"))), "404");
+    EXPECT_EQ(code(quote(server_->url("/private/secret.txt"))), "404");
+    EXPECT_EQ(code(quote(server_->url("/"))), "403");
+    EXPECT_EQ(code("-X DELETE " + quote(server_->url("/index.html"))), "405");
 
     // Bodies over the limit: announced by Content-Length, or found while reading a chunked one.
-    ASSERT_TRUE(vqtest::writeFile(dir / "big", std::string(1024 * 1024 + 1, 'b')));
+    ASSERT_TRUE(vqtest::writeFile(dir_ / "big", std::string(1024 * 1024 + 1, 'b')));
     EXPECT_EQ(
-        code("--data-binary @" + quote(dir / "big") + " " + quote(server->url("/index.html"))),
+        code("--data-binary @" + quote(dir_ / "big") + " " + quote(server_->url("/index.html"))),
         "413");
-    EXPECT_EQ(code("-H 'Transfer-Encoding: chunked' --data-binary @" + quote(dir / "big") + " " +
-                   quote(server->url("/index.html"))),
+    EXPECT_EQ(code("-H 'Transfer-Encoding: chunked' --data-binary @" + quote(dir_ / "big") + " " +
+                   quote(server_->url("/index.html"))),
               "413");
 
-    EXPECT_EQ(server->signal(SIGTERM), 0);
-    EXPECT_NE(server->log().find("shutdown complete"), std::string::npos) << server->log();
+    EXPECT_EQ(server_->signal(SIGTERM), 0);
+    EXPECT_NE(server_->log().find("shutdown complete"), std::string::npos) << server_->log();
 }
 
 // Sockets of the server process (its listener and its connections).
@@ -140,11 +141,11 @@ std::vector<vqtest::StalledClient> stalledOn(int port, const std::string& path, 
 // stall, and each of them still gets the whole file when it reads again.
 TEST_F(WebhostSampleTest, ClientsThatStopReadingHoldNoWorker) {
     const std::string big = randomBytes(8 << 20, 11);
-    ASSERT_TRUE(vqtest::writeFile(dir / "docs/big.bin", big));
-    auto stalled = stalledOn(server->port(), "/big.bin", 6);
+    ASSERT_TRUE(vqtest::writeFile(dir_ / "docs/big.bin", big));
+    auto stalled = stalledOn(server_->port(), "/big.bin", 6);
 
-    EXPECT_EQ(curl(quote(server->url("/index.html"))), vqtest::readFile(dir / "docs/index.html"));
-    EXPECT_EQ(code("-I " + quote(server->url("/data.bin"))), "200");
+    EXPECT_EQ(curl(quote(server_->url("/index.html"))), vqtest::readFile(dir_ / "docs/index.html"));
+    EXPECT_EQ(code("-I " + quote(server_->url("/data.bin"))), "200");
 
     for (auto& c : stalled) {
         std::string body = vqtest::readFrom(c.fd, c.rest);
@@ -155,19 +156,19 @@ TEST_F(WebhostSampleTest, ClientsThatStopReadingHoldNoWorker) {
 
 class WebhostShortTimeoutTest : public WebhostSampleTest {
   protected:
-    WebhostShortTimeoutTest() { extraConfig = "ConnectionTimeout 3\n"; }
+    WebhostShortTimeoutTest() { extraConfig_ = "ConnectionTimeout 3\n"; }
 };
 
 // Clients that make no progress are closed after the configured time-out, not before, and the
 // server serves on.
 TEST_F(WebhostShortTimeoutTest, ClientsWithoutProgressAreClosedAfterTheTimeOut) {
     const std::string big = randomBytes(8 << 20, 12);
-    ASSERT_TRUE(vqtest::writeFile(dir / "docs/big.bin", big));
-    const int idle = socketsOf(server->pid());
+    ASSERT_TRUE(vqtest::writeFile(dir_ / "docs/big.bin", big));
+    const int idle = socketsOf(server_->pid());
     ASSERT_GT(idle, 0);
     const auto asked = std::chrono::steady_clock::now();
-    auto stalled = stalledOn(server->port(), "/big.bin", 6);
-    while (socketsOf(server->pid()) > idle)
+    auto stalled = stalledOn(server_->port(), "/big.bin", 6);
+    while (socketsOf(server_->pid()) > idle)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     // The time-out counts in whole seconds; 3 s leave at least 2.
     EXPECT_GE(std::chrono::steady_clock::now() - asked, std::chrono::seconds(2));
@@ -175,36 +176,36 @@ TEST_F(WebhostShortTimeoutTest, ClientsWithoutProgressAreClosedAfterTheTimeOut) 
         EXPECT_LT(vqtest::readFrom(c.fd, c.rest).size(), big.size()) << "client " << c.fd;
         close(c.fd);
     }
-    EXPECT_EQ(code(quote(server->url("/index.html"))), "200");
+    EXPECT_EQ(code(quote(server_->url("/index.html"))), "200");
 }
 
 // A stop closes at once the connections whose request is still being read, or that wait for
 // one, while the request being served finishes: its client still gets the whole file.
 TEST_F(WebhostSampleTest, StopClosesUnreadRequestsAndFinishesServedOnes) {
     const std::string big = randomBytes(8 << 20, 13);
-    ASSERT_TRUE(vqtest::writeFile(dir / "docs/big.bin", big));
-    vqtest::StalledClient served = stalledOn(server->port(), "/big.bin", 1)[0];
-    int halfSent = vqtest::connectLoopback(server->port());
+    ASSERT_TRUE(vqtest::writeFile(dir_ / "docs/big.bin", big));
+    vqtest::StalledClient served = stalledOn(server_->port(), "/big.bin", 1)[0];
+    int halfSent = vqtest::connectLoopback(server_->port());
     ASSERT_TRUE(vqtest::sendAll(halfSent, "GET /index.html HTTP/1.1\r\nHost: x\r\n"));
-    int waiting = vqtest::connectLoopback(server->port());
+    int waiting = vqtest::connectLoopback(server_->port());
     ASSERT_GE(waiting, 0);
     // Both are open before the stop: the server answers a request on a third connection.
-    EXPECT_EQ(code(quote(server->url("/index.html"))), "200");
+    EXPECT_EQ(code(quote(server_->url("/index.html"))), "200");
 
-    ASSERT_EQ(kill(server->pid(), SIGTERM), 0);
+    ASSERT_EQ(kill(server_->pid(), SIGTERM), 0);
     EXPECT_EQ(vqtest::readFrom(halfSent), "");
     EXPECT_EQ(vqtest::readFrom(waiting), "");
     std::string body = vqtest::readFrom(served.fd, served.rest);
     EXPECT_TRUE(body == big) << body.size() << " bytes";
     for (int fd : {halfSent, waiting, served.fd}) close(fd);
-    EXPECT_EQ(server->signal(SIGTERM), 0);
-    EXPECT_NE(server->log().find("shutdown complete"), std::string::npos) << server->log();
+    EXPECT_EQ(server_->signal(SIGTERM), 0);
+    EXPECT_NE(server_->log().find("shutdown complete"), std::string::npos) << server_->log();
 }
 
 // HTTP/1.1's rules for requests: what could be read two ways is refused with 400 and the
 // connection closed; an absolute-form target is served.
 TEST_F(WebhostSampleTest, RequestsBreakingHttp11RulesAreRefused) {
-    const std::string page = vqtest::readFile(dir / "docs/index.html");
+    const std::string page = vqtest::readFile(dir_ / "docs/index.html");
     const std::string get = "GET /index.html HTTP/1.1\r\n";
     const std::string host = "Host: x\r\n";
     const std::string end = "Connection: close\r\n\r\n";
@@ -240,7 +241,7 @@ TEST_F(WebhostSampleTest, RequestsBreakingHttp11RulesAreRefused) {
          400},
     };
     for (const auto& c : cases) {
-        std::string reply = rawExchange(server->port(), c.request);
+        std::string reply = rawExchange(server_->port(), c.request);
         EXPECT_EQ(vqtest::statusOf(reply), c.status) << c.what << "\n" << reply;
         if (c.status == 200) {
             EXPECT_EQ(reply.substr(reply.size() - page.size()), page) << c.what;
@@ -248,14 +249,14 @@ TEST_F(WebhostSampleTest, RequestsBreakingHttp11RulesAreRefused) {
     }
     // A refusal ends its connection: the bytes after the request are not read as one.
     std::string head;
-    EXPECT_EQ(vqtest::afterHead(server->port(), get + "X-A : one\r\n\r\n",
+    EXPECT_EQ(vqtest::afterHead(server_->port(), get + "X-A : one\r\n\r\n",
                                 get + host + "Connection: close\r\n\r\n", head)
                   .find("HTTP/1.1"),
               std::string::npos);
     EXPECT_EQ(vqtest::statusOf(head), 400) << head;
 }
 
-const char* const pluginConfig = R"(Listen 127.0.0.1:0
+const char* const kPluginConfig = R"(Listen 127.0.0.1:0
 PortFile port
 ErrorLog errors
 Workers 4
@@ -287,7 +288,7 @@ Service fn=tp_status
 )";
 
 std::string pluginConfigWith(const std::string& more) {
-    std::string text = pluginConfig;
+    std::string text = kPluginConfig;
     text.replace(text.find("@PLUGIN@"), 8, VQ_PROGRAM_VQTESTPLUGIN);
     text.replace(text.find("@MORE@"), 6, more);
     return text;

@@ -59,14 +59,14 @@ std::vector<std::string> randomTexts(unsigned seed, const std::string& alphabet)
     return texts;
 }
 
-const std::string alphabet =
+const std::string kAlphabet =
     std::string("&=+%%%0123456789abcdefABCDEFzG;/. ?#") + "\xc3\xa9\xff" + std::string(1, '\0');
 
 TEST(WebhostUriTest, DecodedPathsMatchPython) {
     std::vector<std::string> targets = {
         "/a%20b",  "/%41%42%43", "/%zz",      "/%4",  "/%",   "/%%41", "/a+b",
         "/%C3%A9", "/%e2%82%AC", "/%2e%2e/x", "/%00", "/%2F", "/x%4g", ""};
-    auto more = randomTexts(7, alphabet);
+    auto more = randomTexts(7, kAlphabet);
     targets.insert(targets.end(), more.begin(), more.end());
     auto want = peer("unquote", targets);
     for (size_t i = 0; i < targets.size() && i < want.size(); ++i) {
@@ -81,7 +81,7 @@ TEST(WebhostUriTest, UrlencodedParametersMatchPython) {
         "a=1&b", "a=%41+b", "%zz=1", "=x",  "a=1&&a=2",    "name=%E2%82%AC&x=%C3%A9t%C3%A9",
         "&",     "",        "a==b",  "+=+", "a=1&b=2&c=3", "k=%2",
         "x=%00y"};
-    auto more = randomTexts(11, alphabet);
+    auto more = randomTexts(11, kAlphabet);
     texts.insert(texts.end(), more.begin(), more.end());
     auto want = peer("qsl", texts);
     for (size_t i = 0; i < texts.size() && i < want.size(); ++i)
