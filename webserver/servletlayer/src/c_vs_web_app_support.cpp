@@ -7,6 +7,7 @@
 
 #include "vq_java_util.h"
 #include "vqapi.h"
+#include "vqcommon/vq_assert.h"
 #include "vqpr.h"
 
 namespace {
@@ -39,6 +40,127 @@ void addDenyExistence(VqObject* object, const char* pattern) {
     if (INTobject_add_directive(object, VQ_DIR_PATHCHECK, params) != 0)
         VqJavaUtil::log(VQ_LOG_MISCONFIG, "deny-existence of %s could not be added", pattern);
     INTpblock_free(params);
+}
+
+// What CWebApp::FindServlet found for the path inside a web application. The texts are the heap's
+// and go with the match.
+struct ServletMatch {
+    int found = 0;
+    char* servletName = nullptr;
+    char* servletPath = nullptr;
+    char* pathInfo = nullptr;
+    int bySuffix = 0;
+    int byDefault = 0;
+
+    ServletMatch() = default;
+    ~ServletMatch() { forget(); }
+    ServletMatch(const ServletMatch&) = delete;
+    ServletMatch& operator=(const ServletMatch&) = delete;
+
+    // As if no servlet had been found.
+    void forget() {
+        freeText(servletName);
+        freeText(servletPath);
+        freeText(pathInfo);
+        found = bySuffix = byDefault = 0;
+    }
+};
+
+// The servlet the invoker runs is named after the mapping: the next segment of the path info for
+// a path mapping, the servlet path's file name without extension for a suffix mapping. False when
+// nothing names a servlet: the request is then mapped as if no servlet were found.
+bool resolveInvoker(ServletMatch& match) {
+    VQ_ASSERT(match.found);
+    if (match.bySuffix) {
+        const char* path = match.servletPath;
+        const char* start = path[0] != '\0' ? path + 1 : path;
+        const char* dot = std::strchr(start, '.');
+        std::string name = dot != nullptr ? std::string(start, dot) : std::string(start);
+        freeText(match.servletName);
+        match.servletName = INTsystem_strdup(name.c_str());
+        return true;
+    }
+    const char* info = match.pathInfo;
+    const bool hasInfo = info != nullptr && *info != '\0';
+    const char* segment = hasInfo ? info + 1 : nullptr;
+    const char* end = hasInfo ? std::strchr(segment, '/') : nullptr;
+    std::string name = !hasInfo         ? std::string()
+                       : end != nullptr ? std::string(segment, end)
+                                        : std::string(segment);
+    if (name.empty()) return false;
+    std::string newPath = std::string(match.servletPath) + name;
+    std::string newInfo = end != nullptr ? std::string(end) : "";
+    freeText(match.servletName);
+    freeText(match.servletPath);
+    freeText(match.pathInfo);
+    match.servletName = INTsystem_strdup(name.c_str());
+    match.servletPath = INTsystem_strdup(newPath.c_str());
+    if (end != nullptr) match.pathInfo = INTsystem_strdup(newInfo.c_str());
+    return true;
+}
+
+// A found servlet: "script-name", "servlet-path" and "path-info", and the mapped path (the
+// web application's folder joined with the servlet path, and for the default servlet with the
+// path info). VQ_REQ_PROCEED.
+int mapServlet(const ServletMatch& match, const std::string& dir, VqRequest* rq,
+               std::string& mapped) {
+    VQ_ASSERT(match.found);
+    pblock_nvreplace("script-name", match.servletName, rq->vars);
+    if (match.servletPath == nullptr) {
+        mapped = dir;
+    } else {
+        pblock_nvreplace("servlet-path", match.servletPath, rq->vars);
+        mapped = joinPath(dir, match.servletPath);
+        if (match.byDefault) mapped = joinPath(mapped, match.pathInfo);
+    }
+    if (match.pathInfo != nullptr) INTpblock_nvinsert("path-info", match.pathInfo, rq->vars);
+    return VQ_REQ_PROCEED;
+}
+
+// A folder of the web application: its index page (and that page's servlet) for a URI ending in
+// '/', else a redirect to the URI with the '/'. VQ_REQ_ABORTED when redirected, else
+// VQ_REQ_PROCEED with mapped the index page's path, or the folder's when it has none.
+int mapFolder(CWebApp& app, const char* uri, std::string& folder, VqSession* sn, VqRequest* rq,
+              std::string& mapped) {
+    const size_t uriLength = std::strlen(uri);
+    if (uriLength > 0 && uri[uriLength - 1] != '/') {
+        char* url = INThttp_uri2url_dynamic(uri, "/", sn, rq);
+        if (url != nullptr) {
+            INTpblock_pinsert(INTparam_create("url", url), rq->vars);
+            INTsystem_free(url);
+        }
+        INThttp_status(sn, rq, 302, nullptr);
+        return VQ_REQ_ABORTED;
+    }
+    char* indexServlet = nullptr;
+    char* indexServletPath = nullptr;
+    char* indexPath = app.ApplyIndexPageList(&folder[0], indexServlet, indexServletPath);
+    if (indexServlet != nullptr) pblock_nvreplace("script-name", indexServlet, rq->vars);
+    if (indexServletPath != nullptr) pblock_nvreplace("servlet-path", indexServletPath, rq->vars);
+    freeText(indexServlet);
+    freeText(indexServletPath);
+    mapped = indexPath != nullptr ? indexPath : folder;
+    freeText(indexPath);
+    return VQ_REQ_PROCEED;
+}
+
+// No servlet found: the form-authentication servlet when the web application needs it, and the
+// file path of "ppath" (null when the request has none) inside the web application, or for a
+// folder what mapFolder makes of it. VQ_REQ_ABORTED when redirected, else VQ_REQ_PROCEED.
+int mapFile(CWebApp& app, const char* uri, const std::string* ppath, VqSession* sn, VqRequest* rq,
+            std::string& mapped) {
+    if (app.RequiresFormAuth()) pblock_nvreplace("script-name", "ZuvFormAuthServlet", rq->vars);
+    // The path inside the web application: "ppath" after the context path, when it is long
+    // enough to have one.
+    const std::string dir = app.GetAppDir();
+    const size_t n = size_t(app.GetContextPathLen());
+    std::string filePath =
+        ppath != nullptr && ppath->size() >= n ? joinPath(dir, ppath->c_str() + n) : dir;
+    PRFileInfo64 info;
+    if (PR_GetFileInfo64(filePath.c_str(), &info) == PR_SUCCESS && info.type == PR_FILE_DIRECTORY)
+        return mapFolder(app, uri, filePath, sn, rq, mapped);
+    mapped = filePath;
+    return VQ_REQ_PROCEED;
 }
 
 }  // namespace
@@ -167,7 +289,7 @@ int CVSWebAppSupport::IsDefaultVS() {
 
 int CVSWebAppSupport::isUserDBValid(const char* dbName) {
     void* handle = nullptr;
-    return ACL_UserDBLookup(nullptr, vs_, dbName, &handle) == -1 ? 1 : 0;
+    return ACL_UserDBLookup(nullptr, vs_, dbName, &handle) == VQ_ACL_DB_FOUND ? 1 : 0;
 }
 
 int CVSWebAppSupport::Authenticate(const char* a, const char* b, const char* c) {
@@ -218,110 +340,21 @@ int CVSWebAppSupport::MatchServletMap(const VqVirtualServer*, const char*, long 
     rq->generation = generation;
 
     // MatchWebApp found the context path as a prefix of the URI.
+    VQ_ASSERT(size_t(app->GetContextPathLen()) <= std::strlen(uri));
     char* rest = uri + app->GetContextPathLen();
-    char* servletName = nullptr;
-    char* servletPath = nullptr;
-    char* pathInfo = nullptr;
-    int bySuffix = 0;
-    int byDefault = 0;
-    int found = app->FindServlet(rest, servletName, servletPath, pathInfo, bySuffix, byDefault);
+    ServletMatch match;
+    match.found = app->FindServlet(rest, match.servletName, match.servletPath, match.pathInfo,
+                                   match.bySuffix, match.byDefault);
+    if (match.found && std::strcmp(match.servletName, "invoker") == 0 && !resolveInvoker(match))
+        match.forget();
 
-    if (found && std::strcmp(servletName, "invoker") == 0) {
-        // The servlet to run is named after the mapping: the next segment of the path info for
-        // a path mapping, the servlet path's file name without extension for a suffix mapping.
-        if (!bySuffix) {
-            const bool hasInfo = pathInfo != nullptr && *pathInfo != '\0';
-            const char* segment = hasInfo ? pathInfo + 1 : nullptr;
-            const char* end = hasInfo ? std::strchr(segment, '/') : nullptr;
-            std::string name = !hasInfo         ? std::string()
-                               : end != nullptr ? std::string(segment, end)
-                                                : std::string(segment);
-            if (name.empty()) {
-                // Nothing names a servlet: mapped as if no servlet were found.
-                found = 0;
-            } else {
-                std::string newPath = std::string(servletPath) + name;
-                std::string newInfo = end != nullptr ? std::string(end) : "";
-                freeText(servletName);
-                freeText(servletPath);
-                freeText(pathInfo);
-                servletName = INTsystem_strdup(name.c_str());
-                servletPath = INTsystem_strdup(newPath.c_str());
-                if (end != nullptr) pathInfo = INTsystem_strdup(newInfo.c_str());
-            }
-        } else {
-            const char* start = servletPath[0] != '\0' ? servletPath + 1 : servletPath;
-            const char* dot = std::strchr(start, '.');
-            std::string name = dot != nullptr ? std::string(start, dot) : std::string(start);
-            freeText(servletName);
-            servletName = INTsystem_strdup(name.c_str());
-        }
-        if (!found) {
-            freeText(servletName);
-            freeText(servletPath);
-            freeText(pathInfo);
-            bySuffix = byDefault = 0;
-        }
-    }
-
-    const std::string dir = app->GetAppDir();
     std::string mapped;
-    int result = VQ_REQ_NOACTION;
-    if (found) {
-        pblock_nvreplace("script-name", servletName, rq->vars);
-        if (servletPath == nullptr) {
-            mapped = dir;
-        } else {
-            pblock_nvreplace("servlet-path", servletPath, rq->vars);
-            mapped = joinPath(dir, servletPath);
-            if (byDefault) mapped = joinPath(mapped, pathInfo);
-        }
-        if (pathInfo != nullptr) INTpblock_nvinsert("path-info", pathInfo, rq->vars);
-    } else {
-        if (app->RequiresFormAuth())
-            pblock_nvreplace("script-name", "ZuvFormAuthServlet", rq->vars);
-        // The path inside the web application: "ppath" after the context path, when it is
-        // long enough to have one.
-        const size_t n = size_t(app->GetContextPathLen());
-        std::string filePath =
-            hasPpath && ppath.size() >= n ? joinPath(dir, ppath.c_str() + n) : dir;
-        char* indexPath = nullptr;
-        PRFileInfo64 info;
-        if (PR_GetFileInfo64(filePath.c_str(), &info) == PR_SUCCESS &&
-            info.type == PR_FILE_DIRECTORY) {
-            const size_t uriLength = std::strlen(uri);
-            if (uriLength == 0 || uri[uriLength - 1] == '/') {
-                char* indexServlet = nullptr;
-                char* indexServletPath = nullptr;
-                indexPath = app->ApplyIndexPageList(&filePath[0], indexServlet, indexServletPath);
-                if (indexServlet != nullptr)
-                    pblock_nvreplace("script-name", indexServlet, rq->vars);
-                if (indexServletPath != nullptr)
-                    pblock_nvreplace("servlet-path", indexServletPath, rq->vars);
-                freeText(indexServlet);
-                freeText(indexServletPath);
-            } else {
-                char* url = INThttp_uri2url_dynamic(uri, "/", sn, rq);
-                if (url != nullptr) {
-                    INTpblock_pinsert(INTparam_create("url", url), rq->vars);
-                    INTsystem_free(url);
-                }
-                INThttp_status(sn, rq, 302, nullptr);
-                result = VQ_REQ_ABORTED;
-            }
-        }
-        mapped = indexPath != nullptr ? indexPath : filePath;
-        freeText(indexPath);
-    }
-    freeText(servletName);
-    freeText(servletPath);
-    freeText(pathInfo);
-
-    if (result != VQ_REQ_ABORTED) {
-        pblock_nvreplace("ppath", mapped.c_str(), rq->vars);
-        result = VQ_REQ_PROCEED;
-    }
-    return result;
+    const int result = match.found
+                           ? mapServlet(match, app->GetAppDir(), rq, mapped)
+                           : mapFile(*app, uri, hasPpath ? &ppath : nullptr, sn, rq, mapped);
+    if (result == VQ_REQ_ABORTED) return result;
+    pblock_nvreplace("ppath", mapped.c_str(), rq->vars);
+    return VQ_REQ_PROCEED;
 }
 
 void* CVSWebAppSupport::GetJavaWebAppObj(void* webApp) {
