@@ -27,20 +27,20 @@ void setVar(VqRequest* rq, const char* name, const std::string& value) {
 
 }  // namespace
 
-int readBooleanWord(const char* text) {
-    if (text == nullptr) return -1;
+BooleanWord readBooleanWord(const char* text) {
+    if (text == nullptr) return kNotABooleanWord;
     while (std::isspace(static_cast<unsigned char>(*text))) ++text;
     size_t n = 0;
     while (text[n] != '\0' && !std::isspace(static_cast<unsigned char>(text[n])) &&
            !std::ispunct(static_cast<unsigned char>(text[n])))
         ++n;
-    if (n == 0 || n > 8) return -1;
+    if (n == 0 || n > 8) return kNotABooleanWord;
     const std::string word(text, n);
     for (const char* w : {"1", "y", "on", "yes", "true", "enable", "enabled"})
-        if (strcasecmp(word.c_str(), w) == 0) return 1;
+        if (strcasecmp(word.c_str(), w) == 0) return kTrueWord;
     for (const char* w : {"0", "n", "no", "off", "false", "disable", "disabled"})
-        if (strcasecmp(word.c_str(), w) == 0) return 0;
-    return -1;
+        if (strcasecmp(word.c_str(), w) == 0) return kFalseWord;
+    return kNotABooleanWord;
 }
 
 void InsertUrlEncodedSessionId(char* cut, VqRequest* rq) {

@@ -22,8 +22,9 @@ int doVSConsistencyCheck(const VqVirtualServer* vs, const char* id, WebAppVSEntr
 // Puts back the ';' cut from the URI at cut; a ";jsessionid=" parameter there moves into the
 // variable "JSESSIONID" and is cut off the URI and off "ppath".
 void InsertUrlEncodedSessionId(char* cut, VqRequest* rq);
-// 1 for a true word, 0 for a false one, -1 for anything else (see the .cpp for the words).
-int readBooleanWord(const char* text);
+// What a configuration text says as a boolean word (see the .cpp for the words).
+enum BooleanWord : int { kNotABooleanWord = -1, kFalseWord = 0, kTrueWord = 1 };
+BooleanWord readBooleanWord(const char* text);
 // "script-name" and the "sjava_*" variables of a plain request that has no script name yet.
 void deriveScriptName(VqRequest* rq);
 

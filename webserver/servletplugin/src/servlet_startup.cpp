@@ -139,7 +139,7 @@ int WebAppVSInit(VqVirtualServer* incoming, const VqVirtualServer* current) {
     const char* file = INTvs_lookup_config_var(incoming, "webapps_file");
     const char* enable = INTvs_lookup_config_var(incoming, "webapps_enable");
     const char* id = INTvs_get_id(incoming);
-    if (file == nullptr || (enable != nullptr && readBooleanWord(enable) != 1))
+    if (file == nullptr || (enable != nullptr && readBooleanWord(enable) != kTrueWord))
         return VQ_REQ_NOACTION;
     PRFileInfo info;
     if (PR_GetFileInfo(file, &info) != PR_SUCCESS) {
