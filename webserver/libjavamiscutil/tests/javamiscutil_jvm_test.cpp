@@ -21,7 +21,7 @@ std::map<std::string, std::string> step(JNIEnv* env, const char* method,
                                         const char* signature = "()Ljava/lang/String;",
                                         jint argument = 0) {
     std::string text = vqtest::callStaticString(env, kDriver, method, signature, argument);
-    EXPECT_EQ(VqJavaUtil::cb_depth(), 0) << method;
+    EXPECT_EQ(VqJavaUtil::cbDepth(), 0) << method;
     return vqtest::reportOf(text);
 }
 

@@ -18,7 +18,7 @@ std::vector<std::string> commandVector(const std::string& program, const std::st
     if (!first.empty()) argv.push_back(first);
     size_t start = 0;
     for (;;) {
-        if (argv.size() >= maxCommandArgs) break;
+        if (argv.size() >= kMaxCommandArgs) break;
         size_t space = args.find(' ', start);
         argv.push_back(
             args.substr(start, space == std::string::npos ? std::string::npos : space - start));

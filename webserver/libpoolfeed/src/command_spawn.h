@@ -9,8 +9,8 @@
 #include <vector>
 
 // The argument vector: program, the first argument when not empty, then args split at every
-// ' ' (consecutive spaces give empty arguments); at most maxCommandArgs entries.
-constexpr size_t maxCommandArgs = 1023;
+// ' ' (consecutive spaces give empty arguments); at most kMaxCommandArgs entries.
+constexpr size_t kMaxCommandArgs = 1023;
 std::vector<std::string> commandVector(const std::string& program, const std::string& first,
                                        const std::string& args);
 

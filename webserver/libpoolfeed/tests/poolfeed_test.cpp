@@ -57,24 +57,24 @@ class WebPoolFeedTest : public ::testing::Test {
   protected:
     FeedRun drive(int ms, const std::string& pool0, const std::string& pool1,
                   const std::string& params) {
-        std::string out = dir / "commands";
+        std::string out = dir_ / "commands";
         std::remove(out.c_str());
-        writeScript(dir / "low.sh", "low", out);
-        writeScript(dir / "high.sh", "high", out);
+        writeScript(dir_ / "low.sh", "low", out);
+        writeScript(dir_ / "high.sh", "high", out);
         int status = -1;
         std::string log = vqtest::capture(
-            "cd " + quote(dir.path()) + " && " + VQ_PROGRAM_POOLFEED_DRIVER + " " +
+            "cd " + quote(dir_.path()) + " && " + VQ_PROGRAM_POOLFEED_DRIVER + " " +
                 std::to_string(ms) + " " + pool0 + " " + pool1 + " " + params + " 2>&1",
             &status);
         EXPECT_EQ(status, 0) << log;
         return FeedRun{feedLines(log), vqtest::readFile(out)};
     }
     std::string scripts() {
-        return "EventExePath=/bin/sh CmdLow=" + quote(dir / "low.sh") +
-               " CmdHigh=" + quote(dir / "high.sh");
+        return "EventExePath=/bin/sh CmdLow=" + quote(dir_ / "low.sh") +
+               " CmdHigh=" + quote(dir_ / "high.sh");
     }
 
-    vqtest::TempDir dir{"poolfeed"};
+    vqtest::TempDir dir_{"poolfeed"};
 };
 
 TEST_F(WebPoolFeedTest, SettingsAreLoggedWithTheirTexts) {
@@ -85,9 +85,9 @@ TEST_F(WebPoolFeedTest, SettingsAreLoggedWithTheirTexts) {
                                      "Resonate plugin HighThreshold set to 4096",
                                      "Resonate plugin LowThreshold set to 1",
                                      "Resonate plugin event executable path set to /bin/sh",
-                                     "Resonate plugin low command set to " + dir / "low.sh",
+                                     "Resonate plugin low command set to " + dir_ / "low.sh",
                                      "Resonate plugin arguments for low command set to low  two",
-                                     "Resonate plugin high command set to " + dir / "high.sh"};
+                                     "Resonate plugin high command set to " + dir_ / "high.sh"};
     EXPECT_EQ(run.log, want);
 
     // Out-of-range numbers keep their defaults; a missing program path is a warning.
@@ -176,16 +176,16 @@ TEST_F(WebPoolFeedTest, ArgumentsReachTheCommandUnchanged) {
         if (line.rfind("low:", 0) == 0) {
             EXPECT_EQ(line, "low:[a;b][$(touch][x)][`touch][y`][*][\"q\"]");
         }
-    EXPECT_FALSE(vqtest::fileExists(dir / "x"));
-    EXPECT_FALSE(vqtest::fileExists(dir / "y"));
-    EXPECT_FALSE(vqtest::fileExists(dir / "y`"));
+    EXPECT_FALSE(vqtest::fileExists(dir_ / "x"));
+    EXPECT_FALSE(vqtest::fileExists(dir_ / "y"));
+    EXPECT_FALSE(vqtest::fileExists(dir_ / "y`"));
 }
 
 TEST_F(WebPoolFeedTest, ProgramThatCannotStartIsReported) {
     int status = -1;
     std::string out = vqtest::capture(std::string(VQ_PROGRAM_POOLFEED_DRIVER) +
                                           " 1000 1,0,0 0,0,0 PollTime=20 EventExePath=" +
-                                          quote(dir / "no-such-program") + " 2>&1",
+                                          quote(dir_ / "no-such-program") + " 2>&1",
                                       &status);
     EXPECT_EQ(status, 0);
     EXPECT_NE(out.find("resonate-spawn could not exec process: No such file or directory\n"),
@@ -213,18 +213,19 @@ std::vector<std::string> zombiesOf(pid_t parent) {
 }
 
 TEST_F(WebPoolFeedTest, FeedInsideTheServerWithQueuedRequests) {
-    const std::string out = dir / "commands";
-    writeScript(dir / "low.sh", "low", out);
-    writeScript(dir / "high.sh", "high", out);
-    ASSERT_EQ(vqtest::exitCode("mkdir -p " + quote(dir / "docs")), 0);
+    const std::string out = dir_ / "commands";
+    writeScript(dir_ / "low.sh", "low", out);
+    writeScript(dir_ / "high.sh", "high", out);
+    ASSERT_EQ(vqtest::exitCode("mkdir -p " + quote(dir_ / "docs")), 0);
     vqtest::ServerProcess server(
-        dir.path(), std::string("Listen 127.0.0.1:0\nPortFile port\nErrorLog errors\nWorkers 1\n") +
-                        "Load " + VQ_PROGRAM_POOLFEED + " init_resonate\n" + "Load " +
-                        VQ_PROGRAM_VQTESTPLUGIN + " tp_gate\n" +
-                        "Init fn=init_resonate PollTime=20 LowThreshold=1 HighThreshold=0 "
-                        "EventExePath=/bin/sh CmdLow=low.sh CmdHigh=high.sh ArgsLow=\"low  two\"\n"
-                        "VirtualServer id=vs1 docroot=docs\nObject name=default\n"
-                        "Service fn=tp_gate gate=gate-open\n");
+        dir_.path(),
+        std::string("Listen 127.0.0.1:0\nPortFile port\nErrorLog errors\nWorkers 1\n") + "Load " +
+            VQ_PROGRAM_POOLFEED + " init_resonate\n" + "Load " + VQ_PROGRAM_VQTESTPLUGIN +
+            " tp_gate\n" +
+            "Init fn=init_resonate PollTime=20 LowThreshold=1 HighThreshold=0 "
+            "EventExePath=/bin/sh CmdLow=low.sh CmdHigh=high.sh ArgsLow=\"low  two\"\n"
+            "VirtualServer id=vs1 docroot=docs\nObject name=default\n"
+            "Service fn=tp_gate gate=gate-open\n");
     ASSERT_EQ(server.start(), "");
     std::vector<std::string> replies(3);
     std::vector<std::thread> clients;
@@ -238,7 +239,7 @@ TEST_F(WebPoolFeedTest, FeedInsideTheServerWithQueuedRequests) {
         if (!reduced) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     EXPECT_TRUE(reduced);
-    EXPECT_TRUE(vqtest::writeFile(dir / "gate-open", ""));
+    EXPECT_TRUE(vqtest::writeFile(dir_ / "gate-open", ""));
     for (auto& t : clients) t.join();
     for (auto& r : replies) EXPECT_EQ(r, "through the gate\n");
     // The queue drained: the increase command runs.

@@ -23,8 +23,8 @@ class SessmapJvmTest : public ::testing::Test {
   protected:
     void SetUp() override {
         // A session held by another request is given up on after a second.
-        env = vqtest::jvmEnv("Setting SessionLockTimeout 1\n");
-        ASSERT_NE(env, nullptr);
+        env_ = vqtest::jvmEnv("Setting SessionLockTimeout 1\n");
+        ASSERT_NE(env_, nullptr);
         vqhost::setClock(5000000);
     }
 
@@ -32,32 +32,32 @@ class SessmapJvmTest : public ::testing::Test {
     std::map<std::string, std::string> step(const char* method,
                                             const char* signature = "()Ljava/lang/String;",
                                             jint argument = 0) {
-        std::string text = vqtest::callStaticString(env, kDriver, method, signature, argument);
-        EXPECT_EQ(VqJavaUtil::cb_depth(), 0) << method;
+        std::string text = vqtest::callStaticString(env_, kDriver, method, signature, argument);
+        EXPECT_EQ(VqJavaUtil::cbDepth(), 0) << method;
         return vqtest::reportOf(text);
     }
 
     std::map<std::string, std::string> open(int maxValueSize, int valuesPerSession) {
         std::string text = vqtest::callStaticString(
-            env, kDriver, "open", "(Ljava/lang/String;II)Ljava/lang/String;",
-            vqtest::javaString(env, folder.path()), jint(maxValueSize), jint(valuesPerSession));
+            env_, kDriver, "open", "(Ljava/lang/String;II)Ljava/lang/String;",
+            vqtest::javaString(env_, folder_.path()), jint(maxValueSize), jint(valuesPerSession));
         return vqtest::reportOf(text);
     }
 
     void close() {
-        jclass cls = vqtest::javaClass(env, kDriver);
-        env->CallStaticVoidMethod(cls, vqtest::staticMethod(env, cls, "close", "()V"));
-        vqtest::noJavaException(env);
+        jclass cls = vqtest::javaClass(env_, kDriver);
+        env_->CallStaticVoidMethod(cls, vqtest::staticMethod(env_, cls, "close", "()V"));
+        vqtest::noJavaException(env_);
     }
 
-    JNIEnv* env = nullptr;
-    vqtest::TempDir folder{"sessmap"};
+    JNIEnv* env_ = nullptr;
+    vqtest::TempDir folder_{"sessmap"};
 };
 
 TEST_F(SessmapJvmTest, ASessionAcrossTwoRequests) {
     EXPECT_EQ(open(512, 2)["usable"], "true");
     struct stat st;
-    ASSERT_EQ(stat((folder / "web.sessions").c_str(), &st), 0);
+    ASSERT_EQ(stat((folder_ / "web.sessions").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0600u);
 
     auto r = step("lifecycle");
@@ -81,8 +81,8 @@ TEST_F(SessmapJvmTest, ASessionAcrossTwoRequests) {
     EXPECT_EQ(r["foundAfter"], "false");
 
     close();
-    EXPECT_EQ(VqJavaUtil::cb_depth(), 0);
-    EXPECT_FALSE(vqtest::fileExists(folder / "web.sessions"));
+    EXPECT_EQ(VqJavaUtil::cbDepth(), 0);
+    EXPECT_FALSE(vqtest::fileExists(folder_ / "web.sessions"));
 }
 
 TEST_F(SessmapJvmTest, DataSizesAgainstTheBlock) {

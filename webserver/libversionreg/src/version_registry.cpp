@@ -24,12 +24,12 @@ void printVersionLine(const PRVersionDescription& d) {
 
 VersionRegistry* VersionRegistry::getVersionRegistry() {
     // Made once even when two components register at the same moment; destroyed at exit.
-    static VersionRegistry* const made = [] {
+    static VersionRegistry* const kInstance = [] {
         static VersionRegistry registry(1024);
         _theRegistry = &registry;
         return &registry;
     }();
-    return made;
+    return kInstance;
 }
 
 VersionRegistry::VersionRegistry(int capacity)

@@ -10,7 +10,7 @@
 
 namespace {
 
-const std::string probe = VQ_PROGRAM_VERSIONREG_PROBE;
+const std::string kProbe = VQ_PROGRAM_VERSIONREG_PROBE;
 
 std::string built(long long seconds) {
     return vqtest::captureLine("LC_ALL=C date -u -d @" + std::to_string(seconds) +
@@ -20,7 +20,7 @@ std::string built(long long seconds) {
 std::string run(const std::string& mode, bool activity, int* status = nullptr) {
     std::string env =
         activity ? "PRINT_VERSION_REGISTRY_ACTIVITY= " : "env -u PRINT_VERSION_REGISTRY_ACTIVITY ";
-    return vqtest::capture(env + probe + " " + mode, status);
+    return vqtest::capture(env + kProbe + " " + mode, status);
 }
 
 std::vector<std::string> lines(const std::string& text) {

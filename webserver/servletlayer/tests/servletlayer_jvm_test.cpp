@@ -39,8 +39,8 @@ class RecordingSession : public VqServletSession {
 
     const char* text(const std::string& call, const std::string& answer) {
         calls.push_back(call);
-        answers.push_back(answer);
-        return answers.back().c_str();
+        answers_.push_back(answer);
+        return answers_.back().c_str();
     }
     const char* text0(const char* op) { return text(op, op); }
     const char* text1(const char* op, const char* a) {
@@ -224,7 +224,7 @@ class RecordingSession : public VqServletSession {
     }
 
   private:
-    std::deque<std::string> answers;
+    std::deque<std::string> answers_;
 };
 
 // Records the server's calls; markServletURI keeps the entity and hands back the one before.
@@ -280,10 +280,10 @@ class RecordingServer : public VqServletServer {
     const char* note(const char* op, const char* a = nullptr) {
         std::string call = a ? std::string(op) + "(" + a + ")" : op;
         calls.push_back(call);
-        answers.push_back(a ? std::string(op) + ":" + a : op);
-        return answers.back().c_str();
+        answers_.push_back(a ? std::string(op) + ":" + a : op);
+        return answers_.back().c_str();
     }
-    std::deque<std::string> answers;
+    std::deque<std::string> answers_;
 };
 
 const char kSessionClass[] = "com/marquil/server/http/servlet/VqServletSession";
@@ -440,116 +440,116 @@ Result callWithPlainArguments(JNIEnv* env, jobject object, const char* name, con
             vqtest::noJavaException(env);
     }
     env->PopLocalFrame(nullptr);
-    EXPECT_EQ(VqJavaUtil::cb_depth(), 0) << name;
+    EXPECT_EQ(VqJavaUtil::cbDepth(), 0) << name;
     return r;
 }
 
 class ServletLayerJvmTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        env = vqtest::jvmEnv();
-        ASSERT_NE(env, nullptr);
+        env_ = vqtest::jvmEnv();
+        ASSERT_NE(env_, nullptr);
         // The test's own references live in a frame of their own, released at the end.
-        ASSERT_EQ(env->PushLocalFrame(2048), 0);
-        jclass session = vqtest::javaClass(env, kSessionClass);
-        jclass server = vqtest::javaClass(env, kServerClass);
-        ASSERT_EQ(VqServletSession::registerJavaNatives(env, session), 0);
-        ASSERT_EQ(VqServletServer::registerJavaNatives(env, server), 0);
-        sessionObject = javaObject(env, kSessionClass, &session_);
-        serverObject = javaObject(env, kServerClass, &server_);
+        ASSERT_EQ(env_->PushLocalFrame(2048), 0);
+        jclass session = vqtest::javaClass(env_, kSessionClass);
+        jclass server = vqtest::javaClass(env_, kServerClass);
+        ASSERT_EQ(VqServletSession::registerJavaNatives(env_, session), 0);
+        ASSERT_EQ(VqServletServer::registerJavaNatives(env_, server), 0);
+        sessionObject_ = javaObject(env_, kSessionClass, &session_);
+        serverObject_ = javaObject(env_, kServerClass, &server_);
     }
 
     void TearDown() override {
-        if (env != nullptr) env->PopLocalFrame(nullptr);
+        if (env_ != nullptr) env_->PopLocalFrame(nullptr);
     }
 
     // Calls that check for an exception at once, as -Xcheck:jni requires before any further call.
     template <class... A>
     jint intCall(jobject o, jmethodID m, A... a) {
-        jint r = env->CallIntMethod(o, m, a...);
-        vqtest::noJavaException(env);
+        jint r = env_->CallIntMethod(o, m, a...);
+        vqtest::noJavaException(env_);
         return r;
     }
     template <class... A>
     bool boolCall(jobject o, jmethodID m, A... a) {
-        bool r = env->CallBooleanMethod(o, m, a...);
-        vqtest::noJavaException(env);
+        bool r = env_->CallBooleanMethod(o, m, a...);
+        vqtest::noJavaException(env_);
         return r;
     }
     template <class... A>
     jobject objCall(jobject o, jmethodID m, A... a) {
-        jobject r = env->CallObjectMethod(o, m, a...);
-        vqtest::noJavaException(env);
+        jobject r = env_->CallObjectMethod(o, m, a...);
+        vqtest::noJavaException(env_);
         return r;
     }
     template <class... A>
     void voidCall(jobject o, jmethodID m, A... a) {
-        env->CallVoidMethod(o, m, a...);
-        vqtest::noJavaException(env);
+        env_->CallVoidMethod(o, m, a...);
+        vqtest::noJavaException(env_);
     }
     template <class... A>
     jobject newObject(jclass c, jmethodID m, A... a) {
-        jobject r = env->NewObject(c, m, a...);
-        vqtest::noJavaException(env);
+        jobject r = env_->NewObject(c, m, a...);
+        vqtest::noJavaException(env_);
         return r;
     }
 
     std::string callString(jobject object, const char* name, const char* signature, ...) {
-        jclass cls = env->GetObjectClass(object);
-        jmethodID method = env->GetMethodID(cls, name, signature);
+        jclass cls = env_->GetObjectClass(object);
+        jmethodID method = env_->GetMethodID(cls, name, signature);
         va_list args;
         va_start(args, signature);
-        auto text = static_cast<jstring>(env->CallObjectMethodV(object, method, args));
+        auto text = static_cast<jstring>(env_->CallObjectMethodV(object, method, args));
         va_end(args);
-        vqtest::noJavaException(env);
-        return utf8(env, text);
+        vqtest::noJavaException(env_);
+        return utf8(env_, text);
     }
 
     // The length and elements of a String[] or byte[][] (each as text).
     std::vector<std::string> elements(jobject array) {
         std::vector<std::string> out;
         auto a = static_cast<jobjectArray>(array);
-        jclass stringClass = env->FindClass("java/lang/String");
-        for (jsize i = 0; i < env->GetArrayLength(a); ++i) {
-            jobject e = env->GetObjectArrayElement(a, i);
-            if (env->IsInstanceOf(e, stringClass)) {
-                out.push_back(utf8(env, static_cast<jstring>(e)));
+        jclass stringClass = env_->FindClass("java/lang/String");
+        for (jsize i = 0; i < env_->GetArrayLength(a); ++i) {
+            jobject e = env_->GetObjectArrayElement(a, i);
+            if (env_->IsInstanceOf(e, stringClass)) {
+                out.push_back(utf8(env_, static_cast<jstring>(e)));
             } else {
                 auto bytes = static_cast<jbyteArray>(e);
-                std::string text(size_t(env->GetArrayLength(bytes)), '\0');
-                env->GetByteArrayRegion(bytes, 0, jsize(text.size()),
-                                        reinterpret_cast<jbyte*>(&text[0]));
+                std::string text(size_t(env_->GetArrayLength(bytes)), '\0');
+                env_->GetByteArrayRegion(bytes, 0, jsize(text.size()),
+                                         reinterpret_cast<jbyte*>(&text[0]));
                 out.push_back(text);
             }
-            env->DeleteLocalRef(e);
+            env_->DeleteLocalRef(e);
         }
-        env->DeleteLocalRef(stringClass);
+        env_->DeleteLocalRef(stringClass);
         return out;
     }
 
-    JNIEnv* env = nullptr;
+    JNIEnv* env_ = nullptr;
     RecordingSession session_;
     RecordingServer server_;
-    jobject sessionObject = nullptr;
-    jobject serverObject = nullptr;
+    jobject sessionObject_ = nullptr;
+    jobject serverObject_ = nullptr;
 };
 
 TEST_F(ServletLayerJvmTest, EveryNativeCallsItsOperation) {
     for (const auto& n : kSessionNatives) {
         session_.calls.clear();
-        callWithPlainArguments(env, sessionObject, n.name, n.signature);
+        callWithPlainArguments(env_, sessionObject_, n.name, n.signature);
         ASSERT_EQ(session_.calls.size(), 1u) << n.name;
         const std::string& call = session_.calls[0];
         EXPECT_EQ(call.substr(0, call.find_first_of("([")), n.operation) << n.name;
     }
     // Texts go in as modified UTF-8 and come back as the session's bytes read as UTF-8.
-    EXPECT_EQ(callString(sessionObject, "getHeader", "(Ljava/lang/String;)Ljava/lang/String;",
-                         vqtest::javaString(env, "Accept-caf\xc3\xa9")),
+    EXPECT_EQ(callString(sessionObject_, "getHeader", "(Ljava/lang/String;)Ljava/lang/String;",
+                         vqtest::javaString(env_, "Accept-caf\xc3\xa9")),
               "getHeader:Accept-caf\xc3\xa9");
-    EXPECT_EQ(callString(sessionObject, "getServerNamePrivate", "()Ljava/lang/String;"),
+    EXPECT_EQ(callString(sessionObject_, "getServerNamePrivate", "()Ljava/lang/String;"),
               "getServerName");
     EXPECT_EQ(
-        callString(sessionObject, "getHeader", "(Ljava/lang/String;)Ljava/lang/String;", nullptr),
+        callString(sessionObject_, "getHeader", "(Ljava/lang/String;)Ljava/lang/String;", nullptr),
         "getHeader:null");
 }
 
@@ -594,7 +594,7 @@ TEST_F(ServletLayerJvmTest, TextsCrossAsUtf8BothWays) {
             if (strings == 0) continue;
             session_.calls.clear();
             const Result r =
-                callWithPlainArguments(env, sessionObject, n.name, n.signature, &texts[k]);
+                callWithPlainArguments(env_, sessionObject_, n.name, n.signature, &texts[k]);
             ASSERT_EQ(session_.calls.size(), 1u) << n.name;
             // Every String argument reached the session as the server's text.
             int seen = 0;
@@ -608,15 +608,15 @@ TEST_F(ServletLayerJvmTest, TextsCrossAsUtf8BothWays) {
             }
         }
         const std::u16string& t = texts[k];
-        jstring text = env->NewString(reinterpret_cast<const jchar*>(t.data()), jsize(t.size()));
-        EXPECT_EQ(
-            callString(serverObject, "getMimeType", "(Ljava/lang/String;)Ljava/lang/String;", text),
-            "getMimeType:" + utf8[k]);
-        EXPECT_EQ(
-            callString(serverObject, "getRealPath", "(Ljava/lang/String;)Ljava/lang/String;", text),
-            "/real" + utf8[k]);
+        jstring text = env_->NewString(reinterpret_cast<const jchar*>(t.data()), jsize(t.size()));
+        EXPECT_EQ(callString(serverObject_, "getMimeType", "(Ljava/lang/String;)Ljava/lang/String;",
+                             text),
+                  "getMimeType:" + utf8[k]);
+        EXPECT_EQ(callString(serverObject_, "getRealPath", "(Ljava/lang/String;)Ljava/lang/String;",
+                             text),
+                  "/real" + utf8[k]);
         EXPECT_EQ(server_.calls.back(), "getRealPath(" + native + ")");
-        env->DeleteLocalRef(text);
+        env_->DeleteLocalRef(text);
     }
 }
 
@@ -643,15 +643,16 @@ TEST_F(ServletLayerJvmTest, BooleansAreTheLowByteAndDefaultsHoldWithoutASession)
     };
     for (const auto& c : cases) {
         session_.number = c.number;
-        EXPECT_EQ(callWithPlainArguments(env, sessionObject, c.name, c.signature).text, c.expected)
+        EXPECT_EQ(callWithPlainArguments(env_, sessionObject_, c.name, c.signature).text,
+                  c.expected)
             << c.name << " " << c.number;
     }
 
     // Without a native object nothing is called and every native gives its default.
-    jobject empty = javaObject(env, kSessionClass, nullptr);
+    jobject empty = javaObject(env_, kSessionClass, nullptr);
     session_.calls.clear();
     for (const auto& n : kSessionNatives) {
-        Result r = callWithPlainArguments(env, empty, n.name, n.signature);
+        Result r = callWithPlainArguments(env_, empty, n.name, n.signature);
         std::string expected = r.kind == 'L' ? "null" : r.kind == 'I' ? "0" : "false";
         const std::string name = n.name;
         if (name == "getErrorMessage") expected = "Unknown message";
@@ -664,18 +665,18 @@ TEST_F(ServletLayerJvmTest, BooleansAreTheLowByteAndDefaultsHoldWithoutASession)
     EXPECT_TRUE(session_.calls.empty());
     // A session without a message gives the same text.
     session_.noMessage = true;
-    EXPECT_EQ(callString(sessionObject, "getErrorMessage", "()Ljava/lang/String;"),
+    EXPECT_EQ(callString(sessionObject_, "getErrorMessage", "()Ljava/lang/String;"),
               "Unknown message");
     EXPECT_EQ(session_.calls.back(), "getErrorMessage");
 }
 
 TEST_F(ServletLayerJvmTest, ArraysOfTextsAndBytes) {
     auto call = [&](const char* name, const char* signature, const char* arg = nullptr) {
-        jclass cls = env->GetObjectClass(sessionObject);
-        jmethodID m = env->GetMethodID(cls, name, signature);
-        jobject r = arg ? objCall(sessionObject, m, vqtest::javaString(env, arg))
-                        : objCall(sessionObject, m);
-        vqtest::noJavaException(env);
+        jclass cls = env_->GetObjectClass(sessionObject_);
+        jmethodID m = env_->GetMethodID(cls, name, signature);
+        jobject r = arg ? objCall(sessionObject_, m, vqtest::javaString(env_, arg))
+                        : objCall(sessionObject_, m);
+        vqtest::noJavaException(env_);
         return r;
     };
     // Nothing filled: an empty array for the header names, null for the SSI parameters.
@@ -716,52 +717,52 @@ TEST_F(ServletLayerJvmTest, ArraysOfTextsAndBytes) {
 
     auto bytes = static_cast<jbyteArray>(call("getParameterBytes", "(Ljava/lang/String;)[B", "q"));
     ASSERT_NE(bytes, nullptr);
-    EXPECT_EQ(env->GetArrayLength(bytes), jsize(std::strlen("getParameter:q")));
+    EXPECT_EQ(env_->GetArrayLength(bytes), jsize(std::strlen("getParameter:q")));
 }
 
 TEST_F(ServletLayerJvmTest, ByteRangesOutsideTheArrayNeverReachTheSession) {
-    jclass cls = env->GetObjectClass(sessionObject);
-    jmethodID read = env->GetMethodID(cls, "read", "([BII)I");
-    jmethodID readLine = env->GetMethodID(cls, "readLine", "([BII)I");
-    jmethodID write = env->GetMethodID(cls, "writePrivate", "([BII)I");
-    jbyteArray array = vqtest::javaBytes(env, "ABCDEFGHIJKLMNO");  // 15 bytes
+    jclass cls = env_->GetObjectClass(sessionObject_);
+    jmethodID read = env_->GetMethodID(cls, "read", "([BII)I");
+    jmethodID readLine = env_->GetMethodID(cls, "readLine", "([BII)I");
+    jmethodID write = env_->GetMethodID(cls, "writePrivate", "([BII)I");
+    jbyteArray array = vqtest::javaBytes(env_, "ABCDEFGHIJKLMNO");  // 15 bytes
     struct {
         jint offset, length;
     } const outside[] = {{10, 10}, {-1, 5}, {0, -1}, {INT32_MAX, 2}, {16, 0}};
     for (const auto& r : outside) {
         session_.calls.clear();
-        EXPECT_EQ(intCall(sessionObject, read, array, r.offset, r.length), -1);
-        EXPECT_EQ(intCall(sessionObject, readLine, array, r.offset, r.length), -1);
-        EXPECT_EQ(intCall(sessionObject, write, array, r.offset, r.length), 0);
+        EXPECT_EQ(intCall(sessionObject_, read, array, r.offset, r.length), -1);
+        EXPECT_EQ(intCall(sessionObject_, readLine, array, r.offset, r.length), -1);
+        EXPECT_EQ(intCall(sessionObject_, write, array, r.offset, r.length), 0);
         EXPECT_TRUE(session_.calls.empty()) << r.offset << "," << r.length;
     }
     // Inside: read fills only the range; write passes the range.
-    EXPECT_EQ(intCall(sessionObject, read, array, 10, 5), 5);
-    EXPECT_EQ(intCall(sessionObject, readLine, array, 2, 3), 3);
-    EXPECT_EQ(intCall(sessionObject, write, array, 4, 6), 6);
+    EXPECT_EQ(intCall(sessionObject_, read, array, 10, 5), 5);
+    EXPECT_EQ(intCall(sessionObject_, readLine, array, 2, 3), 3);
+    EXPECT_EQ(intCall(sessionObject_, write, array, 4, 6), 6);
     EXPECT_EQ(session_.calls.back(), "write(2FGHIJ)");
     std::string now(15, '\0');
-    env->GetByteArrayRegion(array, 0, 15, reinterpret_cast<jbyte*>(&now[0]));
+    env_->GetByteArrayRegion(array, 0, 15, reinterpret_cast<jbyte*>(&now[0]));
     EXPECT_EQ(now, "AB012FGHIJ01234");
     // A session answering more than it was asked for fills no more than the range.
     session_.number = 1000;
-    EXPECT_EQ(intCall(sessionObject, read, array, 0, 2), 1000);
-    env->GetByteArrayRegion(array, 0, 15, reinterpret_cast<jbyte*>(&now[0]));
+    EXPECT_EQ(intCall(sessionObject_, read, array, 0, 2), 1000);
+    env_->GetByteArrayRegion(array, 0, 15, reinterpret_cast<jbyte*>(&now[0]));
     EXPECT_EQ(now, "01012FGHIJ01234");
-    vqtest::noJavaException(env);
+    vqtest::noJavaException(env_);
 
     // The status body arrives as a NUL-terminated text; no array gives null.
-    jmethodID status = env->GetMethodID(cls, "setStatusPrivate", "(ILjava/lang/String;[B)V");
-    voidCall(sessionObject, status, 404, vqtest::javaString(env, "Not Found"),
-             vqtest::javaBytes(env, "gone"));
+    jmethodID status = env_->GetMethodID(cls, "setStatusPrivate", "(ILjava/lang/String;[B)V");
+    voidCall(sessionObject_, status, 404, vqtest::javaString(env_, "Not Found"),
+             vqtest::javaBytes(env_, "gone"));
     EXPECT_EQ(session_.calls.back(), "setStatus(404,Not Found,gone)");
-    voidCall(sessionObject, status, 204, nullptr, nullptr);
+    voidCall(sessionObject_, status, 204, nullptr, nullptr);
     EXPECT_EQ(session_.calls.back(), "setStatus(204,null,null)");
-    jmethodID one = env->GetMethodID(cls, "writeBytePrivate", "(B)Z");
+    jmethodID one = env_->GetMethodID(cls, "writeBytePrivate", "(B)Z");
     session_.number = 0;
-    EXPECT_TRUE(boolCall(sessionObject, one, jbyte('Z')));
+    EXPECT_TRUE(boolCall(sessionObject_, one, jbyte('Z')));
     EXPECT_EQ(session_.calls.back(), "write(Z)");
-    vqtest::noJavaException(env);
+    vqtest::noJavaException(env_);
 }
 
 TEST_F(ServletLayerJvmTest, ServerNativesAndTheEntitiesTheyHold) {
@@ -786,103 +787,103 @@ TEST_F(ServletLayerJvmTest, ServerNativesAndTheEntitiesTheyHold) {
         {"markRegexpURI", "(Ljava/lang/String;)I", "1", "markRegexpURI(a\xc3\xa9,ref)"},
     };
     for (const auto& t : texts) {
-        EXPECT_EQ(callWithPlainArguments(env, serverObject, t.name, t.signature).text, t.expected)
+        EXPECT_EQ(callWithPlainArguments(env_, serverObject_, t.name, t.signature).text, t.expected)
             << t.name;
         EXPECT_EQ(server_.calls.back(), t.call);
     }
-    jobject none = javaObject(env, kServerClass, nullptr);
+    jobject none = javaObject(env_, kServerClass, nullptr);
     server_.calls.clear();
     for (const auto& t : texts) {
-        Result r = callWithPlainArguments(env, none, t.name, t.signature);
+        Result r = callWithPlainArguments(env_, none, t.name, t.signature);
         EXPECT_EQ(r.text, r.kind == 'L' ? "null" : "0") << t.name;
     }
     EXPECT_TRUE(server_.calls.empty());
 
-    jclass cls = env->GetObjectClass(serverObject);
-    jmethodID mark = env->GetMethodID(
+    jclass cls = env_->GetObjectClass(serverObject_);
+    jmethodID mark = env_->GetMethodID(
         cls, "markServletURI",
         "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;ZLjava/lang/Object;Ljava/lang/"
         "String;Ljava/lang/String;)V");
-    jmethodID findObj = env->GetMethodID(
+    jmethodID findObj = env_->GetMethodID(
         cls, "findServletObj",
         "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;)Ljava/lang/Object;");
-    jclass objectClass = env->FindClass("java/lang/Object");
-    jclass weakClass = env->FindClass("java/lang/ref/WeakReference");
-    jmethodID weakInit = env->GetMethodID(weakClass, "<init>", "(Ljava/lang/Object;)V");
-    jmethodID weakGet = env->GetMethodID(weakClass, "get", "()Ljava/lang/Object;");
-    jclass systemClass = env->FindClass("java/lang/System");
-    jmethodID gc = env->GetStaticMethodID(systemClass, "gc", "()V");
+    jclass objectClass = env_->FindClass("java/lang/Object");
+    jclass weakClass = env_->FindClass("java/lang/ref/WeakReference");
+    jmethodID weakInit = env_->GetMethodID(weakClass, "<init>", "(Ljava/lang/Object;)V");
+    jmethodID weakGet = env_->GetMethodID(weakClass, "get", "()Ljava/lang/Object;");
+    jclass systemClass = env_->FindClass("java/lang/System");
+    jmethodID gc = env_->GetStaticMethodID(systemClass, "gc", "()V");
     auto collected = [&](jobject weak) {
-        env->CallStaticVoidMethod(systemClass, gc);
-        vqtest::noJavaException(env);
+        env_->CallStaticVoidMethod(systemClass, gc);
+        vqtest::noJavaException(env_);
         jobject still = objCall(weak, weakGet);
         bool gone = still == nullptr;
-        env->DeleteLocalRef(still);
+        env_->DeleteLocalRef(still);
         return gone;
     };
-    jstring uri = vqtest::javaString(env, "/servlet/x");
-    jstring host = vqtest::javaString(env, "host");
+    jstring uri = vqtest::javaString(env_, "/servlet/x");
+    jstring host = vqtest::javaString(env_, "host");
 
     // false passes 0 whatever the entity; true with null passes -1.
-    jobject first = env->AllocObject(objectClass);
-    voidCall(serverObject, mark, uri, host, nullptr, JNI_FALSE, first, nullptr, nullptr);
+    jobject first = env_->AllocObject(objectClass);
+    voidCall(serverObject_, mark, uri, host, nullptr, JNI_FALSE, first, nullptr, nullptr);
     EXPECT_EQ(server_.calls.back(), "markServletURI(/servlet/x,host,null,0,null,null)");
-    voidCall(serverObject, mark, uri, host, nullptr, JNI_TRUE, nullptr, nullptr, nullptr);
+    voidCall(serverObject_, mark, uri, host, nullptr, JNI_TRUE, nullptr, nullptr, nullptr);
     EXPECT_EQ(server_.calls.back(), "markServletURI(/servlet/x,host,null,-1,null,null)");
 
     // A marked entity is held until the server hands it back as replaced.
     jobject weakFirst = newObject(weakClass, weakInit, first);
-    voidCall(serverObject, mark, uri, host, nullptr, JNI_TRUE, first, vqtest::javaString(env, "/p"),
-             vqtest::javaString(env, "/b"));
+    voidCall(serverObject_, mark, uri, host, nullptr, JNI_TRUE, first,
+             vqtest::javaString(env_, "/p"), vqtest::javaString(env_, "/b"));
     EXPECT_EQ(server_.calls.back(), "markServletURI(/servlet/x,host,null,ref,/p,/b)");
     VqServlet servlet("/p", "/b", server_.marked);
     server_.found = &servlet;
-    jobject foundObject = objCall(serverObject, findObj, uri, host, nullptr);
-    EXPECT_TRUE(env->IsSameObject(foundObject, first));
+    jobject foundObject = objCall(serverObject_, findObj, uri, host, nullptr);
+    EXPECT_TRUE(env_->IsSameObject(foundObject, first));
     EXPECT_EQ(server_.calls.back(), "findServletURI(/servlet/x,host,null,out)");
-    env->DeleteLocalRef(foundObject);
-    env->DeleteLocalRef(first);
+    env_->DeleteLocalRef(foundObject);
+    env_->DeleteLocalRef(first);
     server_.found = nullptr;
     EXPECT_FALSE(collected(weakFirst));
-    voidCall(serverObject, mark, uri, host, nullptr, JNI_FALSE, nullptr, nullptr,
+    voidCall(serverObject_, mark, uri, host, nullptr, JNI_FALSE, nullptr, nullptr,
              nullptr);  // hands back the first entity
     EXPECT_TRUE(collected(weakFirst));
 
     // A refused pattern's reference is released; an accepted one is kept.
-    jmethodID regexp = env->GetMethodID(cls, "markRegexpURI", "(Ljava/lang/String;)I");
-    jstring refused = env->NewStringUTF("/refused/.*");
+    jmethodID regexp = env_->GetMethodID(cls, "markRegexpURI", "(Ljava/lang/String;)I");
+    jstring refused = env_->NewStringUTF("/refused/.*");
     jobject weakRefused = newObject(weakClass, weakInit, refused);
     server_.regexpAnswer = 0;
-    EXPECT_EQ(intCall(serverObject, regexp, refused), 0);
-    env->DeleteLocalRef(refused);
+    EXPECT_EQ(intCall(serverObject_, regexp, refused), 0);
+    env_->DeleteLocalRef(refused);
     EXPECT_TRUE(collected(weakRefused));
-    vqtest::noJavaException(env);
-    for (void* kept : server_.regexps) env->DeleteGlobalRef(static_cast<jobject>(kept));
+    vqtest::noJavaException(env_);
+    for (void* kept : server_.regexps) env_->DeleteGlobalRef(static_cast<jobject>(kept));
 
     // The server's copies of its keys are its own: the JVM's text stays as it was.
-    EXPECT_EQ(utf8(env, host), "host");
-    EXPECT_EQ(VqJavaUtil::cb_depth(), 0);
+    EXPECT_EQ(utf8(env_, host), "host");
+    EXPECT_EQ(VqJavaUtil::cbDepth(), 0);
 }
 
 TEST_F(ServletLayerJvmTest, AWebApplicationReleasesItsJavaObject) {
-    jclass objectClass = env->FindClass("java/lang/Object");
-    jclass weakClass = env->FindClass("java/lang/ref/WeakReference");
-    jmethodID weakGet = env->GetMethodID(weakClass, "get", "()Ljava/lang/Object;");
-    jclass systemClass = env->FindClass("java/lang/System");
-    jmethodID gc = env->GetStaticMethodID(systemClass, "gc", "()V");
-    jobject object = env->AllocObject(objectClass);
+    jclass objectClass = env_->FindClass("java/lang/Object");
+    jclass weakClass = env_->FindClass("java/lang/ref/WeakReference");
+    jmethodID weakGet = env_->GetMethodID(weakClass, "get", "()Ljava/lang/Object;");
+    jclass systemClass = env_->FindClass("java/lang/System");
+    jmethodID gc = env_->GetStaticMethodID(systemClass, "gc", "()V");
+    jobject object = env_->AllocObject(objectClass);
     jobject weak = newObject(
-        weakClass, env->GetMethodID(weakClass, "<init>", "(Ljava/lang/Object;)V"), object);
-    auto* app = new CWebApp("/ctx", "/srv/ctx", env->NewGlobalRef(object));
-    env->DeleteLocalRef(object);
-    env->CallStaticVoidMethod(systemClass, gc);
-    vqtest::noJavaException(env);
+        weakClass, env_->GetMethodID(weakClass, "<init>", "(Ljava/lang/Object;)V"), object);
+    auto* app = new CWebApp("/ctx", "/srv/ctx", env_->NewGlobalRef(object));
+    env_->DeleteLocalRef(object);
+    env_->CallStaticVoidMethod(systemClass, gc);
+    vqtest::noJavaException(env_);
     jobject held = objCall(weak, weakGet);
     EXPECT_NE(held, nullptr);  // the web application holds it
-    env->DeleteLocalRef(held);
+    env_->DeleteLocalRef(held);
     delete app;
-    env->CallStaticVoidMethod(systemClass, gc);
-    vqtest::noJavaException(env);
+    env_->CallStaticVoidMethod(systemClass, gc);
+    vqtest::noJavaException(env_);
     EXPECT_EQ(objCall(weak, weakGet), nullptr);
 }
 

@@ -63,13 +63,13 @@ std::string directiveNames(VqObject* object, int cls) {
 class WebAppSupportJvmTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        root = vqtest::jvmFolder() / "apps";
+        root_ = vqtest::jvmFolder() / "apps";
         for (const char* folder :
              {"apps/ctx/dir", "apps/ctx/plain", "apps/ctx/WEB-INF", "apps/dflt", "apps/form",
               "apps/root", "apps/a", "apps/ab", "apps/k", "apps/sec", "docs"})
             vqtest::exitCode("mkdir -p " + vqtest::quote(vqtest::jvmFolder() / folder));
-        vqtest::writeFile(root + "/ctx/dir/index.jsp", "jsp");
-        vqtest::writeFile(root + "/ctx/WEB-INF/web.xml", "<web-app/>");
+        vqtest::writeFile(root_ + "/ctx/dir/index.jsp", "jsp");
+        vqtest::writeFile(root_ + "/ctx/WEB-INF/web.xml", "<web-app/>");
         vqtest::writeFile(vqtest::jvmFolder() / "docs/f.txt", "doc");
         // alice holds admin, bob only user; hashes made by the peer.
         std::string alice = vqtest::captureLine("openssl passwd -6 -salt alicesalt secret");
@@ -80,22 +80,22 @@ class WebAppSupportJvmTest : public ::testing::Test {
         INTfunc_insert("test-webapp-nametrans", webAppNameTrans);
         INTfunc_insert("VqServletService", servletService);
         INTfunc_insert("webapp-error-handler", errorHandler);
-        env = vqtest::jvmEnv(
+        env_ = vqtest::jvmEnv(
             "VirtualServer id=web docroot=docs userdb-users=users hosts=web.test\n"
             "Object name=default\nNameTrans fn=test-webapp-nametrans\n"
             "NameTrans fn=document-root\nPathCheck fn=check-acl\nService fn=send-file\n");
-        ASSERT_NE(env, nullptr);
+        ASSERT_NE(env_, nullptr);
         // The test's own references live in a frame of their own, released at the end.
-        ASSERT_EQ(env->PushLocalFrame(2048), 0);
-        framePushed = true;
-        vs = conf_get_vs(0);
-        ASSERT_STREQ(INTvs_get_id(vs), "web");
-        cls = vqtest::javaClass(env, "com/marquil/server/http/servlet/CWebAppSupport");
-        ASSERT_NE(cls, nullptr);
+        ASSERT_EQ(env_->PushLocalFrame(2048), 0);
+        framePushed_ = true;
+        vs_ = conf_get_vs(0);
+        ASSERT_STREQ(INTvs_get_id(vs_), "web");
+        cls_ = vqtest::javaClass(env_, "com/marquil/server/http/servlet/CWebAppSupport");
+        ASSERT_NE(cls_, nullptr);
     }
 
     void TearDown() override {
-        if (framePushed) env->PopLocalFrame(nullptr);
+        if (framePushed_) env_->PopLocalFrame(nullptr);
     }
 
     // Calls a static native by name (the support address is the first argument), through the
@@ -103,9 +103,9 @@ class WebAppSupportJvmTest : public ::testing::Test {
     template <typename R>
     R call(R (JNIEnv::*callV)(jclass, jmethodID, va_list), const char* name, const char* signature,
            va_list args) {
-        jmethodID id = env->GetStaticMethodID(cls, name, signature);
-        R r = (env->*callV)(cls, id, args);
-        vqtest::noJavaException(env);
+        jmethodID id = env_->GetStaticMethodID(cls_, name, signature);
+        R r = (env_->*callV)(cls_, id, args);
+        vqtest::noJavaException(env_);
         return r;
     }
 #define STATIC_CALL(Type, Kind, method)                                                 \
@@ -123,54 +123,55 @@ class WebAppSupportJvmTest : public ::testing::Test {
     std::string textCall(const char* name, const char* signature, jlong address,
                          const char* argument = nullptr) {
         jobject r = argument != nullptr
-                        ? objectCall(name, signature, address, javaString(env, argument))
+                        ? objectCall(name, signature, address, javaString(env_, argument))
                         : objectCall(name, signature, address);
-        return utf8(env, static_cast<jstring>(r));
+        return utf8(env_, static_cast<jstring>(r));
     }
 
     bool addWebApp(jlong address, const char* context, const std::string& folder, jobject object) {
         return boolCall("addWebAppObject",
                         "(JLjava/lang/String;Ljava/lang/String;Ljava/lang/Object;)Z", address,
-                        javaString(env, context), javaString(env, folder), object);
+                        javaString(env_, context), javaString(env_, folder), object);
     }
     void servletMap(jlong address, const char* context, const char* pattern, const char* servlet) {
-        jstring patternText = javaString(env, pattern);
+        jstring patternText = javaString(env_, pattern);
         EXPECT_TRUE(boolCall("addServletMap",
                              "(JLjava/lang/String;Ljava/lang/String;Ljava/lang/String;)Z", address,
-                             javaString(env, context), patternText, javaString(env, servlet)));
-        EXPECT_EQ(utf8(env, patternText), pattern);  // the JVM's text is never written
+                             javaString(env_, context), patternText, javaString(env_, servlet)));
+        EXPECT_EQ(utf8(env_, patternText), pattern);  // the JVM's text is never written
     }
 
     jobject newWebApplication(const char* context) {
-        jclass app = vqtest::javaClass(env, "com/marquil/server/http/servlet/WebApplication");
-        jmethodID init = env->GetMethodID(app, "<init>", "(Ljava/lang/String;Ljava/lang/String;)V");
-        jobject object = env->NewObject(app, init, javaString(env, context), nullptr);
-        vqtest::noJavaException(env);
+        jclass app = vqtest::javaClass(env_, "com/marquil/server/http/servlet/WebApplication");
+        jmethodID init =
+            env_->GetMethodID(app, "<init>", "(Ljava/lang/String;Ljava/lang/String;)V");
+        jobject object = env_->NewObject(app, init, javaString(env_, context), nullptr);
+        vqtest::noJavaException(env_);
         return object;
     }
     jobject weakOf(jobject object) {
-        jclass weak = env->FindClass("java/lang/ref/WeakReference");
-        return env->NewObject(weak, env->GetMethodID(weak, "<init>", "(Ljava/lang/Object;)V"),
-                              object);
+        jclass weak = env_->FindClass("java/lang/ref/WeakReference");
+        return env_->NewObject(weak, env_->GetMethodID(weak, "<init>", "(Ljava/lang/Object;)V"),
+                               object);
     }
     bool collected(jobject weak) {
-        jclass system = env->FindClass("java/lang/System");
-        env->CallStaticVoidMethod(system, env->GetStaticMethodID(system, "gc", "()V"));
-        vqtest::noJavaException(env);
-        jclass weakClass = env->FindClass("java/lang/ref/WeakReference");
-        jobject still =
-            env->CallObjectMethod(weak, env->GetMethodID(weakClass, "get", "()Ljava/lang/Object;"));
-        vqtest::noJavaException(env);
+        jclass system = env_->FindClass("java/lang/System");
+        env_->CallStaticVoidMethod(system, env_->GetStaticMethodID(system, "gc", "()V"));
+        vqtest::noJavaException(env_);
+        jclass weakClass = env_->FindClass("java/lang/ref/WeakReference");
+        jobject still = env_->CallObjectMethod(
+            weak, env_->GetMethodID(weakClass, "get", "()Ljava/lang/Object;"));
+        vqtest::noJavaException(env_);
         const bool gone = still == nullptr;
-        env->DeleteLocalRef(still);  // a local reference would hold the object
+        env_->DeleteLocalRef(still);  // a local reference would hold the object
         return gone;
     }
 
-    JNIEnv* env = nullptr;
-    bool framePushed = false;
-    VqVirtualServer* vs = nullptr;
-    jclass cls = nullptr;
-    std::string root;
+    JNIEnv* env_ = nullptr;
+    bool framePushed_ = false;
+    VqVirtualServer* vs_ = nullptr;
+    jclass cls_ = nullptr;
+    std::string root_;
 };
 
 struct Mapping {
@@ -185,21 +186,21 @@ struct Mapping {
 };
 
 TEST_F(WebAppSupportJvmTest, ConfiguredFromJavaAndMapped) {
-    ASSERT_EQ(registerWebAppJavaNatives(env, cls), 0);
-    g_support = new CVSWebAppSupport(vs);
+    ASSERT_EQ(registerWebAppJavaNatives(env_, cls_), 0);
+    g_support = new CVSWebAppSupport(vs_);
     const jlong address = jlong(reinterpret_cast<intptr_t>(g_support));
-    EXPECT_EQ(directiveNames(INTvs_get_default_httpd_object(vs), VQ_DIR_PATHCHECK),
+    EXPECT_EQ(directiveNames(INTvs_get_default_httpd_object(vs_), VQ_DIR_PATHCHECK),
               "check-acl;deny-existence path=*/WEB-INF/*;deny-existence path=*/META-INF/*;");
 
     // The web applications and their maps, as the Java side sends them.
     jobject ctxObject = newWebApplication("/ctx");
-    ASSERT_TRUE(addWebApp(address, "/ctx", root + "/ctx", ctxObject));
-    ASSERT_TRUE(addWebApp(address, "", root + "/root", nullptr));
-    ASSERT_TRUE(addWebApp(address, "/dflt", root + "/dflt", nullptr));
-    ASSERT_TRUE(addWebApp(address, "/form", root + "/form", nullptr));
-    ASSERT_TRUE(addWebApp(address, "/a", root + "/a", nullptr));
-    ASSERT_TRUE(addWebApp(address, "/a/b", root + "/ab", nullptr));
-    ASSERT_TRUE(addWebApp(address, "/k/", root + "/k", nullptr));
+    ASSERT_TRUE(addWebApp(address, "/ctx", root_ + "/ctx", ctxObject));
+    ASSERT_TRUE(addWebApp(address, "", root_ + "/root", nullptr));
+    ASSERT_TRUE(addWebApp(address, "/dflt", root_ + "/dflt", nullptr));
+    ASSERT_TRUE(addWebApp(address, "/form", root_ + "/form", nullptr));
+    ASSERT_TRUE(addWebApp(address, "/a", root_ + "/a", nullptr));
+    ASSERT_TRUE(addWebApp(address, "/a/b", root_ + "/ab", nullptr));
+    ASSERT_TRUE(addWebApp(address, "/k/", root_ + "/k", nullptr));
     servletMap(address, "/ctx", "/x/*", "xs");
     servletMap(address, "/ctx", "/y", "ys");
     servletMap(address, "/ctx", "*.jsp", "jsp");
@@ -207,16 +208,16 @@ TEST_F(WebAppSupportJvmTest, ConfiguredFromJavaAndMapped) {
     servletMap(address, "/dflt", "/", "default");
     servletMap(address, "/nowhere", "/q", "lost");  // no such web application: nothing happens
     EXPECT_TRUE(boolCall("addIndexFileList", "(JLjava/lang/String;Ljava/lang/String;)Z", address,
-                         javaString(env, "/ctx"), javaString(env, "index.html,index.jsp")));
+                         javaString(env_, "/ctx"), javaString(env_, "index.html,index.jsp")));
     EXPECT_TRUE(boolCall("addMimeMap", "(JLjava/lang/String;Ljava/lang/String;Ljava/lang/String;)Z",
-                         address, javaString(env, "/ctx"), javaString(env, "txt"),
-                         javaString(env, "text/x-ctx")));
+                         address, javaString(env_, "/ctx"), javaString(env_, "txt"),
+                         javaString(env_, "text/x-ctx")));
     EXPECT_TRUE(boolCall("addErrorPage", "(JLjava/lang/String;ILjava/lang/String;)Z", address,
-                         javaString(env, "/ctx"), 404, javaString(env, "/nf.html")));
+                         javaString(env_, "/ctx"), 404, javaString(env_, "/nf.html")));
     const char* authSignature =
         "(JLjava/lang/String;Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;)I";
     EXPECT_EQ(intCall("configWebAppAuthentication", authSignature, address,
-                      javaString(env, "/form"), javaString(env, "FORM"), nullptr, nullptr),
+                      javaString(env_, "/form"), javaString(env_, "FORM"), nullptr, nullptr),
               1);
     EXPECT_EQ(g_support->lookupWebApp("/nowhere"), nullptr);
     EXPECT_STREQ(CVSWebAppSupport::mapErrorPage(g_support->lookupWebApp("/ctx"), "404"),
@@ -250,7 +251,7 @@ TEST_F(WebAppSupportJvmTest, ConfiguredFromJavaAndMapped) {
         vqhost::TestRequest request;
         request.target = m.target;
         request.headers = {{"host", "web.test:8080"}};
-        vqhost::RequestRun run(vs, request);
+        vqhost::RequestRun run(vs_, request);
         if (m.ppathOverride != nullptr) {
             if (*m.ppathOverride == '\0')
                 INTparam_free(INTpblock_fr("ppath", run.request()->vars, 1));
@@ -258,7 +259,7 @@ TEST_F(WebAppSupportJvmTest, ConfiguredFromJavaAndMapped) {
                 pblock_nvreplace("ppath", m.ppathOverride, run.request()->vars);
         }
         const std::string uriBefore = INTpblock_findval("uri", run.request()->reqpb);
-        EXPECT_EQ(g_support->MatchServletMap(vs, "web", kGeneration, nullptr, run.session(),
+        EXPECT_EQ(g_support->MatchServletMap(vs_, "web", kGeneration, nullptr, run.session(),
                                              run.request()),
                   m.result);
         EXPECT_EQ(INTpblock_findval("uri", run.request()->reqpb), uriBefore);
@@ -270,7 +271,7 @@ TEST_F(WebAppSupportJvmTest, ConfiguredFromJavaAndMapped) {
         EXPECT_EQ(var("servlet-path"), m.servletPath);
         EXPECT_EQ(var("path-info"), m.pathInfo);
         if (m.result == 0) {
-            EXPECT_EQ(var("ppath"), root + m.ppath);
+            EXPECT_EQ(var("ppath"), root_ + m.ppath);
             EXPECT_NE(run.request()->attributes & VQ_RQ_ATTR_WEBAPP, 0u);
             EXPECT_EQ(run.request()->generation, kGeneration);
             EXPECT_EQ(var("ntrans-base"),
@@ -286,7 +287,7 @@ TEST_F(WebAppSupportJvmTest, ConfiguredFromJavaAndMapped) {
     {
         vqhost::TestRequest request;
         request.target = "/ctx/dir";
-        vqhost::RequestRun run(vs, request);
+        vqhost::RequestRun run(vs_, request);
         run.serve();
         EXPECT_EQ(run.response().rfind("HTTP/1.1 302 Found\r\n", 0), 0u) << run.response();
         EXPECT_NE(run.response().find("Location: http://localhost:80/ctx/dir/\r\n"),
@@ -297,32 +298,33 @@ TEST_F(WebAppSupportJvmTest, ConfiguredFromJavaAndMapped) {
     {
         vqhost::TestRequest request;
         request.target = "/ctx/WEB-INF/web.xml";
-        vqhost::RequestRun run(vs, request);
+        vqhost::RequestRun run(vs_, request);
         run.serve();
         EXPECT_EQ(run.request()->status, 404);
     }
 
     // Access control: Basic for /sec, roles admin; FORM keeps its list out of the server's.
-    ASSERT_TRUE(addWebApp(address, "/sec", root + "/sec", nullptr));
+    ASSERT_TRUE(addWebApp(address, "/sec", root_ + "/sec", nullptr));
     servletMap(address, "/sec", "/*", "secured");
-    EXPECT_EQ(intCall("configWebAppAuthentication", authSignature, address, javaString(env, "/sec"),
-                      javaString(env, "BASIC"), javaString(env, "Staff"), javaString(env, "users")),
-              1);
+    EXPECT_EQ(
+        intCall("configWebAppAuthentication", authSignature, address, javaString(env_, "/sec"),
+                javaString(env_, "BASIC"), javaString(env_, "Staff"), javaString(env_, "users")),
+        1);
     const char* aclSignature =
         "(JLjava/lang/String;Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;Ljava/lang/"
         "String;Ljava/lang/String;Ljava/lang/String;)I";
-    EXPECT_EQ(intCall("configWebAppAcl", aclSignature, address, javaString(env, "/sec"),
-                      javaString(env, "/*"), nullptr, javaString(env, "admin"), nullptr, nullptr,
+    EXPECT_EQ(intCall("configWebAppAcl", aclSignature, address, javaString(env_, "/sec"),
+                      javaString(env_, "/*"), nullptr, javaString(env_, "admin"), nullptr, nullptr,
                       nullptr),
               1);
-    EXPECT_EQ(intCall("configWebAppAcl", aclSignature, address, javaString(env, "/form"),
-                      javaString(env, "/*"), nullptr, javaString(env, "admin"), nullptr, nullptr,
+    EXPECT_EQ(intCall("configWebAppAcl", aclSignature, address, javaString(env_, "/form"),
+                      javaString(env_, "/*"), nullptr, javaString(env_, "admin"), nullptr, nullptr,
                       nullptr),
               1);
     EXPECT_NE(g_support->lookupWebApp("/form")->getAclList(), nullptr);
     EXPECT_EQ(intCall("applyConfig", "(J)I", address), 0);
 
-    VqObjset* objects = INTvs_get_httpd_objset(vs);
+    VqObjset* objects = INTvs_get_httpd_objset(vs_);
     VqObject* ctx = INTobjset_find_object(objects, "/ctx");
     EXPECT_EQ(directiveNames(ctx, VQ_DIR_OBJECTTYPE),
               "force-type ext=txt content-type=text/x-ctx;");
@@ -348,7 +350,7 @@ TEST_F(WebAppSupportJvmTest, ConfiguredFromJavaAndMapped) {
                 "printf %s " + vqtest::quote(login.credentials) + " | base64 -w0");
             request.headers = {{"authorization", "Basic " + encoded}};
         }
-        vqhost::RequestRun run(vs, request);
+        vqhost::RequestRun run(vs_, request);
         run.serve();
         SCOPED_TRACE(login.credentials != nullptr ? login.credentials : "(none)");
         EXPECT_EQ(run.request()->status, login.status);
@@ -367,23 +369,23 @@ TEST_F(WebAppSupportJvmTest, ConfiguredFromJavaAndMapped) {
     {
         vqhost::TestRequest request;
         request.target = "/form/page.html";
-        vqhost::RequestRun run(vs, request);
+        vqhost::RequestRun run(vs_, request);
         run.serve();
         EXPECT_EQ(run.request()->status, 200);  // its list is not the server's
     }
     const char* authenticate = "(JLjava/lang/String;Ljava/lang/String;Ljava/lang/String;)Z";
-    EXPECT_TRUE(boolCall("Authenticate", authenticate, address, javaString(env, "alice"),
-                         javaString(env, "secret"), javaString(env, "users")));
-    EXPECT_FALSE(boolCall("Authenticate", authenticate, address, javaString(env, "alice"),
-                          javaString(env, "Secret"), javaString(env, "users")));
+    EXPECT_TRUE(boolCall("Authenticate", authenticate, address, javaString(env_, "alice"),
+                         javaString(env_, "secret"), javaString(env_, "users")));
+    EXPECT_FALSE(boolCall("Authenticate", authenticate, address, javaString(env_, "alice"),
+                          javaString(env_, "Secret"), javaString(env_, "users")));
     const char* dbValid = "(JLjava/lang/String;)Z";
-    EXPECT_TRUE(boolCall("isUserDBValid", dbValid, address, javaString(env, "users")));
-    EXPECT_FALSE(boolCall("isUserDBValid", dbValid, address, javaString(env, "others")));
+    EXPECT_TRUE(boolCall("isUserDBValid", dbValid, address, javaString(env_, "users")));
+    EXPECT_FALSE(boolCall("isUserDBValid", dbValid, address, javaString(env_, "others")));
     EXPECT_FALSE(boolCall("isUserDBValid", dbValid, address, nullptr));
 
     // Questions about the virtual server.
     EXPECT_EQ(textCall("getVSId", "(J)Ljava/lang/String;", address), "web");
-    const std::string docs = INTvs_get_doc_root(vs);
+    const std::string docs = INTvs_get_doc_root(vs_);
     EXPECT_EQ(textCall("getDocRoot", "(J)Ljava/lang/String;", address), docs);
     EXPECT_EQ(
         textCall("translateUri", "(JLjava/lang/String;)Ljava/lang/String;", address, "/f.txt"),
@@ -392,16 +394,16 @@ TEST_F(WebAppSupportJvmTest, ConfiguredFromJavaAndMapped) {
         textCall("getMimeType", "(JLjava/lang/String;)Ljava/lang/String;", address, "/a.html"),
         "text/html");
     EXPECT_EQ(boolCall("isDefaultVS", "(J)Z", address),
-              INTvs_is_default_vs(vs) ? JNI_TRUE : JNI_FALSE);
-    jstring lookedUp = javaString(env, "/ctx/x/y");
+              INTvs_is_default_vs(vs_) ? JNI_TRUE : JNI_FALSE);
+    jstring lookedUp = javaString(env_, "/ctx/x/y");
     jobject found = objectCall("getJWebAppObject", "(JLjava/lang/String;)Ljava/lang/Object;",
                                address, lookedUp);
-    EXPECT_TRUE(env->IsSameObject(found, ctxObject));
-    EXPECT_EQ(utf8(env, lookedUp), "/ctx/x/y");
-    env->DeleteLocalRef(found);
+    EXPECT_TRUE(env_->IsSameObject(found, ctxObject));
+    EXPECT_EQ(utf8(env_, lookedUp), "/ctx/x/y");
+    env_->DeleteLocalRef(found);
 
     // Without a support object every native answers its default and touches nothing.
-    EXPECT_FALSE(addWebApp(0, "/ctx", root, nullptr));
+    EXPECT_FALSE(addWebApp(0, "/ctx", root_, nullptr));
     EXPECT_EQ(intCall("applyConfig", "(J)I", jlong(0)), 0);
     EXPECT_EQ(textCall("getVSId", "(J)Ljava/lang/String;", 0), "(null)");
     EXPECT_EQ(intCall("configWebAppAuthentication", authSignature, jlong(0), nullptr, nullptr,
@@ -411,25 +413,25 @@ TEST_F(WebAppSupportJvmTest, ConfiguredFromJavaAndMapped) {
 
     // Removed and rejected web applications let their Java objects go.
     jobject weakCtx = weakOf(ctxObject);
-    env->DeleteLocalRef(ctxObject);
+    env_->DeleteLocalRef(ctxObject);
     EXPECT_FALSE(collected(weakCtx));
-    EXPECT_TRUE(
-        boolCall("removeWebAppObject", "(JLjava/lang/String;)Z", address, javaString(env, "/ctx")));
+    EXPECT_TRUE(boolCall("removeWebAppObject", "(JLjava/lang/String;)Z", address,
+                         javaString(env_, "/ctx")));
     EXPECT_TRUE(collected(weakCtx));
     EXPECT_EQ(g_support->lookupWebApp("/ctx"), nullptr);
     jobject evil = newWebApplication("/bad");
     jobject weakEvil = weakOf(evil);
-    ASSERT_TRUE(addWebApp(address, "/bad", root, nullptr));
-    EXPECT_FALSE(addWebApp(address, "/bad/../etc", root, evil));
-    EXPECT_FALSE(addWebApp(address, "/bad/./x", root, nullptr));
-    env->DeleteLocalRef(evil);
+    ASSERT_TRUE(addWebApp(address, "/bad", root_, nullptr));
+    EXPECT_FALSE(addWebApp(address, "/bad/../etc", root_, evil));
+    EXPECT_FALSE(addWebApp(address, "/bad/./x", root_, nullptr));
+    env_->DeleteLocalRef(evil);
     EXPECT_TRUE(collected(weakEvil));
     EXPECT_NE(g_support->lookupWebApp("/bad"), nullptr);
     EXPECT_EQ(g_support->lookupWebApp("/bad/../etc"), nullptr);
 
     delete g_support;
     g_support = nullptr;
-    EXPECT_EQ(VqJavaUtil::cb_depth(), 0);
+    EXPECT_EQ(VqJavaUtil::cbDepth(), 0);
 }
 
 }  // namespace

@@ -63,9 +63,9 @@ uint64_t littleEndian64(const unsigned char* p) {
 }  // namespace
 
 uint64_t keyedHash(const char* bytes, size_t length) {
-    static const Key key = drawKey();
-    State s{key.k0 ^ 0x736f6d6570736575ULL, key.k1 ^ 0x646f72616e646f6dULL,
-            key.k0 ^ 0x6c7967656e657261ULL, key.k1 ^ 0x7465646279746573ULL};
+    static const Key kKey = drawKey();
+    State s{kKey.k0 ^ 0x736f6d6570736575ULL, kKey.k1 ^ 0x646f72616e646f6dULL,
+            kKey.k0 ^ 0x6c7967656e657261ULL, kKey.k1 ^ 0x7465646279746573ULL};
     const auto* p = reinterpret_cast<const unsigned char*>(bytes);
     const size_t whole = length & ~size_t(7);
     for (size_t i = 0; i < whole; i += 8) s.absorb(littleEndian64(p + i));

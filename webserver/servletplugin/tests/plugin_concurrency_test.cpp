@@ -41,42 +41,42 @@ class WebServletPluginConcurrency : public ::testing::Test {
 
     void SetUp() override {
         ASSERT_NE(env, nullptr);
-        gate = vqtest::javaClass(env, kGate);
-        ASSERT_NE(gate, nullptr);
+        gate_ = vqtest::javaClass(env, kGate);
+        ASSERT_NE(gate_, nullptr);
         takeCounts();
     }
     void TearDown() override {
-        let(int(threads.size()));  // nothing is left waiting in the gate
-        for (std::thread& t : threads) t.join();
-        env->DeleteLocalRef(gate);
+        let(int(threads_.size()));  // nothing is left waiting in the gate
+        for (std::thread& t : threads_) t.join();
+        env->DeleteLocalRef(gate_);
     }
 
     // A request served on a thread of its own; its body lands in bodies[index], index counting the
     // requests of the test from 0.
     void start(const std::string& target) {
-        const size_t index = started++;
-        ASSERT_LT(index, bodies.size());
-        threads.emplace_back([this, target, index] {
+        const size_t index = started_++;
+        ASSERT_LT(index, bodies_.size());
+        threads_.emplace_back([this, target, index] {
             vqhost::TestRequest r;
             r.target = target;
             vqhost::RequestRun run(conf_get_vs(0), r);
             run.serve();
-            bodies[index] = run.body();
+            bodies_[index] = run.body();
         });
     }
     void joinAll() {
-        for (std::thread& t : threads) t.join();
-        threads.clear();
+        for (std::thread& t : threads_) t.join();
+        threads_.clear();
     }
 
     void let(int n) {
-        env->CallStaticVoidMethod(gate, vqtest::staticMethod(env, gate, "let", "(I)V"), n);
+        env->CallStaticVoidMethod(gate_, vqtest::staticMethod(env, gate_, "let", "(I)V"), n);
         vqtest::noJavaException(env);
     }
     // Whether, within millis, exactly `inside` requests are in the gate and `entered` came in.
     bool await(int inside, int entered, long millis) {
         const jboolean seen =
-            env->CallStaticBooleanMethod(gate, vqtest::staticMethod(env, gate, "await", "(IIJ)Z"),
+            env->CallStaticBooleanMethod(gate_, vqtest::staticMethod(env, gate_, "await", "(IIJ)Z"),
                                          inside, entered, jlong(millis));
         return vqtest::noJavaException(env) && seen == JNI_TRUE;
     }
@@ -85,10 +85,10 @@ class WebServletPluginConcurrency : public ::testing::Test {
     }
 
     static JNIEnv* env;
-    jclass gate = nullptr;
-    std::vector<std::thread> threads;
-    std::vector<std::string> bodies = std::vector<std::string>(4);
-    size_t started = 0;
+    jclass gate_ = nullptr;
+    std::vector<std::thread> threads_;
+    std::vector<std::string> bodies_ = std::vector<std::string>(4);
+    size_t started_ = 0;
 
     // Long enough for a request that is not held back to reach the gate; a wait that must not end
     // early, never a bound on time.
@@ -104,8 +104,8 @@ TEST_F(WebServletPluginConcurrency, WebApplicationRequestsOverlap) {
     let(2);
     joinAll();
     EXPECT_EQ(takeCounts(), "inside=0 entered=2 most=2");
-    std::sort(bodies.begin(), bodies.begin() + 2);
-    EXPECT_EQ(bodies[0] + bodies[1], "gate 1\ngate 2\n");
+    std::sort(bodies_.begin(), bodies_.begin() + 2);
+    EXPECT_EQ(bodies_[0] + bodies_[1], "gate 1\ngate 2\n");
 }
 
 TEST_F(WebServletPluginConcurrency, RequestsWithoutEntityRunAlone) {
@@ -118,7 +118,7 @@ TEST_F(WebServletPluginConcurrency, RequestsWithoutEntityRunAlone) {
     let(1);
     joinAll();
     EXPECT_EQ(takeCounts(), "inside=0 entered=2 most=1");
-    EXPECT_EQ(bodies[0] + bodies[1], "gate 1\ngate 1\n");
+    EXPECT_EQ(bodies_[0] + bodies_[1], "gate 1\ngate 1\n");
 }
 
 TEST_F(WebServletPluginConcurrency, RequestsWithoutEntityExcludeWebApplicationRequests) {
@@ -137,7 +137,7 @@ TEST_F(WebServletPluginConcurrency, RequestsWithoutEntityExcludeWebApplicationRe
     let(1);
     joinAll();
     EXPECT_EQ(takeCounts(), "inside=0 entered=3 most=1");
-    for (size_t i = 0; i < 3; ++i) EXPECT_EQ(bodies[i], "gate 1\n") << i;
+    for (size_t i = 0; i < 3; ++i) EXPECT_EQ(bodies_[i], "gate 1\n") << i;
 }
 
 }  // namespace

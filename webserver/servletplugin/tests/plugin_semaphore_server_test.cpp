@@ -23,8 +23,8 @@ TEST(WebServletPluginSemaphores, AFailedCreationEndsTheStart) {
         std::string config = vqtest::readFile(VQ_SERVLET_EXAMPLE "/vq-httpd.conf");
         config = std::regex_replace(config, std::regex("Init fn=VqServletEarlyInit"),
                                     "Load " VQ_PROGRAM_VQSEMAPHORETAKER
-                                    " TakeSemaphores\n"
-                                    "Init fn=TakeSemaphores count=" +
+                                    " takeSemaphores\n"
+                                    "Init fn=takeSemaphores count=" +
                                         std::string(count) + "\nInit fn=VqServletEarlyInit");
         vqtest::ServerProcess server(dir.path(), config + "PortFile port\nErrorLog errors\n");
         const std::string why = server.start();

@@ -23,20 +23,20 @@ void* entity(intptr_t v) {
 // tests.
 class WebServletRegistry : public ::testing::Test {
   protected:
-    VqServletServerImpl server;
+    VqServletServerImpl server_;
 
     int find(const char* uri, const char* host, const char* address, intptr_t* found) {
         const std::string before = uri;
         VqServlet* servlet = nullptr;
-        const int n = server.findServletURI_ex(uri, host, address, &servlet, server.uriTable());
+        const int n = server_.findServletURI_ex(uri, host, address, &servlet, server_.uriTable());
         EXPECT_EQ(before, uri) << "the URI text must be left as it was";
         *found = servlet != nullptr ? reinterpret_cast<intptr_t>(servlet->getEntityObject()) : 0;
         return n;
     }
     void mark(const char* uri, const char* host, const char* address, intptr_t e) {
         std::string h = host != nullptr ? host : "", a = address != nullptr ? address : "";
-        server.markServletURI(uri, host != nullptr ? &h[0] : nullptr,
-                              address != nullptr ? &a[0] : nullptr, entity(e), "/p", "/base");
+        server_.markServletURI(uri, host != nullptr ? &h[0] : nullptr,
+                               address != nullptr ? &a[0] : nullptr, entity(e), "/p", "/base");
     }
 };
 
@@ -56,9 +56,10 @@ TEST_F(WebServletRegistry, PrefixesEndBeforeASlashAndTheRootIsOnlyItself) {
         EXPECT_EQ(c.length, find(c.uri, nullptr, nullptr, &found)) << c.uri;
         EXPECT_EQ(c.servlet, found) << c.uri;
     }
-    EXPECT_EQ(-1, server.findServletURI_ex(nullptr, nullptr, nullptr, nullptr, server.uriTable()));
+    EXPECT_EQ(-1,
+              server_.findServletURI_ex(nullptr, nullptr, nullptr, nullptr, server_.uriTable()));
     // A constant text works: the lookup never writes into the caller's URI.
-    EXPECT_EQ(4, server.findServletURI("/app/z", nullptr, nullptr, nullptr));
+    EXPECT_EQ(4, server_.findServletURI("/app/z", nullptr, nullptr, nullptr));
 }
 
 TEST_F(WebServletRegistry, HostThenShortHostThenAddressThenDefault) {
@@ -88,44 +89,46 @@ TEST_F(WebServletRegistry, HostThenShortHostThenAddressThenDefault) {
 
 TEST_F(WebServletRegistry, ReplacingAndRemovingHandBackThePreviousEntity) {
     std::string host = "a.example";
-    EXPECT_EQ(nullptr, server.markServletURI("/r", &host[0], nullptr, entity(1), nullptr, nullptr));
-    EXPECT_EQ(entity(1), server.markServletURI("/r", &host[0], nullptr, entity(2), "/p", nullptr));
+    EXPECT_EQ(nullptr,
+              server_.markServletURI("/r", &host[0], nullptr, entity(1), nullptr, nullptr));
+    EXPECT_EQ(entity(1), server_.markServletURI("/r", &host[0], nullptr, entity(2), "/p", nullptr));
     intptr_t found = 0;
     EXPECT_EQ(0, find("/r", "a", nullptr, &found));
     EXPECT_EQ(2, found) << "the short name follows the replacement";
-    EXPECT_EQ(entity(2), server.markServletURI("/r", &host[0], nullptr, nullptr, nullptr, nullptr));
+    EXPECT_EQ(entity(2),
+              server_.markServletURI("/r", &host[0], nullptr, nullptr, nullptr, nullptr));
     EXPECT_EQ(-1, find("/r", "a.example", nullptr, &found));
     EXPECT_EQ(-1, find("/r", "a", nullptr, &found)) << "the short name went with the servlet";
 
     // Two hosts sharing a first label: removing the one the short name does not point at leaves
     // the other reachable by it.
     std::string b = "a.other";
-    server.markServletURI("/r", &host[0], nullptr, entity(4), nullptr, nullptr);
-    server.markServletURI("/r", &b[0], nullptr, entity(5), nullptr, nullptr);
-    server.markServletURI("/r", &host[0], nullptr, nullptr, nullptr, nullptr);
+    server_.markServletURI("/r", &host[0], nullptr, entity(4), nullptr, nullptr);
+    server_.markServletURI("/r", &b[0], nullptr, entity(5), nullptr, nullptr);
+    server_.markServletURI("/r", &host[0], nullptr, nullptr, nullptr, nullptr);
     EXPECT_EQ(0, find("/r", "a", nullptr, &found));
     EXPECT_EQ(5, found);
 
     // Removing what was never registered answers 0 and leaves an empty entry behind.
-    const unsigned long before = server.uriTable()->entryCount();
+    const unsigned long before = server_.uriTable()->entryCount();
     EXPECT_EQ(nullptr,
-              server.markServletURI("/never", nullptr, nullptr, nullptr, nullptr, nullptr));
-    EXPECT_EQ(before + 1, server.uriTable()->entryCount());
+              server_.markServletURI("/never", nullptr, nullptr, nullptr, nullptr, nullptr));
+    EXPECT_EQ(before + 1, server_.uriTable()->entryCount());
     EXPECT_EQ(-1, find("/never", nullptr, nullptr, &found));
     EXPECT_EQ(nullptr,
-              server.markServletURI(nullptr, nullptr, nullptr, entity(1), nullptr, nullptr));
+              server_.markServletURI(nullptr, nullptr, nullptr, entity(1), nullptr, nullptr));
 }
 
 TEST_F(WebServletRegistry, ServletRecordKeepsPathAndBaseFolder) {
     mark("/s", nullptr, nullptr, 3);
     VqServlet* servlet = nullptr;
-    ASSERT_EQ(2, server.findServletURI("/s/t", nullptr, nullptr, &servlet));
+    ASSERT_EQ(2, server_.findServletURI("/s/t", nullptr, nullptr, &servlet));
     ASSERT_NE(nullptr, servlet);
     EXPECT_STREQ("/p", servlet->getPath());
     EXPECT_STREQ("/base", servlet->getBaseDir());
     // A URI registered without entity (-1) is found, with no entity object.
     mark("/noentity", nullptr, nullptr, -1);
-    ASSERT_EQ(0, server.findServletURI("/noentity", nullptr, nullptr, &servlet));
+    ASSERT_EQ(0, server_.findServletURI("/noentity", nullptr, nullptr, &servlet));
     EXPECT_EQ(nullptr, servlet->getEntityObject());
 }
 
@@ -133,15 +136,15 @@ TEST_F(WebServletRegistry, MappingsFollowOnlyWhereAMappingCoversTheUri) {
     // Removals and entity-less URIs always reach the mapping table; a servlet object only where a
     // mapping already covers the URI or a prefix of it.
     mark("/m", nullptr, nullptr, 1);
-    EXPECT_EQ(-1, server.findServletMapping("/m", nullptr, nullptr, nullptr));
+    EXPECT_EQ(-1, server_.findServletMapping("/m", nullptr, nullptr, nullptr));
     mark("/m", nullptr, nullptr, -1);
-    EXPECT_EQ(0, server.findServletMapping("/m", nullptr, nullptr, nullptr));
+    EXPECT_EQ(0, server_.findServletMapping("/m", nullptr, nullptr, nullptr));
     mark("/m/sub", nullptr, nullptr, 2);
     VqServlet* servlet = nullptr;
-    EXPECT_EQ(0, server.findServletMapping("/m/sub", nullptr, nullptr, &servlet));
+    EXPECT_EQ(0, server_.findServletMapping("/m/sub", nullptr, nullptr, &servlet));
     EXPECT_EQ(entity(2), servlet->getEntityObject());
     mark("/m/sub", nullptr, nullptr, 0);
-    EXPECT_EQ(2, server.findServletMapping("/m/sub", nullptr, nullptr, nullptr));
+    EXPECT_EQ(2, server_.findServletMapping("/m/sub", nullptr, nullptr, nullptr));
 }
 
 // What the pattern list should answer for one pattern: expr gives the length of the longest match
@@ -206,26 +209,26 @@ TEST_F(WebServletRegistry, LookupsRaceRegistrations) {
         readers.emplace_back([&] {
             while (!stop.load()) {
                 VqServlet* servlet = nullptr;
-                if (server.findServletURI("/race/0/x", nullptr, nullptr, &servlet) >= 0) ++hits;
+                if (server_.findServletURI("/race/0/x", nullptr, nullptr, &servlet) >= 0) ++hits;
                 std::string host = "h.example";
-                server.findServletURI("/race/1", &host[0], nullptr, nullptr);
-                server.findRegexpURI("/pat/7", nullptr);
+                server_.findServletURI("/race/1", &host[0], nullptr, nullptr);
+                server_.findRegexpURI("/pat/7", nullptr);
             }
         });
     for (int round = 0; round < 200; ++round) {
         const std::string uri = "/race/" + std::to_string(round % 4);
         std::string host = "h.example";
-        server.markServletURI(uri.c_str(), &host[0], nullptr, entity(round + 1), "/p", nullptr);
-        server.markServletURI(uri.c_str(), nullptr, nullptr, entity(round + 1), "/p", nullptr);
+        server_.markServletURI(uri.c_str(), &host[0], nullptr, entity(round + 1), "/p", nullptr);
+        server_.markServletURI(uri.c_str(), nullptr, nullptr, entity(round + 1), "/p", nullptr);
         if (round % 3 == 0)
-            server.markServletURI(uri.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr);
+            server_.markServletURI(uri.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr);
         if (round < ServletPatterns::kCapacity)
-            server.markRegexpURI(("/pat/" + std::to_string(round)).c_str(), entity(round + 1));
+            server_.markRegexpURI(("/pat/" + std::to_string(round)).c_str(), entity(round + 1));
     }
     stop = true;
     for (auto& t : readers) t.join();
     void* found = nullptr;
-    EXPECT_EQ(0, server.findRegexpURI("/pat/7", &found));
+    EXPECT_EQ(0, server_.findRegexpURI("/pat/7", &found));
     EXPECT_EQ(entity(8), found);
 }
 

@@ -6,7 +6,7 @@
 #include "sem_pool.h"
 #include "vqapi.h"
 
-extern "C" __attribute__((visibility("default"))) int TakeSemaphores(VqPblock* pb, VqSession*,
+extern "C" __attribute__((visibility("default"))) int takeSemaphores(VqPblock* pb, VqSession*,
                                                                      VqRequest*) {
     const char* text = INTpblock_findval("count", pb);
     const int count = text != nullptr ? std::atoi(text) : 0;
