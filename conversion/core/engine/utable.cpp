@@ -95,7 +95,7 @@ unsigned uSubGenerator(unsigned subKind, uint16_t code, unsigned char* out) {
 }
 
 // Bytes a sub-kind writes; a cell whose length disagrees writes nothing.
-unsigned SubKindLength(unsigned subKind) {
+unsigned subKindLength(unsigned subKind) {
     static const unsigned char kLengths[6] = {1, 2, 2, 2, 2, 3};
     return subKind < 6 ? kLengths[subKind] : 0;
 }
@@ -134,7 +134,7 @@ bool uScan(const uShiftTable* shift, int*, const unsigned char* src, uint16_t* c
             return true;
         case 2:
             for (unsigned i = 0; i < shift->itemOfList && i < 4; ++i) {
-                const uShiftCell& c = shift->cells[i];
+                const UShiftCell& c = shift->cells[i];
                 if (src[0] < c.firstLow || src[0] > c.firstHigh) continue;
                 if (remaining < c.length || c.length == 0) return false;
                 if (!uSubScanner(c.subKind, src, code)) return false;
@@ -181,10 +181,10 @@ bool uGenerate(const uShiftTable* shift, int*, uint16_t code, unsigned char* dst
             return true;
         case 2:
             for (unsigned i = 0; i < shift->itemOfList && i < 4; ++i) {
-                const uShiftCell& c = shift->cells[i];
+                const UShiftCell& c = shift->cells[i];
                 if (high < c.highLow || high > c.highHigh || low < c.lowLow || low > c.lowHigh)
                     continue;
-                if (room < c.length || SubKindLength(c.subKind) != c.length) return false;
+                if (room < c.length || subKindLength(c.subKind) != c.length) return false;
                 *length = static_cast<uint16_t>(uSubGenerator(c.subKind, code, dst));
                 return true;
             }
@@ -231,22 +231,22 @@ const char* FindUTableName(unsigned short id, const resourceMapTable* map, char 
 
 // Cells: {sub-kind, length, first bytes low..high, code high byte low, low byte low,
 // high byte high, low byte high}.
-const uShiftTable gSingleByteShiftTable = {0, 0, {}};
-const uShiftTable gTwoByteShiftTable = {0, 1, {}};
-const uShiftTable gEUCPairShiftTable = {0, 3, {}};
-const uShiftTable gJISX0212ShiftTable = {0, 4, {}};
-const uShiftTable gCNSPlane2ShiftTable = {0, 5, {}};
-const uShiftTable gShiftJISShiftTable = {4,
+const uShiftTable kSingleByteShiftTable = {0, 0, {}};
+const uShiftTable kTwoByteShiftTable = {0, 1, {}};
+const uShiftTable kEUCPairShiftTable = {0, 3, {}};
+const uShiftTable kJISX0212ShiftTable = {0, 4, {}};
+const uShiftTable kCNSPlane2ShiftTable = {0, 5, {}};
+const uShiftTable kShiftJISShiftTable = {4,
                                          2,
                                          {{0, 1, 0x00, 0x7F, 0x00, 0x00, 0x00, 0x7F},
                                           {0, 1, 0xA1, 0xDF, 0x00, 0xA1, 0x00, 0xDF},
                                           {1, 2, 0x81, 0x9F, 0x81, 0x40, 0x9F, 0xFC},
                                           {1, 2, 0xE0, 0xFC, 0xE0, 0x40, 0xFC, 0xFC}}};
-const uShiftTable gBig5ShiftTable = {
+const uShiftTable kBig5ShiftTable = {
     2, 2, {{0, 1, 0x00, 0x7F, 0x00, 0x00, 0x00, 0x7F}, {1, 2, 0xA1, 0xFE, 0xA1, 0x40, 0xFE, 0xFE}}};
-const uShiftTable gJISX0201EUCShiftTable = {
+const uShiftTable kJISX0201EUCShiftTable = {
     2, 2, {{0, 1, 0x00, 0x7F, 0x00, 0x00, 0x00, 0x7F}, {3, 2, 0x8E, 0x8E, 0x00, 0xA1, 0x00, 0xDF}}};
-const uShiftTable gUTF8ShiftTable = {3,
+const uShiftTable kUTF8ShiftTable = {3,
                                      2,
                                      {{0, 1, 0x00, 0x7F, 0x00, 0x00, 0x00, 0x7F},
                                       {4, 2, 0xC0, 0xDF, 0x00, 0x00, 0x07, 0xFF},
@@ -263,30 +263,30 @@ const uShiftTable* uShiftTableForId(unsigned short id) {
         case 11:
         case 29:
         case 31:
-            return &gSingleByteShiftTable;
+            return &kSingleByteShiftTable;
         case 4:
-            return &gShiftJISShiftTable;
+            return &kShiftJISShiftTable;
         case 7:
         case 37:
-            return &gBig5ShiftTable;
+            return &kBig5ShiftTable;
         case 8:
         case 12:
         case 24:
         case 26:
         case 28:
-            return &gEUCPairShiftTable;
+            return &kEUCPairShiftTable;
         case 25:
-            return &gCNSPlane2ShiftTable;
+            return &kCNSPlane2ShiftTable;
         case 27:
-            return &gJISX0201EUCShiftTable;
+            return &kJISX0201EUCShiftTable;
         case 30:
-            return &gJISX0212ShiftTable;
+            return &kJISX0212ShiftTable;
         case 34:
-            return &gUTF8ShiftTable;
+            return &kUTF8ShiftTable;
         default:
             break;
     }
     if ((n >= 14 && n <= 23) || (n >= 39 && n <= 46) || (n >= 52 && n <= 59))
-        return &gSingleByteShiftTable;
+        return &kSingleByteShiftTable;
     return nullptr;
 }

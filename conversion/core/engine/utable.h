@@ -21,7 +21,7 @@ struct uTable {
 };
 
 // One cell of a kind-2 shift table (8 bytes, in this order).
-struct uShiftCell {
+struct UShiftCell {
     unsigned char subKind;   // 0..5, see uSubScanner / uSubGenerator in utable.cpp
     unsigned char length;    // bytes of one character
     unsigned char firstLow;  // range of first bytes that begin a character of this cell
@@ -38,7 +38,7 @@ struct uShiftCell {
 struct uShiftTable {
     uint16_t itemOfList;
     uint16_t kind;
-    uShiftCell cells[4];
+    UShiftCell cells[4];
 };
 
 // Maps code through the first cell of table that holds it. True when a cell matched and the
@@ -66,14 +66,14 @@ const char* FindUTableName(unsigned short id, const resourceMapTable* map, char 
 const uShiftTable* uShiftTableForId(unsigned short id);
 
 // The nine built-in shift tables, for tests and for converters that name one directly.
-extern const uShiftTable gSingleByteShiftTable;
-extern const uShiftTable gTwoByteShiftTable;
-extern const uShiftTable gEUCPairShiftTable;
-extern const uShiftTable gJISX0212ShiftTable;
-extern const uShiftTable gCNSPlane2ShiftTable;
-extern const uShiftTable gShiftJISShiftTable;
-extern const uShiftTable gBig5ShiftTable;
-extern const uShiftTable gJISX0201EUCShiftTable;
-extern const uShiftTable gUTF8ShiftTable;
+extern const uShiftTable kSingleByteShiftTable;
+extern const uShiftTable kTwoByteShiftTable;
+extern const uShiftTable kEUCPairShiftTable;
+extern const uShiftTable kJISX0212ShiftTable;
+extern const uShiftTable kCNSPlane2ShiftTable;
+extern const uShiftTable kShiftJISShiftTable;
+extern const uShiftTable kBig5ShiftTable;
+extern const uShiftTable kJISX0201EUCShiftTable;
+extern const uShiftTable kUTF8ShiftTable;
 
 #endif
