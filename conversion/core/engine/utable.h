@@ -12,17 +12,44 @@
 //   word 0 itemOfList (N cells), 1 offsetToFormatArray, 2 offsetToMapCellArray,
 //   3 offsetToMappingTable; then 4-bit cell formats, N cells {first, last, destination}, and the
 //   mapping table of the format-1 cells.
-// Formats: 0 offset range (code - first + destination), 1 range into the mapping table
-// (word[offsetToMappingTable + destination + code - first]), 2 single code (destination).
+// Formats: UCellFormat below.
 // `length` is the number of words, so that a malformed table is never read past its end.
 struct uTable {
     const uint16_t* words;
     unsigned length;
 };
 
-// One cell of a kind-2 shift table (8 bytes, in this order).
+// The cell formats of a mapping table (4 bits each in the format array).
+enum UCellFormat : unsigned {
+    kCellOffsetRange = 0,  // first..last: code - first + destination
+    kCellMappedRange = 1,  // first..last: word[offsetToMappingTable + destination + code - first]
+    kCellSingleCode = 2,   // code == first: destination
+};
+
+// The kinds of a shift table (uShiftTable::kind): how codes sit in the byte stream.
+enum UShiftKind : uint16_t {
+    kShiftOneByte = 0,       // one byte, the code's low byte
+    kShiftTwoBytes = 1,      // high byte, low byte
+    kShiftCells = 2,         // per the table's cells and their sub-kinds
+    kShiftEucPair = 3,       // high | 0x80, low | 0x80
+    kShiftEucTriple = 4,     // 0x8F, high | 0x80, low | 0x80
+    kShiftEucQuadruple = 5,  // 0x8E 0xA2, high | 0x80, low | 0x80
+};
+
+// The sub-kinds of a kShiftCells table's cells (UShiftCell::subKind); b0, b1, b2 are the
+// character's bytes.
+enum USubKind : unsigned char {
+    kSubOneByte = 0,      // b0
+    kSubTwoBytes = 1,     // b0 b1
+    kSubEucPair = 2,      // b0 and b1 with their top bits set
+    kSubSs2Prefixed = 3,  // 0x8E, then the low byte
+    kSubUtf8Two = 4,      // the two-byte UTF-8 form
+    kSubUtf8Three = 5,    // the three-byte UTF-8 form
+};
+
+// One cell of a kShiftCells shift table (8 bytes, in this order).
 struct UShiftCell {
-    unsigned char subKind;   // 0..5, see uSubScanner / uSubGenerator in utable.cpp
+    unsigned char subKind;   // a USubKind, see uSubScanner / uSubGenerator in utable.cpp
     unsigned char length;    // bytes of one character
     unsigned char firstLow;  // range of first bytes that begin a character of this cell
     unsigned char firstHigh;
@@ -32,9 +59,9 @@ struct UShiftCell {
     unsigned char lowHigh;   // highest low byte
 };
 
-// How codes sit in the byte stream. Kinds: 0 one byte, 1 two bytes, 2 cells, 3 EUC pair,
-// 4 0x8F triple, 5 0x8E 0xA2 quadruple. Tables of kinds other than 2 carry a count of 0 and one
-// all-zero cell. The engine's own tables have at most four cells.
+// How codes sit in the byte stream, by its kind (a UShiftKind). Tables of kinds other than
+// kShiftCells carry a count of 0 and one all-zero cell. The engine's own tables have at most four
+// cells.
 struct uShiftTable {
     uint16_t itemOfList;
     uint16_t kind;
