@@ -80,9 +80,8 @@ extern "C" int isEUCJP(const unsigned char* buf, int len) {
         if (c == 0x8E) {
             if (!inRange(c2, 0xA1, 0xDF)) return kContradicts;
         } else if (c >= 0xF0) {
-            return inRange(c2, 0xA1, 0xFE)
-                       ? kFitsOnly
-                       : kContradicts;  // beyond JIS X 0208 rows Shift_JIS can reach
+            // beyond JIS X 0208 rows Shift_JIS can reach
+            return inRange(c2, 0xA1, 0xFE) ? kFitsOnly : kContradicts;
         } else if (!inRange(c2, 0xA1, 0xFE)) {
             return kContradicts;
         }
