@@ -11,7 +11,7 @@
 namespace {
 
 template <class Converter>
-TEncodingConverter* Make() {
+TEncodingConverter* make() {
     return new (std::nothrow) Converter();
 }
 
@@ -20,61 +20,61 @@ TEncodingConverter* Make() {
 extern "C" {
 
 TEncodingConverter* NEWBIG5TOUNICODEENCODINGCONVERTER() {
-    return Make<TBIG5ToUnicodeEncodingConverter>();
+    return make<TBIG5ToUnicodeEncodingConverter>();
 }
 TEncodingConverter* NEWUNICODETOBIG5ENCODINGCONVERTER() {
-    return Make<TUnicodeToBIG5EncodingConverter>();
+    return make<TUnicodeToBIG5EncodingConverter>();
 }
 TEncodingConverter* NEWGB23121TOUNICODEENCODINGCONVERTER() {
-    return Make<TEUCCNToUnicodeEncodingConverter>();
+    return make<TEUCCNToUnicodeEncodingConverter>();
 }
 TEncodingConverter* NEWUNICODETOGB23121ENCODINGCONVERTER() {
-    return Make<TUnicodeToEUCCNEncodingConverter>();
+    return make<TUnicodeToEUCCNEncodingConverter>();
 }
 TEncodingConverter* NEWCNS116431TOUNICODEENCODINGCONVERTER() {
-    return Make<TEUCTWToUnicodeEncodingConverter>();
+    return make<TEUCTWToUnicodeEncodingConverter>();
 }
 TEncodingConverter* NEWUNICODETOCNS116431ENCODINGCONVERTER() {
-    return Make<TUnicodeToEUCTWEncodingConverter>();
+    return make<TUnicodeToEUCTWEncodingConverter>();
 }
 TEncodingConverter* NEWGBKTOUNICODEENCODINGCONVERTER() {
-    return Make<TGBKToUnicodeEncodingConverter>();
+    return make<TGBKToUnicodeEncodingConverter>();
 }
 TEncodingConverter* NEWUNICODETOGBKENCODINGCONVERTER() {
-    return Make<TUnicodeToGBKEncodingConverter>();
+    return make<TUnicodeToGBKEncodingConverter>();
 }
 TEncodingConverter* NEWHZTOUNICODEENCODINGCONVERTER() {
-    return Make<THZToUnicodeEncodingConverter>();
+    return make<THZToUnicodeEncodingConverter>();
 }
 TEncodingConverter* NEWUNICODETOHZENCODINGCONVERTER() {
-    return Make<TUnicodeToHZEncodingConverter>();
+    return make<TUnicodeToHZEncodingConverter>();
 }
 TEncodingConverter* NEWISO2022CNTOUNICODEENCODINGCONVERTER() {
-    return Make<TISO2022CNToUnicodeEncodingConverter>();
+    return make<TISO2022CNToUnicodeEncodingConverter>();
 }
 TEncodingConverter* NEWUNICODETOISO2022CNGBENCODINGCONVERTER() {
-    return Make<TUnicodeToISO2022CN_GBEncodingConverter>();
+    return make<TUnicodeToISO2022CN_GBEncodingConverter>();
 }
 TEncodingConverter* NEWUNICODETOISO2022CNCNSENCODINGCONVERTER() {
-    return Make<TUnicodeToISO2022CN_CNSEncodingConverter>();
+    return make<TUnicodeToISO2022CN_CNSEncodingConverter>();
 }
 TEncodingConverter* NEWKSC5601TOUNICODEENCODINGCONVERTER() {
-    return Make<TEUCKRToUnicodeEncodingConverter>();
+    return make<TEUCKRToUnicodeEncodingConverter>();
 }
 TEncodingConverter* NEWUNICODETOKSC5601ENCODINGCONVERTER() {
-    return Make<TUnicodeToEUCKREncodingConverter>();
+    return make<TUnicodeToEUCKREncodingConverter>();
 }
 TEncodingConverter* NEWCP949TOUNICODEENCODINGCONVERTER() {
-    return Make<TCP949ToUnicodeEncodingConverter>();
+    return make<TCP949ToUnicodeEncodingConverter>();
 }
 TEncodingConverter* NEWUNICODETOCP949ENCODINGCONVERTER() {
-    return Make<TUnicodeToCP949EncodingConverter>();
+    return make<TUnicodeToCP949EncodingConverter>();
 }
 TEncodingConverter* NEWISO2022KRTOUNICODEENCODINGCONVERTER() {
-    return Make<TISO2022KRToUnicodeEncodingConverter>();
+    return make<TISO2022KRToUnicodeEncodingConverter>();
 }
 TEncodingConverter* NEWUNICODETOISO2022KRENCODINGCONVERTER() {
-    return Make<TUnicodeToISO2022KREncodingConverter>();
+    return make<TUnicodeToISO2022KREncodingConverter>();
 }
 
 }  // extern "C"

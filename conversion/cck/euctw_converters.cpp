@@ -28,7 +28,7 @@ const Plane kEncodePlanes[] = {{kEucTwPlane1FromUcs2Rows, kEucTwPlane1FromUcs2Ma
                                {kEucTwPlane2FromUcs2Rows, kEucTwPlane2FromUcs2Map},
                                {kEucTwPlane3FromUcs2Rows, kEucTwPlane3FromUcs2Map}};
 
-uint16_t Lookup(const Plane& plane, unsigned index, unsigned low, uint16_t missing) {
+uint16_t lookup(const Plane& plane, unsigned index, unsigned low, uint16_t missing) {
     uint16_t row = plane.rows[index];
     return row == kNoRow ? missing : plane.map[row * 256u + low];
 }
@@ -44,7 +44,7 @@ TEUCTWToUnicodeEncodingConverter::TEUCTWToUnicodeEncodingConverter()
 long TEUCTWToUnicodeEncodingConverter::Convert(unsigned char* dst, unsigned* written,
                                                unsigned dstMax, const unsigned char* src,
                                                unsigned srcLen, unsigned* used) {
-    if (MissingArgumentsOrRoom(dst, written, dstMax, src, srcLen, used)) return NLS_PARAM_ERROR;
+    if (missingArgumentsOrRoom(dst, written, dstMax, src, srcLen, used)) return NLS_PARAM_ERROR;
     long result = kNlsOk;
     unsigned in = 0;
     unsigned out = 0;
@@ -61,8 +61,8 @@ long TEUCTWToUnicodeEncodingConverter::Convert(unsigned char* dst, unsigned* wri
                 result = NLS_CONVERSION_SOURCE_EXHAUSTED;
                 break;
             }
-            unit = Lookup(kDecodePlanes[0], b, src[in + 1], kReplacement);
-            in += unit == kReplacement ? InvalidSequenceLength(src + in, 2) : 2;
+            unit = lookup(kDecodePlanes[0], b, src[in + 1], kReplacement);
+            in += unit == kReplacement ? invalidSequenceLength(src + in, 2) : 2;
         } else if (b == kSingleShift2) {
             if (left < 4) {
                 result = NLS_CONVERSION_SOURCE_EXHAUSTED;
@@ -70,17 +70,17 @@ long TEUCTWToUnicodeEncodingConverter::Convert(unsigned char* dst, unsigned* wri
             }
             unsigned char plane = src[in + 1];
             unit = plane == 0xA2 || plane == 0xA3
-                       ? Lookup(kDecodePlanes[plane - 0xA1], src[in + 2], src[in + 3], kReplacement)
+                       ? lookup(kDecodePlanes[plane - 0xA1], src[in + 2], src[in + 3], kReplacement)
                        : kReplacement;
-            in += unit == kReplacement ? InvalidSequenceLength(src + in, 4) : 4;
+            in += unit == kReplacement ? invalidSequenceLength(src + in, 4) : 4;
         } else {
             unit = kDecodePlanes[0].map[b];  // block 0: the single bytes
             in += 1;
         }
-        StoreUnit(dst + out, unit);
+        storeUnit(dst + out, unit);
         out += 2;
     }
-    EndUnits(dst, dstMax, out, written, in, used);
+    endUnits(dst, dstMax, out, written, in, used);
     return result;
 }
 
@@ -99,15 +99,15 @@ long TUnicodeToEUCTWEncodingConverter::TargetBufferSize(const unsigned char*, un
 long TUnicodeToEUCTWEncodingConverter::Convert(unsigned char* dst, unsigned* written,
                                                unsigned dstMax, const unsigned char* src,
                                                unsigned srcLen, unsigned* used) {
-    if (MissingArgumentsOrRoom(dst, written, dstMax, src, srcLen, used)) return NLS_PARAM_ERROR;
+    if (missingArgumentsOrRoom(dst, written, dstMax, src, srcLen, used)) return NLS_PARAM_ERROR;
     unsigned in = 0;
     unsigned out = 0;
     while (srcLen - in >= 2) {
-        uint16_t u = LoadUnit(src + in);
+        uint16_t u = loadUnit(src + in);
         unsigned plane = 0;
         uint16_t code = kQuestionMark;
         for (; plane < 3; ++plane) {
-            code = Lookup(kEncodePlanes[plane], u >> 8, u & 0xFF, kQuestionMark);
+            code = lookup(kEncodePlanes[plane], u >> 8, u & 0xFF, kQuestionMark);
             if (code != kQuestionMark) break;
         }
         unsigned char bytes[4];
@@ -128,6 +128,6 @@ long TUnicodeToEUCTWEncodingConverter::Convert(unsigned char* dst, unsigned* wri
         out += length;
         in += 2;
     }
-    EndBytes(dst, dstMax, out, written, in, used);
+    endBytes(dst, dstMax, out, written, in, used);
     return in == srcLen ? kNlsOk : kNlsPartial;
 }

@@ -25,7 +25,7 @@ THZToUnicodeEncodingConverter::THZToUnicodeEncodingConverter()
 }
 
 void THZToUnicodeEncodingConverter::Reset() {
-    fShiftState = kHzStateAscii;
+    shiftState_ = kHzStateAscii;
 }
 
 TStatefulDecoder::Control THZToUnicodeEncodingConverter::ReadControl(const unsigned char* p,
@@ -47,12 +47,12 @@ TStatefulDecoder::Control THZToUnicodeEncodingConverter::ReadControl(const unsig
         }
         c.taken = next == '\r' && p[2] == '\n' ? 3 : 2;
     } else if (next == '{' || next == '}') {
-        fShiftState = next == '{' ? kHzStateGB : kHzStateAscii;
+        shiftState_ = next == '{' ? kHzStateGB : kHzStateAscii;
         c.taken = 2;
     } else if (next == kTilde) {
         // "~~" is a tilde in ASCII mode; in GB mode the first "~" alone is taken.
         c.needsRoom = true;
-        c.emitsUnit = fShiftState == kHzStateAscii;
+        c.emitsUnit = shiftState_ == kHzStateAscii;
         c.unit = kTilde;
         c.taken = c.emitsUnit ? 2 : 1;
     } else {
@@ -64,9 +64,9 @@ TStatefulDecoder::Control THZToUnicodeEncodingConverter::ReadControl(const unsig
 bool THZToUnicodeEncodingConverter::DecodeCharacter(unsigned char* scratch, const unsigned char* p,
                                                     unsigned left, uint16_t* unit,
                                                     unsigned* taken) {
-    const bool pair = fShiftState == kHzStateGB && p[0] >= 0x21 && p[0] <= 0x77;
-    if (!DecodeByteOrPair(fInner, scratch, pair, p, left, unit, taken)) return false;
-    fStatus = fInner->GetStatus();
+    const bool pair = shiftState_ == kHzStateGB && p[0] >= 0x21 && p[0] <= 0x77;
+    if (!decodeByteOrPair(inner_, scratch, pair, p, left, unit, taken)) return false;
+    status_ = inner_->GetStatus();
     return true;
 }
 
@@ -79,7 +79,7 @@ TUnicodeToHZEncodingConverter::TUnicodeToHZEncodingConverter()
 }
 
 void TUnicodeToHZEncodingConverter::Reset() {
-    fShiftState = kHzStateAscii;
+    shiftState_ = kHzStateAscii;
 }
 
 long TUnicodeToHZEncodingConverter::TargetBufferSize(const unsigned char*, unsigned srcLen,
@@ -91,7 +91,7 @@ long TUnicodeToHZEncodingConverter::TargetBufferSize(const unsigned char*, unsig
 long TUnicodeToHZEncodingConverter::Convert(unsigned char* dst, unsigned* written, unsigned dstMax,
                                             const unsigned char* src, unsigned srcLen,
                                             unsigned* used) {
-    const long refused = BeginConvert(dst, written, dstMax, src, srcLen, used, fInner == nullptr);
+    const long refused = beginConvert(dst, written, dstMax, src, srcLen, used, inner_ == nullptr);
     if (refused != kNlsOk) return refused;
     Scratch scratch(kEucEncoderScratch);
     if (scratch.get() == nullptr) return NLS_MEMORY_ALLOCATION_FAILED;
@@ -103,15 +103,15 @@ long TUnicodeToHZEncodingConverter::Convert(unsigned char* dst, unsigned* writte
     OutputCursor cursor(dst, dstMax);
     unsigned in = 0;
     for (; srcLen - in >= 2; in += 2) {
-        unsigned length = EncodeOne(fInner, code, kEucEncoderScratch, src + in);
-        fStatus = fInner->GetStatus();
+        unsigned length = encodeOne(inner_, code, kEucEncoderScratch, src + in);
+        status_ = inner_->GetStatus();
         if (length == 2) {
-            if (fShiftState == kHzStateAscii && cursor.put(kEnterGB, 2, 5))
-                fShiftState = kHzStateGB;
+            if (shiftState_ == kHzStateAscii && cursor.put(kEnterGB, 2, 5))
+                shiftState_ = kHzStateGB;
             cursor.putLowPair(code, 3);
         } else {
-            if (fShiftState == kHzStateGB && cursor.put(kLeaveGB, 2, 5))
-                fShiftState = kHzStateAscii;
+            if (shiftState_ == kHzStateGB && cursor.put(kLeaveGB, 2, 5))
+                shiftState_ = kHzStateAscii;
             if (code[0] == kTilde) {
                 cursor.put(kDoubledTilde, 2, 3);
             } else {
@@ -120,6 +120,6 @@ long TUnicodeToHZEncodingConverter::Convert(unsigned char* dst, unsigned* writte
         }
         if (cursor.full()) break;
     }
-    EndBytes(dst, dstMax, cursor.written(), written, in, used);
+    endBytes(dst, dstMax, cursor.written(), written, in, used);
     return in == srcLen ? kNlsOk : kNlsPartial;
 }

@@ -22,18 +22,18 @@ constexpr unsigned char kSingleShift2 = 'N';  // after ESC
 
 constexpr unsigned char kShiftInByte[] = {kShiftIn};
 
-bool IsGraphic(unsigned char b) {
+bool isGraphic(unsigned char b) {
     return b >= 0x21 && b <= 0x7F;
 }
 
 // An encoder's single byte (ASCII, or "?"), after SI when a set is shifted in.
-void PutSingleByte(OutputCursor& cursor, uint16_t* state, const unsigned char* byte) {
+void putSingleByte(OutputCursor& cursor, uint16_t* state, const unsigned char* byte) {
     if (*state != kCnStateAscii && cursor.put(kShiftInByte, 1, 2)) *state = kCnStateAscii;
     cursor.put(byte, 1, 2);
 }
 
 // Every encoder call ends in ASCII when room allows; the next shift-out designates again.
-void ShiftInAtEnd(OutputCursor& cursor, uint16_t* state) {
+void shiftInAtEnd(OutputCursor& cursor, uint16_t* state) {
     if (*state != kCnStateAscii && cursor.put(kShiftInByte, 1, 2)) *state = kCnStateAscii;
 }
 
@@ -44,22 +44,22 @@ void ShiftInAtEnd(OutputCursor& cursor, uint16_t* state) {
 TISO2022CNToUnicodeEncodingConverter::TISO2022CNToUnicodeEncodingConverter()
     : TStatefulDecoder(kIso2022Cn, new (std::nothrow) TEUCCNToUnicodeEncodingConverter(),
                        NLS_CONVERSION_SOURCE_EXHAUSTED),
-      fCNS(new (std::nothrow) TEUCTWToUnicodeEncodingConverter()) {
-    if (fCNS == nullptr) fStatus = NLS_MEMORY_ALLOCATION_FAILED;
+      cns_(new (std::nothrow) TEUCTWToUnicodeEncodingConverter()) {
+    if (cns_ == nullptr) status_ = NLS_MEMORY_ALLOCATION_FAILED;
     TISO2022CNToUnicodeEncodingConverter::Reset();
 }
 
 TISO2022CNToUnicodeEncodingConverter::~TISO2022CNToUnicodeEncodingConverter() {
-    ::ReleaseEncodingConverter(fCNS);
+    ::ReleaseEncodingConverter(cns_);
 }
 
 void TISO2022CNToUnicodeEncodingConverter::Reset() {
-    fShiftState = kCnStateAscii;
-    fDesignation = kCnDesignationNone;
+    shiftState_ = kCnStateAscii;
+    designation_ = kCnDesignationNone;
 }
 
 bool TISO2022CNToUnicodeEncodingConverter::InnerMissing() const {
-    return fInner == nullptr || fCNS == nullptr;
+    return inner_ == nullptr || cns_ == nullptr;
 }
 
 TStatefulDecoder::Control TISO2022CNToUnicodeEncodingConverter::ReadControl(const unsigned char* p,
@@ -67,13 +67,13 @@ TStatefulDecoder::Control TISO2022CNToUnicodeEncodingConverter::ReadControl(cons
     Control c;
     c.kind = Control::kSequence;
     if (p[0] == kShiftOut) {
-        if (fDesignation == kCnDesignationGB) fShiftState = kCnStateGB;
-        if (fDesignation == kCnDesignationCnsPlane1) fShiftState = kCnStateCnsPlane1;
+        if (designation_ == kCnDesignationGB) shiftState_ = kCnStateGB;
+        if (designation_ == kCnDesignationCnsPlane1) shiftState_ = kCnStateCnsPlane1;
         c.taken = 1;
         return c;
     }
     if (p[0] == kShiftIn) {
-        fShiftState = kCnStateAscii;
+        shiftState_ = kCnStateAscii;
         c.taken = 1;
         return c;
     }
@@ -87,8 +87,8 @@ TStatefulDecoder::Control TISO2022CNToUnicodeEncodingConverter::ReadControl(cons
     }
     if (p[1] != '$') {
         // Single shift 2 stays in force until SO or SI, the way these streams are written.
-        if (p[1] == kSingleShift2 && fDesignation == kCnDesignationCnsPlane2)
-            fShiftState = kCnStateCnsPlane2;
+        if (p[1] == kSingleShift2 && designation_ == kCnDesignationCnsPlane2)
+            shiftState_ = kCnStateCnsPlane2;
         c.taken = 2;
         return c;
     }
@@ -97,16 +97,16 @@ TStatefulDecoder::Control TISO2022CNToUnicodeEncodingConverter::ReadControl(cons
         return c;
     }
     if (std::memcmp(p, kDesignateGB, 4) == 0)
-        fDesignation = kCnDesignationGB;
+        designation_ = kCnDesignationGB;
     else if (std::memcmp(p, kDesignateCnsPlane1, 4) == 0)
-        fDesignation = kCnDesignationCnsPlane1;
+        designation_ = kCnDesignationCnsPlane1;
     else if (std::memcmp(p, kDesignateCnsPlane2, 4) == 0)
-        fDesignation = kCnDesignationCnsPlane2;
+        designation_ = kCnDesignationCnsPlane2;
     // A new set designated while shifted in takes effect at once, as ISO 2022 has it: writers
     // switch between GB 2312 and CNS plane 1 without another SO.
-    if (fShiftState == kCnStateGB || fShiftState == kCnStateCnsPlane1) {
-        if (fDesignation == kCnDesignationGB) fShiftState = kCnStateGB;
-        if (fDesignation == kCnDesignationCnsPlane1) fShiftState = kCnStateCnsPlane1;
+    if (shiftState_ == kCnStateGB || shiftState_ == kCnStateCnsPlane1) {
+        if (designation_ == kCnDesignationGB) shiftState_ = kCnStateGB;
+        if (designation_ == kCnDesignationCnsPlane1) shiftState_ = kCnStateCnsPlane1;
     }
     c.taken = 4;  // an unknown designation is skipped
     return c;
@@ -115,22 +115,22 @@ TStatefulDecoder::Control TISO2022CNToUnicodeEncodingConverter::ReadControl(cons
 bool TISO2022CNToUnicodeEncodingConverter::DecodeCharacter(unsigned char* scratch,
                                                            const unsigned char* p, unsigned left,
                                                            uint16_t* unit, unsigned* taken) {
-    if (fShiftState != kCnStateAscii && left < 2) return false;
+    if (shiftState_ != kCnStateAscii && left < 2) return false;
     TEncodingConverter* inner =
-        fShiftState == kCnStateGB || fShiftState == kCnStateAscii ? fInner : fCNS;
-    if (fShiftState == kCnStateAscii || !IsGraphic(p[0])) {
-        *unit = DecodeOne(inner, scratch, p, 1);
+        shiftState_ == kCnStateGB || shiftState_ == kCnStateAscii ? inner_ : cns_;
+    if (shiftState_ == kCnStateAscii || !isGraphic(p[0])) {
+        *unit = decodeOne(inner, scratch, p, 1);
         *taken = 1;
-    } else if (fShiftState == kCnStateCnsPlane2) {
+    } else if (shiftState_ == kCnStateCnsPlane2) {
         const unsigned char form[] = {0x8E, 0xA2, static_cast<unsigned char>(p[0] | 0x80),
                                       static_cast<unsigned char>(p[1] | 0x80)};
-        *unit = DecodeOne(inner, scratch, form, 4);
+        *unit = decodeOne(inner, scratch, form, 4);
         *taken = 2;
     } else {
-        *unit = DecodePair(inner, scratch, p[0], p[1]);
+        *unit = decodePair(inner, scratch, p[0], p[1]);
         *taken = 2;
     }
-    fStatus = inner->GetStatus();
+    status_ = inner->GetStatus();
     return true;
 }
 
@@ -143,7 +143,7 @@ TUnicodeToISO2022CN_GBEncodingConverter::TUnicodeToISO2022CN_GBEncodingConverter
 }
 
 void TUnicodeToISO2022CN_GBEncodingConverter::Reset() {
-    fShiftState = kCnStateAscii;
+    shiftState_ = kCnStateAscii;
 }
 
 long TUnicodeToISO2022CN_GBEncodingConverter::TargetBufferSize(const unsigned char*,
@@ -155,7 +155,7 @@ long TUnicodeToISO2022CN_GBEncodingConverter::TargetBufferSize(const unsigned ch
 long TUnicodeToISO2022CN_GBEncodingConverter::Convert(unsigned char* dst, unsigned* written,
                                                       unsigned dstMax, const unsigned char* src,
                                                       unsigned srcLen, unsigned* used) {
-    const long refused = BeginConvert(dst, written, dstMax, src, srcLen, used, fInner == nullptr);
+    const long refused = beginConvert(dst, written, dstMax, src, srcLen, used, inner_ == nullptr);
     if (refused != kNlsOk) return refused;
     Scratch scratch(kEucEncoderScratch);
     if (scratch.get() == nullptr) return NLS_MEMORY_ALLOCATION_FAILED;
@@ -165,18 +165,18 @@ long TUnicodeToISO2022CN_GBEncodingConverter::Convert(unsigned char* dst, unsign
     OutputCursor cursor(dst, dstMax);
     unsigned in = 0;
     for (; srcLen - in >= 2; in += 2) {
-        unsigned length = EncodeOne(fInner, code, kEucEncoderScratch, src + in);
-        fStatus = fInner->GetStatus();
+        unsigned length = encodeOne(inner_, code, kEucEncoderScratch, src + in);
+        status_ = inner_->GetStatus();
         if (length == 2) {
-            if (fShiftState == kCnStateAscii && cursor.put(kEnter, 5, 9)) fShiftState = kCnStateGB;
+            if (shiftState_ == kCnStateAscii && cursor.put(kEnter, 5, 9)) shiftState_ = kCnStateGB;
             cursor.putLowPair(code, 4);
         } else {
-            PutSingleByte(cursor, &fShiftState, code);
+            putSingleByte(cursor, &shiftState_, code);
         }
         if (cursor.full()) break;
     }
-    if (!cursor.full()) ShiftInAtEnd(cursor, &fShiftState);
-    EndBytes(dst, dstMax, cursor.written(), written, in, used);
+    if (!cursor.full()) shiftInAtEnd(cursor, &shiftState_);
+    endBytes(dst, dstMax, cursor.written(), written, in, used);
     return in == srcLen ? kNlsOk : kNlsPartial;
 }
 
@@ -189,8 +189,8 @@ TUnicodeToISO2022CN_CNSEncodingConverter::TUnicodeToISO2022CN_CNSEncodingConvert
 }
 
 void TUnicodeToISO2022CN_CNSEncodingConverter::Reset() {
-    fShiftState = kCnStateAscii;
-    fPlane3State = 0;
+    shiftState_ = kCnStateAscii;
+    plane3State_ = 0;
 }
 
 long TUnicodeToISO2022CN_CNSEncodingConverter::TargetBufferSize(const unsigned char*,
@@ -202,7 +202,7 @@ long TUnicodeToISO2022CN_CNSEncodingConverter::TargetBufferSize(const unsigned c
 long TUnicodeToISO2022CN_CNSEncodingConverter::Convert(unsigned char* dst, unsigned* written,
                                                        unsigned dstMax, const unsigned char* src,
                                                        unsigned srcLen, unsigned* used) {
-    const long refused = BeginConvert(dst, written, dstMax, src, srcLen, used, fInner == nullptr);
+    const long refused = beginConvert(dst, written, dstMax, src, srcLen, used, inner_ == nullptr);
     if (refused != kNlsOk) return refused;
     Scratch scratch(kEucTwEncoderScratch);
     if (scratch.get() == nullptr) return NLS_MEMORY_ALLOCATION_FAILED;
@@ -213,29 +213,29 @@ long TUnicodeToISO2022CN_CNSEncodingConverter::Convert(unsigned char* dst, unsig
     OutputCursor cursor(dst, dstMax);
     unsigned in = 0;
     for (; srcLen - in >= 2; in += 2) {
-        unsigned length = EncodeOne(fInner, code, kEucTwEncoderScratch, src + in);
-        fStatus = fInner->GetStatus();
+        unsigned length = encodeOne(inner_, code, kEucTwEncoderScratch, src + in);
+        status_ = inner_->GetStatus();
         if (length == 4 && code[1] != 0xA2) {
             // Plane 3 has no designation in ISO-2022-CN: the character is replaced, not lost.
             code[0] = '?';
             length = 1;
         }
         if (length == 1) {
-            PutSingleByte(cursor, &fShiftState, code);
+            putSingleByte(cursor, &shiftState_, code);
         } else {
             const bool plane2 = length == 4;
             const uint16_t state = plane2 ? kCnStateCnsPlane2 : kCnStateCnsPlane1;
-            if (fShiftState != state) {
+            if (shiftState_ != state) {
                 const bool entered =
                     plane2 ? cursor.put(kEnterPlane2, 6, 10) : cursor.put(kEnterPlane1, 5, 9);
-                if (entered) fShiftState = state;
+                if (entered) shiftState_ = state;
             }
             // Plane 2 characters follow one another without a further single shift 2.
             cursor.putLowPair(plane2 ? code + 2 : code, 4);
         }
         if (cursor.full()) break;
     }
-    if (!cursor.full()) ShiftInAtEnd(cursor, &fShiftState);
-    EndBytes(dst, dstMax, cursor.written(), written, in, used);
+    if (!cursor.full()) shiftInAtEnd(cursor, &shiftState_);
+    endBytes(dst, dstMax, cursor.written(), written, in, used);
     return in == srcLen ? kNlsOk : kNlsPartial;
 }

@@ -33,7 +33,7 @@ class TISO2022CNToUnicodeEncodingConverter : public TStatefulDecoder {
     TISO2022CNToUnicodeEncodingConverter();
     ~TISO2022CNToUnicodeEncodingConverter() override;
     void Reset() override;  // state ASCII, no designation
-    uint16_t Designation() const { return fDesignation; }
+    uint16_t Designation() const { return designation_; }
 
   protected:
     Control ReadControl(const unsigned char* p, unsigned left) override;
@@ -42,8 +42,8 @@ class TISO2022CNToUnicodeEncodingConverter : public TStatefulDecoder {
     bool InnerMissing() const override;
 
   private:
-    TEncodingConverter* fCNS;  // inner EUC-TW decoder
-    uint16_t fDesignation;
+    TEncodingConverter* cns_;  // inner EUC-TW decoder
+    uint16_t designation_;
 };
 
 class TUnicodeToISO2022CN_GBEncodingConverter : public TStatefulEncodingConverter {
@@ -67,7 +67,7 @@ class TUnicodeToISO2022CN_CNSEncodingConverter : public TStatefulEncodingConvert
                  unsigned srcLen, unsigned* used) override;
 
   protected:
-    uint16_t fPlane3State;  // cleared by Reset; no conversion reads it
+    uint16_t plane3State_;  // cleared by Reset; no conversion reads it
 };
 
 #endif

@@ -24,14 +24,14 @@ TISO2022KRToUnicodeEncodingConverter::TISO2022KRToUnicodeEncodingConverter()
 }
 
 void TISO2022KRToUnicodeEncodingConverter::Reset() {
-    fShiftState = kKrStateAscii;
+    shiftState_ = kKrStateAscii;
 }
 
 TStatefulDecoder::Control TISO2022KRToUnicodeEncodingConverter::ReadControl(const unsigned char* p,
                                                                             unsigned left) {
     Control c;
     if (p[0] == kShiftOut || p[0] == kShiftIn) {
-        fShiftState = p[0] == kShiftOut ? kKrStateKsc : kKrStateAscii;
+        shiftState_ = p[0] == kShiftOut ? kKrStateKsc : kKrStateAscii;
         c.kind = Control::kSequence;
         c.taken = 1;
     } else if (p[0] == kEscape) {
@@ -45,9 +45,9 @@ TStatefulDecoder::Control TISO2022KRToUnicodeEncodingConverter::ReadControl(cons
 bool TISO2022KRToUnicodeEncodingConverter::DecodeCharacter(unsigned char* scratch,
                                                            const unsigned char* p, unsigned left,
                                                            uint16_t* unit, unsigned* taken) {
-    const bool pair = fShiftState == kKrStateKsc && p[0] >= 0x21 && p[0] <= 0x7F;
-    if (!DecodeByteOrPair(fInner, scratch, pair, p, left, unit, taken)) return false;
-    fStatus = fInner->GetStatus();
+    const bool pair = shiftState_ == kKrStateKsc && p[0] >= 0x21 && p[0] <= 0x7F;
+    if (!decodeByteOrPair(inner_, scratch, pair, p, left, unit, taken)) return false;
+    status_ = inner_->GetStatus();
     return true;
 }
 
@@ -60,8 +60,8 @@ TUnicodeToISO2022KREncodingConverter::TUnicodeToISO2022KREncodingConverter()
 }
 
 void TUnicodeToISO2022KREncodingConverter::Reset() {
-    fHeaderWritten = 0;
-    fShiftState = kKrStateAscii;
+    headerWritten_ = 0;
+    shiftState_ = kKrStateAscii;
 }
 
 long TUnicodeToISO2022KREncodingConverter::TargetBufferSize(const unsigned char*, unsigned srcLen,
@@ -73,7 +73,7 @@ long TUnicodeToISO2022KREncodingConverter::TargetBufferSize(const unsigned char*
 long TUnicodeToISO2022KREncodingConverter::Convert(unsigned char* dst, unsigned* written,
                                                    unsigned dstMax, const unsigned char* src,
                                                    unsigned srcLen, unsigned* used) {
-    const long refused = BeginConvert(dst, written, dstMax, src, srcLen, used, fInner == nullptr);
+    const long refused = beginConvert(dst, written, dstMax, src, srcLen, used, inner_ == nullptr);
     if (refused != kNlsOk) return refused;
     Scratch scratch(kEucEncoderScratch);
     if (scratch.get() == nullptr) return NLS_MEMORY_ALLOCATION_FAILED;
@@ -82,29 +82,29 @@ long TUnicodeToISO2022KREncodingConverter::Convert(unsigned char* dst, unsigned*
     static const unsigned char kShiftInByte[] = {kShiftIn};
 
     OutputCursor cursor(dst, dstMax);
-    if (fHeaderWritten == 0) {
+    if (headerWritten_ == 0) {
         if (!cursor.put(kDesignation, 4, 6)) {
             dst[0] = 0;
             return kNlsPartial;  // nothing done: the caller presents the whole input again
         }
-        fHeaderWritten = 1;
+        headerWritten_ = 1;
     }
     unsigned char* code = scratch.get();
     unsigned in = 0;
     for (; srcLen - in >= 2; in += 2) {
-        unsigned length = EncodeOne(fInner, code, kEucEncoderScratch, src + in);
-        fStatus = fInner->GetStatus();
+        unsigned length = encodeOne(inner_, code, kEucEncoderScratch, src + in);
+        status_ = inner_->GetStatus();
         if (length == 2) {
-            if (fShiftState == kKrStateAscii && cursor.put(kShiftOutByte, 1, 4))
-                fShiftState = kKrStateKsc;
+            if (shiftState_ == kKrStateAscii && cursor.put(kShiftOutByte, 1, 4))
+                shiftState_ = kKrStateKsc;
             cursor.putLowPair(code, 3);
         } else {
-            if (fShiftState == kKrStateKsc && cursor.put(kShiftInByte, 1, 3))
-                fShiftState = kKrStateAscii;
+            if (shiftState_ == kKrStateKsc && cursor.put(kShiftInByte, 1, 3))
+                shiftState_ = kKrStateAscii;
             cursor.put(code, 1, 2);
         }
         if (cursor.full()) break;
     }
-    EndBytes(dst, dstMax, cursor.written(), written, in, used);
+    endBytes(dst, dstMax, cursor.written(), written, in, used);
     return in == srcLen ? kNlsOk : kNlsPartial;
 }

@@ -35,10 +35,10 @@ class TUnicodeToISO2022KREncodingConverter : public TStatefulEncodingConverter {
     // stopped for lack of room.
     long Convert(unsigned char* dst, unsigned* written, unsigned dstMax, const unsigned char* src,
                  unsigned srcLen, unsigned* used) override;
-    bool HeaderWritten() const { return fHeaderWritten != 0; }
+    bool HeaderWritten() const { return headerWritten_ != 0; }
 
   private:
-    uint16_t fHeaderWritten;
+    uint16_t headerWritten_;
 };
 
 #endif

@@ -7,11 +7,11 @@ using namespace vqcck;
 
 TStatefulDecoder::TStatefulDecoder(const char* fromName, TEncodingConverter* inner,
                                    long shortRoomResult)
-    : TStatefulEncodingConverter(fromName, kUCS2Name, inner), fShortRoomResult(shortRoomResult) {}
+    : TStatefulEncodingConverter(fromName, kUCS2Name, inner), shortRoomResult_(shortRoomResult) {}
 
 long TStatefulDecoder::Convert(unsigned char* dst, unsigned* written, unsigned dstMax,
                                const unsigned char* src, unsigned srcLen, unsigned* used) {
-    const long refused = BeginConvert(dst, written, dstMax, src, srcLen, used, InnerMissing());
+    const long refused = beginConvert(dst, written, dstMax, src, srcLen, used, InnerMissing());
     if (refused != kNlsOk) return refused;
     Scratch scratch(kDecoderScratch);
     if (scratch.get() == nullptr) return NLS_MEMORY_ALLOCATION_FAILED;
@@ -32,14 +32,14 @@ long TStatefulDecoder::Convert(unsigned char* dst, unsigned* written, unsigned d
                 break;
             }
             if (control.emitsUnit) {
-                StoreUnit(dst + out, control.unit);
+                storeUnit(dst + out, control.unit);
                 out += 2;
             }
             in += control.taken;
             continue;
         }
         if (!roomForUnit) {
-            result = fShortRoomResult;
+            result = shortRoomResult_;
             break;
         }
         uint16_t unit = 0;
@@ -48,10 +48,10 @@ long TStatefulDecoder::Convert(unsigned char* dst, unsigned* written, unsigned d
             result = NLS_CONVERSION_SOURCE_EXHAUSTED;
             break;
         }
-        StoreUnit(dst + out, unit);
+        storeUnit(dst + out, unit);
         out += 2;
         in += taken;
     }
-    EndUnits(dst, dstMax, out, written, in, used);
+    endUnits(dst, dstMax, out, written, in, used);
     return result;
 }

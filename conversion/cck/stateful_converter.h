@@ -11,8 +11,8 @@
 
 class TStatefulEncodingConverter : public TEncodingConverter {
   public:
-    ~TStatefulEncodingConverter() override { ::ReleaseEncodingConverter(fInner); }
-    uint16_t ShiftState() const { return fShiftState; }
+    ~TStatefulEncodingConverter() override { ::ReleaseEncodingConverter(inner_); }
+    uint16_t ShiftState() const { return shiftState_; }
 
   protected:
     // Main character-set id of the stateful converters (an escape-sequence encoding).
@@ -23,13 +23,13 @@ class TStatefulEncodingConverter : public TEncodingConverter {
     TStatefulEncodingConverter(const char* fromName, const char* toName, TEncodingConverter* inner)
         : TEncodingConverter(fromName, toName, nullptr, nullptr, nullptr, kStatefulId, 2, nullptr,
                              0, kIntoUCS2),
-          fInner(inner),
-          fShiftState(0) {
-        if (fInner == nullptr) fStatus = NLS_MEMORY_ALLOCATION_FAILED;
+          inner_(inner),
+          shiftState_(0) {
+        if (inner_ == nullptr) status_ = NLS_MEMORY_ALLOCATION_FAILED;
     }
 
-    TEncodingConverter* fInner;
-    uint16_t fShiftState;
+    TEncodingConverter* inner_;
+    uint16_t shiftState_;
 };
 
 // A stateful decoder into UCS-2. Convert runs the shared loop: the bytes at the read position go
@@ -61,10 +61,10 @@ class TStatefulDecoder : public TStatefulEncodingConverter {
     // source ends inside it. `scratch` has room for one inner decoder call.
     virtual bool DecodeCharacter(unsigned char* scratch, const unsigned char* p, unsigned left,
                                  uint16_t* unit, unsigned* taken) = 0;
-    virtual bool InnerMissing() const { return fInner == nullptr; }
+    virtual bool InnerMissing() const { return inner_ == nullptr; }
 
   private:
-    long fShortRoomResult;
+    long shortRoomResult_;
 };
 
 #endif

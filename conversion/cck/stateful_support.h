@@ -27,10 +27,10 @@ constexpr unsigned kEucTwEncoderScratch = 5;
 
 // The opening of every Convert: refused arguments (counts untouched), then the counts set to 0,
 // then a missing inner converter. kNlsOk when the call goes on.
-inline long BeginConvert(unsigned char* dst, unsigned* written, unsigned dstMax,
+inline long beginConvert(unsigned char* dst, unsigned* written, unsigned dstMax,
                          const unsigned char* src, unsigned srcLen, unsigned* used,
                          bool innerMissing) {
-    if (MissingArgumentsOrRoom(dst, written, dstMax, src, srcLen, used)) return NLS_PARAM_ERROR;
+    if (missingArgumentsOrRoom(dst, written, dstMax, src, srcLen, used)) return NLS_PARAM_ERROR;
     *written = 0;
     *used = 0;
     return innerMissing ? NLS_MEMORY_ALLOCATION_FAILED : kNlsOk;
@@ -39,20 +39,20 @@ inline long BeginConvert(unsigned char* dst, unsigned* written, unsigned dstMax,
 // The scratch buffer of one Convert call, freed when the call returns.
 class Scratch {
   public:
-    explicit Scratch(unsigned size) : fBytes(static_cast<unsigned char*>(std::malloc(size))) {}
-    ~Scratch() { std::free(fBytes); }
+    explicit Scratch(unsigned size) : bytes_(static_cast<unsigned char*>(std::malloc(size))) {}
+    ~Scratch() { std::free(bytes_); }
     Scratch(const Scratch&) = delete;
     Scratch& operator=(const Scratch&) = delete;
-    unsigned char* get() const { return fBytes; }
+    unsigned char* get() const { return bytes_; }
 
   private:
-    unsigned char* fBytes;
+    unsigned char* bytes_;
 };
 
 // Decodes one character's bytes with the inner decoder and returns its unit. An inner decoder
 // that writes nothing (a lead byte handed over alone) yields U+FFFD, so that a stray byte is
 // replaced rather than dropped or read as a terminator.
-inline uint16_t DecodeOne(TEncodingConverter* inner, unsigned char* scratch,
+inline uint16_t decodeOne(TEncodingConverter* inner, unsigned char* scratch,
                           const unsigned char* bytes, unsigned count) {
     unsigned written = 0;
     unsigned used = 0;
@@ -64,24 +64,24 @@ inline uint16_t DecodeOne(TEncodingConverter* inner, unsigned char* scratch,
 }
 
 // Decodes a two-byte character carried with the high bit cleared, as ISO 2022 shifts carry it.
-inline uint16_t DecodePair(TEncodingConverter* inner, unsigned char* scratch, unsigned char first,
+inline uint16_t decodePair(TEncodingConverter* inner, unsigned char* scratch, unsigned char first,
                            unsigned char second) {
     const unsigned char pair[] = {static_cast<unsigned char>(first | 0x80),
                                   static_cast<unsigned char>(second | 0x80)};
-    return DecodeOne(inner, scratch, pair, 2);
+    return decodeOne(inner, scratch, pair, 2);
 }
 
 // Decodes the character at p: a pair carried with the high bit cleared when `shiftedPair`, else
 // the byte alone. False when the source (`left` bytes) ends inside the pair.
-inline bool DecodeByteOrPair(TEncodingConverter* inner, unsigned char* scratch, bool shiftedPair,
+inline bool decodeByteOrPair(TEncodingConverter* inner, unsigned char* scratch, bool shiftedPair,
                              const unsigned char* p, unsigned left, uint16_t* unit,
                              unsigned* taken) {
     if (shiftedPair) {
         if (left < 2) return false;
-        *unit = DecodePair(inner, scratch, p[0], p[1]);
+        *unit = decodePair(inner, scratch, p[0], p[1]);
         *taken = 2;
     } else {
-        *unit = DecodeOne(inner, scratch, p, 1);
+        *unit = decodeOne(inner, scratch, p, 1);
         *taken = 1;
     }
     return true;
@@ -89,7 +89,7 @@ inline bool DecodeByteOrPair(TEncodingConverter* inner, unsigned char* scratch, 
 
 // Encodes one unit with the inner encoder into scratch; returns the number of bytes written
 // (1: a single byte or "?"; 2: a two-byte code; 4: an EUC-TW plane 2/3 form).
-inline unsigned EncodeOne(TEncodingConverter* inner, unsigned char* scratch, unsigned scratchSize,
+inline unsigned encodeOne(TEncodingConverter* inner, unsigned char* scratch, unsigned scratchSize,
                           const unsigned char* unit) {
     unsigned written = 0;
     unsigned used = 0;

@@ -19,9 +19,9 @@ class EncodingConverter {
     EncodingConverter(const EncodingConverter&) = delete;
     EncodingConverter& operator=(const EncodingConverter&) = delete;
 
-    long status() const { return fStatus; }
-    const char* sourceName() const { return fSourceName; }
-    const char* targetName() const { return fTargetName; }
+    long status() const { return status_; }
+    const char* sourceName() const { return sourceName_; }
+    const char* targetName() const { return targetName_; }
 
     // Converts src into dst and keeps the unconsumed tail as the remainder (replacing any earlier
     // one, never prepending it). Returns the bytes written.
@@ -70,17 +70,17 @@ class EncodingConverter {
     static const char kDefaultConverterPath[];
 
   private:
-    long fStatus;
-    const char* fSourceName;
-    const char* fTargetName;
-    unsigned fLeftoverSize;
-    unsigned char* fLeftover;
-    unsigned fRemainderSize;
-    unsigned fRemainderCapacity;
-    unsigned char* fRemainderRead;
-    unsigned char* fRemainder;
-    bool fNextBuffer;
-    TEncodingConverter* fConverter;
+    long status_;
+    const char* sourceName_;
+    const char* targetName_;
+    unsigned leftoverSize_;
+    unsigned char* leftover_;
+    unsigned remainderSize_;
+    unsigned remainderCapacity_;
+    unsigned char* remainderRead_;
+    unsigned char* remainder_;
+    bool nextBuffer_;
+    TEncodingConverter* converter_;
 };
 
 #endif

@@ -21,7 +21,7 @@ class NLSMutex {
 
   private:
     // The copy this object locked, so that unlock matches lock even if the copy is replaced.
-    MutexImplementation* fLocked;
+    MutexImplementation* locked_;
 };
 
 #endif

@@ -12,7 +12,7 @@ constexpr const char* kEucJpName = "Extended_UNIX_Code_Packed_Format_for_Japanes
 constexpr uint16_t kReplacement = 0xFFFD;
 constexpr uint16_t kQuestionMark = 0x3F;
 
-uint16_t Lookup(const uint16_t* rows, const uint16_t* map, unsigned index, unsigned low,
+uint16_t lookup(const uint16_t* rows, const uint16_t* map, unsigned index, unsigned low,
                 uint16_t none) {
     uint16_t row = rows[index];
     return row == vqjpn::kNoRow ? none : map[row * 256u + low];
@@ -20,16 +20,16 @@ uint16_t Lookup(const uint16_t* rows, const uint16_t* map, unsigned index, unsig
 
 // Whether ASCII passes both ways unchanged, so that runs of it can be copied in bulk; the tables
 // decide, once.
-bool AsciiKeptInto(const vqjpn::EucJpTables& t) {
+bool asciiKeptInto(const vqjpn::EucJpTables& t) {
     for (unsigned b = 0; b < 0x80; ++b)
         if (t.toUcs2Map[b] != b) return false;
     return true;
 }
 
-bool AsciiKeptOutOf(const vqjpn::EucJpTables& t) {
+bool asciiKeptOutOf(const vqjpn::EucJpTables& t) {
     for (unsigned u = 0; u < 0x80; ++u) {
-        if (Lookup(t.fromUcs2Rows, t.fromUcs2Map, 0, u, kQuestionMark) != u) return false;
-        if (u == kQuestionMark && Lookup(t.jis0212FromUcs2Rows, t.jis0212FromUcs2Map, 0, u,
+        if (lookup(t.fromUcs2Rows, t.fromUcs2Map, 0, u, kQuestionMark) != u) return false;
+        if (u == kQuestionMark && lookup(t.jis0212FromUcs2Rows, t.jis0212FromUcs2Map, 0, u,
                                          kQuestionMark) != kQuestionMark)
             return false;
     }
@@ -45,9 +45,9 @@ TEUCJPToUnicodeEncodingConverter::TEUCJPToUnicodeEncodingConverter()
 long TEUCJPToUnicodeEncodingConverter::Convert(unsigned char* dst, unsigned* written,
                                                unsigned dstMax, const unsigned char* src,
                                                unsigned srcLen, unsigned* used) {
-    if (ClearCountsAndCheck(dst, written, dstMax, src, srcLen, used)) return NLS_PARAM_ERROR;
-    const vqjpn::EucJpTables& t = vqjpn::EucJp();
-    static const bool asciiKept = AsciiKeptInto(t);
+    if (clearCountsAndCheck(dst, written, dstMax, src, srcLen, used)) return NLS_PARAM_ERROR;
+    const vqjpn::EucJpTables& t = vqjpn::eucJp();
+    static const bool kAsciiKept = asciiKeptInto(t);
     long result = kNlsOk;
     unsigned in = 0;
     unsigned out = 0;
@@ -65,14 +65,14 @@ long TEUCJPToUnicodeEncodingConverter::Convert(unsigned char* dst, unsigned* wri
             unsigned char* d = dst + out;
             while (s < end) {
                 const unsigned b = *s;
-                if (b < 0x80 && asciiKept) {
-                    WidenAsciiRunAt(s, end, d);
+                if (b < 0x80 && kAsciiKept) {
+                    widenAsciiRunAt(s, end, d);
                     continue;
                 }
                 if (b < 0xA1 || b > 0xFE || end - s < 2) break;
-                const uint16_t unit = Lookup(rows, map, b, s[1], kReplacement);
+                const uint16_t unit = lookup(rows, map, b, s[1], kReplacement);
                 if (unit == kReplacement) break;  // how many bytes it takes is decided below
-                StoreUnit(d, unit);
+                storeUnit(d, unit);
                 s += 2;
                 d += 2;
             }
@@ -84,10 +84,10 @@ long TEUCJPToUnicodeEncodingConverter::Convert(unsigned char* dst, unsigned* wri
             result = kNlsPartial;
             break;
         }
-        if (src[in] < 0x80 && asciiKept) {
+        if (src[in] < 0x80 && kAsciiKept) {
             unsigned left = srcLen - in;
             if (!ample && (dstMax - out - 2) / 2 < left) left = (dstMax - out - 2) / 2;
-            unsigned n = WidenAsciiRun(src + in, left, dst + out);
+            unsigned n = widenAsciiRun(src + in, left, dst + out);
             in += n;
             out += 2 * n;
             continue;
@@ -99,24 +99,24 @@ long TEUCJPToUnicodeEncodingConverter::Convert(unsigned char* dst, unsigned* wri
                 result = NLS_CONVERSION_SOURCE_EXHAUSTED;
                 break;
             }
-            unit = Lookup(t.jis0212ToUcs2Rows, t.jis0212ToUcs2Map, src[in + 1], src[in + 2],
+            unit = lookup(t.jis0212ToUcs2Rows, t.jis0212ToUcs2Map, src[in + 1], src[in + 2],
                           kReplacement);
-            in += unit == kReplacement ? InvalidSequenceLength(src + in, 3) : 3;
+            in += unit == kReplacement ? invalidSequenceLength(src + in, 3) : 3;
         } else if (b == 0x8E || (b >= 0xA1 && b <= 0xFE)) {
             if (srcLen - in < 2) {
                 result = NLS_CONVERSION_SOURCE_EXHAUSTED;
                 break;
             }
-            unit = Lookup(t.toUcs2Rows, t.toUcs2Map, b, src[in + 1], kReplacement);
-            in += unit == kReplacement ? InvalidSequenceLength(src + in, 2) : 2;
+            unit = lookup(t.toUcs2Rows, t.toUcs2Map, b, src[in + 1], kReplacement);
+            in += unit == kReplacement ? invalidSequenceLength(src + in, 2) : 2;
         } else {
             unit = t.toUcs2Map[b];
             in += 1;
         }
-        StoreUnit(dst + out, unit);
+        storeUnit(dst + out, unit);
         out += 2;
     }
-    EndUnits(dst, dstMax, out, written, in, used);
+    endUnits(dst, dstMax, out, written, in, used);
     return result;
 }
 
@@ -133,25 +133,25 @@ long TUnicodeToEUCJPEncodingConverter::TargetBufferSize(const unsigned char*, un
 long TUnicodeToEUCJPEncodingConverter::Convert(unsigned char* dst, unsigned* written,
                                                unsigned dstMax, const unsigned char* src,
                                                unsigned srcLen, unsigned* used) {
-    if (ClearCountsAndCheck(dst, written, dstMax, src, srcLen, used)) return NLS_PARAM_ERROR;
-    const vqjpn::EucJpTables& t = vqjpn::EucJp();
-    static const bool asciiKept = AsciiKeptOutOf(t);
+    if (clearCountsAndCheck(dst, written, dstMax, src, srcLen, used)) return NLS_PARAM_ERROR;
+    const vqjpn::EucJpTables& t = vqjpn::eucJp();
+    static const bool kAsciiKept = asciiKeptOutOf(t);
     unsigned units = srcLen / 2;
     unsigned i = 0;
     unsigned out = 0;
     for (; i < units; ++i) {
-        uint16_t u = LoadUnit(src + 2 * i);
-        if (u < 0x80 && asciiKept) {
+        uint16_t u = loadUnit(src + 2 * i);
+        if (u < 0x80 && kAsciiKept) {
             // Each byte needs one more of room after it, as below; the run holds at least u.
             unsigned left = units - i;
             if (dstMax - out - 1 < left) left = dstMax - out - 1;
             if (left == 0) break;
-            unsigned n = NarrowAsciiRun(src + 2 * i, left, dst + out);
+            unsigned n = narrowAsciiRun(src + 2 * i, left, dst + out);
             i += n - 1;
             out += n;
             continue;
         }
-        uint16_t code = Lookup(t.fromUcs2Rows, t.fromUcs2Map, u >> 8, u & 0xFF, kQuestionMark);
+        uint16_t code = lookup(t.fromUcs2Rows, t.fromUcs2Map, u >> 8, u & 0xFF, kQuestionMark);
         if (code != kQuestionMark) {
             if (code < 0x100) {
                 if (dstMax - out < 2) break;
@@ -163,7 +163,7 @@ long TUnicodeToEUCJPEncodingConverter::Convert(unsigned char* dst, unsigned* wri
             }
             continue;
         }
-        code = Lookup(t.jis0212FromUcs2Rows, t.jis0212FromUcs2Map, u >> 8, u & 0xFF, kQuestionMark);
+        code = lookup(t.jis0212FromUcs2Rows, t.jis0212FromUcs2Map, u >> 8, u & 0xFF, kQuestionMark);
         if (code != kQuestionMark) {
             if (dstMax - out < 4) break;
             dst[out++] = 0x8F;
@@ -174,6 +174,6 @@ long TUnicodeToEUCJPEncodingConverter::Convert(unsigned char* dst, unsigned* wri
             dst[out++] = '?';
         }
     }
-    EndBytes(dst, dstMax, out, written, 2 * i, used);
+    endBytes(dst, dstMax, out, written, 2 * i, used);
     return *used == srcLen ? kNlsOk : kNlsPartial;
 }

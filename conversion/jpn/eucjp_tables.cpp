@@ -10,14 +10,14 @@ namespace {
 
 namespace vqjpn {
 
-const EucJpTables& EucJp() {
-    static const EucJpTables tables = {
+const EucJpTables& eucJp() {
+    static const EucJpTables kTables = {
         kEucJpToUcs2Rows,   kEucJpToUcs2Map,   kEucJp0212ToUcs2Rows,   kEucJp0212ToUcs2Map,
         kEucJpFromUcs2Rows, kEucJpFromUcs2Map, kEucJp0212FromUcs2Rows, kEucJp0212FromUcs2Map};
-    return tables;
+    return kTables;
 }
 
-uint16_t DecodeJis0212(unsigned char j1, unsigned char j2) {
+uint16_t decodeJis0212(unsigned char j1, unsigned char j2) {
     if (j1 < 0x21 || j1 > 0x7E || j2 < 0x21 || j2 > 0x7E) return 0xFFFD;
     uint16_t row = kEucJp0212ToUcs2Rows[j1 | 0x80];
     if (row == kNoRow) return 0xFFFD;

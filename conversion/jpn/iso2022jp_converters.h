@@ -24,15 +24,16 @@ class TISO2022JPToUnicodeEncodingConverter : public TEncodingConverter {
     long TargetBufferSize(const unsigned char* src, unsigned srcLen, unsigned* size) override;
     long Convert(unsigned char* dst, unsigned* written, unsigned dstMax, const unsigned char* src,
                  unsigned srcLen, unsigned* used) override;
-    uint16_t ShiftState() const { return fShiftState; }
+    uint16_t ShiftState() const { return shiftState_; }
 
   private:
-    // Decodes the collected Shift_JIS bytes into dst + *out.
-    void Flush(unsigned char* dst, unsigned dstMax, unsigned* out, const unsigned char* bytes,
-               unsigned* count);
+    // Decodes the collected Shift_JIS bytes into dst + *out and empties the collection; returns
+    // the inner decoder's status.
+    long flushCollected(unsigned char* dst, unsigned dstMax, unsigned* out,
+                        const unsigned char* bytes, unsigned* count);
 
-    uint16_t fShiftState;
-    TEncodingConverter* fInner;
+    uint16_t shiftState_;
+    TEncodingConverter* inner_;
 };
 
 class TUnicodeToISO2022JPEncodingConverter : public TEncodingConverter {
@@ -43,11 +44,11 @@ class TUnicodeToISO2022JPEncodingConverter : public TEncodingConverter {
     long TargetBufferSize(const unsigned char* src, unsigned srcLen, unsigned* size) override;
     long Convert(unsigned char* dst, unsigned* written, unsigned dstMax, const unsigned char* src,
                  unsigned srcLen, unsigned* used) override;
-    uint16_t ShiftState() const { return fShiftState; }
+    uint16_t ShiftState() const { return shiftState_; }
 
   private:
-    uint16_t fShiftState;
-    TEncodingConverter* fInner;
+    uint16_t shiftState_;
+    TEncodingConverter* inner_;
 };
 
 #endif

@@ -5,7 +5,7 @@
 
 namespace {
 
-long Verdict(const char* buf, unsigned len, _NLS_AUTO_DETECT_RESULT* result, const char* name,
+long verdict(const char* buf, unsigned len, _NLS_AUTO_DETECT_RESULT* result, const char* name,
              int count) {
     if (buf == nullptr || result == nullptr || len == 0) return NLS_PARAM_ERROR;
     result->name = name;
@@ -16,7 +16,7 @@ long Verdict(const char* buf, unsigned len, _NLS_AUTO_DETECT_RESULT* result, con
 }
 
 // ESC $ B, ESC $ @, ESC ( J or ESC ( I (three bytes), or ESC $ ( D (four).
-bool HasJapaneseEscape(const unsigned char* p, unsigned len) {
+bool hasJapaneseEscape(const unsigned char* p, unsigned len) {
     for (unsigned i = 0; i < len; ++i) {
         if (p[i] != 0x1B) continue;
         unsigned left = len - i;
@@ -39,7 +39,7 @@ void TEUCDetector::DetectorEncoding(char* name) {
 
 long TEUCDetector::DetectBufferEncoding(const char* buf, unsigned len,
                                         _NLS_AUTO_DETECT_RESULT* result) {
-    return Verdict(buf, len, result, "EUC_JP", 0);
+    return verdict(buf, len, result, "EUC_JP", 0);
 }
 
 void TSJISDetector::DetectorEncoding(char* name) {
@@ -48,7 +48,7 @@ void TSJISDetector::DetectorEncoding(char* name) {
 
 long TSJISDetector::DetectBufferEncoding(const char* buf, unsigned len,
                                          _NLS_AUTO_DETECT_RESULT* result) {
-    return Verdict(buf, len, result, "SHIFT_JIS", 0);
+    return verdict(buf, len, result, "SHIFT_JIS", 0);
 }
 
 void TJISDetector::DetectorEncoding(char* name) {
@@ -58,6 +58,6 @@ void TJISDetector::DetectorEncoding(char* name) {
 long TJISDetector::DetectBufferEncoding(const char* buf, unsigned len,
                                         _NLS_AUTO_DETECT_RESULT* result) {
     if (buf == nullptr || result == nullptr || len == 0) return NLS_PARAM_ERROR;
-    bool found = HasJapaneseEscape(reinterpret_cast<const unsigned char*>(buf), len);
-    return Verdict(buf, len, result, "ISO_2022_JP", found ? 1 : 0);
+    bool found = hasJapaneseEscape(reinterpret_cast<const unsigned char*>(buf), len);
+    return verdict(buf, len, result, "ISO_2022_JP", found ? 1 : 0);
 }

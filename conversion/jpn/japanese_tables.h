@@ -30,11 +30,11 @@ struct EucJpTables {
 
 constexpr uint16_t kNoRow = 0xFFFF;
 
-const ShiftJisTables& ShiftJis() __attribute__((visibility("hidden")));
-const EucJpTables& EucJp() __attribute__((visibility("hidden")));
+const ShiftJisTables& shiftJis() __attribute__((visibility("hidden")));
+const EucJpTables& eucJp() __attribute__((visibility("hidden")));
 
 // The JIS X 0212 character of a JIS code j1 j2 (0x21-0x7E each), U+FFFD when there is none.
-uint16_t DecodeJis0212(unsigned char j1, unsigned char j2) __attribute__((visibility("hidden")));
+uint16_t decodeJis0212(unsigned char j1, unsigned char j2) __attribute__((visibility("hidden")));
 
 }  // namespace vqjpn
 

@@ -5,9 +5,9 @@
 #include "ucs2_units.h"
 
 TSJISToUnicodeEncodingConverter::TSJISToUnicodeEncodingConverter()
-    : TDoubleByteToUnicodeEncodingConverter("Shift_JIS", kUCS2Name, vqjpn::ShiftJis().toUcs2Rows,
-                                            vqjpn::ShiftJis().toUcs2Map) {}
+    : TDoubleByteToUnicodeEncodingConverter("Shift_JIS", kUCS2Name, vqjpn::shiftJis().toUcs2Rows,
+                                            vqjpn::shiftJis().toUcs2Map) {}
 
 TUnicodeToSJISEncodingConverter::TUnicodeToSJISEncodingConverter()
-    : TUnicodeToDoubleByteEncodingConverter(kUCS2Name, "Shift_JIS", vqjpn::ShiftJis().fromUcs2Rows,
-                                            vqjpn::ShiftJis().fromUcs2Map) {}
+    : TUnicodeToDoubleByteEncodingConverter(kUCS2Name, "Shift_JIS", vqjpn::shiftJis().fromUcs2Rows,
+                                            vqjpn::shiftJis().fromUcs2Map) {}

@@ -10,10 +10,10 @@ namespace {
 
 namespace vqjpn {
 
-const ShiftJisTables& ShiftJis() {
-    static const ShiftJisTables tables = {kSjisToUcs2Rows, kSjisToUcs2Map, kSjisFromUcs2Rows,
-                                          kSjisFromUcs2Map};
-    return tables;
+const ShiftJisTables& shiftJis() {
+    static const ShiftJisTables kTables = {kSjisToUcs2Rows, kSjisToUcs2Map, kSjisFromUcs2Rows,
+                                           kSjisFromUcs2Map};
+    return kTables;
 }
 
 }  // namespace vqjpn

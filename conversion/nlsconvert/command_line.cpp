@@ -7,11 +7,11 @@
 namespace {
 
 // An empty value is treated as absent so that `-o ""` falls back to standard output.
-const char* ValueOrNull(const char* value) {
+const char* valueOrNull(const char* value) {
     return value != nullptr && value[0] != '\0' ? value : nullptr;
 }
 
-const char** ValueSlot(CommandLine& line, const char* arg) {
+const char** valueSlot(CommandLine& line, const char* arg) {
     if (strcasecmp(arg, "-s") == 0) return &line.source;
     if (strcasecmp(arg, "-t") == 0) return &line.target;
     if (strcasecmp(arg, "-d") == 0) return &line.dataDirectory;
@@ -19,7 +19,7 @@ const char** ValueSlot(CommandLine& line, const char* arg) {
     return nullptr;
 }
 
-bool* FlagSlot(CommandLine& line, const char* arg) {
+bool* flagSlot(CommandLine& line, const char* arg) {
     if (strcasecmp(arg, "-r") == 0) return &line.replace;
     if (strcasecmp(arg, "-v") == 0) return &line.verbose;
     if (strcasecmp(arg, "-l") == 0) return &line.list;
@@ -28,14 +28,14 @@ bool* FlagSlot(CommandLine& line, const char* arg) {
 
 }  // namespace
 
-CommandLine ScanCommandLine(int argc, char** argv) {
+CommandLine scanCommandLine(int argc, char** argv) {
     CommandLine line;
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
-        if (const char** slot = ValueSlot(line, arg)) {
+        if (const char** slot = valueSlot(line, arg)) {
             if (i + 1 >= argc) break;
-            *slot = ValueOrNull(argv[++i]);
-        } else if (bool* flag = FlagSlot(line, arg)) {
+            *slot = valueOrNull(argv[++i]);
+        } else if (bool* flag = flagSlot(line, arg)) {
             *flag = true;
         } else {
             line.inputName = arg;

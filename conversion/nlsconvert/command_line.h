@@ -16,6 +16,6 @@ struct CommandLine {
 
 // Scans argv[1..argc-1]. Options are whole arguments in any letter case; a value-taking option
 // in last place ends the scan without a value; an empty value counts as not given.
-CommandLine ScanCommandLine(int argc, char** argv);
+CommandLine scanCommandLine(int argc, char** argv);
 
 #endif

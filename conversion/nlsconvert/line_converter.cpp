@@ -12,6 +12,7 @@
 
 #include "line_reader.h"
 #include "messages.h"
+#include "nls_results.h"
 #include "stateless_encodings.h"
 
 namespace {
@@ -50,7 +51,7 @@ class LineLoop {
           from_(from),
           to_(to),
           out_(out),
-          runs_(IsStatelessEncoding(from) && IsStatelessEncoding(to)) {
+          runs_(isStatelessEncoding(from) && isStatelessEncoding(to)) {
         if (runs_) runs_ = FindRunLineEnds();
     }
 
@@ -93,8 +94,8 @@ class LineLoop {
     unsigned runRoom_ = 0;
 };
 
-bool ReportConversion(long status) {
-    ReportLibraryError("Converting input buffer", status);
+bool reportConversion(long status) {
+    reportLibraryError("Converting input buffer", status);
     return false;
 }
 
@@ -106,7 +107,7 @@ bool ReportConversion(long status) {
 bool LineLoop::ConvertPiece(const unsigned char* bytes, size_t length, bool lineEnds,
                             unsigned room) {
     unsigned kept = 0;
-    if (NLS_GetConversionRemSize(converter_, &kept) != 1) kept = 0;
+    if (NLS_GetConversionRemSize(converter_, &kept) != kNlsOk) kept = 0;
     const unsigned char* text = bytes;
     size_t total = length;
     if (kept > 0) {
@@ -119,14 +120,14 @@ bool LineLoop::ConvertPiece(const unsigned char* bytes, size_t length, bool line
     }
     if (total == 0) return true;
     long status = ConvertText(text, total, room != 0 ? room : RoomFor(text, total));
-    if (status == 1) return true;
-    bool cut = status == 2 || status == NLS_CONVERSION_SOURCE_EXHAUSTED;
+    if (status == kNlsOk) return true;
+    bool cut = status == kNlsPartial || status == NLS_CONVERSION_SOURCE_EXHAUSTED;
     // What a cut leaves over is part of one character or escape; more means the converter took
     // nothing, and carrying it on would grow with every piece of a hostile line.
     unsigned left = 0;
     NLS_GetConversionRemSize(converter_, &left);
     if (cut && !lineEnds && left <= kMaxCarry) return true;
-    return ReportConversion(status);
+    return reportConversion(status);
 }
 
 // Carriage returns that turned out to lie inside a line, converted in pieces so that a long run
@@ -143,7 +144,7 @@ bool LineLoop::FlushReturns() {
 }
 
 bool LineLoop::Convert(unsigned char* piece, size_t length, LineReader::End end) {
-    bool lineEnds = end != LineReader::End::Cut;
+    bool lineEnds = end != LineReader::End::kCut;
     size_t newReturns = 0;
     if (lineEnds) {
         while (length > 0 && (piece[length - 1] == '\r' || piece[length - 1] == '\n')) --length;
@@ -162,7 +163,7 @@ bool LineLoop::Convert(unsigned char* piece, size_t length, LineReader::End end)
     // The line feed goes through the converter with the line (the piece has room for it): wide
     // targets get a wide one, stateful targets return to their initial state before it, and a
     // source form in which the line end means something gets it where it stands.
-    if (end == LineReader::End::LineFeed) piece[length++] = '\n';
+    if (end == LineReader::End::kLineFeed) piece[length++] = '\n';
     return (length == 0 && !lineEnds) || ConvertPiece(piece, length, lineEnds);
 }
 
@@ -175,7 +176,7 @@ bool LineLoop::Convert(unsigned char* piece, size_t length, LineReader::End end)
 // EUC-JP). A carriage return is removed at a line end, so it never ends a line of a run.
 bool LineLoop::FindRunLineEnds() {
     EncodingConverter* probe = nullptr;
-    if (NLS_NewEncodingConverter(from_, to_, &probe) != 1 || probe == nullptr) return false;
+    if (NLS_NewEncodingConverter(from_, to_, &probe) != kNlsOk || probe == nullptr) return false;
     for (unsigned b = 0; b < 256; ++b) {
         const unsigned char text[] = {static_cast<unsigned char>(b), '\n'};
         unsigned char out[64];
@@ -184,8 +185,8 @@ bool LineLoop::FindRunLineEnds() {
         NLS_ResetEncodingConverter(probe);
         runLineEnd_[b] = b != '\r' && b != '\n' &&
                          NLS_ConvertStreamBufferContinuous(probe, text, sizeof text, out,
-                                                           sizeof out, &written) == 1 &&
-                         NLS_GetConversionRemSize(probe, &kept) == 1 && kept == 0;
+                                                           sizeof out, &written) == kNlsOk &&
+                         NLS_GetConversionRemSize(probe, &kept) == kNlsOk && kept == 0;
     }
     NLS_DeleteEncodingConverter(probe);
     return true;
@@ -198,7 +199,7 @@ bool LineLoop::ConvertRun(const unsigned char* run, size_t length) {
     if (runRoom_ == 0) {
         static const std::string kBlank(kMaxRun + kMaxCarry, ' ');
         runRoom_ = RoomFor(reinterpret_cast<const unsigned char*>(kBlank.data()), kBlank.size());
-        if (runRoom_ == 0) return ReportConversion(NLS_ENCODING_NOT_FOUND);
+        if (runRoom_ == 0) return reportConversion(NLS_ENCODING_NOT_FOUND);
     }
     return ConvertPiece(run, length, true, runRoom_);
 }
@@ -216,7 +217,7 @@ bool LineLoop::EndText() {
         NLS_ConverterGetOverflow(converter_, result_.data() + pending_, kTailRoom, &written);
     pending_ += written;
     // Nothing held back at all is reported as a call with nothing to do.
-    return status == 1 || status == NLS_PARAM_ERROR || ReportConversion(status);
+    return status == kNlsOk || status == NLS_PARAM_ERROR || reportConversion(status);
 }
 
 // The room to give a conversion of `length` bytes: the library's rule for that length, kept per
@@ -273,9 +274,9 @@ bool LineLoop::Run(FILE* in) {
         size_t length = 0;
         LineReader::End end = reader.Next(&piece, &length);
         converted = Convert(piece, length, end);
-        lineStart = end == LineReader::End::LineFeed;
-        if (converted && end == LineReader::End::Input) converted = EndText();
-        if (!converted || writeFailed_ || end == LineReader::End::Input) break;
+        lineStart = end == LineReader::End::kLineFeed;
+        if (converted && end == LineReader::End::kInput) converted = EndText();
+        if (!converted || writeFailed_ || end == LineReader::End::kInput) break;
     }
     Flush();  // what was converted before a failure is written too
     if (converted && reader.Failed()) {
@@ -285,7 +286,7 @@ bool LineLoop::Run(FILE* in) {
     return converted;
 }
 
-bool ConvertLines(EncodingConverter* converter, const char* from, const char* to, FILE* in,
+bool convertLines(EncodingConverter* converter, const char* from, const char* to, FILE* in,
                   FILE* out, bool* writeFailed) {
     LineLoop loop(converter, from, to, out);
     bool converted = loop.Run(in);

@@ -12,7 +12,7 @@
 // the line buffer is converted in pieces without a break. Returns false after printing the error,
 // except for a failed write to `out`: that stops the loop, sets *writeFailed and is left to the
 // caller, who knows the output's name.
-bool ConvertLines(EncodingConverter* converter, const char* from, const char* to, FILE* in,
+bool convertLines(EncodingConverter* converter, const char* from, const char* to, FILE* in,
                   FILE* out, bool* writeFailed);
 
 #endif

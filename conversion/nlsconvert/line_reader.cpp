@@ -26,7 +26,7 @@ LineReader::End LineReader::Next(unsigned char** piece, size_t* length) {
             *piece = from;
             *length = static_cast<const unsigned char*>(lf) - from;
             pos_ += *length + 1;
-            return End::LineFeed;
+            return End::kLineFeed;
         }
     }
     *piece = line_;
@@ -60,7 +60,7 @@ LineReader::End LineReader::Gather(size_t* length) {
     while (have < kMaxPiece) {
         if (pos_ == end_ && !Fill()) {
             *length = have;
-            return End::Input;
+            return End::kInput;
         }
         size_t room = kMaxPiece - have;
         size_t avail = end_ - pos_;
@@ -72,7 +72,7 @@ LineReader::End LineReader::Gather(size_t* length) {
             memcpy(piece + have, from, n);
             pos_ += n + 1;
             *length = have + n;
-            return End::LineFeed;
+            return End::kLineFeed;
         }
         memcpy(piece + have, from, span);
         have += span;
@@ -84,8 +84,8 @@ LineReader::End LineReader::Gather(size_t* length) {
     if (pos_ < end_ && chunk_[pos_] == '\n') {
         ++pos_;
         *length = have;
-        return End::LineFeed;
+        return End::kLineFeed;
     }
     *length = have;
-    return End::Cut;
+    return End::kCut;
 }

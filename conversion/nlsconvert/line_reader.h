@@ -12,9 +12,9 @@ class LineReader {
     static const size_t kMaxPiece = kLineBufferSize - 1;
 
     enum class End {
-        LineFeed,  // the input had a line feed here (not included in the piece)
-        Cut,       // the piece filled the buffer; the line goes on in the next piece
-        Input,     // the input ended (the piece may be empty)
+        kLineFeed,  // the input had a line feed here (not included in the piece)
+        kCut,       // the piece filled the buffer; the line goes on in the next piece
+        kInput,     // the input ended (the piece may be empty)
     };
 
     explicit LineReader(FILE* in) : in_(in) {}

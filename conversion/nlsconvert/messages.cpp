@@ -5,8 +5,9 @@
 #include <stdio.h>
 
 #include "nls.h"
+#include "nls_results.h"
 
-void ReportLibraryError(const char* context, long status) {
+void reportLibraryError(const char* context, long status) {
     const char* name = NLS_StatusName(status);
     if (name != nullptr) {
         fprintf(stderr, "ERROR: %s, %s  (%ld)\n", context, name, status);
@@ -17,16 +18,16 @@ void ReportLibraryError(const char* context, long status) {
     fprintf(stderr, "ERROR: %s, %s  (%ld)\n", context, unknown, status);
 }
 
-bool PrintConverterList() {
+bool printConverterList() {
     EncondingConverterList* list = nullptr;
     long status = NLS_NewEncodingConverterEnumeration(nullptr, nullptr, &list);
-    if (status != 1 || list == nullptr) {
-        ReportLibraryError("getting encoding list", status);
+    if (status != kNlsOk || list == nullptr) {
+        reportLibraryError("getting encoding list", status);
         return false;
     }
     unsigned count = 0;
     status = NLS_CountEncodingConverters(list, &count);
-    if (status != 1) {
+    if (status != kNlsOk) {
         fprintf(stderr, "Fatal error counting encoding list: %ld\n", status);
         NLS_DeleteEncodingConverterEnumeration(list);
         return false;
@@ -40,7 +41,7 @@ bool PrintConverterList() {
     for (unsigned i = 0; i < count; ++i) {
         char from[64];
         char to[64];
-        if (NLS_GetEncodingConverterListItem(list, i, from, to) == 1) {
+        if (NLS_GetEncodingConverterListItem(list, i, from, to) == kNlsOk) {
             fprintf(stderr, "%s to %s\n", from, to);
         }
     }
@@ -50,7 +51,7 @@ bool PrintConverterList() {
     return true;
 }
 
-void PrintUsage(const char* program) {
+void printUsage(const char* program) {
     fprintf(stderr,
             "Usage: %s -s SourceEncoding -t TargetEncoding [-v] [-r] [-d encodingDirectory] "
             "[input_filename -o output_filename]\n",
@@ -63,5 +64,5 @@ void PrintUsage(const char* program) {
     fprintf(stderr, "        -v                         Verbose output\n");
     fprintf(stderr, "        -r                         Replace exisiting files\n");
     fprintf(stderr, "        -l                         list supported encodings\n");
-    PrintConverterList();
+    printConverterList();
 }

@@ -8,12 +8,12 @@
 enum NlsconvertExit { kExitSuccess = 0, kExitNoArguments = 1, kExitFailure = 2 };
 
 // "ERROR: <context>, <status name>  (<status>)" for a failed library call.
-void ReportLibraryError(const char* context, long status);
+void reportLibraryError(const char* context, long status);
 
 // The converter list; false when it could not be made or counted.
-bool PrintConverterList();
+bool printConverterList();
 
 // The usage line for `program`, the option lines and the converter list.
-void PrintUsage(const char* program);
+void printUsage(const char* program);
 
 #endif

@@ -10,6 +10,7 @@
 #include "line_converter.h"
 #include "messages.h"
 #include "nls.h"
+#include "nls_results.h"
 #include "output_file.h"
 #ifdef VQ_NLSCONVERT_JPN
 #include "vqjpn31.h"
@@ -23,7 +24,7 @@
 
 namespace {
 
-bool Initialize(const CommandLine& line) {
+bool initialize(const CommandLine& line) {
     if (line.verbose) fprintf(stderr, "Initializing the encoding conversion library\n");
     long status = NLS_EncInitialize(nullptr, line.dataDirectory);
     NLS_StaticConverterEntry* sets[] = {
@@ -38,17 +39,17 @@ bool Initialize(const CommandLine& line) {
 #endif
         nullptr,
     };
-    for (size_t i = 0; status == 1 && sets[i] != nullptr; ++i) {
+    for (size_t i = 0; status == kNlsOk && sets[i] != nullptr; ++i) {
         status = NLS_RegisterStaticLibrary(sets[i]);
     }
-    if (status == 1) return true;
-    ReportLibraryError("Encoding Conversion Initialization", status);
+    if (status == kNlsOk) return true;
+    reportLibraryError("Encoding Conversion Initialization", status);
     return false;
 }
 
 // UCS-2 and UCS-4 text holds line-feed bytes inside other characters, so it cannot be split at
 // them; those forms are converted through the library interface instead.
-bool ReadableByLines(const char* source) {
+bool readableByLines(const char* source) {
     if (strcmp(source, "ISO-10646-UCS-2") != 0 && strcmp(source, "ISO-10646-UCS-4") != 0) {
         return true;
     }
@@ -57,14 +58,14 @@ bool ReadableByLines(const char* source) {
     return false;
 }
 
-bool FileExists(const char* name) {
+bool fileExists(const char* name) {
     struct stat info;
     return stat(name, &info) == 0;
 }
 
-bool ConvertFiles(const CommandLine& line, EncodingConverter* converter, const char* from,
+bool convertFiles(const CommandLine& line, EncodingConverter* converter, const char* from,
                   const char* to) {
-    if (line.outputName != nullptr && !line.replace && FileExists(line.outputName)) {
+    if (line.outputName != nullptr && !line.replace && fileExists(line.outputName)) {
         fprintf(stderr, "File \"%s\" exists, use -r to replace it\n", line.outputName);
         return false;
     }
@@ -87,7 +88,7 @@ bool ConvertFiles(const CommandLine& line, EncodingConverter* converter, const c
         out = file->Stream();
     }
     bool writeFailed = false;
-    bool converted = ConvertLines(converter, from, to, in, out, &writeFailed);
+    bool converted = convertLines(converter, from, to, in, out, &writeFailed);
     if (in != stdin) fclose(in);
     // A full disk may show at any write, or only when the last buffer goes out: the text must not
     // be taken as written unless every step succeeded.
@@ -105,36 +106,36 @@ bool ConvertFiles(const CommandLine& line, EncodingConverter* converter, const c
 }
 
 // Steps after initialisation; the library is terminated by the caller whatever happens here.
-int Run(const CommandLine& line, const char* program, int argc) {
+int run(const CommandLine& line, const char* program, int argc) {
     if (argc < 2) {
-        PrintUsage(program);
+        printUsage(program);
         return kExitNoArguments;
     }
-    if (line.list) return PrintConverterList() ? kExitSuccess : kExitFailure;
+    if (line.list) return printConverterList() ? kExitSuccess : kExitFailure;
     if (line.source == nullptr || line.target == nullptr) {
-        PrintUsage(program);
+        printUsage(program);
         return kExitFailure;
     }
     const char* from = NLS_GetNormalizedEncodingName(line.source);
     const char* to = NLS_GetNormalizedEncodingName(line.target);
-    if (!ReadableByLines(from)) return kExitFailure;
+    if (!readableByLines(from)) return kExitFailure;
     if (line.verbose) {
         fprintf(stderr, "Creating Encoding converter for %s to %s\n", from, to);
-        PrintConverterList();
+        printConverterList();
     }
     EncodingConverter* converter = nullptr;
     long status = NLS_NewEncodingConverter(from, to, &converter);
-    if (status != 1 || converter == nullptr) {
+    if (status != kNlsOk || converter == nullptr) {
         char context[200];
         snprintf(context, sizeof context, "Creating Encoding Converter %s to %s", from, to);
-        ReportLibraryError(context, status);
+        reportLibraryError(context, status);
         return kExitFailure;
     }
-    bool converted = ConvertFiles(line, converter, from, to);
+    bool converted = convertFiles(line, converter, from, to);
     if (line.verbose) fprintf(stderr, "Deleting Encoding converter for %s to %s\n", from, to);
     status = NLS_DeleteEncodingConverter(converter);
-    if (status != 1) {
-        ReportLibraryError("Deleting Encoding Converter", status);
+    if (status != kNlsOk) {
+        reportLibraryError("Deleting Encoding Converter", status);
         return kExitFailure;
     }
     return converted ? kExitSuccess : kExitFailure;
@@ -143,16 +144,16 @@ int Run(const CommandLine& line, const char* program, int argc) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    CommandLine line = ScanCommandLine(argc, argv);
-    if (!Initialize(line)) {
+    CommandLine line = scanCommandLine(argc, argv);
+    if (!initialize(line)) {
         NLS_EncTerminate();
         return kExitFailure;
     }
-    int exitStatus = Run(line, argv[0], argc);
+    int exitStatus = run(line, argv[0], argc);
     if (line.verbose) fprintf(stderr, "Terminating the encoding conversion library\n");
     long status = NLS_EncTerminate();
-    if (status != 1) {
-        ReportLibraryError("Encoding Conversion Termination", status);
+    if (status != kNlsOk) {
+        reportLibraryError("Encoding Conversion Termination", status);
         if (exitStatus == kExitSuccess) exitStatus = kExitFailure;
     }
     return exitStatus;

@@ -10,7 +10,7 @@
 
 namespace {
 
-std::string DirectoryOf(const std::string& path) {
+std::string directoryOf(const std::string& path) {
     size_t slash = path.rfind('/');
     if (slash == std::string::npos) return ".";
     return slash == 0 ? "/" : path.substr(0, slash);
@@ -18,7 +18,7 @@ std::string DirectoryOf(const std::string& path) {
 
 // The file a name stands for: links resolved, also a link whose target does not exist yet, so
 // that the link keeps pointing where it did and the new file appears there.
-std::string Resolve(const std::string& name) {
+std::string resolve(const std::string& name) {
     if (char* real = realpath(name.c_str(), nullptr)) {
         std::string resolved(real);
         free(real);
@@ -32,12 +32,12 @@ std::string Resolve(const std::string& name) {
         ssize_t n = readlink(path.c_str(), link, sizeof link - 1);
         if (n < 0) break;
         link[n] = '\0';
-        path = link[0] == '/' ? std::string(link) : DirectoryOf(path) + "/" + link;
+        path = link[0] == '/' ? std::string(link) : directoryOf(path) + "/" + link;
     }
     return path;
 }
 
-mode_t NewFileMode() {
+mode_t newFileMode() {
     mode_t mask = umask(0);
     umask(mask);
     return 0666 & ~mask;
@@ -50,17 +50,17 @@ OutputFile::~OutputFile() {
 }
 
 bool OutputFile::Open() {
-    target_ = Resolve(name_);
+    target_ = resolve(name_);
     struct stat info;
     bool exists = stat(target_.c_str(), &info) == 0;
     if (exists && !S_ISREG(info.st_mode)) {
         stream_ = fopen(name_.c_str(), "wb");  // a device or a FIFO is written as it is
     } else {
-        std::string pattern = DirectoryOf(target_) + "/.nlsconvert-XXXXXX";
+        std::string pattern = directoryOf(target_) + "/.nlsconvert-XXXXXX";
         int fd = mkstemp(&pattern[0]);
         if (fd >= 0) {
             temporary_ = pattern;
-            mode_t mode = exists ? info.st_mode & 07777 : NewFileMode();
+            mode_t mode = exists ? info.st_mode & 07777 : newFileMode();
             if (fchmod(fd, mode) != 0 || (stream_ = fdopen(fd, "wb")) == nullptr) {
                 close(fd);
                 unlink(temporary_.c_str());

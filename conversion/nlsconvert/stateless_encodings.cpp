@@ -9,7 +9,7 @@
 #include "vqsb31.h"
 #endif
 
-bool IsStatelessEncoding(const char* name) {
+bool isStatelessEncoding(const char* name) {
     static const char* const kNames[] = {
         "ISO-10646-UCS-2",
         "UTF-8",

@@ -5,6 +5,6 @@
 
 // `name` is a normalised encoding name. False for anything not known to be stateless (the
 // ISO-2022 forms, HZ, UTF-7 and escaped Unicode keep shift states or pending characters).
-bool IsStatelessEncoding(const char* name);
+bool isStatelessEncoding(const char* name);
 
 #endif

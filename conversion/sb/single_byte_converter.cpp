@@ -11,12 +11,12 @@ TSingleByteEncodingConverter::TSingleByteEncodingConverter(
     char direction, const SingleByteIndex* index)
     : TEncodingConverter(fromName, toName, tableSet, fromUCS2List, toUCS2List, mainId, bufferFactor,
                          resourceMap, moduleReference, direction),
-      fIndex(index) {}
+      index_(index) {}
 
 long TSingleByteEncodingConverter::ConvertToUnicode(unsigned char* dst, unsigned* written,
                                                     unsigned dstMax, const unsigned char* src,
                                                     unsigned srcLen, unsigned* used) {
-    if (fIndex == nullptr || fStatus != kNlsOk)
+    if (index_ == nullptr || status_ != kNlsOk)
         return TEncodingConverter::ConvertToUnicode(dst, written, dstMax, src, srcLen, used);
     if (written != nullptr) *written = 0;
     if (used != nullptr) *used = 0;
@@ -32,7 +32,7 @@ long TSingleByteEncodingConverter::ConvertToUnicode(unsigned char* dst, unsigned
     const void* zero = std::memchr(src, 0, limit);
     if (zero != nullptr)
         limit = static_cast<unsigned>(static_cast<const unsigned char*>(zero) - src);
-    const uint16_t* const toUcs2 = fIndex->toUcs2;
+    const uint16_t* const toUcs2 = index_->toUcs2;
     for (; limit - in >= 4; in += 4) {
         std::memcpy(dst + 2 * in, &toUcs2[src[in]], 2);
         std::memcpy(dst + 2 * in + 2, &toUcs2[src[in + 1]], 2);
@@ -50,7 +50,7 @@ long TSingleByteEncodingConverter::ConvertToUnicode(unsigned char* dst, unsigned
 long TSingleByteEncodingConverter::ConvertFromUnicode(unsigned char* dst, unsigned* written,
                                                       unsigned dstMax, const unsigned char* src,
                                                       unsigned srcLen, unsigned* used) {
-    if (fIndex == nullptr || fStatus != kNlsOk)
+    if (index_ == nullptr || status_ != kNlsOk)
         return TEncodingConverter::ConvertFromUnicode(dst, written, dstMax, src, srcLen, used);
     if (written != nullptr) *written = 0;
     if (used != nullptr) *used = 0;
@@ -63,7 +63,7 @@ long TSingleByteEncodingConverter::ConvertFromUnicode(unsigned char* dst, unsign
     for (unsigned i = 0; i < limit; ++i) {
         uint16_t u;
         std::memcpy(&u, src + 2 * i, 2);
-        dst[i] = fIndex->fromUcs2[u];
+        dst[i] = index_->fromUcs2[u];
     }
     if (limit < dstMax) dst[limit] = 0;
     *written = limit;

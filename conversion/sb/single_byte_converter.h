@@ -33,10 +33,10 @@ class TSingleByteEncodingConverter : public TEncodingConverter {
     long ConvertFromUnicode(unsigned char* dst, unsigned* written, unsigned dstMax,
                             const unsigned char* src, unsigned srcLen, unsigned* used) override;
 
-    bool Indexed() const { return fIndex != nullptr; }
+    bool Indexed() const { return index_ != nullptr; }
 
   private:
-    const SingleByteIndex* fIndex;
+    const SingleByteIndex* index_;
 };
 
 #endif

@@ -57,7 +57,7 @@ constexpr unsigned kSetCount = sizeof kSets / sizeof kSets[0];
 SingleByteIndex gIndexes[kSetCount];
 std::once_flag gIndexBuilt[kSetCount][2];  // into UCS-2, out of it
 
-TEncodingConverter* MakeEngineConverter(SetIndex index, char direction) {
+TEncodingConverter* makeEngineConverter(SetIndex index, char direction) {
     const SingleByteSet& set = kSets[index];
     bool into = direction == kIntoUCS2;
     return new (std::nothrow)
@@ -69,9 +69,9 @@ TEncodingConverter* MakeEngineConverter(SetIndex index, char direction) {
 // Runs the engine once over every byte (into UCS-2) or every unit (out of it); each gives exactly
 // one unit or byte. Each direction is built only when a converter of it is first made: a program
 // that decodes a set never pays for the 65,536 units of its encoder.
-void BuildIndex(SetIndex index, char direction) {
+void buildIndex(SetIndex index, char direction) {
     SingleByteIndex& x = gIndexes[index];
-    TEncodingConverter* engine = MakeEngineConverter(index, direction);
+    TEncodingConverter* engine = makeEngineConverter(index, direction);
     if (engine == nullptr || engine->GetStatus() != kNlsOk) {
         ReleaseEncodingConverter(engine);
         return;  // not ready: the converters keep to the engine
@@ -110,7 +110,7 @@ void BuildIndex(SetIndex index, char direction) {
 TEncodingConverter* MakeConverter(SetIndex index, char direction) {
     if (gModuleReference.load() == 0) Init_ResModule();
     bool into = direction == kIntoUCS2;
-    std::call_once(gIndexBuilt[index][into ? 0 : 1], BuildIndex, index, direction);
+    std::call_once(gIndexBuilt[index][into ? 0 : 1], buildIndex, index, direction);
     const SingleByteIndex& built = gIndexes[index];
     const SingleByteSet& set = kSets[index];
     return new (std::nothrow) TSingleByteEncodingConverter(

@@ -23,9 +23,12 @@ struct Descriptor {
 };
 
 // The code of every BMP character, 0 where the table has none; read by the conversion path.
-extern const uint16_t hkscs_bmp_index[0x10000];
+extern const uint16_t kHkscsBmpIndex[0x10000];
 
-// Index of `value` in the first `count` rows of `table`, or -1 when it is absent.
+// binsearch of a value the table does not hold.
+constexpr long kNotInTable = -1;
+
+// Index of `value` in the first `count` rows of `table`, or kNotInTable when it is absent.
 long binsearch(uint32_t value, const utf_hkscs_pair* table, long count);
 
 // The scalar value of the `length` kept bytes; false unless the lead byte begins a sequence of
@@ -38,21 +41,25 @@ inline bool convert_utf8_to_ucs4(const unsigned char* keep, int length, uint32_t
     return true;
 }
 
-// The code of the kept sequence: 0 when the set lacks the character, -1 (EILSEQ) when the
-// sequence is ill-formed or is U+FFFE or U+FFFF.
+// get_hkscs_by_utf of a character the set lacks (written as "??"), and of a sequence that is
+// ill-formed or is U+FFFE or U+FFFF (EILSEQ).
+constexpr int32_t kNoCode = 0;
+constexpr int32_t kIllFormed = -1;
+
+// The code of the kept sequence, kNoCode or kIllFormed.
 inline int32_t get_hkscs_by_utf(const unsigned char* keep, int length) {
     uint32_t value = 0;
     if (!convert_utf8_to_ucs4(keep, length, &value) || value == 0xFFFE || value == 0xFFFF)
-        return -1;
-    return value <= 0xFFFF ? hkscs_bmp_index[value] : 0;
+        return kIllFormed;
+    return value <= 0xFFFF ? kHkscsBmpIndex[value] : kNoCode;
 }
 
-// Writes the code's two bytes, or "??" for 0 (counted in *substitutions). Returns 0, or E2BIG
+// Writes the code's two bytes, or "??" for kNoCode (counted in *substitutions). Returns 0, or E2BIG
 // with nothing written when fewer than two bytes of room are left.
-inline int utf8_to_hkscs(uint32_t code, char** out, size_t* outleft, size_t* substitutions) {
+inline int utf8_to_hkscs(int32_t code, char** out, size_t* outleft, size_t* substitutions) {
     if (*outleft < 2) return E2BIG;
     char* o = *out;
-    if (code == 0) {
+    if (code == kNoCode) {
         o[0] = o[1] = '?';
         ++*substitutions;
     } else {

@@ -14,7 +14,7 @@ const size_t utf_hkscs_tab_size = sizeof utf_hkscs_tab / sizeof utf_hkscs_tab[0]
 
 namespace hesquin {
 
-const uint16_t hkscs_bmp_index[0x10000] = {
+const uint16_t kHkscsBmpIndex[0x10000] = {
 #include "../tables/hkscs_bmp_index.inc"
 };
 
@@ -30,7 +30,7 @@ long binsearch(uint32_t value, const utf_hkscs_pair* table, long count) {
             return middle;
         }
     }
-    return -1;
+    return kNotInTable;
 }
 
 }  // namespace hesquin

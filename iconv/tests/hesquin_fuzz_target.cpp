@@ -22,7 +22,7 @@ struct Call {
     std::string output;
 };
 
-Call Convert(void* cd, const char* data, size_t size, size_t room) {
+Call convert(void* cd, const char* data, size_t size, size_t room) {
     char* buf = static_cast<char*>(std::malloc(room == 0 ? 1 : room));
     const char* in = data;
     size_t inleft = size;
@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     void* cd = _icv_open();
     if (cd == reinterpret_cast<void*>(-1)) return 0;
 
-    const Call whole = Convert(cd, text, size, 2 * size + 16);
+    const Call whole = convert(cd, text, size, 2 * size + 16);
     if (whole.error == E2BIG) std::abort();  // the room always suffices
 
     std::mt19937_64 rng(seed);
@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (rng() % 16 == 0) {  // a null input resets the descriptor between pieces
             if (_icv_iconv(cd, nullptr, nullptr, nullptr, nullptr) != 0) std::abort();
         }
-        const Call c = Convert(cd, text + pos, piece, room);
+        const Call c = convert(cd, text + pos, piece, room);
         const bool pieceReachesEnd = pos + piece == size;
         output += c.output;
         pos += c.consumed;

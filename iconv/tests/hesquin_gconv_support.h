@@ -42,7 +42,7 @@ class GconvTest : public ::testing::Test {
         return r;
     }
 
-    Ran Iconv(const std::string& options, const std::string& input) {
+    Ran viaIconv(const std::string& options, const std::string& input) {
         return Shell("iconv " + options, input);
     }
 

@@ -20,11 +20,11 @@ using hesquintest::Ran;
 using vqtest::quote;
 
 // The lines of the zh_TW and zh_HK catalogues that Python's big5hkscs encodes.
-std::string CatalogueText() {
+std::string catalogueText() {
     std::string all;
     for (const char* language : {"zh_TW", "zh_HK"}) {
-        for (const std::string& file : CatalogueFiles(language)) {
-            const std::vector<std::string> messages = CatalogueTranslations(file);
+        for (const std::string& file : catalogueFiles(language)) {
+            const std::vector<std::string> messages = catalogueTranslations(file);
             for (size_t i = 1; i < messages.size(); ++i) all += messages[i] + "\n";
         }
     }
@@ -36,18 +36,18 @@ std::string CatalogueText() {
 }
 
 TEST_F(HesquinGconv, IconvListsTheNames) {
-    const Ran r = Iconv("-l", "");
+    const Ran r = viaIconv("-l", "");
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("BIG5-HKSCS-HESQUIN//"), std::string::npos);
     EXPECT_NE(r.out.find("HESQUIN//"), std::string::npos);
 }
 
 TEST_F(HesquinGconv, CatalogueTextGivesGlibcsBytes) {
-    const std::string text = CatalogueText();
+    const std::string text = catalogueText();
     ASSERT_GT(text.size(), 50000u) << "too little zh_TW and zh_HK catalogue text";
-    const Ran glibc = Iconv("-f UTF-8 -t BIG5-HKSCS", text);
+    const Ran glibc = viaIconv("-f UTF-8 -t BIG5-HKSCS", text);
     ASSERT_EQ(glibc.status, 0) << glibc.err;
-    const Ran ours = Iconv("-f UTF-8 -t HESQUIN", text);
+    const Ran ours = viaIconv("-f UTF-8 -t HESQUIN", text);
     EXPECT_EQ(ours.status, 0) << ours.err;
     EXPECT_EQ(ours.err, "");
     EXPECT_TRUE(ours.out == glibc.out) << "the outputs differ";
@@ -55,11 +55,11 @@ TEST_F(HesquinGconv, CatalogueTextGivesGlibcsBytes) {
     // The same through glibc's own steps from UTF-16, and through the module loader directly.
     std::string utf16;
     {
-        const Ran r = Iconv("-f UTF-8 -t UTF-16LE", text);
+        const Ran r = viaIconv("-f UTF-8 -t UTF-16LE", text);
         ASSERT_EQ(r.status, 0);
         utf16 = r.out;
     }
-    const Ran fromUtf16 = Iconv("-f UTF-16LE -t BIG5-HKSCS-HESQUIN", utf16);
+    const Ran fromUtf16 = viaIconv("-f UTF-16LE -t BIG5-HKSCS-HESQUIN", utf16);
     EXPECT_EQ(fromUtf16.status, 0) << fromUtf16.err;
     EXPECT_TRUE(fromUtf16.out == glibc.out) << "from UTF-16 the outputs differ";
     const Ran loader = Client("loader", "BIG5-HKSCS", text);
@@ -100,8 +100,8 @@ TEST_F(HesquinGconv, BadInputIsReportedAsGlibcReportsIt) {
         SCOPED_TRACE(testing::PrintToString(input.size() > 40 ? input.substr(0, 20) : input));
         for (const char* ignore : {"", "-c "}) {
             SCOPED_TRACE(ignore);
-            const Ran glibc = Iconv(std::string(ignore) + "-f UTF-8 -t BIG5-HKSCS", input);
-            const Ran ours = Iconv(std::string(ignore) + "-f UTF-8 -t HESQUIN", input);
+            const Ran glibc = viaIconv(std::string(ignore) + "-f UTF-8 -t BIG5-HKSCS", input);
+            const Ran ours = viaIconv(std::string(ignore) + "-f UTF-8 -t HESQUIN", input);
             EXPECT_EQ(ours.status, glibc.status);
             EXPECT_EQ(ours.err, glibc.err);
             EXPECT_TRUE(ours.out == glibc.out)
@@ -111,7 +111,7 @@ TEST_F(HesquinGconv, BadInputIsReportedAsGlibcReportsIt) {
 }
 
 TEST_F(HesquinGconv, EuroSignGivesTheSubstituteAndStatus0) {
-    const Ran r = Iconv("-f UTF-8 -t HESQUIN", "\xE2\x82\xAC\n");
+    const Ran r = viaIconv("-f UTF-8 -t HESQUIN", "\xE2\x82\xAC\n");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "??\n");
     EXPECT_EQ(r.err, "");

@@ -17,14 +17,14 @@
 
 namespace {
 
-using hesquintest::CodeBytes;
-using hesquintest::IsSurrogate;
+using hesquintest::codeBytes;
+using hesquintest::isSurrogate;
 using hesquintest::Module;
-using hesquintest::Utf8;
+using hesquintest::utf8;
 
 constexpr uint32_t kNone = 0xFFFFFFFF;
 
-std::vector<uint32_t> PythonCodes() {
+std::vector<uint32_t> pythonCodes() {
     const std::string raw = vqtest::capture(std::string(VQ_PYTHON " ") + VQ_SOURCE_DIR +
                                             "/iconv/tests/peers/big5hkscs_encode.py");
     std::vector<uint32_t> codes(0x10000, kNone);
@@ -35,7 +35,7 @@ std::vector<uint32_t> PythonCodes() {
 
 // One conversion with glibc's iconv(3), flushed so a character held back for a possible
 // combining sequence comes out; false when iconv refuses it.
-bool Glibc(iconv_t cd, const std::string& in, std::string* out) {
+bool viaGlibc(iconv_t cd, const std::string& in, std::string* out) {
     char buf[16];
     char* ip = const_cast<char*>(in.data());
     size_t inleft = in.size();
@@ -48,7 +48,7 @@ bool Glibc(iconv_t cd, const std::string& in, std::string* out) {
     return ok;
 }
 
-uint32_t TwoByteCodeInRange(const std::string& bytes) {
+uint32_t twoByteCodeInRange(const std::string& bytes) {
     if (bytes.size() != 2) return kNone;
     const uint32_t lead = static_cast<unsigned char>(bytes[0]);
     const uint32_t trail = static_cast<unsigned char>(bytes[1]);
@@ -57,17 +57,17 @@ uint32_t TwoByteCodeInRange(const std::string& bytes) {
     return leadOk && trailOk ? lead << 8 | trail : kNone;
 }
 
-uint32_t TableCode(uint32_t u) {
+uint32_t tableCode(uint32_t u) {
     const long i = hesquin::binsearch(u, utf_hkscs_tab, utf_hkscs_tab_size);
     return i < 0 ? 0 : utf_hkscs_tab[i].hkscs;
 }
 
-bool PrivateUse(uint32_t u) {
+bool privateUse(uint32_t u) {
     return u >= 0xE000 && u <= 0xF8FF;
 }
 
 TEST(HesquinPeers, EveryBmpValueAsTheTableAndThePeersGiveIt) {
-    const std::vector<uint32_t> python = PythonCodes();
+    const std::vector<uint32_t> python = pythonCodes();
     iconv_t encoder = iconv_open("BIG5-HKSCS", "UTF-8");
     iconv_t decoder = iconv_open("UTF-32LE", "BIG5-HKSCS");
     ASSERT_NE(encoder, reinterpret_cast<iconv_t>(-1));
@@ -77,9 +77,9 @@ TEST(HesquinPeers, EveryBmpValueAsTheTableAndThePeersGiveIt) {
 
     size_t agreed = 0, privateUseRows = 0;
     for (uint32_t u = 0; u <= 0xFFFF; ++u) {
-        if (IsSurrogate(u)) continue;
+        if (isSurrogate(u)) continue;
         SCOPED_TRACE(testing::Message() << "U+" << std::hex << u);
-        const auto ours = module.convert(Utf8(u), 2);
+        const auto ours = module.convert(utf8(u), 2);
         if (u == 0xFFFE || u == 0xFFFF) {  // refused, as the module's rules say
             EXPECT_EQ(ours.error, EILSEQ);
             continue;
@@ -89,15 +89,15 @@ TEST(HesquinPeers, EveryBmpValueAsTheTableAndThePeersGiveIt) {
             ASSERT_EQ(ours.output, std::string(1, static_cast<char>(u)));
             continue;
         }
-        const uint32_t table = TableCode(u);
-        ASSERT_EQ(ours.output, CodeBytes(table));
+        const uint32_t table = tableCode(u);
+        ASSERT_EQ(ours.output, codeBytes(table));
         ASSERT_EQ(ours.result, table == 0 ? 1u : 0u);
 
         std::string glibcBytes;
         const uint32_t glibc =
-            Glibc(encoder, Utf8(u), &glibcBytes) ? TwoByteCodeInRange(glibcBytes) : kNone;
+            viaGlibc(encoder, utf8(u), &glibcBytes) ? twoByteCodeInRange(glibcBytes) : kNone;
         const uint32_t pyInRange =
-            python[u] > 0xFFFF ? kNone : TwoByteCodeInRange(CodeBytes(python[u]));
+            python[u] > 0xFFFF ? kNone : twoByteCodeInRange(codeBytes(python[u]));
         if (glibc != kNone && pyInRange != kNone) {
             ASSERT_EQ(glibc, pyInRange) << "the peers disagree";
             ASSERT_EQ(table, glibc);
@@ -107,11 +107,11 @@ TEST(HesquinPeers, EveryBmpValueAsTheTableAndThePeersGiveIt) {
         if (table == 0) continue;  // "??" where the peers give nothing in range
         // The reviewed difference: a Private Use row, which both peers refuse and which glibc
         // decodes to the character beyond the BMP the code stands for.
-        ASSERT_TRUE(PrivateUse(u)) << "the module has a code the peers do not give";
+        ASSERT_TRUE(privateUse(u)) << "the module has a code the peers do not give";
         EXPECT_EQ(python[u], kNone) << "Python now encodes a Private Use row";
-        EXPECT_FALSE(Glibc(encoder, Utf8(u), &glibcBytes)) << "glibc now encodes it";
+        EXPECT_FALSE(viaGlibc(encoder, utf8(u), &glibcBytes)) << "glibc now encodes it";
         std::string decoded;
-        ASSERT_TRUE(Glibc(decoder, CodeBytes(table), &decoded));
+        ASSERT_TRUE(viaGlibc(decoder, codeBytes(table), &decoded));
         ASSERT_EQ(decoded.size(), 4u);
         uint32_t beyond = 0;
         std::memcpy(&beyond, decoded.data(), 4);

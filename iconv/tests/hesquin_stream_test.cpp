@@ -13,33 +13,33 @@
 
 namespace {
 
-using hesquintest::IsSurrogate;
+using hesquintest::isSurrogate;
 using hesquintest::Module;
-using hesquintest::Utf8;
+using hesquintest::utf8;
 
 struct Text {
     std::string bytes;
     std::vector<bool> starts;  // by offset, including the end
 };
 
-const Text& AllScalars() {
-    static const Text text = [] {
+const Text& allScalars() {
+    static const Text kText = [] {
         Text t;
         for (uint32_t u = 0; u <= 0x10FFFF; ++u) {
-            if (IsSurrogate(u) || u == 0xFFFE || u == 0xFFFF) continue;
+            if (isSurrogate(u) || u == 0xFFFE || u == 0xFFFF) continue;
             t.starts.resize(t.bytes.size() + 1, false);
             t.starts[t.bytes.size()] = true;
-            t.bytes += Utf8(u);
+            t.bytes += utf8(u);
         }
         t.starts.resize(t.bytes.size() + 1, false);
         t.starts[t.bytes.size()] = true;
         return t;
     }();
-    return text;
+    return kText;
 }
 
 TEST(HesquinStream, RandomPiecesAndRoomGiveTheOneShotOutput) {
-    const Text& text = AllScalars();
+    const Text& text = allScalars();
     Module module;
     ASSERT_TRUE(module.ok());
     const auto oneShot = module.convert(text.bytes, 2 * text.bytes.size());

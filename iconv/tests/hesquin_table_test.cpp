@@ -9,10 +9,10 @@
 
 namespace {
 
-bool LeadInRange(uint32_t b) {
+bool leadInRange(uint32_t b) {
     return (b >= 0x88 && b <= 0x8B) || (b >= 0x8D && b <= 0xFE);
 }
-bool TrailInRange(uint32_t b) {
+bool trailInRange(uint32_t b) {
     return (b >= 0x40 && b <= 0x7E) || (b >= 0xA1 && b <= 0xFE);
 }
 
@@ -29,7 +29,7 @@ TEST(HesquinTable, RowsFollowTheTableRules) {
         ASSERT_LE(row.unicode, 0xFFFFu);
         ASSERT_FALSE(row.unicode >= 0xD800 && row.unicode <= 0xDFFF);
         ASSERT_NE(row.unicode, 0x20ACu);
-        ASSERT_TRUE(LeadInRange(row.hkscs >> 8) && TrailInRange(row.hkscs & 0xFF));
+        ASSERT_TRUE(leadInRange(row.hkscs >> 8) && trailInRange(row.hkscs & 0xFF));
         ASSERT_LE(row.hkscs, 0xFFFFu);
         ASSERT_TRUE(codes.insert(row.hkscs).second) << "code listed twice";
     }
@@ -89,7 +89,7 @@ TEST(HesquinTable, BinarySearchAndDirectIndexAgreeOnEveryBmpValue) {
             ++found;
             ASSERT_EQ(utf_hkscs_tab[i].unicode, u);
         }
-        ASSERT_EQ(hesquin::hkscs_bmp_index[u], code) << std::hex << u;
+        ASSERT_EQ(hesquin::kHkscsBmpIndex[u], code) << std::hex << u;
     }
     EXPECT_EQ(found, utf_hkscs_tab_size);
     // Beyond the table's ends and on an empty range.

@@ -65,7 +65,7 @@ class Module {
     icv_t cd_;
 };
 
-inline std::string Utf8(uint32_t u) {
+inline std::string utf8(uint32_t u) {
     std::string s;
     if (u < 0x80) {
         s += static_cast<char>(u);
@@ -85,12 +85,12 @@ inline std::string Utf8(uint32_t u) {
     return s;
 }
 
-inline bool IsSurrogate(uint32_t u) {
+inline bool isSurrogate(uint32_t u) {
     return u >= 0xD800 && u <= 0xDFFF;
 }
 
 // The two bytes of a code, or "??" for 0.
-inline std::string CodeBytes(uint32_t code) {
+inline std::string codeBytes(uint32_t code) {
     if (code == 0) return "??";
     return std::string{static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
 }

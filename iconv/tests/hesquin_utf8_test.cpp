@@ -22,7 +22,7 @@ struct Verdict {
 };
 
 // The offset of U+FFFE or U+FFFF in `s` when Python read up to it, or npos.
-size_t NoncharacterAt(const std::string& s, const Verdict& python) {
+size_t noncharacterAt(const std::string& s, const Verdict& python) {
     for (const char* nc : {"\xEF\xBF\xBE", "\xEF\xBF\xBF"}) {
         const size_t at = s.find(nc);
         if (at != std::string::npos && (python.error == 0 || python.at >= at)) return at;
@@ -49,7 +49,7 @@ TEST(HesquinUtf8, SequencesAreJudgedAsPythonJudgesThem) {
                                    : EINVAL,
                        kind == 0 ? length : static_cast<size_t>(raw[r + 6])};
         const auto ours = module.convert(s, 16);
-        const size_t nc = NoncharacterAt(s, python);
+        const size_t nc = noncharacterAt(s, python);
         if (nc != std::string::npos) {
             ++noncharacters;
             EXPECT_FALSE(python.error == EILSEQ && python.at == nc)

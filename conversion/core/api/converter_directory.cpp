@@ -19,7 +19,7 @@ const char EncodingConverter::kDefaultConverterPath[] = "conv31/";
 
 namespace {
 
-// Retired registries, chained through their fNextRetired; a leaf lock, nothing is called while it
+// Retired registries, chained through their nextRetired; a leaf lock, nothing is called while it
 // is held.
 std::mutex gRetiredMutex;
 TEncodingRegistry* gRetired = nullptr;
@@ -82,7 +82,7 @@ long EncodingConverter::initializeEncodingRegistry() {
     TEncodingRegistry* previous = fgRegistry.exchange(registry, std::memory_order_acq_rel);
     if (previous != nullptr) {
         std::lock_guard<std::mutex> guard(gRetiredMutex);
-        previous->fNextRetired = gRetired;
+        previous->nextRetired = gRetired;
         gRetired = previous;
     }
     return status;
@@ -101,14 +101,15 @@ void EncodingConverter::deleteEncodingRegistry() {
         gRetired = nullptr;
     }
     while (retired != nullptr) {
-        TEncodingRegistry* next = retired->fNextRetired;
+        TEncodingRegistry* next = retired->nextRetired;
         delete retired;
         retired = next;
     }
 }
 
 const char* EncodingConverter::normalizedEncodingName(const char* name) {
-    if (getEncodingRegistry() == nullptr && NLS_EncInitialize(nullptr, nullptr) != 1) return "";
+    if (getEncodingRegistry() == nullptr && NLS_EncInitialize(nullptr, nullptr) != kNlsOk)
+        return "";
     TEncodingRegistry* registry = getEncodingRegistry();
     if (registry == nullptr) return "";
     if (name == nullptr) return "*";
@@ -116,7 +117,7 @@ const char* EncodingConverter::normalizedEncodingName(const char* name) {
 }
 
 const char* EncodingConverter::normalizedJavaName(const char* javaName) {
-    if (getEncodingRegistry() == nullptr && NLS_EncInitialize(nullptr, nullptr) != 1)
+    if (getEncodingRegistry() == nullptr && NLS_EncInitialize(nullptr, nullptr) != kNlsOk)
         return nullptr;
     TEncodingRegistry* registry = getEncodingRegistry();
     if (registry == nullptr) return nullptr;

@@ -10,54 +10,54 @@
 #include "ucs2_units.h"
 
 EncondingConverterList::EncondingConverterList(const char* from, const char* to)
-    : fStatus(kNlsOk),
-      fFrom(EncodingConverter::normalizedEncodingName(from)),
-      fTo(EncodingConverter::normalizedEncodingName(to)),
-      fCount(0),
-      fFromNames(nullptr),
-      fToNames(nullptr),
-      fRegistry(EncodingConverter::getEncodingRegistry()) {
-    if (fRegistry == nullptr) {
-        fStatus = NLS_ENCODING_NOT_FOUND;
+    : status_(kNlsOk),
+      from_(EncodingConverter::normalizedEncodingName(from)),
+      to_(EncodingConverter::normalizedEncodingName(to)),
+      count_(0),
+      fromNames_(nullptr),
+      toNames_(nullptr),
+      registry_(EncodingConverter::getEncodingRegistry()) {
+    if (registry_ == nullptr) {
+        status_ = NLS_ENCODING_NOT_FOUND;
         return;
     }
-    const int entries = fRegistry->EncodingCount();
+    const int entries = registry_->EncodingCount();
     const unsigned capacity = entries > 0 ? static_cast<unsigned>(entries) : 1;
-    fFromNames = new (std::nothrow) const char*[capacity];
-    fToNames = new (std::nothrow) const char*[capacity];
-    if (fFromNames == nullptr || fToNames == nullptr) {
-        fStatus = NLS_MEMORY_ALLOCATION_FAILED;
+    fromNames_ = new (std::nothrow) const char*[capacity];
+    toNames_ = new (std::nothrow) const char*[capacity];
+    if (fromNames_ == nullptr || toNames_ == nullptr) {
+        status_ = NLS_MEMORY_ALLOCATION_FAILED;
         return;
     }
-    fRegistry->ListEncodingConverters(fFrom, fTo, fFromNames, fToNames, capacity, &fCount);
-    if (fCount != 0 || fFrom[0] == '*' || fTo[0] == '*') return;
-    const TEncodingEntry* into = fRegistry->FindEncodingEntry(fFrom, kUCS2Name);
-    const TEncodingEntry* outOf = fRegistry->FindEncodingEntry(kUCS2Name, fTo);
+    registry_->ListEncodingConverters(from_, to_, fromNames_, toNames_, capacity, &count_);
+    if (count_ != 0 || from_[0] == '*' || to_[0] == '*') return;
+    const TEncodingEntry* into = registry_->FindEncodingEntry(from_, kUCS2Name);
+    const TEncodingEntry* outOf = registry_->FindEncodingEntry(kUCS2Name, to_);
     if (into != nullptr && outOf != nullptr) {
-        fFromNames[0] = into->source();
-        fToNames[0] = outOf->target();
-        fCount = 1;
+        fromNames_[0] = into->source();
+        toNames_[0] = outOf->target();
+        count_ = 1;
     }
 }
 
 EncondingConverterList::~EncondingConverterList() {
-    delete[] fFromNames;
-    delete[] fToNames;
+    delete[] fromNames_;
+    delete[] toNames_;
 }
 
 unsigned EncondingConverterList::count() {
-    fStatus = kNlsOk;
-    return fCount;
+    status_ = kNlsOk;
+    return count_;
 }
 
 void EncondingConverterList::index(unsigned i, char* from, char* to) {
     if (from != nullptr) from[0] = '\0';
     if (to != nullptr) to[0] = '\0';
-    if (i >= fCount || from == nullptr || to == nullptr) {
-        fStatus = NLS_PARAM_ERROR;
+    if (i >= count_ || from == nullptr || to == nullptr) {
+        status_ = NLS_PARAM_ERROR;
         return;
     }
-    std::strcpy(from, fFromNames[i]);  // registry names have at most 63 bytes
-    std::strcpy(to, fToNames[i]);
-    fStatus = kNlsOk;
+    std::strcpy(from, fromNames_[i]);  // registry names have at most 63 bytes
+    std::strcpy(to, toNames_[i]);
+    status_ = kNlsOk;
 }

@@ -13,19 +13,19 @@ class EncondingConverterList {
     EncondingConverterList(const EncondingConverterList&) = delete;
     EncondingConverterList& operator=(const EncondingConverterList&) = delete;
 
-    long status() const { return fStatus; }
+    long status() const { return status_; }
     unsigned count();
     // Copies pair i into from and to (64 bytes each suffice); out of range gives "" and -1009.
     void index(unsigned i, char* from, char* to);
 
   private:
-    long fStatus;
-    const char* fFrom;
-    const char* fTo;
-    unsigned fCount;
-    const char** fFromNames;
-    const char** fToNames;
-    TEncodingRegistry* fRegistry;
+    long status_;
+    const char* from_;
+    const char* to_;
+    unsigned count_;
+    const char** fromNames_;
+    const char** toNames_;
+    TEncodingRegistry* registry_;
 };
 
 #endif

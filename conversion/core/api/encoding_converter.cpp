@@ -12,189 +12,189 @@
 #include "ucs2_units.h"
 
 EncodingConverter::EncodingConverter(const char* from, const char* to)
-    : fStatus(kNlsOk),
-      fSourceName(nullptr),
-      fTargetName(nullptr),
-      fLeftoverSize(0),
-      fLeftover(nullptr),
-      fRemainderSize(0),
-      fRemainderCapacity(0),
-      fRemainderRead(nullptr),
-      fRemainder(nullptr),
-      fNextBuffer(false),
-      fConverter(nullptr) {
-    fSourceName = normalizedEncodingName(from);
-    fTargetName = normalizedEncodingName(to);
-    if (getEncodingRegistry() == nullptr && NLS_EncInitialize(nullptr, nullptr) != 1) {
-        fStatus = NLS_ENCODING_NOT_FOUND;
+    : status_(kNlsOk),
+      sourceName_(nullptr),
+      targetName_(nullptr),
+      leftoverSize_(0),
+      leftover_(nullptr),
+      remainderSize_(0),
+      remainderCapacity_(0),
+      remainderRead_(nullptr),
+      remainder_(nullptr),
+      nextBuffer_(false),
+      converter_(nullptr) {
+    sourceName_ = normalizedEncodingName(from);
+    targetName_ = normalizedEncodingName(to);
+    if (getEncodingRegistry() == nullptr && NLS_EncInitialize(nullptr, nullptr) != kNlsOk) {
+        status_ = NLS_ENCODING_NOT_FOUND;
         return;
     }
     TEncodingRegistry* registry = getEncodingRegistry();
     if (registry == nullptr) {
-        fStatus = NLS_ENCODING_NOT_FOUND;
+        status_ = NLS_ENCODING_NOT_FOUND;
         return;
     }
     // A direct entry whose factory cannot be reached counts as no direct converter.
-    if (const TEncodingEntry* direct = registry->FindEncodingEntry(fSourceName, fTargetName)) {
-        fConverter = registry->CreateEncodingConverter(direct);
+    if (const TEncodingEntry* direct = registry->FindEncodingEntry(sourceName_, targetName_)) {
+        converter_ = registry->CreateEncodingConverter(direct);
     }
-    if (fConverter == nullptr) {
-        const TEncodingEntry* into = registry->FindEncodingEntry(fSourceName, kUCS2Name);
-        const TEncodingEntry* outOf = registry->FindEncodingEntry(kUCS2Name, fTargetName);
+    if (converter_ == nullptr) {
+        const TEncodingEntry* into = registry->FindEncodingEntry(sourceName_, kUCS2Name);
+        const TEncodingEntry* outOf = registry->FindEncodingEntry(kUCS2Name, targetName_);
         if (into != nullptr && outOf != nullptr) {
             TEncodingConverter* first = registry->CreateEncodingConverter(into);
             if (first == nullptr) {
-                fStatus = NLS_NO_FROM_ENCODING;
+                status_ = NLS_NO_FROM_ENCODING;
                 return;
             }
             TEncodingConverter* second = registry->CreateEncodingConverter(outOf);
             if (second == nullptr) {
                 ::ReleaseEncodingConverter(first);
-                fStatus = NLS_NO_TO_ENCODING;
+                status_ = NLS_NO_TO_ENCODING;
                 return;
             }
-            fConverter =
-                new (std::nothrow) TTwoStageConverter(fSourceName, fTargetName, first, second);
-            if (fConverter == nullptr) {
+            converter_ =
+                new (std::nothrow) TTwoStageConverter(sourceName_, targetName_, first, second);
+            if (converter_ == nullptr) {
                 ::ReleaseEncodingConverter(first);
                 ::ReleaseEncodingConverter(second);
             }
         }
     }
-    fStatus = fConverter != nullptr ? fConverter->GetStatus() : NLS_ENCODING_NOT_FOUND;
+    status_ = converter_ != nullptr ? converter_->GetStatus() : NLS_ENCODING_NOT_FOUND;
 }
 
 EncodingConverter::~EncodingConverter() {
-    ::ReleaseEncodingConverter(fConverter);
-    std::free(fRemainder);
-    std::free(fLeftover);
+    ::ReleaseEncodingConverter(converter_);
+    std::free(remainder_);
+    std::free(leftover_);
 }
 
 unsigned EncodingConverter::convert(const unsigned char* src, unsigned srcLen, unsigned char* dst,
                                     unsigned dstMax) {
     if (src == nullptr || srcLen == 0 || dst == nullptr || dstMax == 0) {
-        fStatus = NLS_PARAM_ERROR;
+        status_ = NLS_PARAM_ERROR;
         return 0;
     }
-    if (fConverter == nullptr) {
-        fStatus = NLS_NEW_CONVERTER_FAILED;
+    if (converter_ == nullptr) {
+        status_ = NLS_NEW_CONVERTER_FAILED;
         return 0;
     }
     unsigned written = 0;
     unsigned used = 0;
-    fStatus = fConverter->Convert(dst, &written, dstMax, src, srcLen, &used);
+    status_ = converter_->Convert(dst, &written, dstMax, src, srcLen, &used);
     if (used > srcLen) used = srcLen;
     if (written > dstMax) written = dstMax;
 
-    fRemainderSize = srcLen - used;
-    if (fRemainderSize == 0) {
-        fRemainderRead = fRemainder;
-    } else if (fNextBuffer) {
-        fRemainderRead += used;
+    remainderSize_ = srcLen - used;
+    if (remainderSize_ == 0) {
+        remainderRead_ = remainder_;
+    } else if (nextBuffer_) {
+        remainderRead_ += used;
     } else {
-        if (fRemainderCapacity < fRemainderSize) {
-            unsigned char* larger = static_cast<unsigned char*>(std::malloc(fRemainderSize));
+        if (remainderCapacity_ < remainderSize_) {
+            unsigned char* larger = static_cast<unsigned char*>(std::malloc(remainderSize_));
             if (larger == nullptr) {
-                fRemainderSize = 0;
-                fRemainderRead = fRemainder;
-                fStatus = NLS_MEMORY_ALLOCATION_FAILED;
+                remainderSize_ = 0;
+                remainderRead_ = remainder_;
+                status_ = NLS_MEMORY_ALLOCATION_FAILED;
                 return written;
             }
-            std::free(fRemainder);
-            fRemainder = larger;
-            fRemainderCapacity = fRemainderSize;
+            std::free(remainder_);
+            remainder_ = larger;
+            remainderCapacity_ = remainderSize_;
         }
-        std::memmove(fRemainder, src + used, fRemainderSize);
-        fRemainderRead = fRemainder;
+        std::memmove(remainder_, src + used, remainderSize_);
+        remainderRead_ = remainder_;
     }
     return written;
 }
 
 unsigned EncodingConverter::nextBuffer(unsigned char* dst, unsigned dstMax) {
     if (dst == nullptr || dstMax == 0) {
-        fStatus = NLS_PARAM_ERROR;
+        status_ = NLS_PARAM_ERROR;
         return 0;
     }
     // A two-stage converter may still hold converted text when no source bytes are left over.
-    auto* twoStage = dynamic_cast<TTwoStageConverter*>(fConverter);
-    if (fRemainderSize == 0 && twoStage != nullptr && twoStage->PendingSize() > 0) {
+    auto* twoStage = dynamic_cast<TTwoStageConverter*>(converter_);
+    if (remainderSize_ == 0 && twoStage != nullptr && twoStage->PendingSize() > 0) {
         unsigned written = 0;
         unsigned used = 0;
-        fStatus = twoStage->Convert(dst, &written, dstMax, nullptr, 0, &used);
+        status_ = twoStage->Convert(dst, &written, dstMax, nullptr, 0, &used);
         return written;
     }
-    if (fRemainderSize == 0 && dst != nullptr) {
+    if (remainderSize_ == 0 && dst != nullptr) {
         // Nothing kept: the text ends here. With nothing held back either, it is the empty call
         // it always was.
         unsigned written = finish(dst, dstMax);
-        if (written > 0 || fStatus != kNlsOk) return written;
+        if (written > 0 || status_ != kNlsOk) return written;
     }
-    fNextBuffer = true;
-    unsigned written = convert(fRemainderRead, fRemainderSize, dst, dstMax);
-    fNextBuffer = false;
+    nextBuffer_ = true;
+    unsigned written = convert(remainderRead_, remainderSize_, dst, dstMax);
+    nextBuffer_ = false;
     return written;
 }
 
 unsigned EncodingConverter::finish(unsigned char* dst, unsigned dstMax) {
-    if (fConverter == nullptr) {
-        fStatus = NLS_NEW_CONVERTER_FAILED;
+    if (converter_ == nullptr) {
+        status_ = NLS_NEW_CONVERTER_FAILED;
         return 0;
     }
     unsigned written = 0;
-    fStatus = fConverter->Finish(dst, &written, dstMax);
+    status_ = converter_->Finish(dst, &written, dstMax);
     return written > dstMax ? dstMax : written;
 }
 
 void EncodingConverter::reset() {
-    fLeftoverSize = 0;
-    fRemainderSize = 0;
-    fRemainderRead = fRemainder;
-    fNextBuffer = false;
-    if (fConverter != nullptr) fConverter->Reset();
-    fStatus = kNlsOk;
+    leftoverSize_ = 0;
+    remainderSize_ = 0;
+    remainderRead_ = remainder_;
+    nextBuffer_ = false;
+    if (converter_ != nullptr) converter_->Reset();
+    status_ = kNlsOk;
 }
 
 unsigned EncodingConverter::remainderSize() {
-    fStatus = kNlsOk;
-    return fRemainderSize;
+    status_ = kNlsOk;
+    return remainderSize_;
 }
 
 unsigned EncodingConverter::rem(unsigned char* dst, unsigned max) {
     if (dst == nullptr && max > 0) {
-        fStatus = NLS_PARAM_ERROR;
+        status_ = NLS_PARAM_ERROR;
         return 0;
     }
-    unsigned copied = fRemainderSize < max ? fRemainderSize : max;
-    if (copied > 0) std::memcpy(dst, fRemainderRead, copied);
-    fStatus = copied < fRemainderSize ? kNlsPartial : kNlsOk;
-    fRemainderSize = 0;
-    fRemainderRead = fRemainder;
+    unsigned copied = remainderSize_ < max ? remainderSize_ : max;
+    if (copied > 0) std::memcpy(dst, remainderRead_, copied);
+    status_ = copied < remainderSize_ ? kNlsPartial : kNlsOk;
+    remainderSize_ = 0;
+    remainderRead_ = remainder_;
     return copied;
 }
 
 unsigned EncodingConverter::leftoverSize() {
-    fStatus = kNlsOk;
-    return fLeftoverSize;
+    status_ = kNlsOk;
+    return leftoverSize_;
 }
 
 unsigned EncodingConverter::leftover(unsigned char*, unsigned) {
-    fStatus = kNlsOk;
+    status_ = kNlsOk;
     return 0;
 }
 
 unsigned EncodingConverter::resultBufferSize(const unsigned char* src, unsigned srcLen,
                                              const char* from, const char* to) {
     EncodingConverter probe(from, to);
-    if (probe.status() != kNlsOk || probe.fConverter == nullptr) return 0;
+    if (probe.status() != kNlsOk || probe.converter_ == nullptr) return 0;
     // The base rule is factor x length + 2 in unsigned arithmetic: a size that would wrap cannot
     // be given, so none is.
-    const TEncodingConverter* sizing = probe.fConverter;
+    const TEncodingConverter* sizing = probe.converter_;
     if (auto* twoStage = dynamic_cast<const TTwoStageConverter*>(sizing))
         sizing = twoStage->SecondStage();
     unsigned factor = sizing->BufferFactor();
     if (factor != 0 && srcLen > (UINT_MAX - 2) / factor) return 0;
     unsigned size = 0;
-    if (probe.fConverter->TargetBufferSize(src, srcLen, &size) != kNlsOk) return 0;
+    if (probe.converter_->TargetBufferSize(src, srcLen, &size) != kNlsOk) return 0;
     return size;
 }
 

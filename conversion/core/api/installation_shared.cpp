@@ -38,6 +38,6 @@ bool findInstalledDataDirectory() {
 }  // namespace
 
 const char* EncodingConverter::installedDataDirectory() {
-    static const bool found = findInstalledDataDirectory();
-    return found ? gInstalled : nullptr;
+    static const bool kFound = findInstalledDataDirectory();
+    return kFound ? gInstalled : nullptr;
 }

@@ -6,12 +6,12 @@
 
 MutexImplementation* NLSMutex::fgImplementation = nullptr;
 
-NLSMutex::NLSMutex() : fLocked(fgImplementation) {
-    if (fLocked != nullptr && fLocked->lock != nullptr) fLocked->lock(fLocked->context);
+NLSMutex::NLSMutex() : locked_(fgImplementation) {
+    if (locked_ != nullptr && locked_->lock != nullptr) locked_->lock(locked_->context);
 }
 
 NLSMutex::~NLSMutex() {
-    if (fLocked != nullptr && fLocked->unlock != nullptr) fLocked->unlock(fLocked->context);
+    if (locked_ != nullptr && locked_->unlock != nullptr) locked_->unlock(locked_->context);
 }
 
 void NLSMutex::SetImplementation(const MutexImplementation* impl) {

@@ -11,65 +11,65 @@
 TTwoStageConverter::TTwoStageConverter(const char* from, const char* to, TEncodingConverter* first,
                                        TEncodingConverter* second)
     : TEncodingConverter(from, to, nullptr, nullptr, nullptr, 0, 2, nullptr, 0, kIntoUCS2),
-      fIntermediate(nullptr),
-      fIntermediateLength(0),
-      fScratch(nullptr),
-      fScratchSize(0),
-      fSecond(second),
-      fFirst(first) {}
+      intermediate_(nullptr),
+      intermediateLength_(0),
+      scratch_(nullptr),
+      scratchSize_(0),
+      second_(second),
+      first_(first) {}
 
 TTwoStageConverter::~TTwoStageConverter() {
-    ::ReleaseEncodingConverter(fSecond);
-    ::ReleaseEncodingConverter(fFirst);
-    std::free(fIntermediate);
-    std::free(fScratch);
+    ::ReleaseEncodingConverter(second_);
+    ::ReleaseEncodingConverter(first_);
+    std::free(intermediate_);
+    std::free(scratch_);
 }
 
 // Callers convert line by line or in small pieces, so one buffer kept across calls saves an
 // allocation and a release per call; it only grows, to the largest call the caller made.
 unsigned char* TTwoStageConverter::scratch(unsigned size) {
-    if (size <= fScratchSize) return fScratch;
+    if (size <= scratchSize_) return scratch_;
     unsigned char* larger = static_cast<unsigned char*>(std::malloc(size));
     if (larger == nullptr) return nullptr;
-    std::free(fScratch);
-    fScratch = larger;
-    fScratchSize = size;
-    return fScratch;
+    std::free(scratch_);
+    scratch_ = larger;
+    scratchSize_ = size;
+    return scratch_;
 }
 
 void TTwoStageConverter::Reset() {
-    std::free(fIntermediate);
-    fIntermediate = nullptr;
-    fIntermediateLength = 0;
-    if (fFirst != nullptr) fFirst->Reset();
-    if (fSecond != nullptr) fSecond->Reset();
+    std::free(intermediate_);
+    intermediate_ = nullptr;
+    intermediateLength_ = 0;
+    if (first_ != nullptr) first_->Reset();
+    if (second_ != nullptr) second_->Reset();
 }
 
 long TTwoStageConverter::TargetBufferSize(const unsigned char* src, unsigned srcLen,
                                           unsigned* size) {
-    return fSecond->TargetBufferSize(src, srcLen, size);
+    return second_->TargetBufferSize(src, srcLen, size);
 }
 
 long TTwoStageConverter::keepPending(const unsigned char* rest, unsigned length) {
     unsigned char* copy = static_cast<unsigned char*>(std::malloc(length > 0 ? length : 1));
     if (copy == nullptr) return NLS_MEMORY_ALLOCATION_FAILED;
     std::memcpy(copy, rest, length);
-    std::free(fIntermediate);
-    fIntermediate = copy;
-    fIntermediateLength = length;
+    std::free(intermediate_);
+    intermediate_ = copy;
+    intermediateLength_ = length;
     return kNlsOk;
 }
 
 long TTwoStageConverter::deliverPending(unsigned char* dst, unsigned dstMax, unsigned* written) {
     unsigned taken = 0;
     long status =
-        fSecond->Convert(dst, written, dstMax, fIntermediate, fIntermediateLength, &taken);
-    taken = std::min(taken, fIntermediateLength);
-    fIntermediateLength -= taken;
-    std::memmove(fIntermediate, fIntermediate + taken, fIntermediateLength);
-    if (fIntermediateLength == 0) {
-        std::free(fIntermediate);
-        fIntermediate = nullptr;
+        second_->Convert(dst, written, dstMax, intermediate_, intermediateLength_, &taken);
+    taken = std::min(taken, intermediateLength_);
+    intermediateLength_ -= taken;
+    std::memmove(intermediate_, intermediate_ + taken, intermediateLength_);
+    if (intermediateLength_ == 0) {
+        std::free(intermediate_);
+        intermediate_ = nullptr;
         return kNlsOk;
     }
     return status < 0 && status != NLS_CONVERSION_BUFFER_OVERFLOW &&
@@ -85,7 +85,7 @@ long TTwoStageConverter::Convert(unsigned char* dst, unsigned* written, unsigned
     if (dst == nullptr || written == nullptr || used == nullptr) return NLS_PARAM_ERROR;
 
     unsigned out = 0;
-    if (fIntermediateLength > 0) {
+    if (intermediateLength_ > 0) {
         long status = deliverPending(dst, dstMax, &out);
         *written = out;
         if (status != kNlsOk) return status;  // still holding text: take nothing new yet
@@ -100,7 +100,7 @@ long TTwoStageConverter::Convert(unsigned char* dst, unsigned* written, unsigned
 
     unsigned length = 0;
     long first =
-        fFirst->Convert(intermediate, &length, static_cast<unsigned>(size), src, srcLen, used);
+        first_->Convert(intermediate, &length, static_cast<unsigned>(size), src, srcLen, used);
     if (first == NLS_PARAM_ERROR) return first;
     length = std::min(length, static_cast<unsigned>(size));
 
@@ -113,7 +113,7 @@ long TTwoStageConverter::Convert(unsigned char* dst, unsigned* written, unsigned
     if (length > 0) {
         unsigned taken = 0;
         unsigned part = 0;
-        long second = fSecond->Convert(dst + out, &part, room, intermediate, length, &taken);
+        long second = second_->Convert(dst + out, &part, room, intermediate, length, &taken);
         out += part;
         if (second != kNlsOk && taken < length) {
             long kept = keepPending(intermediate + taken, length - taken);
@@ -134,16 +134,16 @@ long TTwoStageConverter::Finish(unsigned char* dst, unsigned* written, unsigned 
     if (written == nullptr) return NLS_PARAM_ERROR;
     *written = 0;
     unsigned out = 0;
-    if (fIntermediateLength > 0) {
+    if (intermediateLength_ > 0) {
         long status = deliverPending(dst, dstMax, &out);
         *written = out;
         if (status != kNlsOk) return status;
     }
     // The first stages of this library hold back no UCS-2 text at the end, only a verdict.
     unsigned none = 0;
-    long first = fFirst->Finish(nullptr, &none, 0);
+    long first = first_->Finish(nullptr, &none, 0);
     unsigned tail = 0;
-    long second = fSecond->Finish(dst == nullptr ? nullptr : dst + out, &tail, dstMax - out);
+    long second = second_->Finish(dst == nullptr ? nullptr : dst + out, &tail, dstMax - out);
     *written = out + tail;
     return second != kNlsOk ? second : first;
 }

@@ -22,20 +22,20 @@ class TTwoStageConverter : public TEncodingConverter {
     long Finish(unsigned char* dst, unsigned* written, unsigned dstMax) override;
 
     // Bytes of UCS-2 text converted by the first stage but not yet taken by the second.
-    unsigned PendingSize() const { return fIntermediateLength; }
-    const TEncodingConverter* SecondStage() const { return fSecond; }
+    unsigned PendingSize() const { return intermediateLength_; }
+    const TEncodingConverter* SecondStage() const { return second_; }
 
   private:
     long deliverPending(unsigned char* dst, unsigned dstMax, unsigned* written);
     long keepPending(const unsigned char* rest, unsigned length);
     unsigned char* scratch(unsigned size);
 
-    unsigned char* fIntermediate;
-    unsigned fIntermediateLength;
-    unsigned char* fScratch;  // the first stage's output, reused from call to call
-    unsigned fScratchSize;
-    TEncodingConverter* fSecond;
-    TEncodingConverter* fFirst;
+    unsigned char* intermediate_;
+    unsigned intermediateLength_;
+    unsigned char* scratch_;  // the first stage's output, reused from call to call
+    unsigned scratchSize_;
+    TEncodingConverter* second_;
+    TEncodingConverter* first_;
 };
 
 #endif

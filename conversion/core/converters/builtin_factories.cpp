@@ -20,7 +20,7 @@ namespace {
 constexpr const char* kLatin1Name = "ISO_8859-1:1987";
 
 template <typename T, typename... Args>
-T* Make(Args... args) {
+T* make(Args... args) {
     gCoreModuleReferenced.store(1, std::memory_order_relaxed);
     return new (std::nothrow) T(args...);
 }
@@ -30,43 +30,43 @@ T* Make(Args... args) {
 extern "C" {
 
 TEncodingConverter* NEWLATIN1TOUNICODEENCODINGCONVERTER() {
-    return Make<TLatin1EncodingConverter>(kLatin1Name, kUCS2Name, 2, kIntoUCS2);
+    return make<TLatin1EncodingConverter>(kLatin1Name, kUCS2Name, 2, kIntoUCS2);
 }
 TEncodingConverter* NEWUNICODETOLATIN1ENCODINGCONVERTER() {
-    return Make<TLatin1EncodingConverter>(kUCS2Name, kLatin1Name, 1, kOutOfUCS2);
+    return make<TLatin1EncodingConverter>(kUCS2Name, kLatin1Name, 1, kOutOfUCS2);
 }
 TEncodingConverter* NEWUCS4TOUNICODEENCODINGCONVERTER() {
-    return Make<TUCS4ToUnicodeConverter>();
+    return make<TUCS4ToUnicodeConverter>();
 }
 TEncodingConverter* NEWUNICODETOUCS4ENCODINGCONVERTER() {
-    return Make<TUnicodeToUCS4Converter>();
+    return make<TUnicodeToUCS4Converter>();
 }
 TEncodingConverter* NEWEUCSTOUNICODEENCODINGCONVERTER() {
-    return Make<TEUCSToUnicodeConverter>();
+    return make<TEUCSToUnicodeConverter>();
 }
 TEncodingConverter* NEWUNICODETOEUCSENCODINGCONVERTER() {
-    return Make<TUnicodeToEUCSConverter>();
+    return make<TUnicodeToEUCSConverter>();
 }
 TEncodingConverter* NEWUTF8TOUNICODEENCODINGCONVERTER() {
-    return Make<TUTF8ToUnicodeConverter>();
+    return make<TUTF8ToUnicodeConverter>();
 }
 TEncodingConverter* NEWUNICODETOUTF8ENCODINGCONVERTER() {
-    return Make<TUnicodeToUTF8Converter>();
+    return make<TUnicodeToUTF8Converter>();
 }
 TEncodingConverter* NEWUTF7TOUNICODEENCODINGCONVERTER() {
-    return Make<TUTF7ToUnicodeConverter>();
+    return make<TUTF7ToUnicodeConverter>();
 }
 TEncodingConverter* NEWUNICODETOUTF7ENCODINGCONVERTER() {
-    return Make<TUnicodeToUTF7Converter>();
+    return make<TUnicodeToUTF7Converter>();
 }
 TEncodingConverter* NEWMODIFIEDUTF7TOUNICODEENCODINGCONVERTER() {
-    return Make<TModifiedUTF7ToUnicodeConverter>();
+    return make<TModifiedUTF7ToUnicodeConverter>();
 }
 TEncodingConverter* NEWUNICODETOMODIFIEDUTF7ENCODINGCONVERTER() {
-    return Make<TUnicodeToModifiedUTF7Converter>();
+    return make<TUnicodeToModifiedUTF7Converter>();
 }
 TAutoDetector* NEWUTF8ENCODINGDETECTOR() {
-    return Make<TUTF8Detector>();
+    return make<TUTF8Detector>();
 }
 
 }  // extern "C"

@@ -8,14 +8,14 @@ namespace {
 
 constexpr const char* kEscapedName = "ESCAPED_UNICODE";
 
-int HexValue(unsigned char c) {
+int hexValue(unsigned char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
 }
 
-bool WrittenAsItself(unsigned short unit) {
+bool writtenAsItself(unsigned short unit) {
     return unit == '\t' || unit == '\n' || unit == '\r' || (unit >= 0x20 && unit <= 0x7E);
 }
 
@@ -27,12 +27,12 @@ TEUCSToUnicodeConverter::TEUCSToUnicodeConverter()
 
 long TEUCSToUnicodeConverter::Convert(unsigned char* dst, unsigned* written, unsigned dstMax,
                                       const unsigned char* src, unsigned srcLen, unsigned* used) {
-    if (BadConversionArguments(dst, written, src, used)) return NLS_PARAM_ERROR;
+    if (badConversionArguments(dst, written, src, used)) return NLS_PARAM_ERROR;
     unsigned in = 0, out = 0;
     while (in < srcLen && dstMax - out >= 3) {
         unsigned char c = src[in];
         if (c != '\\') {
-            StoreUnit(dst + out, c);
+            storeUnit(dst + out, c);
             out += 2;
             ++in;
             continue;
@@ -40,8 +40,8 @@ long TEUCSToUnicodeConverter::Convert(unsigned char* dst, unsigned* written, uns
         if (in + 1 == srcLen) break;  // a lone backslash may begin an escape in the next call
         if (src[in + 1] != 'u') {
             if (dstMax - out < 4) break;  // both units or neither
-            StoreUnit(dst + out, '\\');
-            StoreUnit(dst + out + 2, src[in + 1]);
+            storeUnit(dst + out, '\\');
+            storeUnit(dst + out + 2, src[in + 1]);
             out += 4;
             in += 2;
             continue;
@@ -52,19 +52,19 @@ long TEUCSToUnicodeConverter::Convert(unsigned char* dst, unsigned* written, uns
         unsigned short value = 0;
         int digits = 0;
         for (; digits < 4 && pos < srcLen; ++digits, ++pos) {
-            int v = HexValue(src[pos]);
+            int v = hexValue(src[pos]);
             if (v < 0) break;
             value = static_cast<unsigned short>(value * 16 + v);
         }
         // Digits running into the end of the input may go on in the next call ("\u00E" | "9"):
         // the escape waits whole rather than decode as U+000E.
         if (digits < 4 && pos == srcLen) break;
-        StoreUnit(dst + out, value);
+        storeUnit(dst + out, value);
         out += 2;
         in = pos;
     }
-    if (dstMax - out >= 2) StoreUnit(dst + out, 0);
-    return FinishConversion(written, out, used, in, srcLen);
+    if (dstMax - out >= 2) storeUnit(dst + out, 0);
+    return finishConversion(written, out, used, in, srcLen);
 }
 
 TUnicodeToEUCSConverter::TUnicodeToEUCSConverter()
@@ -77,13 +77,13 @@ char TUnicodeToEUCSConverter::toHex(unsigned short value) {
 
 long TUnicodeToEUCSConverter::Convert(unsigned char* dst, unsigned* written, unsigned dstMax,
                                       const unsigned char* src, unsigned srcLen, unsigned* used) {
-    if (BadConversionArguments(dst, written, src, used)) return NLS_PARAM_ERROR;
+    if (badConversionArguments(dst, written, src, used)) return NLS_PARAM_ERROR;
     unsigned units = srcLen / 2;
     unsigned done = 0, out = 0;
     while (done < units && dstMax - out >= 8) {
-        unsigned short unit = LoadUnit(src + 2 * done);
+        unsigned short unit = loadUnit(src + 2 * done);
         ++done;
-        if (WrittenAsItself(unit)) {
+        if (writtenAsItself(unit)) {
             dst[out++] = static_cast<unsigned char>(unit);
             continue;
         }
@@ -95,5 +95,5 @@ long TUnicodeToEUCSConverter::Convert(unsigned char* dst, unsigned* written, uns
         }
     }
     if (out < dstMax) dst[out] = 0;
-    return FinishConversion(written, out, used, 2 * done, srcLen);
+    return finishConversion(written, out, used, 2 * done, srcLen);
 }

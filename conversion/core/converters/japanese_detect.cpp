@@ -6,6 +6,17 @@ namespace {
 
 constexpr unsigned char kEsc = 0x1B;
 
+// The answers of isSJIS and isEUCJP: the bytes fit only that encoding, contradict it, or ran out
+// before a decision.
+constexpr int kFitsOnly = 1;
+constexpr int kContradicts = 0;
+constexpr int kRanOut = -1;
+
+// detect_JCSID's answers besides the character-set ids: the bytes contradict both multi-byte
+// encodings, or nothing was decided.
+constexpr unsigned short kContradictsBoth = 0;
+constexpr unsigned short kUndecided = 1;
+
 // Length of a recognised ISO-2022-JP escape sequence at buf[i], or 0.
 int escapeLength(const unsigned char* buf, long i, long len) {
     if (buf[i] != kEsc) return 0;
@@ -27,7 +38,7 @@ bool inRange(unsigned char c, unsigned char lo, unsigned char hi) {
 }  // namespace
 
 extern "C" int isSJIS(const unsigned char* buf, int len) {
-    if (buf == nullptr || len <= 0) return -1;
+    if (buf == nullptr || len <= 0) return kRanOut;
     int i = 0;
     while (i < len) {
         unsigned char c = buf[i];
@@ -35,20 +46,20 @@ extern "C" int isSJIS(const unsigned char* buf, int len) {
             ++i;
             continue;
         }
-        if (c == 0x80 || c >= 0xF0) return 0;
-        if (i + 1 >= len) return -1;  // 0x81-0x9F and 0xE0-0xEF need a second byte
+        if (c == 0x80 || c >= 0xF0) return kContradicts;
+        if (i + 1 >= len) return kRanOut;  // 0x81-0x9F and 0xE0-0xEF need a second byte
         unsigned char c2 = buf[i + 1];
-        if (c2 < 0x40 || c2 >= 0xFD) return 0;
+        if (c2 < 0x40 || c2 >= 0xFD) return kContradicts;
         // 0x8E/0x8F followed by 0xA1 or more could be EUC-JP as well: no decision yet.
-        if (c <= 0x9F && (c != 0x8E && c != 0x8F)) return 1;
-        if (c <= 0x9F && c2 < 0xA1) return 1;
+        if (c <= 0x9F && (c != 0x8E && c != 0x8F)) return kFitsOnly;
+        if (c <= 0x9F && c2 < 0xA1) return kFitsOnly;
         i += 2;
     }
-    return -1;
+    return kRanOut;
 }
 
 extern "C" int isEUCJP(const unsigned char* buf, int len) {
-    if (buf == nullptr || len <= 0) return -1;
+    if (buf == nullptr || len <= 0) return kRanOut;
     int i = 0;
     while (i < len) {
         unsigned char c = buf[i];
@@ -56,25 +67,27 @@ extern "C" int isEUCJP(const unsigned char* buf, int len) {
             ++i;
             continue;
         }
-        if (c == 0xFF) return 0;
+        if (c == 0xFF) return kContradicts;
         if (c == 0x8F) {
-            if (i + 2 >= len) return -1;
-            if (!inRange(buf[i + 1], 0xA1, 0xFE) || !inRange(buf[i + 2], 0xA1, 0xFE)) return 0;
+            if (i + 2 >= len) return kRanOut;
+            if (!inRange(buf[i + 1], 0xA1, 0xFE) || !inRange(buf[i + 2], 0xA1, 0xFE))
+                return kContradicts;
             i += 3;
             continue;
         }
-        if (i + 1 >= len) return -1;
+        if (i + 1 >= len) return kRanOut;
         unsigned char c2 = buf[i + 1];
         if (c == 0x8E) {
-            if (!inRange(c2, 0xA1, 0xDF)) return 0;
+            if (!inRange(c2, 0xA1, 0xDF)) return kContradicts;
         } else if (c >= 0xF0) {
-            return inRange(c2, 0xA1, 0xFE) ? 1 : 0;  // beyond JIS X 0208 rows Shift_JIS can reach
+            // beyond JIS X 0208 rows Shift_JIS can reach
+            return inRange(c2, 0xA1, 0xFE) ? kFitsOnly : kContradicts;
         } else if (!inRange(c2, 0xA1, 0xFE)) {
-            return 0;
+            return kContradicts;
         }
         i += 2;
     }
-    return -1;
+    return kRanOut;
 }
 
 extern "C" unsigned short detect_JCSID(unsigned short preferred, const unsigned char* buf,
@@ -90,7 +103,7 @@ extern "C" unsigned short detect_JCSID(unsigned short preferred, const unsigned 
     // Lead-byte scan: bytes that only one of the encodings uses decide at once.
     while (i < len) {
         unsigned char c = buf[i];
-        if (c == 0x80 || c == 0xFF) return 0;
+        if (c == 0x80 || c == 0xFF) return kContradictsBoth;
         if (c < 0x8E) return NLS_CSID_SJIS;
         if (c == 0xA0) {
             ++i;
@@ -103,7 +116,7 @@ extern "C" unsigned short detect_JCSID(unsigned short preferred, const unsigned 
                 break;
             }
             unsigned char c2 = buf[i + 1];
-            if (c2 < 0x41) return 0;
+            if (c2 < 0x41) return kContradictsBoth;
             if (c2 <= 0xA0) return NLS_CSID_SJIS;
             if (c2 >= 0xFD) return NLS_CSID_EUCJP;
             for (i += 2; i < len && buf[i] < 0x80; ++i) {
@@ -112,17 +125,17 @@ extern "C" unsigned short detect_JCSID(unsigned short preferred, const unsigned 
         }
         break;  // 0x8E-0xDF: both encodings use it; the pattern tests decide
     }
-    if (i >= len) return 1;
+    if (i >= len) return kUndecided;
     const unsigned char* rest = buf + i;
     const int n = static_cast<int>(len - i);
     const int e = isEUCJP(rest, n);
     const int s = isSJIS(rest, n);
-    if (e == 1) return NLS_CSID_EUCJP;
-    if (s == 1 || (e == 0 && s == -1)) return NLS_CSID_SJIS;
-    if (e == -1 && s == 0) return NLS_CSID_EUCJP;
-    if (preferred == NLS_CSID_SJIS) return s == -1 ? NLS_CSID_SJIS : 1;
-    if (preferred == NLS_CSID_EUCJP) return e == -1 ? NLS_CSID_EUCJP : 1;
-    return (e != -1 || s != -1) ? 1 : NLS_CSID_EUCJP;
+    if (e == kFitsOnly) return NLS_CSID_EUCJP;
+    if (s == kFitsOnly || (e == kContradicts && s == kRanOut)) return NLS_CSID_SJIS;
+    if (e == kRanOut && s == kContradicts) return NLS_CSID_EUCJP;
+    if (preferred == NLS_CSID_SJIS) return s == kRanOut ? NLS_CSID_SJIS : kUndecided;
+    if (preferred == NLS_CSID_EUCJP) return e == kRanOut ? NLS_CSID_EUCJP : kUndecided;
+    return (e != kRanOut || s != kRanOut) ? kUndecided : NLS_CSID_EUCJP;
 }
 
 extern "C" void AutoDetect_UTF8(const unsigned char* buf, unsigned len,

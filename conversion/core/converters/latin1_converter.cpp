@@ -11,7 +11,7 @@ TLatin1EncodingConverter::TLatin1EncodingConverter(const char* fromName, const c
 long TLatin1EncodingConverter::ConvertToUnicode(unsigned char* dst, unsigned* written,
                                                 unsigned dstMax, const unsigned char* src,
                                                 unsigned srcLen, unsigned* used) {
-    if (BadConversionArguments(dst, written, src, used) || srcLen == 0) {
+    if (badConversionArguments(dst, written, src, used) || srcLen == 0) {
         if (written != nullptr) *written = 0;
         if (used != nullptr) *used = 0;
         return NLS_PARAM_ERROR;
@@ -19,25 +19,25 @@ long TLatin1EncodingConverter::ConvertToUnicode(unsigned char* dst, unsigned* wr
     // Room for one unit and at least part of the terminator, as every decoder here demands.
     unsigned units = 0;
     while (units < srcLen && dstMax - 2 * units >= 3) {
-        StoreUnit(dst + 2 * units, src[units]);
+        storeUnit(dst + 2 * units, src[units]);
         ++units;
     }
     unsigned out = 2 * units;
-    if (dstMax - out >= 2) StoreUnit(dst + out, 0);
-    return FinishConversion(written, out, used, units, srcLen);
+    if (dstMax - out >= 2) storeUnit(dst + out, 0);
+    return finishConversion(written, out, used, units, srcLen);
 }
 
 long TLatin1EncodingConverter::ConvertFromUnicode(unsigned char* dst, unsigned* written,
                                                   unsigned dstMax, const unsigned char* src,
                                                   unsigned srcLen, unsigned* used) {
-    if (BadConversionArguments(dst, written, src, used)) return NLS_PARAM_ERROR;
+    if (badConversionArguments(dst, written, src, used)) return NLS_PARAM_ERROR;
     unsigned units = srcLen / 2;
     unsigned out = 0;
     while (out < units && dstMax - out >= 2) {
-        unsigned short unit = LoadUnit(src + 2 * out);
+        unsigned short unit = loadUnit(src + 2 * out);
         dst[out] = unit <= 0xFF ? static_cast<unsigned char>(unit) : '?';
         ++out;
     }
     if (out < dstMax) dst[out] = 0;
-    return FinishConversion(written, out, used, 2 * out, srcLen);
+    return finishConversion(written, out, used, 2 * out, srcLen);
 }

@@ -10,10 +10,10 @@ class TModifiedUTF7ToUnicodeConverter : public TEncodingConverter {
     TModifiedUTF7ToUnicodeConverter();
     long Convert(unsigned char* dst, unsigned* written, unsigned dstMax, const unsigned char* src,
                  unsigned srcLen, unsigned* used) override;
-    int ShiftState() const { return fShiftState; }
+    int ShiftState() const { return shiftState_; }
 
   private:
-    int fShiftState;  // 1 inside a base64 run
+    int shiftState_;  // 1 inside a base64 run
 };
 
 class TUnicodeToModifiedUTF7Converter : public TEncodingConverter {
@@ -21,10 +21,10 @@ class TUnicodeToModifiedUTF7Converter : public TEncodingConverter {
     TUnicodeToModifiedUTF7Converter();
     long Convert(unsigned char* dst, unsigned* written, unsigned dstMax, const unsigned char* src,
                  unsigned srcLen, unsigned* used) override;
-    int ShiftState() const { return fShiftState; }
+    int ShiftState() const { return shiftState_; }
 
   private:
-    int fShiftState;  // 1 inside a base64 run
+    int shiftState_;  // 1 inside a base64 run
 };
 
 #endif

@@ -17,7 +17,7 @@ TUCS4ToUnicodeConverter::TUCS4ToUnicodeConverter()
 
 long TUCS4ToUnicodeConverter::Convert(unsigned char* dst, unsigned* written, unsigned dstMax,
                                       const unsigned char* src, unsigned srcLen, unsigned* used) {
-    if (BadConversionArguments(dst, written, src, used)) return NLS_PARAM_ERROR;
+    if (badConversionArguments(dst, written, src, used)) return NLS_PARAM_ERROR;
     unsigned in = 0, out = 0;
     while (srcLen - in >= 4) {
         uint32_t word;
@@ -35,12 +35,12 @@ long TUCS4ToUnicodeConverter::Convert(unsigned char* dst, unsigned* written, uns
         }
         // Room for the character's units and at least part of the terminator.
         if (dstMax - out < 2 * count + 1) break;
-        for (unsigned i = 0; i < count; ++i) StoreUnit(dst + out + 2 * i, units[i]);
+        for (unsigned i = 0; i < count; ++i) storeUnit(dst + out + 2 * i, units[i]);
         out += 2 * count;
         in += 4;
     }
-    if (dstMax - out >= 2) StoreUnit(dst + out, 0);
-    return FinishConversion(written, out, used, in, srcLen);
+    if (dstMax - out >= 2) storeUnit(dst + out, 0);
+    return finishConversion(written, out, used, in, srcLen);
 }
 
 TUnicodeToUCS4Converter::TUnicodeToUCS4Converter()
@@ -49,7 +49,7 @@ TUnicodeToUCS4Converter::TUnicodeToUCS4Converter()
 
 long TUnicodeToUCS4Converter::Convert(unsigned char* dst, unsigned* written, unsigned dstMax,
                                       const unsigned char* src, unsigned srcLen, unsigned* used) {
-    if (BadConversionArguments(dst, written, src, used)) return NLS_PARAM_ERROR;
+    if (badConversionArguments(dst, written, src, used)) return NLS_PARAM_ERROR;
     unsigned units = srcLen / 2;
     unsigned done = 0, out = 0;
     while (done < units) {
@@ -58,11 +58,11 @@ long TUnicodeToUCS4Converter::Convert(unsigned char* dst, unsigned* written, uns
         bool last = done + 1 == units;
         unsigned room = dstMax - out;
         if (room < 8 && !(last && room >= 4)) break;
-        uint32_t word = LoadUnit(src + 2 * done);
+        uint32_t word = loadUnit(src + 2 * done);
         std::memcpy(dst + out, &word, 4);
         out += 4;
         ++done;
     }
     if (dstMax - out >= 4) std::memset(dst + out, 0, 4);
-    return FinishConversion(written, out, used, 2 * done, srcLen);
+    return finishConversion(written, out, used, 2 * done, srcLen);
 }

@@ -19,14 +19,14 @@ struct UTF7Run {
 // Ends the text: an open encoder run is closed by padding alone (at most one character, written
 // when room is left); an open decoder run is checked (-1302 when malformed). Both leave the run
 // closed. The bytes written go to *written.
-long FinishUTF7Encoding(UTF7Run* run, unsigned char* dst, unsigned* written, unsigned dstMax);
-long FinishUTF7Decoding(UTF7Run* run);
+long finishUTF7Encoding(UTF7Run* run, unsigned char* dst, unsigned* written, unsigned dstMax);
+long finishUTF7Decoding(UTF7Run* run);
 
 // UCS-2 -> UTF-7 form. Units whose bits could not be written are never counted as used: when the
 // target fills, the open run is closed with "-" so the next call's output reads on correctly.
 // With `carry` (UTF-7 only) an open run is neither closed at the end of the input nor when the
 // target fills: its state goes to the next call.
-long EncodeUTF7Form(UTF7Form form, int* shiftState, unsigned char* dst, unsigned* written,
+long encodeUTF7Form(UTF7Form form, int* shiftState, unsigned char* dst, unsigned* written,
                     unsigned dstMax, const unsigned char* src, unsigned srcLen, unsigned* used,
                     UTF7Run* carry = nullptr);
 
@@ -34,7 +34,7 @@ long EncodeUTF7Form(UTF7Form form, int* shiftState, unsigned char* dst, unsigned
 // also carries a run into the next call, consuming it only up to a point where no bits are pending.
 // With `carry` (UTF-7 only) a run open at the end of the input, pending bits and all, goes on in
 // the next call, and a full target stops before the byte that did not fit.
-long DecodeUTF7Form(UTF7Form form, int* shiftState, unsigned char* dst, unsigned* written,
+long decodeUTF7Form(UTF7Form form, int* shiftState, unsigned char* dst, unsigned* written,
                     unsigned dstMax, const unsigned char* src, unsigned srcLen, unsigned* used,
                     UTF7Run* carry = nullptr);
 

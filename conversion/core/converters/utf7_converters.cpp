@@ -17,13 +17,13 @@ TUTF7ToUnicodeConverter::TUTF7ToUnicodeConverter()
 
 long TUTF7ToUnicodeConverter::Convert(unsigned char* dst, unsigned* written, unsigned dstMax,
                                       const unsigned char* src, unsigned srcLen, unsigned* used) {
-    return DecodeUTF7Form(UTF7Form::kRfc2152, nullptr, dst, written, dstMax, src, srcLen, used,
-                          &fRun);
+    return decodeUTF7Form(UTF7Form::kRfc2152, nullptr, dst, written, dstMax, src, srcLen, used,
+                          &run_);
 }
 
 long TUTF7ToUnicodeConverter::Finish(unsigned char*, unsigned* written, unsigned) {
     if (written != nullptr) *written = 0;
-    return FinishUTF7Decoding(&fRun);
+    return finishUTF7Decoding(&run_);
 }
 
 TUnicodeToUTF7Converter::TUnicodeToUTF7Converter()
@@ -34,11 +34,11 @@ TUnicodeToUTF7Converter::TUnicodeToUTF7Converter()
 
 long TUnicodeToUTF7Converter::Convert(unsigned char* dst, unsigned* written, unsigned dstMax,
                                       const unsigned char* src, unsigned srcLen, unsigned* used) {
-    return EncodeUTF7Form(UTF7Form::kRfc2152, nullptr, dst, written, dstMax, src, srcLen, used,
-                          &fRun);
+    return encodeUTF7Form(UTF7Form::kRfc2152, nullptr, dst, written, dstMax, src, srcLen, used,
+                          &run_);
 }
 
 long TUnicodeToUTF7Converter::Finish(unsigned char* dst, unsigned* written, unsigned dstMax) {
     unsigned ignored = 0;
-    return FinishUTF7Encoding(&fRun, dst, written != nullptr ? written : &ignored, dstMax);
+    return finishUTF7Encoding(&run_, dst, written != nullptr ? written : &ignored, dstMax);
 }

@@ -13,10 +13,10 @@ class TUTF7ToUnicodeConverter : public TEncodingConverter {
     long Convert(unsigned char* dst, unsigned* written, unsigned dstMax, const unsigned char* src,
                  unsigned srcLen, unsigned* used) override;
     long Finish(unsigned char* dst, unsigned* written, unsigned dstMax) override;
-    void Reset() override { fRun = UTF7Run{}; }
+    void Reset() override { run_ = UTF7Run{}; }
 
   private:
-    UTF7Run fRun;
+    UTF7Run run_;
 };
 
 class TUnicodeToUTF7Converter : public TEncodingConverter {
@@ -25,10 +25,10 @@ class TUnicodeToUTF7Converter : public TEncodingConverter {
     long Convert(unsigned char* dst, unsigned* written, unsigned dstMax, const unsigned char* src,
                  unsigned srcLen, unsigned* used) override;
     long Finish(unsigned char* dst, unsigned* written, unsigned dstMax) override;
-    void Reset() override { fRun = UTF7Run{}; }
+    void Reset() override { run_ = UTF7Run{}; }
 
   private:
-    UTF7Run fRun;
+    UTF7Run run_;
 };
 
 #endif

@@ -10,6 +10,7 @@
 
 #include "ascii_runs.h"
 #include "ucs2_units.h"
+#include "vqcommon/vq_assert.h"
 
 const unsigned char bytesFromUTF8[256] = {
     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
@@ -35,12 +36,12 @@ constexpr unsigned short kUTF8Id = 290;
 // The smallest value each sequence length may carry; anything below is an overlong form.
 constexpr uint32_t kMinimumForLength[6] = {0, 0x80, 0x800, 0x10000, 0x200000, 0x4000000};
 
-inline bool IsContinuation(unsigned char b) {
+inline bool isContinuation(unsigned char b) {
     return (b & 0xC0) == 0x80;
 }
 
 // Widens the ASCII bytes at the start of [s, s + limit) into units at d; returns how many.
-unsigned WidenAscii(const unsigned char* s, unsigned char* d, unsigned limit) {
+unsigned widenAscii(const unsigned char* s, unsigned char* d, unsigned limit) {
     unsigned n = 0;
 #ifdef __SSE2__
     const __m128i zero = _mm_setzero_si128();
@@ -53,11 +54,11 @@ unsigned WidenAscii(const unsigned char* s, unsigned char* d, unsigned limit) {
         n += 16;
     }
 #endif
-    return n + WidenAsciiRun(s + n, limit - n, d + 2 * n);
+    return n + widenAsciiRun(s + n, limit - n, d + 2 * n);
 }
 
 // Narrows the units below U+0080 at the start of [s, s + 2 * limit) into bytes at d.
-unsigned NarrowAscii(const unsigned char* s, unsigned char* d, unsigned limit) {
+unsigned narrowAscii(const unsigned char* s, unsigned char* d, unsigned limit) {
     unsigned n = 0;
 #ifdef __SSE2__
     const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80));
@@ -70,15 +71,15 @@ unsigned NarrowAscii(const unsigned char* s, unsigned char* d, unsigned limit) {
         n += 8;
     }
 #endif
-    return n + NarrowAsciiRun(s + 2 * n, limit - n, d + n);
+    return n + narrowAsciiRun(s + 2 * n, limit - n, d + n);
 }
 
 // The common characters of UTF-8 text (ASCII, well-formed two- and three-byte forms) decoded
 // without room checks: the caller guarantees 2 bytes of room per source byte left. Stops before
 // anything else, and 3 bytes before the end so that no look-ahead passes it.
-void DecodeCommon(const unsigned char* src, unsigned srcLen, unsigned* inOut, unsigned char* dst,
+void decodeCommon(const unsigned char* src, unsigned srcLen, unsigned* inOut, unsigned char* dst,
                   unsigned* outOut) {
-    // Pointers rather than indices, as in EncodeCommon below.
+    // Pointers rather than indices, as in encodeCommon below.
     const unsigned char* s = src + *inOut;
     const unsigned char* const end = src + srcLen;
     unsigned char* d = dst + *outOut;
@@ -100,24 +101,24 @@ void DecodeCommon(const unsigned char* src, unsigned srcLen, unsigned* inOut, un
                 continue;
             }
 #endif
-            StoreUnit(d, lead);
+            storeUnit(d, lead);
             ++s;
             d += 2;
             continue;
         }
         const unsigned char b1 = s[1];
-        if (!IsContinuation(b1)) break;
+        if (!isContinuation(b1)) break;
         if (lead >= 0xC2 && lead <= 0xDF) {
-            StoreUnit(d, static_cast<unsigned short>(((lead & 0x1F) << 6) | (b1 & 0x3F)));
+            storeUnit(d, static_cast<unsigned short>(((lead & 0x1F) << 6) | (b1 & 0x3F)));
             s += 2;
             d += 2;
             continue;
         }
         const unsigned char b2 = s[2];
-        if ((lead & 0xF0) != 0xE0 || !IsContinuation(b2)) break;
+        if ((lead & 0xF0) != 0xE0 || !isContinuation(b2)) break;
         const unsigned value = ((lead & 0x0F) << 12) | ((b1 & 0x3F) << 6) | (b2 & 0x3F);
         if (value < 0x800) break;  // overlong: the careful path deals with it
-        StoreUnit(d, static_cast<unsigned short>(value));
+        storeUnit(d, static_cast<unsigned short>(value));
         s += 3;
         d += 2;
     }
@@ -127,14 +128,14 @@ void DecodeCommon(const unsigned char* src, unsigned srcLen, unsigned* inOut, un
 
 // The common units (ASCII, and everything below U+10000 outside the surrogates) encoded without
 // room checks: the caller guarantees 3 bytes of room per unit left. Stops at a surrogate.
-void EncodeCommon(const unsigned char* src, unsigned units, unsigned* doneInOut, unsigned char* dst,
+void encodeCommon(const unsigned char* src, unsigned units, unsigned* doneInOut, unsigned char* dst,
                   unsigned* outOut) {
     // Pointers rather than indices: the loops below are the whole cost of most conversions.
     const unsigned char* s = src + 2 * static_cast<size_t>(*doneInOut);
     const unsigned char* const end = src + 2 * static_cast<size_t>(units);
     unsigned char* d = dst + *outOut;
     while (s < end) {
-        unsigned code = LoadUnit(s);
+        unsigned code = loadUnit(s);
         if (code < 0x80) {
 #ifdef __SSE2__
             if (end - s >= 16) {
@@ -161,7 +162,7 @@ void EncodeCommon(const unsigned char* src, unsigned units, unsigned* doneInOut,
                 d[1] = static_cast<unsigned char>(0x80 | (code & 0x3F));
                 d += 2;
                 s += 2;
-            } while (s < end && (code = LoadUnit(s)) >= 0x80 && code < 0x800);
+            } while (s < end && (code = loadUnit(s)) >= 0x80 && code < 0x800);
             continue;
         }
         if (code >= 0xD800 && code <= 0xDFFF) break;
@@ -171,10 +172,59 @@ void EncodeCommon(const unsigned char* src, unsigned units, unsigned* doneInOut,
             d[2] = static_cast<unsigned char>(0x80 | (code & 0x3F));
             d += 3;
             s += 2;
-        } while (s < end && (code = LoadUnit(s)) >= 0x800 && (code < 0xD800 || code > 0xDFFF));
+        } while (s < end && (code = loadUnit(s)) >= 0x800 && (code < 0xD800 || code > 0xDFFF));
     }
     *doneInOut = static_cast<unsigned>((s - src) / 2);
     *outOut = static_cast<unsigned>(d - dst);
+}
+
+// What the careful path made of the bytes at a lead byte.
+enum class Careful {
+    kCharacter,  // a character, or U+FFFD for what is malformed
+    kWaits,      // the input ends inside a character that the next call may complete
+};
+
+// One character by the careful path from the lead byte at s (left bytes, at least 1): its value
+// and the bytes it takes. A continuation byte as a lead stands for itself; a broken or overlong
+// sequence gives U+FFFD and takes only the lead byte; a value beyond U+10FFFF gives U+FFFD.
+Careful decodeCarefully(const unsigned char* s, unsigned left, uint32_t* value, unsigned* length) {
+    VQ_ASSERT(left >= 1);
+    const unsigned char lead = s[0];
+    const unsigned follow = bytesFromUTF8[lead];
+    const unsigned available = left - 1;
+    *length = 1;
+    *value = lead;
+    if (follow > 0) {
+        const unsigned present = follow < available ? follow : available;
+        bool broken = false;
+        for (unsigned i = 1; i <= present && !broken; ++i) broken = !isContinuation(s[i]);
+        if (!broken && present < follow) {
+            // Cut short by the end of the input. Only a start that some valid character has
+            // waits for the rest: C0, C1 and F5 to FF begin none, and E0, F0 and F4 only some,
+            // so such a start is invalid at once, as it is inside the input.
+            const unsigned char second = present > 0 ? s[1] : 0;
+            broken = lead < 0xC2 || lead > 0xF4 ||
+                     (present > 0 &&
+                      ((lead == 0xE0 && second < 0xA0) || (lead == 0xF0 && second < 0x90) ||
+                       (lead == 0xF4 && second > 0x8F)));
+            if (!broken) return Careful::kWaits;
+        }
+        if (broken) {
+            *value = 0xFFFD;
+        } else {
+            uint32_t v = 0;
+            for (unsigned i = 0; i <= follow; ++i) v = (v << 6) + s[i];
+            v -= offsetsFromUTF8[follow];
+            if (v < kMinimumForLength[follow]) {
+                *value = 0xFFFD;  // overlong: only the lead byte is taken
+            } else {
+                *value = v;
+                *length = follow + 1;
+            }
+        }
+    }
+    if (*value > 0x10FFFF) *value = 0xFFFD;
+    return Careful::kCharacter;
 }
 
 }  // namespace
@@ -185,7 +235,7 @@ TUTF8ToUnicodeConverter::TUTF8ToUnicodeConverter()
 
 long TUTF8ToUnicodeConverter::Convert(unsigned char* dst, unsigned* written, unsigned dstMax,
                                       const unsigned char* src, unsigned srcLen, unsigned* used) {
-    if (BadConversionArguments(dst, written, src, used)) return NLS_PARAM_ERROR;
+    if (badConversionArguments(dst, written, src, used)) return NLS_PARAM_ERROR;
     unsigned in = 0, out = 0;
     long status = kNlsOk;
     // No character gives more than 2 bytes of UCS-2 per byte it takes, so with this much room
@@ -193,7 +243,7 @@ long TUTF8ToUnicodeConverter::Convert(unsigned char* dst, unsigned* written, uns
     const bool ample = dstMax / 2 >= srcLen;
     while (in < srcLen) {
         if (ample) {
-            DecodeCommon(src, srcLen, &in, dst, &out);
+            decodeCommon(src, srcLen, &in, dst, &out);
             if (in == srcLen) break;
         }
         unsigned char lead = src[in];
@@ -204,88 +254,58 @@ long TUTF8ToUnicodeConverter::Convert(unsigned char* dst, unsigned* written, uns
                 status = NLS_CONVERSION_BUFFER_OVERFLOW;
                 break;
             }
-            unsigned n = WidenAscii(src + in, dst + out, limit);
+            unsigned n = widenAscii(src + in, dst + out, limit);
             in += n;
             out += 2 * n;
             continue;
         }
         // Well-formed two- and three-byte characters, most of non-Latin text, take the short way.
         const unsigned left = srcLen - in;
-        if (dstMax - out >= 2 && left >= 2 && IsContinuation(src[in + 1])) {
+        if (dstMax - out >= 2 && left >= 2 && isContinuation(src[in + 1])) {
             if (lead >= 0xC2 && lead <= 0xDF) {
-                StoreUnit(dst + out,
+                storeUnit(dst + out,
                           static_cast<unsigned short>(((lead & 0x1F) << 6) | (src[in + 1] & 0x3F)));
                 out += 2;
                 in += 2;
                 continue;
             }
-            if ((lead & 0xF0) == 0xE0 && left >= 3 && IsContinuation(src[in + 2])) {
+            if ((lead & 0xF0) == 0xE0 && left >= 3 && isContinuation(src[in + 2])) {
                 unsigned value =
                     ((lead & 0x0F) << 12) | ((src[in + 1] & 0x3F) << 6) | (src[in + 2] & 0x3F);
                 if (value >= 0x800) {
-                    StoreUnit(dst + out, static_cast<unsigned short>(value));
+                    storeUnit(dst + out, static_cast<unsigned short>(value));
                     out += 2;
                     in += 3;
                     continue;
                 }
             }
         }
-        unsigned follow = bytesFromUTF8[lead];
-        unsigned available = srcLen - in - 1;
-        unsigned length = 1;
-        uint32_t value = lead;  // a continuation byte as a lead stands for itself
-        if (follow > 0) {
-            unsigned present = follow < available ? follow : available;
-            bool broken = false;
-            for (unsigned i = 1; i <= present && !broken; ++i)
-                broken = !IsContinuation(src[in + i]);
-            if (!broken && present < follow) {
-                // Cut short by the end of the input. Only a start that some valid character has
-                // waits for the rest: C0, C1 and F5 to FF begin none, and E0, F0 and F4 only some,
-                // so such a start is invalid at once, as it is inside the input.
-                const unsigned char second = present > 0 ? src[in + 1] : 0;
-                broken = lead < 0xC2 || lead > 0xF4 ||
-                         (present > 0 &&
-                          ((lead == 0xE0 && second < 0xA0) || (lead == 0xF0 && second < 0x90) ||
-                           (lead == 0xF4 && second > 0x8F)));
-                if (!broken) {
-                    status = NLS_CONVERSION_SOURCE_EXHAUSTED;  // the rest may come next call
-                    break;
-                }
-            }
-            if (broken) {
-                value = 0xFFFD;
-            } else {
-                value = 0;
-                for (unsigned i = 0; i <= follow; ++i) value = (value << 6) + src[in + i];
-                value -= offsetsFromUTF8[follow];
-                if (value < kMinimumForLength[follow]) {
-                    value = 0xFFFD;  // overlong: only the lead byte is taken
-                } else {
-                    length = follow + 1;
-                }
-            }
+        uint32_t value = 0;
+        unsigned length = 0;
+        if (decodeCarefully(src + in, srcLen - in, &value, &length) == Careful::kWaits) {
+            status = NLS_CONVERSION_SOURCE_EXHAUSTED;  // the rest may come next call
+            break;
         }
-        if (value > 0x10FFFF) value = 0xFFFD;
         unsigned need = value > 0xFFFF ? 4 : 2;
         if (dstMax - out < need) {
             status = NLS_CONVERSION_BUFFER_OVERFLOW;
             break;
         }
         if (value > 0xFFFF) {
-            StoreUnit(dst + out, static_cast<unsigned short>(0xD800 + ((value - 0x10000) >> 10)));
-            StoreUnit(dst + out + 2,
+            storeUnit(dst + out, static_cast<unsigned short>(0xD800 + ((value - 0x10000) >> 10)));
+            storeUnit(dst + out + 2,
                       static_cast<unsigned short>(0xDC00 + ((value - 0x10000) & 0x3FF)));
         } else {
-            StoreUnit(dst + out, static_cast<unsigned short>(value));
+            storeUnit(dst + out, static_cast<unsigned short>(value));
         }
         out += need;
         in += length;
     }
+    VQ_ASSERT(in <= srcLen && out <= dstMax);
     *written = out;
     *used = in;
     if (dstMax - out >= 2) {
-        StoreUnit(dst + out, 0);
+        storeUnit(dst + out, 0);
     } else if (status == kNlsOk) {
         status = kNlsPartial;
     }
@@ -298,7 +318,7 @@ TUnicodeToUTF8Converter::TUnicodeToUTF8Converter()
 
 long TUnicodeToUTF8Converter::Convert(unsigned char* dst, unsigned* written, unsigned dstMax,
                                       const unsigned char* src, unsigned srcLen, unsigned* used) {
-    if (BadConversionArguments(dst, written, src, used)) return NLS_PARAM_ERROR;
+    if (badConversionArguments(dst, written, src, used)) return NLS_PARAM_ERROR;
     unsigned units = srcLen / 2;
     unsigned done = 0, out = 0;
     long status = kNlsOk;
@@ -307,10 +327,10 @@ long TUnicodeToUTF8Converter::Convert(unsigned char* dst, unsigned* written, uns
     const bool ample = dstMax / 3 >= units;
     while (done < units) {
         if (ample) {
-            EncodeCommon(src, units, &done, dst, &out);
+            encodeCommon(src, units, &done, dst, &out);
             if (done == units) break;
         }
-        uint32_t code = LoadUnit(src + 2 * done);
+        uint32_t code = loadUnit(src + 2 * done);
         if (code < 0x80) {
             unsigned limit = units - done;
             if (dstMax - out < limit) limit = dstMax - out;
@@ -318,7 +338,7 @@ long TUnicodeToUTF8Converter::Convert(unsigned char* dst, unsigned* written, uns
                 status = NLS_CONVERSION_SOURCE_EXHAUSTED;
                 break;
             }
-            unsigned n = NarrowAscii(src + 2 * done, dst + out, limit);
+            unsigned n = narrowAscii(src + 2 * done, dst + out, limit);
             done += n;
             out += n;
             continue;
@@ -341,7 +361,7 @@ long TUnicodeToUTF8Converter::Convert(unsigned char* dst, unsigned* written, uns
         }
         unsigned taken = 1;
         if (code >= 0xD800 && code <= 0xDBFF && done + 1 < units) {
-            uint32_t next = LoadUnit(src + 2 * done + 2);
+            uint32_t next = loadUnit(src + 2 * done + 2);
             if (next >= 0xDC00 && next <= 0xDFFF) {
                 code = ((code - 0xD800) << 10) + (next - 0xDC00) + 0x10000;
                 taken = 2;

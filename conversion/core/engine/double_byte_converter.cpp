@@ -10,7 +10,7 @@ namespace {
 constexpr uint16_t kNoRow = 0xFFFF;
 
 // True when every byte below 0x80 is a character of its own that stands for the same code point.
-bool AsciiKeptInto(const int16_t* rows, const uint16_t* map) {
+bool asciiKeptInto(const int16_t* rows, const uint16_t* map) {
     if (rows == nullptr || map == nullptr) return false;
     for (unsigned b = 0; b < 0x80; ++b)
         if (rows[b] > 0 || map[b] != b) return false;
@@ -18,7 +18,7 @@ bool AsciiKeptInto(const int16_t* rows, const uint16_t* map) {
 }
 
 // True when every unit below U+0080 is written as the one byte of the same value.
-bool AsciiKeptOutOf(const uint16_t* rows, const uint16_t* map) {
+bool asciiKeptOutOf(const uint16_t* rows, const uint16_t* map) {
     if (rows == nullptr || map == nullptr || rows[0] == kNoRow) return false;
     for (unsigned u = 0; u < 0x80; ++u)
         if (map[rows[0] * 256u + u] != u) return false;
@@ -30,22 +30,22 @@ bool AsciiKeptOutOf(const uint16_t* rows, const uint16_t* map) {
 TDoubleByteToUnicodeEncodingConverter::TDoubleByteToUnicodeEncodingConverter(
     const char* fromName, const char* toName, const int16_t* rowTable, const uint16_t* mappingTable)
     : TEncodingConverter(fromName, toName, nullptr, nullptr, nullptr, 0, 2, nullptr, 0, kIntoUCS2),
-      fRowTable(rowTable),
-      fMappingTable(mappingTable),
-      fAsciiKept(AsciiKeptInto(rowTable, mappingTable)) {}
+      rowTable_(rowTable),
+      mappingTable_(mappingTable),
+      asciiKept_(asciiKeptInto(rowTable, mappingTable)) {}
 
 long TDoubleByteToUnicodeEncodingConverter::Convert(unsigned char* dst, unsigned* written,
                                                     unsigned dstMax, const unsigned char* src,
                                                     unsigned srcLen, unsigned* used) {
-    if (ClearCountsAndCheck(dst, written, dstMax, src, srcLen, used) || fRowTable == nullptr ||
-        fMappingTable == nullptr)
+    if (clearCountsAndCheck(dst, written, dstMax, src, srcLen, used) || rowTable_ == nullptr ||
+        mappingTable_ == nullptr)
         return NLS_PARAM_ERROR;
 
     // Kept in locals: the stores into dst could otherwise alias the members and force a reload
     // of each per character.
-    const int16_t* const rows = fRowTable;
-    const uint16_t* const map = fMappingTable;
-    const bool asciiKept = fAsciiKept;
+    const int16_t* const rows = rowTable_;
+    const uint16_t* const map = mappingTable_;
+    const bool asciiKept = asciiKept_;
     long result = kNlsOk;
     unsigned in = 0;
     unsigned out = 0;
@@ -60,7 +60,7 @@ long TDoubleByteToUnicodeEncodingConverter::Convert(unsigned char* dst, unsigned
         while (s < end) {
             const unsigned b = *s;
             if (b < 0x80 && asciiKept) {
-                WidenAsciiRunAt(s, end, d);
+                widenAsciiRunAt(s, end, d);
                 continue;
             }
             const int row = rows[b];
@@ -70,10 +70,10 @@ long TDoubleByteToUnicodeEncodingConverter::Convert(unsigned char* dst, unsigned
                     break;
                 }
                 const uint16_t unit = map[row * 256 + s[1]];
-                StoreUnit(d, unit);
-                s += unit == 0xFFFD ? InvalidSequenceLength(s, 2) : 2;
+                storeUnit(d, unit);
+                s += unit == 0xFFFD ? invalidSequenceLength(s, 2) : 2;
             } else {
-                StoreUnit(d, map[b]);
+                storeUnit(d, map[b]);
                 s += 1;
             }
             d += 2;
@@ -90,7 +90,7 @@ long TDoubleByteToUnicodeEncodingConverter::Convert(unsigned char* dst, unsigned
         if (b < 0x80 && asciiKept) {
             unsigned left = srcLen - in;
             if ((dstMax - out - 2) / 2 < left) left = (dstMax - out - 2) / 2;
-            unsigned n = WidenAsciiRun(src + in, left, dst + out);
+            unsigned n = widenAsciiRun(src + in, left, dst + out);
             in += n;
             out += 2 * n;
             continue;
@@ -103,16 +103,16 @@ long TDoubleByteToUnicodeEncodingConverter::Convert(unsigned char* dst, unsigned
                 break;
             }
             unit = map[row * 256 + src[in + 1]];
-            in += unit == 0xFFFD ? InvalidSequenceLength(src + in, 2) : 2;
+            in += unit == 0xFFFD ? invalidSequenceLength(src + in, 2) : 2;
         } else {
             unit = map[b];
             in += 1;
         }
-        StoreUnit(dst + out, unit);
+        storeUnit(dst + out, unit);
         out += 2;
     }
-    EndUnits(dst, dstMax, out, written, in, used);
-    fStatus = result;
+    endUnits(dst, dstMax, out, written, in, used);
+    status_ = result;
     return result;
 }
 
@@ -120,32 +120,32 @@ TUnicodeToDoubleByteEncodingConverter::TUnicodeToDoubleByteEncodingConverter(
     const char* fromName, const char* toName, const uint16_t* rowTable,
     const uint16_t* mappingTable)
     : TEncodingConverter(fromName, toName, nullptr, nullptr, nullptr, 0, 2, nullptr, 0, kIntoUCS2),
-      fRowTable(rowTable),
-      fMappingTable(mappingTable),
-      fAsciiKept(AsciiKeptOutOf(rowTable, mappingTable)) {}
+      rowTable_(rowTable),
+      mappingTable_(mappingTable),
+      asciiKept_(asciiKeptOutOf(rowTable, mappingTable)) {}
 
 long TUnicodeToDoubleByteEncodingConverter::Convert(unsigned char* dst, unsigned* written,
                                                     unsigned dstMax, const unsigned char* src,
                                                     unsigned srcLen, unsigned* used) {
-    if (ClearCountsAndCheck(dst, written, dstMax, src, srcLen, used) || fRowTable == nullptr ||
-        fMappingTable == nullptr)
+    if (clearCountsAndCheck(dst, written, dstMax, src, srcLen, used) || rowTable_ == nullptr ||
+        mappingTable_ == nullptr)
         return NLS_PARAM_ERROR;
 
-    const uint16_t* const rows = fRowTable;  // locals, as above
-    const uint16_t* const map = fMappingTable;
-    const bool asciiKept = fAsciiKept;
+    const uint16_t* const rows = rowTable_;  // locals, as above
+    const uint16_t* const map = mappingTable_;
+    const bool asciiKept = asciiKept_;
     unsigned units = srcLen / 2;
     unsigned i = 0;
     unsigned out = 0;
     // At most 2 bytes a unit: with room for all of them and the terminator, no unit is refused.
     const bool ample = dstMax >= 1 && (dstMax - 1) / 2 >= units;
     while (i < units) {
-        uint16_t u = LoadUnit(src + 2 * i);
+        uint16_t u = loadUnit(src + 2 * i);
         if (u < 0x80 && asciiKept) {
             unsigned left = units - i;
             if (!ample && dstMax - out - 1 < left) left = dstMax - out - 1;
             if (left == 0) break;
-            unsigned n = NarrowAsciiRun(src + 2 * i, left, dst + out);
+            unsigned n = narrowAsciiRun(src + 2 * i, left, dst + out);
             i += n;
             out += n;
             continue;
@@ -162,9 +162,9 @@ long TUnicodeToDoubleByteEncodingConverter::Convert(unsigned char* dst, unsigned
         }
         ++i;
     }
-    EndBytes(dst, dstMax, out, written, 2 * i, used);
+    endBytes(dst, dstMax, out, written, 2 * i, used);
     // An odd last byte is never consumed, and then the call did not use all of its input.
     long result = *used == srcLen ? kNlsOk : kNlsPartial;
-    fStatus = result;
+    status_ = result;
     return result;
 }

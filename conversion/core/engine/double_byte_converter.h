@@ -11,15 +11,15 @@
 // How many bytes an invalid or unmapped multi-byte character of `length` bytes takes: up to, not
 // including, its first byte after the lead that is ASCII. That byte is then read as itself, so a
 // stray lead byte never swallows a quote or a markup character that follows it.
-inline unsigned InvalidSequenceLength(const unsigned char* p, unsigned length) {
+inline unsigned invalidSequenceLength(const unsigned char* p, unsigned length) {
     for (unsigned i = 1; i < length; ++i) {
         if (p[i] < 0x80) return i;
     }
     return length;
 }
 
-// Double-byte to UCS-2. fRowTable is indexed by a byte: an entry above 0 marks a lead byte and
-// names the block of fMappingTable that its trail bytes index; block 0 holds the single bytes.
+// Double-byte to UCS-2. rowTable_ is indexed by a byte: an entry above 0 marks a lead byte and
+// names the block of mappingTable_ that its trail bytes index; block 0 holds the single bytes.
 class TDoubleByteToUnicodeEncodingConverter : public TEncodingConverter {
   public:
     // No table set, main id 0, buffer factor 2 (so the base's 2 x srcLen + 2 sizes the buffer),
@@ -35,15 +35,15 @@ class TDoubleByteToUnicodeEncodingConverter : public TEncodingConverter {
                  unsigned srcLen, unsigned* used) override;
 
   protected:
-    const int16_t* fRowTable;
-    const uint16_t* fMappingTable;
+    const int16_t* rowTable_;
+    const uint16_t* mappingTable_;
 
   private:
-    bool fAsciiKept;  // bytes below 0x80 map to themselves: runs of them are widened in bulk
+    bool asciiKept_;  // bytes below 0x80 map to themselves: runs of them are widened in bulk
 };
 
-// UCS-2 to double-byte. fRowTable is indexed by the high byte of a unit (0xFFFF: nothing of the
-// row is mapped, "?"); fMappingTable by row x 256 + low byte, giving a code that is written as two
+// UCS-2 to double-byte. rowTable_ is indexed by the high byte of a unit (0xFFFF: nothing of the
+// row is mapped, "?"); mappingTable_ by row x 256 + low byte, giving a code that is written as two
 // bytes, high first, when above 255 and as one byte otherwise.
 class TUnicodeToDoubleByteEncodingConverter : public TEncodingConverter {
   public:
@@ -58,11 +58,11 @@ class TUnicodeToDoubleByteEncodingConverter : public TEncodingConverter {
                  unsigned srcLen, unsigned* used) override;
 
   protected:
-    const uint16_t* fRowTable;
-    const uint16_t* fMappingTable;
+    const uint16_t* rowTable_;
+    const uint16_t* mappingTable_;
 
   private:
-    bool fAsciiKept;  // units below U+0080 are written as themselves: runs of them in bulk
+    bool asciiKept_;  // units below U+0080 are written as themselves: runs of them in bulk
 };
 
 #endif

@@ -9,15 +9,15 @@
 
 class OutputCursor {
   public:
-    OutputCursor(unsigned char* dst, unsigned dstMax) : fDst(dst), fMax(dstMax) {}
+    OutputCursor(unsigned char* dst, unsigned dstMax) : dst_(dst), max_(dstMax) {}
 
     bool put(const unsigned char* bytes, unsigned count, unsigned need) {
-        if (fFull || fMax - fOut < need) {
-            fFull = true;
+        if (full_ || max_ - out_ < need) {
+            full_ = true;
             return false;
         }
-        std::memcpy(fDst + fOut, bytes, count);
-        fOut += count;
+        std::memcpy(dst_ + out_, bytes, count);
+        out_ += count;
         return true;
     }
     // A two-byte code with the high bit cleared, as ISO 2022 shifts carry it.
@@ -27,18 +27,18 @@ class OutputCursor {
         return put(pair, 2, need);
     }
 
-    bool full() const { return fFull; }
-    unsigned written() const { return fOut; }
+    bool full() const { return full_; }
+    unsigned written() const { return out_; }
     // A zero byte after the output when it fits (not counted in written()).
     void terminate() {
-        if (fOut < fMax) fDst[fOut] = 0;
+        if (out_ < max_) dst_[out_] = 0;
     }
 
   private:
-    unsigned char* fDst;
-    unsigned fMax;
-    unsigned fOut = 0;
-    bool fFull = false;
+    unsigned char* dst_;
+    unsigned max_;
+    unsigned out_ = 0;
+    bool full_ = false;
 };
 
 #endif

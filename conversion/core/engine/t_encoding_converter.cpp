@@ -8,28 +8,28 @@ TEncodingConverter::TEncodingConverter(const char* fromName, const char* toName,
                                        const UnicodeTableList* toUCS2List, unsigned short mainId,
                                        unsigned short bufferFactor, resourceMapTable* resourceMap,
                                        unsigned moduleReference, char direction)
-    : fFromName(fromName),
-      fToName(toName),
-      fTableSet(tableSet),
-      fFromUCS2List(fromUCS2List),
-      fToUCS2List(toUCS2List),
-      fMainId(mainId),
-      fBufferFactor(bufferFactor),
-      fResourceMap(resourceMap),
-      fModuleReference(moduleReference),
-      fDirection(direction),
-      fFromUCS2Set(),
-      fToUCS2Set(),
-      fLoadedCount(0),
-      fStatus(kNlsOk) {
+    : fromName_(fromName),
+      toName_(toName),
+      tableSet_(tableSet),
+      fromUCS2List_(fromUCS2List),
+      toUCS2List_(toUCS2List),
+      mainId_(mainId),
+      bufferFactor_(bufferFactor),
+      resourceMap_(resourceMap),
+      moduleReference_(moduleReference),
+      direction_(direction),
+      fromUCS2Set_(),
+      toUCS2Set_(),
+      loadedCount_(0),
+      status_(kNlsOk) {
     for (int i = 0; i < 4; ++i) {
-        fFromUCS2Set.slots[i] = UnicodeTableSlot{0, 0xFF, 0x00};
-        fToUCS2Set.slots[i] = UnicodeTableSlot{0, 0xFF, 0x00};
+        fromUCS2Set_.slots[i] = UnicodeTableSlot{0, 0xFF, 0x00};
+        toUCS2Set_.slots[i] = UnicodeTableSlot{0, 0xFF, 0x00};
     }
     // Only converters given a resource map are table-driven; the others never touch the sets.
-    if (fResourceMap == nullptr) return;
-    uTableSet* set = fDirection == kOutOfUCS2 ? &fFromUCS2Set : &fToUCS2Set;
-    fStatus = LoadUCS2TableSet(fMainId, set, fDirection);
+    if (resourceMap_ == nullptr) return;
+    uTableSet* set = direction_ == kOutOfUCS2 ? &fromUCS2Set_ : &toUCS2Set_;
+    status_ = LoadUCS2TableSet(mainId_, set, direction_);
 }
 
 void TEncodingConverter::Reset() {}
@@ -46,17 +46,17 @@ void TEncodingConverter::ReleaseEncodingConverter() {
 }
 
 long TEncodingConverter::TargetBufferSize(const unsigned char*, unsigned srcLen, unsigned* size) {
-    if (size != nullptr) *size = fBufferFactor * srcLen + 2;
+    if (size != nullptr) *size = bufferFactor_ * srcLen + 2;
     return kNlsOk;
 }
 
 long TEncodingConverter::Convert(unsigned char* dst, unsigned* written, unsigned dstMax,
                                  const unsigned char* src, unsigned srcLen, unsigned* used) {
-    if (fDirection == kOutOfUCS2)
+    if (direction_ == kOutOfUCS2)
         return ConvertFromUnicode(dst, written, dstMax, src, srcLen, used);
     return ConvertToUnicode(dst, written, dstMax, src, srcLen, used);
 }
 
 long TEncodingConverter::GetStatus() {
-    return fStatus;
+    return status_;
 }

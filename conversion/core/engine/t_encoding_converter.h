@@ -44,34 +44,34 @@ class TEncodingConverter {
     // Converters that hold nothing back write nothing.
     virtual long Finish(unsigned char* dst, unsigned* written, unsigned dstMax);
 
-    const char* FromName() const { return fFromName; }
-    const char* ToName() const { return fToName; }
-    unsigned short MainId() const { return fMainId; }
-    unsigned short BufferFactor() const { return fBufferFactor; }
-    char Direction() const { return fDirection; }
+    const char* FromName() const { return fromName_; }
+    const char* ToName() const { return toName_; }
+    unsigned short MainId() const { return mainId_; }
+    unsigned short BufferFactor() const { return bufferFactor_; }
+    char Direction() const { return direction_; }
 
   protected:
     // Table loading (defined with the engine). LoadUCS2TableSet fills one set from
-    // fTableSet and the direction's list and returns the status (1, or -1010 for a missing table).
+    // tableSet_ and the direction's list and returns the status (1, or -1010 for a missing table).
     long LoadUCS2TableSet(unsigned short id, uTableSet* set, char direction);
     const uTable* LoadFromUCS2Table(unsigned short id);
     const uTable* LoadToUCS2Table(unsigned short id);
     void UnloadUCS2TableSet(uTableSet* set, char direction);
 
-    const char* fFromName;
-    const char* fToName;
-    const UnicodeTableSet* fTableSet;
-    const UnicodeTableList* fFromUCS2List;
-    const UnicodeTableList* fToUCS2List;
-    unsigned short fMainId;
-    unsigned short fBufferFactor;
-    resourceMapTable* fResourceMap;
-    unsigned fModuleReference;
-    char fDirection;
-    uTableSet fFromUCS2Set;
-    uTableSet fToUCS2Set;
-    unsigned short fLoadedCount;  // slots loaded into the direction's set
-    long fStatus;
+    const char* fromName_;
+    const char* toName_;
+    const UnicodeTableSet* tableSet_;
+    const UnicodeTableList* fromUCS2List_;
+    const UnicodeTableList* toUCS2List_;
+    unsigned short mainId_;
+    unsigned short bufferFactor_;
+    resourceMapTable* resourceMap_;
+    unsigned moduleReference_;
+    char direction_;
+    uTableSet fromUCS2Set_;
+    uTableSet toUCS2Set_;
+    unsigned short loadedCount_;  // slots loaded into the direction's set
+    long status_;
 };
 
 // Callers never delete a converter: they release it. A null converter is ignored (a member

@@ -11,7 +11,7 @@ namespace {
 
 constexpr uint16_t kReplacement = 0xFFFD;
 
-void ClearSet(uTableSet* set) {
+void clearSet(uTableSet* set) {
     for (int i = 0; i < 4; ++i) {
         set->tables[i] = nullptr;
         set->shiftTables[i] = nullptr;
@@ -22,43 +22,43 @@ void ClearSet(uTableSet* set) {
 }  // namespace
 
 long TEncodingConverter::LoadUCS2TableSet(unsigned short, uTableSet* set, char direction) {
-    ClearSet(set);
-    fLoadedCount = 0;
-    if (fTableSet == nullptr) return kNlsTableMissing;
-    for (int i = 0; i < 4 && fTableSet->slots[i].id != 0; ++i) {
-        const UnicodeTableSlot& slot = fTableSet->slots[i];
+    clearSet(set);
+    loadedCount_ = 0;
+    if (tableSet_ == nullptr) return kNlsTableMissing;
+    for (int i = 0; i < 4 && tableSet_->slots[i].id != 0; ++i) {
+        const UnicodeTableSlot& slot = tableSet_->slots[i];
         const uTable* table =
             direction == kOutOfUCS2 ? LoadFromUCS2Table(slot.id) : LoadToUCS2Table(slot.id);
         if (table == nullptr) return kNlsTableMissing;  // unusable: conversions report it
         set->slots[i] = slot;
         set->tables[i] = table;
         set->shiftTables[i] = uShiftTableForId(slot.id);
-        fLoadedCount = static_cast<unsigned short>(i + 1);
+        loadedCount_ = static_cast<unsigned short>(i + 1);
     }
     return kNlsOk;
 }
 
 const uTable* TEncodingConverter::LoadFromUCS2Table(unsigned short id) {
-    return FindUTable(id, fFromUCS2List);
+    return FindUTable(id, fromUCS2List_);
 }
 
 const uTable* TEncodingConverter::LoadToUCS2Table(unsigned short id) {
-    return FindUTable(id, fToUCS2List);
+    return FindUTable(id, toUCS2List_);
 }
 
 void TEncodingConverter::UnloadUCS2TableSet(uTableSet* set, char) {
     // The tables are static data: nothing to release, only the slots to clear.
-    if (set != nullptr) ClearSet(set);
-    fLoadedCount = 0;
+    if (set != nullptr) clearSet(set);
+    loadedCount_ = 0;
 }
 
 long TEncodingConverter::ConvertToUnicode(unsigned char* dst, unsigned* written, unsigned dstMax,
                                           const unsigned char* src, unsigned srcLen,
                                           unsigned* used) {
-    if (ClearCountsAndCheck(dst, written, dstMax, src, srcLen, used)) return NLS_PARAM_ERROR;
-    if (fStatus != kNlsOk) return fStatus;  // a table was missing at construction
+    if (clearCountsAndCheck(dst, written, dstMax, src, srcLen, used)) return NLS_PARAM_ERROR;
+    if (status_ != kNlsOk) return status_;  // a table was missing at construction
 
-    const uTableSet& set = fToUCS2Set;
+    const uTableSet& set = toUCS2Set_;
     unsigned in = 0;
     unsigned out = 0;
     // At least 3 bytes: one unit, and the start of the terminator.
@@ -72,7 +72,7 @@ long TEncodingConverter::ConvertToUnicode(unsigned char* dst, unsigned* written,
             unsigned left = srcLen - in;
             // A character takes at most 4 bytes: clamping the 16-bit count hides none of it.
             uint16_t remaining = static_cast<uint16_t>(left > 0xFFFF ? 0xFFFF : left);
-            for (unsigned s = 0; s < fLoadedCount; ++s) {
+            for (unsigned s = 0; s < loadedCount_; ++s) {
                 if (set.tables[s] == nullptr) continue;
                 if (b < set.slots[s].firstByteLow || b > set.slots[s].firstByteHigh) continue;
                 uint16_t code = 0;
@@ -87,11 +87,11 @@ long TEncodingConverter::ConvertToUnicode(unsigned char* dst, unsigned* written,
                 }
             }
         }
-        StoreUnit(dst + out, unit);
+        storeUnit(dst + out, unit);
         out += 2;
         in += take;
     }
-    EndUnits(dst, dstMax, out, written, in, used);
+    endUnits(dst, dstMax, out, written, in, used);
     return in == srcLen ? kNlsOk : kNlsPartial;
 }
 
@@ -102,17 +102,17 @@ long TEncodingConverter::ConvertFromUnicode(unsigned char* dst, unsigned* writte
     if (used != nullptr) *used = 0;
     if (dst == nullptr || written == nullptr || used == nullptr || (src == nullptr && srcLen != 0))
         return NLS_PARAM_ERROR;
-    if (fStatus != kNlsOk) return fStatus;
+    if (status_ != kNlsOk) return status_;
 
-    const uTableSet& set = fFromUCS2Set;
+    const uTableSet& set = fromUCS2Set_;
     unsigned units = srcLen / 2;
     unsigned i = 0;
     unsigned out = 0;
     for (; i < units && dstMax - out >= 2; ++i) {
-        uint16_t u = LoadUnit(src + 2 * i);
+        uint16_t u = loadUnit(src + 2 * i);
         bool mapped = false;
         bool done = false;
-        for (unsigned s = 0; s < fLoadedCount && !mapped; ++s) {
+        for (unsigned s = 0; s < loadedCount_ && !mapped; ++s) {
             uint16_t code = 0;
             if (set.tables[s] == nullptr || !uMapCode(set.tables[s], u, &code)) continue;
             mapped = true;
@@ -128,6 +128,6 @@ long TEncodingConverter::ConvertFromUnicode(unsigned char* dst, unsigned* writte
             dst[out++] = (!mapped && u < 0x21) ? static_cast<unsigned char>(u) : '?';
         }
     }
-    EndBytes(dst, dstMax, out, written, 2 * i, used);
+    endBytes(dst, dstMax, out, written, 2 * i, used);
     return *used == srcLen ? kNlsOk : kNlsPartial;
 }

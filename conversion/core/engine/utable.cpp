@@ -10,10 +10,10 @@ constexpr uint16_t kNoMapping = 0xFFFD;
 // Tests whether cell i of table holds code and maps it (uHit and uMap).
 bool uHit(unsigned format, uint16_t first, uint16_t last, uint16_t code) {
     switch (format) {
-        case 0:
-        case 1:
+        case kCellOffsetRange:
+        case kCellMappedRange:
             return first <= code && code <= last;
-        case 2:
+        case kCellSingleCode:
             return code == first;
         default:
             return false;
@@ -23,9 +23,9 @@ bool uHit(unsigned format, uint16_t first, uint16_t last, uint16_t code) {
 uint16_t uMap(const uTable* table, unsigned format, uint16_t first, uint16_t destination,
               uint16_t code) {
     switch (format) {
-        case 0:
+        case kCellOffsetRange:
             return static_cast<uint16_t>(code - first + destination);
-        case 1: {
+        case kCellMappedRange: {
             unsigned index = table->words[3] + static_cast<unsigned>(destination) + (code - first);
             return index < table->length ? table->words[index] : kNoMapping;
         }
@@ -37,22 +37,22 @@ uint16_t uMap(const uTable* table, unsigned format, uint16_t first, uint16_t des
 // The sub-kinds of kind-2 cells: b[0..2] are the character's bytes.
 bool uSubScanner(unsigned subKind, const unsigned char* b, uint16_t* code) {
     switch (subKind) {
-        case 0:
+        case kSubOneByte:
             *code = b[0];
             return true;
-        case 1:
+        case kSubTwoBytes:
             *code = static_cast<uint16_t>(b[0] << 8 | b[1]);
             return true;
-        case 2:
+        case kSubEucPair:
             *code = static_cast<uint16_t>((b[0] & 0x7F) << 8 | (b[1] & 0x7F));
             return true;
-        case 3:
+        case kSubSs2Prefixed:
             *code = b[1];
             return true;
-        case 4:
+        case kSubUtf8Two:
             *code = static_cast<uint16_t>((b[0] & 0x1F) << 6 | (b[1] & 0x3F));
             return true;
-        case 5:
+        case kSubUtf8Three:
             *code = static_cast<uint16_t>((b[0] & 0x0F) << 12 | (b[1] & 0x3F) << 6 | (b[2] & 0x3F));
             return true;
         default:
@@ -65,26 +65,26 @@ unsigned uSubGenerator(unsigned subKind, uint16_t code, unsigned char* out) {
     unsigned char high = static_cast<unsigned char>(code >> 8);
     unsigned char low = static_cast<unsigned char>(code & 0xFF);
     switch (subKind) {
-        case 0:
+        case kSubOneByte:
             out[0] = low;
             return 1;
-        case 1:
+        case kSubTwoBytes:
             out[0] = high;
             out[1] = low;
             return 2;
-        case 2:
+        case kSubEucPair:
             out[0] = high | 0x80;
             out[1] = low | 0x80;
             return 2;
-        case 3:
+        case kSubSs2Prefixed:
             out[0] = 0x8E;
             out[1] = low;
             return 2;
-        case 4:
+        case kSubUtf8Two:
             out[0] = static_cast<unsigned char>(0xC0 | ((code >> 6) & 0x1F));
             out[1] = static_cast<unsigned char>(0x80 | (code & 0x3F));
             return 2;
-        case 5:
+        case kSubUtf8Three:
             out[0] = static_cast<unsigned char>(0xE0 | (code >> 12));
             out[1] = static_cast<unsigned char>(0x80 | ((code >> 6) & 0x3F));
             out[2] = static_cast<unsigned char>(0x80 | (code & 0x3F));
@@ -95,7 +95,7 @@ unsigned uSubGenerator(unsigned subKind, uint16_t code, unsigned char* out) {
 }
 
 // Bytes a sub-kind writes; a cell whose length disagrees writes nothing.
-unsigned SubKindLength(unsigned subKind) {
+unsigned subKindLength(unsigned subKind) {
     static const unsigned char kLengths[6] = {1, 2, 2, 2, 2, 3};
     return subKind < 6 ? kLengths[subKind] : 0;
 }
@@ -123,18 +123,18 @@ bool uScan(const uShiftTable* shift, int*, const unsigned char* src, uint16_t* c
            uint16_t remaining, uint16_t* length) {
     if (shift == nullptr || remaining == 0) return false;
     switch (shift->kind) {
-        case 0:
+        case kShiftOneByte:
             *code = src[0];
             *length = 1;
             return true;
-        case 1:
+        case kShiftTwoBytes:
             if (remaining < 2) return false;
             *code = static_cast<uint16_t>(src[0] << 8 | src[1]);
             *length = 2;
             return true;
-        case 2:
+        case kShiftCells:
             for (unsigned i = 0; i < shift->itemOfList && i < 4; ++i) {
-                const uShiftCell& c = shift->cells[i];
+                const UShiftCell& c = shift->cells[i];
                 if (src[0] < c.firstLow || src[0] > c.firstHigh) continue;
                 if (remaining < c.length || c.length == 0) return false;
                 if (!uSubScanner(c.subKind, src, code)) return false;
@@ -142,17 +142,17 @@ bool uScan(const uShiftTable* shift, int*, const unsigned char* src, uint16_t* c
                 return true;
             }
             return false;
-        case 3:
+        case kShiftEucPair:
             if (remaining < 2) return false;
             *code = static_cast<uint16_t>((src[0] << 8 | src[1]) & 0x7F7F);
             *length = 2;
             return true;
-        case 4:
+        case kShiftEucTriple:
             if (remaining < 3 || src[0] != 0x8F) return false;
             *code = static_cast<uint16_t>((src[1] << 8 | src[2]) & 0x7F7F);
             *length = 3;
             return true;
-        case 5:
+        case kShiftEucQuadruple:
             if (remaining < 4 || src[0] != 0x8E || src[1] != 0xA2) return false;
             *code = static_cast<uint16_t>((src[2] << 8 | src[3]) & 0x7F7F);
             *length = 4;
@@ -168,41 +168,41 @@ bool uGenerate(const uShiftTable* shift, int*, uint16_t code, unsigned char* dst
     unsigned char high = static_cast<unsigned char>(code >> 8);
     unsigned char low = static_cast<unsigned char>(code & 0xFF);
     switch (shift->kind) {
-        case 0:
+        case kShiftOneByte:
             if (room < 1) return false;
             dst[0] = low;
             *length = 1;
             return true;
-        case 1:
+        case kShiftTwoBytes:
             if (room < 2) return false;
             dst[0] = high;
             dst[1] = low;
             *length = 2;
             return true;
-        case 2:
+        case kShiftCells:
             for (unsigned i = 0; i < shift->itemOfList && i < 4; ++i) {
-                const uShiftCell& c = shift->cells[i];
+                const UShiftCell& c = shift->cells[i];
                 if (high < c.highLow || high > c.highHigh || low < c.lowLow || low > c.lowHigh)
                     continue;
-                if (room < c.length || SubKindLength(c.subKind) != c.length) return false;
+                if (room < c.length || subKindLength(c.subKind) != c.length) return false;
                 *length = static_cast<uint16_t>(uSubGenerator(c.subKind, code, dst));
                 return true;
             }
             return false;
-        case 3:
+        case kShiftEucPair:
             if (room < 2) return false;
             dst[0] = high | 0x80;
             dst[1] = low | 0x80;
             *length = 2;
             return true;
-        case 4:
+        case kShiftEucTriple:
             if (room < 3) return false;
             dst[0] = 0x8F;
             dst[1] = high | 0x80;
             dst[2] = low | 0x80;
             *length = 3;
             return true;
-        case 5:
+        case kShiftEucQuadruple:
             if (room < 4) return false;
             dst[0] = 0x8E;
             dst[1] = 0xA2;
@@ -231,26 +231,31 @@ const char* FindUTableName(unsigned short id, const resourceMapTable* map, char 
 
 // Cells: {sub-kind, length, first bytes low..high, code high byte low, low byte low,
 // high byte high, low byte high}.
-const uShiftTable gSingleByteShiftTable = {0, 0, {}};
-const uShiftTable gTwoByteShiftTable = {0, 1, {}};
-const uShiftTable gEUCPairShiftTable = {0, 3, {}};
-const uShiftTable gJISX0212ShiftTable = {0, 4, {}};
-const uShiftTable gCNSPlane2ShiftTable = {0, 5, {}};
-const uShiftTable gShiftJISShiftTable = {4,
-                                         2,
-                                         {{0, 1, 0x00, 0x7F, 0x00, 0x00, 0x00, 0x7F},
-                                          {0, 1, 0xA1, 0xDF, 0x00, 0xA1, 0x00, 0xDF},
-                                          {1, 2, 0x81, 0x9F, 0x81, 0x40, 0x9F, 0xFC},
-                                          {1, 2, 0xE0, 0xFC, 0xE0, 0x40, 0xFC, 0xFC}}};
-const uShiftTable gBig5ShiftTable = {
-    2, 2, {{0, 1, 0x00, 0x7F, 0x00, 0x00, 0x00, 0x7F}, {1, 2, 0xA1, 0xFE, 0xA1, 0x40, 0xFE, 0xFE}}};
-const uShiftTable gJISX0201EUCShiftTable = {
-    2, 2, {{0, 1, 0x00, 0x7F, 0x00, 0x00, 0x00, 0x7F}, {3, 2, 0x8E, 0x8E, 0x00, 0xA1, 0x00, 0xDF}}};
-const uShiftTable gUTF8ShiftTable = {3,
-                                     2,
-                                     {{0, 1, 0x00, 0x7F, 0x00, 0x00, 0x00, 0x7F},
-                                      {4, 2, 0xC0, 0xDF, 0x00, 0x00, 0x07, 0xFF},
-                                      {5, 3, 0xE0, 0xEF, 0x08, 0x00, 0xFF, 0xFF}}};
+const uShiftTable kSingleByteShiftTable = {0, kShiftOneByte, {}};
+const uShiftTable kTwoByteShiftTable = {0, kShiftTwoBytes, {}};
+const uShiftTable kEUCPairShiftTable = {0, kShiftEucPair, {}};
+const uShiftTable kJISX0212ShiftTable = {0, kShiftEucTriple, {}};
+const uShiftTable kCNSPlane2ShiftTable = {0, kShiftEucQuadruple, {}};
+const uShiftTable kShiftJISShiftTable = {4,
+                                         kShiftCells,
+                                         {{kSubOneByte, 1, 0x00, 0x7F, 0x00, 0x00, 0x00, 0x7F},
+                                          {kSubOneByte, 1, 0xA1, 0xDF, 0x00, 0xA1, 0x00, 0xDF},
+                                          {kSubTwoBytes, 2, 0x81, 0x9F, 0x81, 0x40, 0x9F, 0xFC},
+                                          {kSubTwoBytes, 2, 0xE0, 0xFC, 0xE0, 0x40, 0xFC, 0xFC}}};
+const uShiftTable kBig5ShiftTable = {2,
+                                     kShiftCells,
+                                     {{kSubOneByte, 1, 0x00, 0x7F, 0x00, 0x00, 0x00, 0x7F},
+                                      {kSubTwoBytes, 2, 0xA1, 0xFE, 0xA1, 0x40, 0xFE, 0xFE}}};
+const uShiftTable kJISX0201EUCShiftTable = {
+    2,
+    kShiftCells,
+    {{kSubOneByte, 1, 0x00, 0x7F, 0x00, 0x00, 0x00, 0x7F},
+     {kSubSs2Prefixed, 2, 0x8E, 0x8E, 0x00, 0xA1, 0x00, 0xDF}}};
+const uShiftTable kUTF8ShiftTable = {3,
+                                     kShiftCells,
+                                     {{kSubOneByte, 1, 0x00, 0x7F, 0x00, 0x00, 0x00, 0x7F},
+                                      {kSubUtf8Two, 2, 0xC0, 0xDF, 0x00, 0x00, 0x07, 0xFF},
+                                      {kSubUtf8Three, 3, 0xE0, 0xEF, 0x08, 0x00, 0xFF, 0xFF}}};
 
 const uShiftTable* uShiftTableForId(unsigned short id) {
     unsigned n = id & 63;
@@ -263,30 +268,30 @@ const uShiftTable* uShiftTableForId(unsigned short id) {
         case 11:
         case 29:
         case 31:
-            return &gSingleByteShiftTable;
+            return &kSingleByteShiftTable;
         case 4:
-            return &gShiftJISShiftTable;
+            return &kShiftJISShiftTable;
         case 7:
         case 37:
-            return &gBig5ShiftTable;
+            return &kBig5ShiftTable;
         case 8:
         case 12:
         case 24:
         case 26:
         case 28:
-            return &gEUCPairShiftTable;
+            return &kEUCPairShiftTable;
         case 25:
-            return &gCNSPlane2ShiftTable;
+            return &kCNSPlane2ShiftTable;
         case 27:
-            return &gJISX0201EUCShiftTable;
+            return &kJISX0201EUCShiftTable;
         case 30:
-            return &gJISX0212ShiftTable;
+            return &kJISX0212ShiftTable;
         case 34:
-            return &gUTF8ShiftTable;
+            return &kUTF8ShiftTable;
         default:
             break;
     }
     if ((n >= 14 && n <= 23) || (n >= 39 && n <= 46) || (n >= 52 && n <= 59))
-        return &gSingleByteShiftTable;
+        return &kSingleByteShiftTable;
     return nullptr;
 }

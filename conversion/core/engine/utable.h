@@ -12,17 +12,44 @@
 //   word 0 itemOfList (N cells), 1 offsetToFormatArray, 2 offsetToMapCellArray,
 //   3 offsetToMappingTable; then 4-bit cell formats, N cells {first, last, destination}, and the
 //   mapping table of the format-1 cells.
-// Formats: 0 offset range (code - first + destination), 1 range into the mapping table
-// (word[offsetToMappingTable + destination + code - first]), 2 single code (destination).
+// Formats: UCellFormat below.
 // `length` is the number of words, so that a malformed table is never read past its end.
 struct uTable {
     const uint16_t* words;
     unsigned length;
 };
 
-// One cell of a kind-2 shift table (8 bytes, in this order).
-struct uShiftCell {
-    unsigned char subKind;   // 0..5, see uSubScanner / uSubGenerator in utable.cpp
+// The cell formats of a mapping table (4 bits each in the format array).
+enum UCellFormat : unsigned {
+    kCellOffsetRange = 0,  // first..last: code - first + destination
+    kCellMappedRange = 1,  // first..last: word[offsetToMappingTable + destination + code - first]
+    kCellSingleCode = 2,   // code == first: destination
+};
+
+// The kinds of a shift table (uShiftTable::kind): how codes sit in the byte stream.
+enum UShiftKind : uint16_t {
+    kShiftOneByte = 0,       // one byte, the code's low byte
+    kShiftTwoBytes = 1,      // high byte, low byte
+    kShiftCells = 2,         // per the table's cells and their sub-kinds
+    kShiftEucPair = 3,       // high | 0x80, low | 0x80
+    kShiftEucTriple = 4,     // 0x8F, high | 0x80, low | 0x80
+    kShiftEucQuadruple = 5,  // 0x8E 0xA2, high | 0x80, low | 0x80
+};
+
+// The sub-kinds of a kShiftCells table's cells (UShiftCell::subKind); b0, b1, b2 are the
+// character's bytes.
+enum USubKind : unsigned char {
+    kSubOneByte = 0,      // b0
+    kSubTwoBytes = 1,     // b0 b1
+    kSubEucPair = 2,      // b0 and b1 with their top bits set
+    kSubSs2Prefixed = 3,  // 0x8E, then the low byte
+    kSubUtf8Two = 4,      // the two-byte UTF-8 form
+    kSubUtf8Three = 5,    // the three-byte UTF-8 form
+};
+
+// One cell of a kShiftCells shift table (8 bytes, in this order).
+struct UShiftCell {
+    unsigned char subKind;   // a USubKind, see uSubScanner / uSubGenerator in utable.cpp
     unsigned char length;    // bytes of one character
     unsigned char firstLow;  // range of first bytes that begin a character of this cell
     unsigned char firstHigh;
@@ -32,13 +59,13 @@ struct uShiftCell {
     unsigned char lowHigh;   // highest low byte
 };
 
-// How codes sit in the byte stream. Kinds: 0 one byte, 1 two bytes, 2 cells, 3 EUC pair,
-// 4 0x8F triple, 5 0x8E 0xA2 quadruple. Tables of kinds other than 2 carry a count of 0 and one
-// all-zero cell. The engine's own tables have at most four cells.
+// How codes sit in the byte stream, by its kind (a UShiftKind). Tables of kinds other than
+// kShiftCells carry a count of 0 and one all-zero cell. The engine's own tables have at most four
+// cells.
 struct uShiftTable {
     uint16_t itemOfList;
     uint16_t kind;
-    uShiftCell cells[4];
+    UShiftCell cells[4];
 };
 
 // Maps code through the first cell of table that holds it. True when a cell matched and the
@@ -66,14 +93,14 @@ const char* FindUTableName(unsigned short id, const resourceMapTable* map, char 
 const uShiftTable* uShiftTableForId(unsigned short id);
 
 // The nine built-in shift tables, for tests and for converters that name one directly.
-extern const uShiftTable gSingleByteShiftTable;
-extern const uShiftTable gTwoByteShiftTable;
-extern const uShiftTable gEUCPairShiftTable;
-extern const uShiftTable gJISX0212ShiftTable;
-extern const uShiftTable gCNSPlane2ShiftTable;
-extern const uShiftTable gShiftJISShiftTable;
-extern const uShiftTable gBig5ShiftTable;
-extern const uShiftTable gJISX0201EUCShiftTable;
-extern const uShiftTable gUTF8ShiftTable;
+extern const uShiftTable kSingleByteShiftTable;
+extern const uShiftTable kTwoByteShiftTable;
+extern const uShiftTable kEUCPairShiftTable;
+extern const uShiftTable kJISX0212ShiftTable;
+extern const uShiftTable kCNSPlane2ShiftTable;
+extern const uShiftTable kShiftJISShiftTable;
+extern const uShiftTable kBig5ShiftTable;
+extern const uShiftTable kJISX0201EUCShiftTable;
+extern const uShiftTable kUTF8ShiftTable;
 
 #endif

@@ -52,57 +52,57 @@ void freeRecord(NLS_Library* lib) {
 
 TDLLLinker::TDLLLinker(const NLS_StaticConverterEntry* rows, unsigned count,
                        const char* libraryPath, bool mayLoadCode)
-    : fStatus(NLS_FUNCTION_FAILED), fPath(nullptr), fHead(nullptr), fMayLoadCode(mayLoadCode) {
-    fHead = newRecord(kNlsStaticLibraryName);
-    if (fHead == nullptr) {
-        fStatus = NLS_MEMORY_ALLOCATION_FAILED;
+    : status_(NLS_FUNCTION_FAILED), path_(nullptr), head_(nullptr), mayLoadCode_(mayLoadCode) {
+    head_ = newRecord(kNlsStaticLibraryName);
+    if (head_ == nullptr) {
+        status_ = NLS_MEMORY_ALLOCATION_FAILED;
         return;
     }
-    fHead->refCount = 1;
-    fHead->staticTable = new (std::nothrow) NLS_StaticSymbol[count > 0 ? count : 1];
-    if (fHead->staticTable == nullptr) {
-        fStatus = NLS_MEMORY_ALLOCATION_FAILED;
+    head_->refCount = 1;
+    head_->staticTable = new (std::nothrow) NLS_StaticSymbol[count > 0 ? count : 1];
+    if (head_->staticTable == nullptr) {
+        status_ = NLS_MEMORY_ALLOCATION_FAILED;
         return;
     }
-    fHead->staticCount = count;
+    head_->staticCount = count;
     for (unsigned i = 0; i < count; ++i) {
-        fHead->staticTable[i] = NLS_StaticSymbol{rows[i].factoryName, rows[i].factory};
+        head_->staticTable[i] = NLS_StaticSymbol{rows[i].factoryName, rows[i].factory};
     }
     // Not yet shared: set without the mutex, so that building the registry under the
     // application's lock never takes the loader's lock inside it.
-    fPath = strdup(libraryPath != nullptr ? libraryPath : "");
-    fStatus = fPath != nullptr ? kNlsOk : NLS_MEMORY_ALLOCATION_FAILED;
+    path_ = strdup(libraryPath != nullptr ? libraryPath : "");
+    status_ = path_ != nullptr ? kNlsOk : NLS_MEMORY_ALLOCATION_FAILED;
 }
 
 TDLLLinker::~TDLLLinker() {
     // Every record goes, whatever its count: converters made from these libraries are gone by now.
-    while (fHead != nullptr) {
-        NLS_Library* next = fHead->next;
-        freeRecord(fHead);
-        fHead = next;
+    while (head_ != nullptr) {
+        NLS_Library* next = head_->next;
+        freeRecord(head_);
+        head_ = next;
     }
-    std::free(fPath);
+    std::free(path_);
 }
 
 long TDLLLinker::SetDefaultLibraryPath(const char* path) {
     char* copy = strdup(path != nullptr ? path : "");
     if (copy == nullptr) return NLS_MEMORY_ALLOCATION_FAILED;
-    std::lock_guard<std::mutex> guard(fMutex);
-    std::free(fPath);
-    fPath = copy;
+    std::lock_guard<std::mutex> guard(mutex_);
+    std::free(path_);
+    path_ = copy;
     return kNlsOk;
 }
 
 NLS_Library* TDLLLinker::findLocked(const char* name) const {
     if (name == nullptr) return nullptr;
-    for (NLS_Library* lib = fHead; lib != nullptr; lib = lib->next) {
+    for (NLS_Library* lib = head_; lib != nullptr; lib = lib->next) {
         if (std::strcmp(lib->name, name) == 0) return lib;
     }
     return nullptr;
 }
 
 NLS_Library* TDLLLinker::NLS_FindLibrary(const char* name) {
-    std::lock_guard<std::mutex> guard(fMutex);
+    std::lock_guard<std::mutex> guard(mutex_);
     return findLocked(name);
 }
 
@@ -111,8 +111,8 @@ long TDLLLinker::loadLocked(const char* name) {
         ++known->refCount;
         return kNlsOk;
     }
-    if (!fMayLoadCode || fHead == nullptr) return NLS_LIB_NOT_FOUND;
-    void* handle = Platform_LoadDynamicLibrary(fPath, name);
+    if (!mayLoadCode_ || head_ == nullptr) return NLS_LIB_NOT_FOUND;
+    void* handle = Platform_LoadDynamicLibrary(path_, name);
     if (handle == nullptr) return NLS_LIB_NOT_FOUND;
     NLS_Library* lib = newRecord(name);
     if (lib == nullptr) {
@@ -121,20 +121,20 @@ long TDLLLinker::loadLocked(const char* name) {
     }
     lib->handle = handle;
     lib->refCount = 1;
-    lib->next = fHead->next;
-    fHead->next = lib;
+    lib->next = head_->next;
+    head_->next = lib;
     return kNlsOk;
 }
 
 long TDLLLinker::NLS_LoadLibrary(const char* name) {
-    std::lock_guard<std::mutex> guard(fMutex);
+    std::lock_guard<std::mutex> guard(mutex_);
     long status = loadLocked(name);
-    fStatus = status;
+    status_ = status;
     return status;
 }
 
 long TDLLLinker::unloadLocked(const char* name) {
-    NLS_Library** link = &fHead;
+    NLS_Library** link = &head_;
     while (*link != nullptr && std::strcmp((*link)->name, name) != 0) link = &(*link)->next;
     NLS_Library* lib = *link;
     if (lib == nullptr) return NLS_LIB_NOT_FOUND;
@@ -146,9 +146,9 @@ long TDLLLinker::unloadLocked(const char* name) {
 
 long TDLLLinker::NLS_UnloadLibrary(const char* name) {
     if (name == nullptr) return NLS_LIB_NOT_FOUND;
-    std::lock_guard<std::mutex> guard(fMutex);
+    std::lock_guard<std::mutex> guard(mutex_);
     long status = unloadLocked(name);
-    fStatus = status;
+    status_ = status;
     return status;
 }
 
@@ -157,14 +157,14 @@ void* TDLLLinker::findSymbolLocked(const char* libraryName, const char* symbolNa
     if (lib == nullptr) {
         long status = loadLocked(libraryName);
         if (status != kNlsOk) {
-            fStatus = status;
+            status_ = status;
             return nullptr;
         }
         lib = findLocked(libraryName);
     }
     if (auto* cached = static_cast<TEntryPoint*>(lib->cache->lookup(symbolName, nullptr))) {
         if (cached->function() != nullptr) {
-            fStatus = kNlsOk;
+            status_ = kNlsOk;
             return cached->function();
         }
     }
@@ -182,14 +182,14 @@ void* TDLLLinker::findSymbolLocked(const char* libraryName, const char* symbolNa
         (void)dlerror();
     }
     if (function == nullptr) {
-        fStatus = NLS_LIBRARY_SYMBOL_NOT_FOUND;
+        status_ = NLS_LIBRARY_SYMBOL_NOT_FOUND;
         return nullptr;
     }
     if (!lib->cache->addEntry(TEntryPoint::Create(function, symbolName))) {
-        fStatus = NLS_MEMORY_ALLOCATION_FAILED;
+        status_ = NLS_MEMORY_ALLOCATION_FAILED;
         return nullptr;
     }
-    fStatus = kNlsOk;
+    status_ = kNlsOk;
     return function;
 }
 
@@ -200,23 +200,23 @@ void* TDLLLinker::NLS_FindSymbolInLibrary(const char* libraryName, const char* s
         return nullptr;
     }
     // The status member is shared by all threads; the caller's own status comes back here.
-    std::lock_guard<std::mutex> guard(fMutex);
+    std::lock_guard<std::mutex> guard(mutex_);
     void* function = findSymbolLocked(libraryName, symbolName);
-    if (status != nullptr) *status = fStatus.load(std::memory_order_relaxed);
+    if (status != nullptr) *status = status_.load(std::memory_order_relaxed);
     return function;
 }
 
 long TDLLLinker::RegisterStaticConverters(const NLS_StaticConverterEntry* rows) {
     if (rows == nullptr) return kNlsOk;
-    std::lock_guard<std::mutex> guard(fMutex);
-    if (fHead == nullptr) return NLS_MEMORY_ALLOCATION_FAILED;
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (head_ == nullptr) return NLS_MEMORY_ALLOCATION_FAILED;
     for (const NLS_StaticConverterEntry* row = rows; row->factoryName != nullptr; ++row) {
-        if (!fHead->cache->addEntry(
+        if (!head_->cache->addEntry(
                 TEntryPoint::Create(reinterpret_cast<void*>(row->factory), row->factoryName))) {
-            fStatus = NLS_MEMORY_ALLOCATION_FAILED;
+            status_ = NLS_MEMORY_ALLOCATION_FAILED;
             return NLS_MEMORY_ALLOCATION_FAILED;
         }
     }
-    fStatus = kNlsOk;
+    status_ = kNlsOk;
     return kNlsOk;
 }

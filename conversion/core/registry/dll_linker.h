@@ -47,7 +47,7 @@ class TDLLLinker {
     TDLLLinker& operator=(const TDLLLinker&) = delete;
 
     long SetDefaultLibraryPath(const char* path);
-    const char* GetDefaultLibraryPath() const { return fPath; }
+    const char* GetDefaultLibraryPath() const { return path_; }
 
     long NLS_LoadLibrary(const char* name);
     NLS_Library* NLS_FindLibrary(const char* name);
@@ -59,7 +59,7 @@ class TDLLLinker {
                                   long* status = nullptr);
 
     long RegisterStaticConverters(const NLS_StaticConverterEntry* rows);
-    long GetStatus() const { return fStatus.load(std::memory_order_relaxed); }
+    long GetStatus() const { return status_.load(std::memory_order_relaxed); }
 
   private:
     NLS_Library* findLocked(const char* name) const;
@@ -67,11 +67,11 @@ class TDLLLinker {
     long unloadLocked(const char* name);
     void* findSymbolLocked(const char* libraryName, const char* symbolName);
 
-    std::atomic<long> fStatus;
-    char* fPath;
-    NLS_Library* fHead;
-    bool fMayLoadCode;
-    mutable std::mutex fMutex;
+    std::atomic<long> status_;
+    char* path_;
+    NLS_Library* head_;
+    bool mayLoadCode_;
+    mutable std::mutex mutex_;
 };
 
 #endif

@@ -74,12 +74,12 @@ const unsigned TEncodingRegistry::fStaticAliasListLength =
     sizeof(fStaticAliasList) / sizeof(fStaticAliasList[0]);
 
 TEncodingRegistry::TEncodingRegistry(const char* converterDir, bool mayLoadCode)
-    : fLinker(fStaticEntryList, fStaticEntryListLength, converterDir, mayLoadCode),
-      fPath(nullptr),
-      fStatus(NLS_FUNCTION_FAILED) {
+    : linker_(fStaticEntryList, fStaticEntryListLength, converterDir, mayLoadCode),
+      path_(nullptr),
+      status_(NLS_FUNCTION_FAILED) {
     NLSMutex lock;
-    fStatus = NLS_MEMORY_ALLOCATION_FAILED;
-    if (fLinker.GetStatus() != kNlsOk) return;
+    status_ = NLS_MEMORY_ALLOCATION_FAILED;
+    if (linker_.GetStatus() != kNlsOk) return;
     for (unsigned i = 0; i < fStaticEntryListLength; ++i) {
         const NLS_StaticConverterEntry& row = fStaticEntryList[i];
         if (!addConverterEntry(row.source, row.target, kNlsStaticLibraryName, row.factoryName,
@@ -88,19 +88,19 @@ TEncodingRegistry::TEncodingRegistry(const char* converterDir, bool mayLoadCode)
             return;
     }
     for (unsigned i = 0; i < fStaticAliasListLength; ++i) {
-        if (!addAlias(fAliases, fStaticAliasList[i].alias, fStaticAliasList[i].canonical)) return;
+        if (!addAlias(aliases_, fStaticAliasList[i].alias, fStaticAliasList[i].canonical)) return;
     }
-    fStatus = kNlsOk;
+    status_ = kNlsOk;
 }
 
 TEncodingRegistry::~TEncodingRegistry() {
-    std::free(fPath);
+    std::free(path_);
 }
 
 bool TEncodingRegistry::addConverterEntry(const char* source, const char* target,
                                           const char* library, const char* factory,
                                           const char* detector) {
-    return fConverters.addEntry(new (std::nothrow)
+    return converters_.addEntry(new (std::nothrow)
                                     TEncodingEntry(source, target, library, factory, detector));
 }
 
@@ -109,7 +109,7 @@ bool TEncodingRegistry::addAlias(TRegistry& registry, const char* alias, const c
 }
 
 bool TEncodingRegistry::addSelfAlias(const char* name) {
-    return addAlias(fAliases, name, name);
+    return addAlias(aliases_, name, name);
 }
 
 long TEncodingRegistry::readFile(const char* dir, const char* file, RegistryFile kind) {
@@ -130,10 +130,10 @@ long TEncodingRegistry::readFile(const char* dir, const char* file, RegistryFile
                                       reader.token(3), reader.token(4)) &&
                     addSelfAlias(reader.token(0));
         } else if (kind == RegistryFile::kAliases) {
-            added = addAlias(fAliases, reader.token(0), reader.token(1));
+            added = addAlias(aliases_, reader.token(0), reader.token(1));
         } else {
-            added = addAlias(fJavaToCanonical, reader.token(0), reader.token(1)) &&
-                    addAlias(fCanonicalToJava, reader.token(1), reader.token(0));
+            added = addAlias(javaToCanonical_, reader.token(0), reader.token(1)) &&
+                    addAlias(canonicalToJava_, reader.token(1), reader.token(0));
         }
         if (!added) status = NLS_MEMORY_ALLOCATION_FAILED;
     }
@@ -143,12 +143,12 @@ long TEncodingRegistry::readFile(const char* dir, const char* file, RegistryFile
 
 long TEncodingRegistry::Initialize(const char* converterDir) {
     NLSMutex lock;
-    if (fStatus.load() == NLS_MEMORY_ALLOCATION_FAILED) return fStatus;
-    fStatus = kNlsOk;
+    if (status_.load() == NLS_MEMORY_ALLOCATION_FAILED) return status_;
+    status_ = kNlsOk;
     char* copy = strdup(converterDir != nullptr ? converterDir : "");
-    if (copy == nullptr) return fStatus = NLS_MEMORY_ALLOCATION_FAILED;
-    std::free(fPath);
-    fPath = copy;
+    if (copy == nullptr) return status_ = NLS_MEMORY_ALLOCATION_FAILED;
+    std::free(path_);
+    path_ = copy;
 
     static const struct {
         const char* file;
@@ -157,37 +157,37 @@ long TEncodingRegistry::Initialize(const char* converterDir) {
                   {"aliasreg.txt", RegistryFile::kAliases},
                   {"javareg.txt", RegistryFile::kJavaNames}};
     for (const auto& f : kFiles) {
-        long status = readFile(fPath, f.file, f.kind);
+        long status = readFile(path_, f.file, f.kind);
         if (status == NLS_FILE_ACCESS_ERROR) break;  // a missing file ends the reading, status kept
-        if (status != kNlsOk) return fStatus = status;
+        if (status != kNlsOk) return status_ = status;
     }
-    return fStatus;
+    return status_;
 }
 
 const char* TEncodingRegistry::NormalizeEncodingName(const char* name) {
     if (name == nullptr || !nlsNameFits(name)) return "";
-    if (auto* alias = static_cast<const TAliasEntry*>(fAliases.lookup(name, nullptr))) {
+    if (auto* alias = static_cast<const TAliasEntry*>(aliases_.lookup(name, nullptr))) {
         return alias->canonical();
     }
     NLSMutex lock;
-    if (auto* alias = static_cast<const TAliasEntry*>(fAliases.lookup(name, nullptr))) {
+    if (auto* alias = static_cast<const TAliasEntry*>(aliases_.lookup(name, nullptr))) {
         return alias->canonical();
     }
     TAliasEntry* learnt = new (std::nothrow) TAliasEntry(name, name);
-    if (!fAliases.addEntry(learnt)) return "";
+    if (!aliases_.addEntry(learnt)) return "";
     return learnt->canonical();
 }
 
 const TEncodingEntry* TEncodingRegistry::FindEncodingEntry(const char* from, const char* to) {
     const char* source = NormalizeEncodingName(from);
     const char* target = NormalizeEncodingName(to);
-    return static_cast<const TEncodingEntry*>(fConverters.lookup(source, target));
+    return static_cast<const TEncodingEntry*>(converters_.lookup(source, target));
 }
 
 TEncodingConverter* TEncodingRegistry::CreateEncodingConverter(const char* from, const char* to) {
     const TEncodingEntry* entry = FindEncodingEntry(from, to);
     if (entry == nullptr) {
-        fStatus = NLS_ENCODING_NOT_FOUND;
+        status_ = NLS_ENCODING_NOT_FOUND;
         return nullptr;
     }
     return CreateEncodingConverter(entry);
@@ -199,13 +199,13 @@ TEncodingConverter* TEncodingRegistry::CreateEncodingConverter(const TEncodingEn
     TEncodingConverter* converter = nullptr;
     if (entry != nullptr) {
         void* function =
-            fLinker.NLS_FindSymbolInLibrary(entry->library(), entry->factory(), &result);
+            linker_.NLS_FindSymbolInLibrary(entry->library(), entry->factory(), &result);
         if (function != nullptr) {
             converter = reinterpret_cast<NLS_ConverterFactory>(function)();
             result = converter != nullptr ? kNlsOk : NLS_MEMORY_ALLOCATION_FAILED;
         }
     }
-    if (result != kNlsOk) fStatus = result;
+    if (result != kNlsOk) status_ = result;
     if (status != nullptr) *status = result;
     return converter;
 }
@@ -226,7 +226,7 @@ unsigned TEncodingRegistry::ApplyCompare(const char* from, const char* to, const
     if (!isWildcard(from) && !isWildcard(to)) {
         if (const TEncodingEntry* entry = FindEncodingEntry(from, to)) keep(entry);
     } else {
-        TRegistryEnumeration walk(&fConverters);
+        TRegistryEnumeration walk(&converters_);
         while (auto* entry = static_cast<const TEncodingEntry*>(walk.next())) {
             if (!isWildcard(from) && !sameName(entry->source(), from)) continue;
             if (!isWildcard(to) && !sameName(entry->target(), to)) continue;
@@ -256,7 +256,7 @@ unsigned TEncodingRegistry::ListEncodingConverters(const char* from, const char*
 
 long TEncodingRegistry::RegisterStaticConverters(const NLS_StaticConverterEntry* rows) {
     if (rows == nullptr) return kNlsOk;
-    long status = fLinker.RegisterStaticConverters(rows);
+    long status = linker_.RegisterStaticConverters(rows);
     if (status != kNlsOk) return status;
     for (const NLS_StaticConverterEntry* row = rows; row->factoryName != nullptr; ++row) {
         if (!nlsNameFits(row->source) || !nlsNameFits(row->target) ||
@@ -273,12 +273,12 @@ long TEncodingRegistry::RegisterStaticConverters(const NLS_StaticConverterEntry*
 
 const char* TEncodingRegistry::JavaToCanonical(const char* javaName) const {
     if (!nlsNameFits(javaName)) return nullptr;
-    auto* entry = static_cast<const TAliasEntry*>(fJavaToCanonical.lookup(javaName, nullptr));
+    auto* entry = static_cast<const TAliasEntry*>(javaToCanonical_.lookup(javaName, nullptr));
     return entry != nullptr ? entry->canonical() : nullptr;
 }
 
 const char* TEncodingRegistry::CanonicalToJava(const char* name) const {
     if (!nlsNameFits(name)) return nullptr;
-    auto* entry = static_cast<const TAliasEntry*>(fCanonicalToJava.lookup(name, nullptr));
+    auto* entry = static_cast<const TAliasEntry*>(canonicalToJava_.lookup(name, nullptr));
     return entry != nullptr ? entry->canonical() : nullptr;
 }

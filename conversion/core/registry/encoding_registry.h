@@ -51,15 +51,15 @@ class TEncodingRegistry {
     const char* JavaToCanonical(const char* javaName) const;
     const char* CanonicalToJava(const char* name) const;
 
-    int EncodingCount() const { return fConverters.count(); }
-    int AliasCount() const { return fAliases.count(); }
-    long GetStatus() const { return fStatus.load(std::memory_order_relaxed); }
-    TDLLLinker& Linker() { return fLinker; }
+    int EncodingCount() const { return converters_.count(); }
+    int AliasCount() const { return aliases_.count(); }
+    long GetStatus() const { return status_.load(std::memory_order_relaxed); }
+    TDLLLinker& Linker() { return linker_; }
 
     // The next of the registries replaced by later initialisations, which are kept until
     // termination (see EncodingConverter).
-    TEncodingRegistry* fNextRetired = nullptr;
-    const TRegistry& Converters() const { return fConverters; }
+    TEncodingRegistry* nextRetired = nullptr;
+    const TRegistry& Converters() const { return converters_; }
 
     // The built-in set: with functions in the static library, names only in the shared one.
     static const NLS_StaticConverterEntry fStaticEntryList[];
@@ -78,13 +78,13 @@ class TEncodingRegistry {
     enum class RegistryFile { kConverters, kAliases, kJavaNames };
     long readFile(const char* dir, const char* file, RegistryFile kind);
 
-    TRegistry fConverters;
-    TRegistry fAliases;
-    TRegistry fJavaToCanonical;
-    TRegistry fCanonicalToJava;
-    TDLLLinker fLinker;
-    char* fPath;
-    std::atomic<long> fStatus;
+    TRegistry converters_;
+    TRegistry aliases_;
+    TRegistry javaToCanonical_;
+    TRegistry canonicalToJava_;
+    TDLLLinker linker_;
+    char* path_;
+    std::atomic<long> status_;
 };
 
 #endif

@@ -7,18 +7,18 @@
 #include <new>
 
 TRegistry::TRegistry(int buckets)
-    : fCount(0), fBucketCount(buckets > 0 ? buckets : kDefaultBuckets), fBuckets(nullptr) {
-    fBuckets = new (std::nothrow) std::atomic<NLS_RegistryEntryNode*>[fBucketCount];
-    if (fBuckets == nullptr) {
-        fBucketCount = 0;
+    : count_(0), bucketCount_(buckets > 0 ? buckets : kDefaultBuckets), buckets_(nullptr) {
+    buckets_ = new (std::nothrow) std::atomic<NLS_RegistryEntryNode*>[bucketCount_];
+    if (buckets_ == nullptr) {
+        bucketCount_ = 0;
         return;
     }
-    for (int i = 0; i < fBucketCount; ++i) fBuckets[i].store(nullptr, std::memory_order_relaxed);
+    for (int i = 0; i < bucketCount_; ++i) buckets_[i].store(nullptr, std::memory_order_relaxed);
 }
 
 TRegistry::~TRegistry() {
-    for (int i = 0; i < fBucketCount; ++i) {
-        NLS_RegistryEntryNode* node = fBuckets[i].load(std::memory_order_relaxed);
+    for (int i = 0; i < bucketCount_; ++i) {
+        NLS_RegistryEntryNode* node = buckets_[i].load(std::memory_order_relaxed);
         while (node != nullptr) {
             NLS_RegistryEntryNode* next = node->next;
             delete node->entry;
@@ -26,7 +26,7 @@ TRegistry::~TRegistry() {
             node = next;
         }
     }
-    delete[] fBuckets;
+    delete[] buckets_;
 }
 
 unsigned TRegistry::hash(const char* name) {
@@ -41,7 +41,7 @@ unsigned TRegistry::hash(const char* name) {
 }
 
 unsigned TRegistry::bucketOf(const char* primary, const char* secondary) const {
-    return (hash(primary) + 3u * hash(secondary)) % static_cast<unsigned>(fBucketCount);
+    return (hash(primary) + 3u * hash(secondary)) % static_cast<unsigned>(bucketCount_);
 }
 
 bool TRegistry::addEntry(TRegistryEntry* entry) {
@@ -53,14 +53,14 @@ bool TRegistry::addEntry(TRegistryEntry* entry) {
         return false;
     }
     std::atomic<NLS_RegistryEntryNode*>& bucket =
-        fBuckets[bucketOf(entry->getPrimaryKey(), entry->getSecondaryKey())];
+        buckets_[bucketOf(entry->getPrimaryKey(), entry->getSecondaryKey())];
     // Two threads may add at once (learnt aliases without an application lock): the exchange keeps
     // both nodes, and release order makes the node's fields visible before it can be reached.
     node->next = bucket.load(std::memory_order_acquire);
     while (!bucket.compare_exchange_weak(node->next, node, std::memory_order_release,
                                          std::memory_order_acquire)) {
     }
-    fCount.fetch_add(1, std::memory_order_acq_rel);
+    count_.fetch_add(1, std::memory_order_acq_rel);
     return true;
 }
 
@@ -80,14 +80,14 @@ TRegistryEntry* TRegistry::lookup(const char* primary, const char* secondary) co
 }
 
 TRegistryEnumeration::TRegistryEnumeration(const TRegistry* registry)
-    : fBucket(0), fNode(nullptr), fRegistry(registry) {}
+    : bucket_(0), node_(nullptr), registry_(registry) {}
 
 TRegistryEntry* TRegistryEnumeration::next() {
-    if (fRegistry == nullptr) return nullptr;
-    if (fNode != nullptr) fNode = fNode->next;
-    while (fNode == nullptr) {
-        if (fBucket >= fRegistry->bucketCount()) return nullptr;
-        fNode = fRegistry->head(fBucket++);
+    if (registry_ == nullptr) return nullptr;
+    if (node_ != nullptr) node_ = node_->next;
+    while (node_ == nullptr) {
+        if (bucket_ >= registry_->bucketCount()) return nullptr;
+        node_ = registry_->head(bucket_++);
     }
-    return fNode->entry;
+    return node_->entry;
 }

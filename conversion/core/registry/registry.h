@@ -34,19 +34,19 @@ class TRegistry {
     // Byte sum with a-z counted as capitals; 0 for null.
     static unsigned hash(const char* name);
 
-    bool usable() const { return fBuckets != nullptr; }
-    int count() const { return fCount.load(std::memory_order_acquire); }
-    int bucketCount() const { return fBucketCount; }
+    bool usable() const { return buckets_ != nullptr; }
+    int count() const { return count_.load(std::memory_order_acquire); }
+    int bucketCount() const { return bucketCount_; }
     NLS_RegistryEntryNode* head(int bucket) const {
-        return fBuckets[bucket].load(std::memory_order_acquire);
+        return buckets_[bucket].load(std::memory_order_acquire);
     }
 
   private:
     unsigned bucketOf(const char* primary, const char* secondary) const;
 
-    std::atomic<int> fCount;
-    int fBucketCount;
-    std::atomic<NLS_RegistryEntryNode*>* fBuckets;
+    std::atomic<int> count_;
+    int bucketCount_;
+    std::atomic<NLS_RegistryEntryNode*>* buckets_;
 };
 
 // Walks the buckets in index order and each chain from its head.
@@ -56,9 +56,9 @@ class TRegistryEnumeration {
     TRegistryEntry* next();
 
   private:
-    int fBucket;
-    NLS_RegistryEntryNode* fNode;
-    const TRegistry* fRegistry;
+    int bucket_;
+    NLS_RegistryEntryNode* node_;
+    const TRegistry* registry_;
 };
 
 #endif

@@ -25,17 +25,17 @@ bool nlsNameFits(const char* name) {
 TRegistryEntry::~TRegistryEntry() = default;
 
 TAliasEntry::TAliasEntry(const char* alias, const char* canonical) {
-    copyName(fAlias, alias);
-    copyName(fCanonical, canonical);
+    copyName(alias_, alias);
+    copyName(canonical_, canonical);
 }
 
 TEncodingEntry::TEncodingEntry(const char* source, const char* target, const char* library,
                                const char* factory, const char* detector) {
-    copyName(fTarget, target);
-    copyName(fSource, source);
-    copyName(fLibrary, library);
-    copyName(fFactory, factory);
-    copyName(fDetector, detector);
+    copyName(target_, target);
+    copyName(source_, source);
+    copyName(library_, library);
+    copyName(factory_, factory);
+    copyName(detector_, detector);
 }
 
 TEntryPoint* TEntryPoint::Create(void* function, const char* symbol) {
@@ -47,5 +47,5 @@ TEntryPoint* TEntryPoint::Create(void* function, const char* symbol) {
 }
 
 TEntryPoint::~TEntryPoint() {
-    std::free(fSymbol);
+    std::free(symbol_);
 }

@@ -20,34 +20,34 @@ class TRegistryEntry {
 class TAliasEntry : public TRegistryEntry {
   public:
     TAliasEntry(const char* alias, const char* canonical);
-    const char* getPrimaryKey() const override { return fAlias; }
+    const char* getPrimaryKey() const override { return alias_; }
     const char* getSecondaryKey() const override { return nullptr; }
-    const char* alias() const { return fAlias; }
-    const char* canonical() const { return fCanonical; }
+    const char* alias() const { return alias_; }
+    const char* canonical() const { return canonical_; }
 
   private:
-    char fAlias[kNlsNameSize];
-    char fCanonical[kNlsNameSize];
+    char alias_[kNlsNameSize];
+    char canonical_[kNlsNameSize];
 };
 
 class TEncodingEntry : public TRegistryEntry {
   public:
     TEncodingEntry(const char* source, const char* target, const char* library, const char* factory,
                    const char* detector);
-    const char* getPrimaryKey() const override { return fSource; }
-    const char* getSecondaryKey() const override { return fTarget; }
-    const char* target() const { return fTarget; }
-    const char* source() const { return fSource; }
-    const char* library() const { return fLibrary; }
-    const char* factory() const { return fFactory; }
-    const char* detector() const { return fDetector; }
+    const char* getPrimaryKey() const override { return source_; }
+    const char* getSecondaryKey() const override { return target_; }
+    const char* target() const { return target_; }
+    const char* source() const { return source_; }
+    const char* library() const { return library_; }
+    const char* factory() const { return factory_; }
+    const char* detector() const { return detector_; }
 
   private:
-    char fTarget[kNlsNameSize];
-    char fSource[kNlsNameSize];
-    char fLibrary[kNlsNameSize];
-    char fFactory[kNlsNameSize];
-    char fDetector[kNlsNameSize];
+    char target_[kNlsNameSize];
+    char source_[kNlsNameSize];
+    char library_[kNlsNameSize];
+    char factory_[kNlsNameSize];
+    char detector_[kNlsNameSize];
 };
 
 // A factory found once and cached by name.
@@ -58,14 +58,14 @@ class TEntryPoint : public TRegistryEntry {
     ~TEntryPoint() override;
     TEntryPoint(const TEntryPoint&) = delete;
     TEntryPoint& operator=(const TEntryPoint&) = delete;
-    const char* getPrimaryKey() const override { return fSymbol; }
+    const char* getPrimaryKey() const override { return symbol_; }
     const char* getSecondaryKey() const override { return nullptr; }
-    void* function() const { return fFunction; }
+    void* function() const { return function_; }
 
   private:
-    TEntryPoint(void* function, char* symbol) : fFunction(function), fSymbol(symbol) {}
-    void* fFunction;
-    char* fSymbol;
+    TEntryPoint(void* function, char* symbol) : function_(function), symbol_(symbol) {}
+    void* function_;
+    char* symbol_;
 };
 
 #endif

@@ -12,14 +12,14 @@ bool isBlank(int c) {
 
 void TRegistryFileReader::skipLine() {
     int c;
-    while ((c = std::fgetc(fFile)) != EOF && c != '\n') {
+    while ((c = std::fgetc(file_)) != EOF && c != '\n') {
     }
 }
 
 bool TRegistryFileReader::readToken(char* out, bool* tooLong, bool* isComment,
                                     bool commentAllowed) {
     int c;
-    while ((c = std::fgetc(fFile)) != EOF && isBlank(c)) {
+    while ((c = std::fgetc(file_)) != EOF && isBlank(c)) {
     }
     if (c == EOF) return false;
     if (commentAllowed && c == '/') {
@@ -28,7 +28,7 @@ bool TRegistryFileReader::readToken(char* out, bool* tooLong, bool* isComment,
         return true;
     }
     std::size_t n = 0;
-    for (; c != EOF && !isBlank(c); c = std::fgetc(fFile)) {
+    for (; c != EOF && !isBlank(c); c = std::fgetc(file_)) {
         if (n + 1 < kNlsNameSize) {
             out[n++] = static_cast<char>(c);
         } else {
@@ -45,7 +45,7 @@ TRegistryFileReader::Result TRegistryFileReader::next(int count) {
     for (int i = 0; i < count; ++i) {
         bool tooLong = false;
         bool isComment = false;
-        if (!readToken(fTokens[i], &tooLong, &isComment, i == 0)) {
+        if (!readToken(tokens_[i], &tooLong, &isComment, i == 0)) {
             return i == 0 ? kEnd : kRefused;
         }
         if (isComment) {

@@ -13,21 +13,21 @@ class TRegistryFileReader {
 
     enum Result { kEntry, kEnd, kRefused };
 
-    explicit TRegistryFileReader(std::FILE* file) : fFile(file) {}
+    explicit TRegistryFileReader(std::FILE* file) : file_(file) {}
 
-    // Reads the next entry of `count` tokens into fTokens. An entry with a token longer than 63
+    // Reads the next entry of `count` tokens into tokens_. An entry with a token longer than 63
     // bytes, or one that the end of the file cuts short, is refused: names are never truncated.
     Result next(int count);
 
-    const char* token(int i) const { return fTokens[i]; }
+    const char* token(int i) const { return tokens_[i]; }
 
   private:
     // Reads one token; false at the end of the file. Sets `tooLong` when it did not fit.
     bool readToken(char* out, bool* tooLong, bool* isComment, bool commentAllowed);
     void skipLine();
 
-    std::FILE* fFile;
-    char fTokens[kMaxTokens][kNlsNameSize];
+    std::FILE* file_;
+    char tokens_[kMaxTokens][kNlsNameSize];
 };
 
 #endif

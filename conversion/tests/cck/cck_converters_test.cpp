@@ -26,13 +26,13 @@ const Bytes kSS2 = "\x1BN";
 const Bytes kSO = "\x0E";
 const Bytes kSI = "\x0F";
 
-Bytes U(std::u16string units) {
-    return UnitsToBytes(units);
+Bytes ucs2Bytes(std::u16string units) {
+    return unitsToBytes(units);
 }
 
 // Decodes (or encodes) a whole text in pieces of `piece` bytes, carrying what a call left
 // unconsumed into the next one, as the caller-side facade does.
-Bytes InPieces(TEncodingConverter* c, const Bytes& input, size_t piece) {
+Bytes inPieces(TEncodingConverter* c, const Bytes& input, size_t piece) {
     Bytes out;
     Bytes pending;
     size_t next = 0;
@@ -40,13 +40,13 @@ Bytes InPieces(TEncodingConverter* c, const Bytes& input, size_t piece) {
         size_t take = std::min(piece, input.size() - next);
         pending += input.substr(next, take);
         next += take;
-        Conversion r = ConvertWith(c, pending);
-        EXPECT_GE(r.status, NLS_CONVERSION_SOURCE_EXHAUSTED) << Hex(pending);
+        Conversion r = convertWith(c, pending);
+        EXPECT_GE(r.status, NLS_CONVERSION_SOURCE_EXHAUSTED) << spacedHex(pending);
         out += r.output;
         pending.erase(0, r.used);
         if (take == 0 && r.used == 0) break;  // the end of the text, and nothing more is taken
     }
-    EXPECT_TRUE(pending.empty()) << Hex(pending);
+    EXPECT_TRUE(pending.empty()) << spacedHex(pending);
     return out;
 }
 
@@ -61,78 +61,78 @@ struct Row {
 TEST(CckConvertersTest, TellingRowsOfTheDoubleByteSets) {
     const Row rows[] = {
         {NEWBIG5TOUNICODEENCODINGCONVERTER, "\xA1\x40\xA4\x40\xA1\x45\xA1\x4E",
-         U(u"\u3000\u4E00\u2022\uFF64")},
+         ucs2Bytes(u"\u3000\u4E00\u2022\uFF64")},
         {NEWBIG5TOUNICODEENCODINGCONVERTER, "\xA1\xC2\xA2\x44\xC6\xA1\xF9\xD5",
-         U(u"\u203E\u00A5\u30FE\u9F98")},
+         ucs2Bytes(u"\u203E\u00A5\u30FE\u9F98")},
         {NEWBIG5TOUNICODEENCODINGCONVERTER, "\xA1\xC3\xA2\xCC\xA2\xCE\xF9\xD6\xF9\xFE",
-         U(u"\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD")},
-        {NEWUNICODETOBIG5ENCODINGCONVERTER, U(u"\u3000\u4E00\u203E\u00A5\uFF01"),
+         ucs2Bytes(u"\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD")},
+        {NEWUNICODETOBIG5ENCODINGCONVERTER, ucs2Bytes(u"\u3000\u4E00\u203E\u00A5\uFF01"),
          "\xA1\x40\xA4\x40\xA1\xC2\xA2\x44\xA1\x49"},
-        {NEWUNICODETOBIG5ENCODINGCONVERTER, U(u"\u00A4\u0080\u20AC"), "???"},
+        {NEWUNICODETOBIG5ENCODINGCONVERTER, ucs2Bytes(u"\u00A4\u0080\u20AC"), "???"},
         {NEWGB23121TOUNICODEENCODINGCONVERTER, "\xA1\xA1\xA1\xA4\xA1\xAA\xB0\xA1\xF7\xFE",
-         U(u"\u3000\u30FB\u2015\u554A\u9F44")},
-        {NEWUNICODETOGB23121ENCODINGCONVERTER, U(u"\u3000\u4E00\u00A4\u00A5\u203E"),
+         ucs2Bytes(u"\u3000\u30FB\u2015\u554A\u9F44")},
+        {NEWUNICODETOGB23121ENCODINGCONVERTER, ucs2Bytes(u"\u3000\u4E00\u00A4\u00A5\u203E"),
          "\xA1\xA1\xD2\xBB\xA1\xE8??"},
         {NEWGBKTOUNICODEENCODINGCONVERTER, "\x81\x40\xA1\xA4\xA1\xAA\xA2\xA1\xA8\xBF\xAA\xA1",
-         U(u"\u4E02\u00B7\u2014\u2170\uE7C8\uE000")},
+         ucs2Bytes(u"\u4E02\u00B7\u2014\u2170\uE7C8\uE000")},
         // An unmapped pair whose second byte is ASCII takes its lead byte alone.
         {NEWGBKTOUNICODEENCODINGCONVERTER, "\xFE\x4F\xFE\xA0\x81\x7F\x80\xFF",
-         U(u"\uFA29\uE864\uFFFD\u007F\uFFFD\uFFFD")},
+         ucs2Bytes(u"\uFA29\uE864\uFFFD\u007F\uFFFD\uFFFD")},
         {NEWKSC5601TOUNICODEENCODINGCONVERTER, "\xA1\xA1\xA1\xAD\xB0\xA1\xC8\xFE\xFD\xFE\xA2\xE6",
-         U(u"\u3000\u223C\uAC00\uD79D\u8A70\uFFFD")},
+         ucs2Bytes(u"\u3000\u223C\uAC00\uD79D\u8A70\uFFFD")},
         // 0xC9 and 0xFE are not lead bytes: each stands alone and the next byte is read again.
-        {NEWKSC5601TOUNICODEENCODINGCONVERTER, "\xC9\x41\xFE\x42", U(u"\uFFFDA\uFFFDB")},
-        {NEWUNICODETOKSC5601ENCODINGCONVERTER, U(u"\u3000\uAC00\u4E00"),
+        {NEWKSC5601TOUNICODEENCODINGCONVERTER, "\xC9\x41\xFE\x42", ucs2Bytes(u"\uFFFDA\uFFFDB")},
+        {NEWUNICODETOKSC5601ENCODINGCONVERTER, ucs2Bytes(u"\u3000\uAC00\u4E00"),
          "\xA1\xA1\xB0\xA1\xEC\xE9"},
         {NEWCP949TOUNICODEENCODINGCONVERTER, "\x5C\x80\x81\x82\x83\x84\x85\xAD\xFF",
-         U(u"\u20A9\u00A2\u00AC\u005C\u203E\u00A6\uFFFD\uFFFD\uFFFD")},
+         ucs2Bytes(u"\u20A9\u00A2\u00AC\u005C\u203E\u00A6\uFFFD\uFFFD\uFFFD")},
         {NEWCP949TOUNICODEENCODINGCONVERTER, "\xA1\xA4\xA1\xA9\xA1\xAA\xA1\xAD\xA2\xA6\xA2\xC1",
-         U(u"\u30FB\u2010\u2014\u301C\u02DC\u25C9")},
+         ucs2Bytes(u"\u30FB\u2010\u2014\u301C\u02DC\u25C9")},
         {NEWCP949TOUNICODEENCODINGCONVERTER, "\xC9\xA1\xFE\xA1\xFE\xFE\x8F\xA1\x8F\x41",
-         U(u"\uE000\uE05E\uE0BB\uE0BC\uFFFDA")},
-        {NEWUNICODETOCP949ENCODINGCONVERTER, U(u"\u005C\u203E\u20A9"), "\x82\x83\x5C"},
+         ucs2Bytes(u"\uE000\uE05E\uE0BB\uE0BC\uFFFDA")},
+        {NEWUNICODETOCP949ENCODINGCONVERTER, ucs2Bytes(u"\u005C\u203E\u20A9"), "\x82\x83\x5C"},
     };
     for (const Row& row : rows) {
         ConverterPtr c(row.factory());
-        Conversion r = ConvertWith(c.get(), row.input);
-        EXPECT_EQ(r.status, 1) << Hex(row.input);
-        EXPECT_EQ(Hex(r.output), Hex(row.output)) << Hex(row.input);
+        Conversion r = convertWith(c.get(), row.input);
+        EXPECT_EQ(r.status, 1) << spacedHex(row.input);
+        EXPECT_EQ(spacedHex(r.output), spacedHex(row.output)) << spacedHex(row.input);
         EXPECT_EQ(r.used, row.input.size());
     }
 }
 
 TEST(CckConvertersTest, CutLeadByteWaitsForTheNextCall) {
     ConverterPtr c(NEWBIG5TOUNICODEENCODINGCONVERTER());
-    Conversion r = ConvertWith(c.get(), "a\xA4");
+    Conversion r = convertWith(c.get(), "a\xA4");
     EXPECT_EQ(r.status, NLS_CONVERSION_SOURCE_EXHAUSTED);
     EXPECT_EQ(r.used, 1u);
-    EXPECT_EQ(r.output, U(u"a"));
-    EXPECT_EQ(InPieces(c.get(), "\xA4\x40\xA4\x40", 1), U(u"\u4E00\u4E00"));
+    EXPECT_EQ(r.output, ucs2Bytes(u"a"));
+    EXPECT_EQ(inPieces(c.get(), "\xA4\x40\xA4\x40", 1), ucs2Bytes(u"\u4E00\u4E00"));
 }
 
 // ---- EUC-TW
 
 TEST(CckConvertersTest, EucTwDecodesThreePlanes) {
     ConverterPtr c(NEWCNS116431TOUNICODEENCODINGCONVERTER());
-    Conversion r = ConvertWith(c.get(), "a\xA1\xA1\xA4\xA1\x8E\xA2\xA1\xA1");
+    Conversion r = convertWith(c.get(), "a\xA1\xA1\xA4\xA1\x8E\xA2\xA1\xA1");
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.output, U(u"a\u3000\uFF10\u4E42"));
+    EXPECT_EQ(r.output, ucs2Bytes(u"a\u3000\uFF10\u4E42"));
     // An unknown plane gives U+FFFD and takes all four bytes; so does an absent row.
-    r = ConvertWith(c.get(), Bytes("\x8E\xA4\xA1\xA1\x8E\xA1\xA1\xA1\xFE\xA1\x80", 11));
+    r = convertWith(c.get(), Bytes("\x8E\xA4\xA1\xA1\x8E\xA1\xA1\xA1\xFE\xA1\x80", 11));
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.output, U(u"\uFFFD\uFFFD\uFFFD\uFFFD"));
+    EXPECT_EQ(r.output, ucs2Bytes(u"\uFFFD\uFFFD\uFFFD\uFFFD"));
     EXPECT_EQ(r.used, 11u);
 }
 
 TEST(CckConvertersTest, EucTwStopsOnCutCharactersAndShortRoom) {
     ConverterPtr c(NEWCNS116431TOUNICODEENCODINGCONVERTER());
     for (const Bytes& cut : {Bytes("a\xA1"), Bytes("a\x8E\xA2\xA1"), Bytes("a\x8E")}) {
-        Conversion r = ConvertWith(c.get(), cut);
-        EXPECT_EQ(r.status, NLS_CONVERSION_SOURCE_EXHAUSTED) << Hex(cut);
-        EXPECT_EQ(r.used, 1u) << Hex(cut);
-        EXPECT_EQ(r.output, U(u"a"));
+        Conversion r = convertWith(c.get(), cut);
+        EXPECT_EQ(r.status, NLS_CONVERSION_SOURCE_EXHAUSTED) << spacedHex(cut);
+        EXPECT_EQ(r.used, 1u) << spacedHex(cut);
+        EXPECT_EQ(r.output, ucs2Bytes(u"a"));
     }
-    Conversion r = ConvertWith(c.get(), "abc", 5);  // one unit and its terminator need 4
+    Conversion r = convertWith(c.get(), "abc", 5);  // one unit and its terminator need 4
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.used, 1u);
     EXPECT_EQ(r.written, 2u);
@@ -140,16 +140,16 @@ TEST(CckConvertersTest, EucTwStopsOnCutCharactersAndShortRoom) {
 
 TEST(CckConvertersTest, EucTwEncodesPlaneOneFirst) {
     ConverterPtr c(NEWUNICODETOCNS116431ENCODINGCONVERTER());
-    Conversion r = ConvertWith(c.get(), U(u"a\u3000\uFF10\u4E00\u4E42\u00A4"));
+    Conversion r = convertWith(c.get(), ucs2Bytes(u"a\u3000\uFF10\u4E00\u4E42\u00A4"));
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(Hex(r.output), Hex("a\xA1\xA1\xA4\xA1\xC4\xA1\x8E\xA2\xA1\xA1?"));
+    EXPECT_EQ(spacedHex(r.output), spacedHex("a\xA1\xA1\xA4\xA1\xC4\xA1\x8E\xA2\xA1\xA1?"));
     EXPECT_EQ(r.terminator.substr(0, 1), Bytes(1, '\0'));
     // A plane-2 character needs 5 bytes of room (its four and the terminator): none is split.
-    r = ConvertWith(c.get(), U(u"a\u4E42"), 5);
+    r = convertWith(c.get(), ucs2Bytes(u"a\u4E42"), 5);
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.output, "a");
     EXPECT_EQ(r.used, 2u);
-    r = ConvertWith(c.get(), U(u"a\u4E42"), 6);
+    r = convertWith(c.get(), ucs2Bytes(u"a\u4E42"), 6);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.written, 5u);
 }
@@ -196,7 +196,7 @@ TEST(CckConvertersTest, BufferSizesAndNullArguments) {
 
 TEST(CckConvertersTest, Iso2022CnDecodesGBAndCns) {
     TISO2022CNToUnicodeEncodingConverter decoder;
-    ExpectDecodeSteps(&decoder, {
+    expectDecodeSteps(&decoder, {
                                     {{"GB 2312 between SO and SI",
                                       kDesignateGB + kSO + "\x30\x21" + kSI + "a", 1, u"\u554Aa"}},
                                     // CNS plane 1 through SO, plane 2 through single shift 2, which
@@ -217,7 +217,7 @@ TEST(CckConvertersTest, Iso2022CnDecodesGBAndCns) {
 
 TEST(CckConvertersTest, Iso2022CnDecoderStatesAndOddInput) {
     TISO2022CNToUnicodeEncodingConverter decoder;
-    ExpectDecodeSteps(
+    expectDecodeSteps(
         &decoder,
         {
             // SO without a designation changes nothing; an unknown ESC $ sequence is skipped whole;
@@ -237,7 +237,7 @@ TEST(CckConvertersTest, Iso2022CnDecoderStatesAndOddInput) {
             {{"short room", "abc", NLS_CONVERSION_SOURCE_EXHAUSTED, u"a", 1, 5}},
         });
     EXPECT_EQ(decoder.Designation(), kCnDesignationNone);
-    ExpectDecodeSteps(&decoder, {{{"designate", kDesignateGB, 1, u""}}});
+    expectDecodeSteps(&decoder, {{{"designate", kDesignateGB, 1, u""}}});
     EXPECT_EQ(decoder.Designation(), kCnDesignationGB);
     decoder.Reset();
     EXPECT_EQ(decoder.ShiftState(), kCnStateAscii);
@@ -246,7 +246,7 @@ TEST(CckConvertersTest, Iso2022CnDecoderStatesAndOddInput) {
 
 TEST(CckConvertersTest, Iso2022CnGBEncoderEndsEveryCallInAscii) {
     TUnicodeToISO2022CN_GBEncodingConverter encoder;
-    ExpectEncodeSteps(
+    expectEncodeSteps(
         &encoder,
         {
             {{"a character and ASCII", u"\u554Aa", kDesignateGB + kSO + "\x30\x21" + kSI + "a"},
@@ -260,7 +260,7 @@ TEST(CckConvertersTest, Iso2022CnGBEncoderEndsEveryCallInAscii) {
 
 TEST(CckConvertersTest, Iso2022CnEncodersReportShortRoomAsPartial) {
     TUnicodeToISO2022CN_GBEncodingConverter encoder;
-    ExpectEncodeSteps(
+    expectEncodeSteps(
         &encoder,
         {
             // Designation and SO need 9 bytes of room: with 8 nothing is written.
@@ -274,7 +274,7 @@ TEST(CckConvertersTest, Iso2022CnEncodersReportShortRoomAsPartial) {
             {{"goes on shifted in", u"\u554A", "\x30\x21" + kSI}, kCnStateAscii},
         });
     TUnicodeToISO2022CN_CNSEncodingConverter cns;
-    ExpectEncodeSteps(&cns, {
+    expectEncodeSteps(&cns, {
                                 // The designation and single shift 2 need 10 bytes.
                                 {{"9 bytes of room for plane 2", u"\u4E42", "", kNlsPartial, 0, 9}},
                             });
@@ -284,7 +284,7 @@ TEST(CckConvertersTest, Iso2022CnCnsEncoder) {
     TUnicodeToISO2022CN_CNSEncodingConverter encoder;
     const Bytes planes = kDesignateCns1 + kSO + "\x21\x21" + kDesignateCns2 + kSS2 +
                          "\x21\x21\x21\x21" + kDesignateCns1 + kSO + "\x21\x21" + kSI + "a";
-    ExpectEncodeSteps(
+    expectEncodeSteps(
         &encoder,
         {
             {{"plane 2", u"\u4E42", kDesignateCns2 + kSS2 + "\x21\x21" + kSI}, kCnStateAscii},
@@ -295,16 +295,17 @@ TEST(CckConvertersTest, Iso2022CnCnsEncoder) {
         });
     // Our own decoder reads that back.
     ConverterPtr decoder(NEWISO2022CNTOUNICODEENCODINGCONVERTER());
-    EXPECT_EQ(ConvertWith(decoder.get(), planes).output, U(u"\u3000\u4E42\u4E42\u3000a"));
+    EXPECT_EQ(convertWith(decoder.get(), planes).output, ucs2Bytes(u"\u3000\u4E42\u4E42\u3000a"));
 
     // A plane-3 character cannot be written in ISO-2022-CN: it becomes "?", not nothing.
     ConverterPtr euctw(NEWUNICODETOCNS116431ENCODINGCONVERTER());
     char16_t plane3 = 0;
     for (char16_t u = 0x4E00; u < 0xA000 && plane3 == 0; ++u)
-        if (ConvertWith(euctw.get(), U(std::u16string(1, u))).output.substr(0, 2) == "\x8E\xA3")
+        if (convertWith(euctw.get(), ucs2Bytes(std::u16string(1, u))).output.substr(0, 2) ==
+            "\x8E\xA3")
             plane3 = u;
     ASSERT_NE(plane3, 0);
-    ExpectEncodeSteps(&encoder, {
+    expectEncodeSteps(&encoder, {
                                     {{"plane 3", std::u16string(u"\u4E42") + plane3 + u"b",
                                       kDesignateCns2 + kSS2 + "\x21\x21" + kSI + "?b"}},
                                 });
@@ -325,10 +326,10 @@ TEST(CckConvertersTest, HzDecoder) {
     };
     for (const DecodeCase& k : cases) {
         ConverterPtr c(NEWHZTOUNICODEENCODINGCONVERTER());
-        ExpectDecodes(c.get(), k);
+        expectDecodes(c.get(), k);
     }
     THZToUnicodeEncodingConverter hz;
-    ExpectDecodeSteps(
+    expectDecodeSteps(
         &hz,
         {
             // "~~" in GB mode takes the first "~" only, so the second starts the next sequence.
@@ -345,7 +346,7 @@ TEST(CckConvertersTest, HzDecoder) {
 
 TEST(CckConvertersTest, HzEncoderKeepsItsModeBetweenCalls) {
     TUnicodeToHZEncodingConverter hz;
-    ExpectEncodeSteps(
+    expectEncodeSteps(
         &hz, {
                  {{"a tilde", u"~", "~~"}, kHzStateAscii},
                  {{"into GB mode", u"\u554A", "~{\x30\x21"}, kHzStateGB},
@@ -359,16 +360,16 @@ TEST(CckConvertersTest, HzEncoderKeepsItsModeBetweenCalls) {
 
 TEST(CckConvertersTest, Iso2022KrEncoderWritesTheHeaderOnce) {
     TUnicodeToISO2022KREncodingConverter kr;
-    ExpectEncodeSteps(&kr, {{{"header, SO and a pair", u"\uAC00", kDesignateKsc + kSO + "\x30\x21"},
+    expectEncodeSteps(&kr, {{{"header, SO and a pair", u"\uAC00", kDesignateKsc + kSO + "\x30\x21"},
                              kKrStateKsc}});
     EXPECT_TRUE(kr.HeaderWritten());
-    ExpectEncodeSteps(&kr, {{{"no second header", u"a", kSI + "a"}, kKrStateAscii}});
+    expectEncodeSteps(&kr, {{{"no second header", u"a", kSI + "a"}, kKrStateAscii}});
     kr.Reset();
     EXPECT_FALSE(kr.HeaderWritten());
     // Less than 6 bytes of room for the header: nothing is done, and the call says so.
-    ExpectEncodeSteps(&kr, {{{"no room for the header", u"a", "", kNlsPartial, 0, 5}}});
+    expectEncodeSteps(&kr, {{{"no room for the header", u"a", "", kNlsPartial, 0, 5}}});
     EXPECT_FALSE(kr.HeaderWritten());
-    ExpectEncodeSteps(&kr, {
+    expectEncodeSteps(&kr, {
                                // Header 4, SO 1, pair 2; the next pair needs 3.
                                {{"room for one pair", u"\uAC00\uAC00",
                                  kDesignateKsc + kSO + "\x30\x21", kNlsPartial, 2, 9}},
@@ -377,7 +378,7 @@ TEST(CckConvertersTest, Iso2022KrEncoderWritesTheHeaderOnce) {
 
 TEST(CckConvertersTest, Iso2022KrDecoder) {
     TISO2022KRToUnicodeEncodingConverter kr;
-    ExpectDecodeSteps(
+    expectDecodeSteps(
         &kr,
         {
             {{"a pair between SO and SI", kDesignateKsc + kSO + "\x30\x21" + kSI, 1, u"\uAC00"},
@@ -410,12 +411,12 @@ TEST(CckConvertersTest, StatefulTextsDecodeTheSameInPieces) {
     };
     for (const Stream& s : streams) {
         ConverterPtr whole(s.decoder());
-        Conversion all = ConvertWith(whole.get(), s.text);
-        ASSERT_EQ(all.status, 1) << Hex(s.text);
+        Conversion all = convertWith(whole.get(), s.text);
+        ASSERT_EQ(all.status, 1) << spacedHex(s.text);
         for (size_t piece : {1, 2, 3, 5}) {
             ConverterPtr c(s.decoder());
-            EXPECT_EQ(Hex(InPieces(c.get(), s.text, piece)), Hex(all.output))
-                << "pieces of " << piece << ": " << Hex(s.text);
+            EXPECT_EQ(spacedHex(inPieces(c.get(), s.text, piece)), spacedHex(all.output))
+                << "pieces of " << piece << ": " << spacedHex(s.text);
         }
     }
 }
@@ -432,7 +433,7 @@ TEST(CckConvertersTest, ShortRoomsResumeInEveryDoubleByteSet) {
     };
     unsigned seed = 1;
     for (const auto& set : sets) {
-        ExpectShortRoomsResumeBothWays(set[0], set[1], seed++);
+        expectShortRoomsResumeBothWays(set[0], set[1], seed++);
         if (HasFatalFailure()) return;
     }
 }
@@ -477,10 +478,10 @@ TEST(CckConvertersTest, RandomInputAndRoomsStayWithinBounds) {
                                      reinterpret_cast<const unsigned char*>(input.data()),
                                      static_cast<unsigned>(input.size()), &used);
             ASSERT_TRUE(status == 1 || status == 2 || status == NLS_CONVERSION_SOURCE_EXHAUSTED)
-                << status << " " << Hex(input);
+                << status << " " << spacedHex(input);
             ASSERT_LE(written, room);
             ASSERT_LE(used, input.size());
-            EXPECT_EQ(status == 1, used == input.size()) << Hex(input);
+            EXPECT_EQ(status == 1, used == input.size()) << spacedHex(input);
             const unsigned terminator = intoUcs2 ? 2 : 1;
             if (room - written >= terminator) {
                 for (unsigned k = 0; k < terminator; ++k) EXPECT_EQ(target[written + k], 0);

@@ -16,8 +16,8 @@
 namespace {
 
 // The translations of one catalogue as UTF-8, one message a line.
-std::string Translations(const std::string& path) {
-    const std::vector<std::string> messages = CatalogueTranslations(path);
+std::string translations(const std::string& path) {
+    const std::vector<std::string> messages = catalogueTranslations(path);
     std::string text;
     for (size_t i = 1; i < messages.size(); ++i) {  // entry 0 is the header
         std::string message = messages[i];
@@ -29,12 +29,12 @@ std::string Translations(const std::string& path) {
 
 // Every catalogue of a language, as UCS-2 (catalogues that are not UTF-8 are left out, and so
 // are characters beyond the BMP and control characters other than line feeds).
-Units Catalogues(const std::string& language) {
+Units catalogues(const std::string& language) {
     Units text;
-    for (const std::string& file : CatalogueFiles(language)) {
+    for (const std::string& file : catalogueFiles(language)) {
         Units units;
         try {
-            units = BytesToUnits(Iconv("UTF-8", "UTF-16LE", Translations(file)));
+            units = bytesToUnits(viaIconv("UTF-8", "UTF-16LE", translations(file)));
         } catch (const std::exception&) {
             continue;
         }
@@ -46,55 +46,58 @@ Units Catalogues(const std::string& language) {
     return text;
 }
 
-Units Decode(NLS_ConverterFactory factory, const Bytes& bytes) {
+Units decode(NLS_ConverterFactory factory, const Bytes& bytes) {
     ConverterPtr c(factory());
-    Conversion r = ConvertWith(c.get(), bytes);
+    Conversion r = convertWith(c.get(), bytes);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.used, bytes.size());
-    return BytesToUnits(r.output);
+    return bytesToUnits(r.output);
 }
 
-Bytes Encode(NLS_ConverterFactory factory, const Units& units) {
+Bytes encode(NLS_ConverterFactory factory, const Units& units) {
     ConverterPtr c(factory());
-    Conversion r = ConvertWith(c.get(), UnitsToBytes(units));
+    Conversion r = convertWith(c.get(), unitsToBytes(units));
     EXPECT_EQ(r.status, 1);
     return r.output;
 }
 
 // Units that a plain set holds: they come back from a round trip through it.
-struct Membership {
+class Membership {
+  public:
     explicit Membership(NLS_ConverterFactory encoder, NLS_ConverterFactory decoder)
-        : fEncoder(encoder()), fDecoder(decoder()) {}
+        : encoder_(encoder()), decoder_(decoder()) {}
     bool Holds(char16_t u) {
-        if (fKnown[u] == 0) {
-            Conversion e = ConvertWith(fEncoder.get(), UnitsToBytes(Units(1, u)));
+        if (known_[u] == 0) {
+            Conversion e = convertWith(encoder_.get(), unitsToBytes(Units(1, u)));
             bool holds = u == '?' || (e.output != "?" &&
-                                      BytesToUnits(ConvertWith(fDecoder.get(), e.output).output) ==
+                                      bytesToUnits(convertWith(decoder_.get(), e.output).output) ==
                                           Units(1, u));
-            fKnown[u] = holds ? 1 : 2;
-            fLength[u] = static_cast<unsigned char>(e.output.size());
+            known_[u] = holds ? 1 : 2;
+            length_[u] = static_cast<unsigned char>(e.output.size());
         }
-        return fKnown[u] == 1;
+        return known_[u] == 1;
     }
     // The length of the unit's code in the set (EUC-TW: 2 for plane 1, 4 for planes 2 and 3).
     unsigned CodeLength(char16_t u) {
         Holds(u);
-        return fLength[u];
+        return length_[u];
     }
-    ConverterPtr fEncoder;
-    ConverterPtr fDecoder;
-    std::vector<unsigned char> fKnown = std::vector<unsigned char>(0x10000, 0);
-    std::vector<unsigned char> fLength = std::vector<unsigned char>(0x10000, 0);
+
+  private:
+    ConverterPtr encoder_;
+    ConverterPtr decoder_;
+    std::vector<unsigned char> known_ = std::vector<unsigned char>(0x10000, 0);
+    std::vector<unsigned char> length_ = std::vector<unsigned char>(0x10000, 0);
 };
 
-Units Filtered(const Units& text, Membership* set, Membership* other = nullptr) {
+Units filtered(const Units& text, Membership* set, Membership* other = nullptr) {
     Units kept;
     for (char16_t u : text)
         if (set->Holds(u) || (other != nullptr && other->Holds(u))) kept += u;
     return kept;
 }
 
-Units Questioned(const Units& text, Membership* set) {
+Units questioned(const Units& text, Membership* set) {
     Units out = text;
     for (char16_t& u : out)
         if (!set->Holds(u)) u = '?';
@@ -102,7 +105,7 @@ Units Questioned(const Units& text, Membership* set) {
 }
 
 // ASCII and CNS plane 1: what EUC-TW writes in one or two bytes.
-Units PlaneOne(const Units& text) {
+Units planeOne(const Units& text) {
     Membership cns(NEWUNICODETOCNS116431ENCODINGCONVERTER, NEWCNS116431TOUNICODEENCODINGCONVERTER);
     Units kept;
     for (char16_t u : text)
@@ -110,16 +113,16 @@ Units PlaneOne(const Units& text) {
     return kept;
 }
 
-std::string Utf8(const Units& units) {
-    return Iconv("UTF-16LE", "UTF-8", UnitsToBytes(units));
+std::string utf8(const Units& units) {
+    return viaIconv("UTF-16LE", "UTF-8", unitsToBytes(units));
 }
 
 class CckPeerTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        zhCN = new Units(Catalogues("zh_CN"));
-        zhTW = new Units(Catalogues("zh_TW"));
-        ko = new Units(Catalogues("ko"));
+        zhCN = new Units(catalogues("zh_CN"));
+        zhTW = new Units(catalogues("zh_TW"));
+        ko = new Units(catalogues("ko"));
     }
     static void TearDownTestSuite() {
         delete zhCN;
@@ -179,8 +182,8 @@ TEST_F(CckPeerTest, CataloguesRoundTrip) {
     };
     for (const Pair& p : pairs) {
         Membership set(p.setEncoder, p.setDecoder);
-        Units expected = Questioned(*p.text, &set);
-        Units back = Decode(p.decoder, Encode(p.encoder, *p.text));
+        Units expected = questioned(*p.text, &set);
+        Units back = decode(p.decoder, encode(p.encoder, *p.text));
         EXPECT_TRUE(back == expected) << p.name;
         // Most of the text is in the set: a round trip of "?" alone would prove nothing.
         EXPECT_LT(std::count(expected.begin(), expected.end(), u'?'), (long)p.text->size() / 20)
@@ -189,77 +192,77 @@ TEST_F(CckPeerTest, CataloguesRoundTrip) {
     // ISO-2022-CN-CNS carries planes 1 and 2; plane 3 comes back as "?".
     Membership plane12(NEWUNICODETOISO2022CNCNSENCODINGCONVERTER,
                        NEWISO2022CNTOUNICODEENCODINGCONVERTER);
-    Units back = Decode(NEWISO2022CNTOUNICODEENCODINGCONVERTER,
-                        Encode(NEWUNICODETOISO2022CNCNSENCODINGCONVERTER, *zhTW));
-    EXPECT_TRUE(back == Questioned(*zhTW, &plane12));
+    Units back = decode(NEWISO2022CNTOUNICODEENCODINGCONVERTER,
+                        encode(NEWUNICODETOISO2022CNCNSENCODINGCONVERTER, *zhTW));
+    EXPECT_TRUE(back == questioned(*zhTW, &plane12));
 }
 
 // glibc and Python read our plain-set output as we do.
 TEST_F(CckPeerTest, PeersReadOurOutput) {
     Membership gb(NEWUNICODETOGB23121ENCODINGCONVERTER, NEWGB23121TOUNICODEENCODINGCONVERTER);
-    Units text = Filtered(*zhCN, &gb);
-    Bytes ours = Encode(NEWUNICODETOGB23121ENCODINGCONVERTER, text);
-    EXPECT_TRUE(BytesToUnits(Iconv("GB2312", "UTF-16LE", ours)) == text);
-    EXPECT_EQ(RunPython("cck_encode.py", ours, "gb2312 --decode"), Utf8(text));
+    Units text = filtered(*zhCN, &gb);
+    Bytes ours = encode(NEWUNICODETOGB23121ENCODINGCONVERTER, text);
+    EXPECT_TRUE(bytesToUnits(viaIconv("GB2312", "UTF-16LE", ours)) == text);
+    EXPECT_EQ(runPython("cck_encode.py", ours, "gb2312 --decode"), utf8(text));
 
     // CNS plane 1 (and ASCII): the EUC-TW form that glibc's EUC-TW reads.
-    Units plane1 = PlaneOne(*zhTW);
+    Units plane1 = planeOne(*zhTW);
     ASSERT_GT(plane1.size(), zhTW->size() / 2);
-    ours = Encode(NEWUNICODETOCNS116431ENCODINGCONVERTER, plane1);
-    EXPECT_TRUE(BytesToUnits(Iconv("EUC-TW", "UTF-16LE", ours)) == plane1);
+    ours = encode(NEWUNICODETOCNS116431ENCODINGCONVERTER, plane1);
+    EXPECT_TRUE(bytesToUnits(viaIconv("EUC-TW", "UTF-16LE", ours)) == plane1);
 
     Membership ksc(NEWUNICODETOKSC5601ENCODINGCONVERTER, NEWKSC5601TOUNICODEENCODINGCONVERTER);
-    Units korean = Filtered(*ko, &ksc);
-    ours = Encode(NEWUNICODETOKSC5601ENCODINGCONVERTER, korean);
-    EXPECT_TRUE(BytesToUnits(Iconv("EUC-KR", "UTF-16LE", ours)) == korean);
-    EXPECT_EQ(RunPython("cck_encode.py", ours, "euc_kr --decode"), Utf8(korean));
+    Units korean = filtered(*ko, &ksc);
+    ours = encode(NEWUNICODETOKSC5601ENCODINGCONVERTER, korean);
+    EXPECT_TRUE(bytesToUnits(viaIconv("EUC-KR", "UTF-16LE", ours)) == korean);
+    EXPECT_EQ(runPython("cck_encode.py", ours, "euc_kr --decode"), utf8(korean));
 }
 
 // Python and glibc read our stateful output as we wrote it.
 TEST_F(CckPeerTest, PeersReadOurStatefulOutput) {
     Membership gb(NEWUNICODETOGB23121ENCODINGCONVERTER, NEWGB23121TOUNICODEENCODINGCONVERTER);
-    Units text = Filtered(*zhCN, &gb);
-    Bytes hz = Encode(NEWUNICODETOHZENCODINGCONVERTER, text);
-    EXPECT_EQ(RunPython("cck_encode.py", hz, "hz --decode"), Utf8(text));
-    Bytes cn = Encode(NEWUNICODETOISO2022CNGBENCODINGCONVERTER, text);
-    EXPECT_TRUE(BytesToUnits(Iconv("ISO-2022-CN", "UTF-16LE", cn)) == text);
+    Units text = filtered(*zhCN, &gb);
+    Bytes hz = encode(NEWUNICODETOHZENCODINGCONVERTER, text);
+    EXPECT_EQ(runPython("cck_encode.py", hz, "hz --decode"), utf8(text));
+    Bytes cn = encode(NEWUNICODETOISO2022CNGBENCODINGCONVERTER, text);
+    EXPECT_TRUE(bytesToUnits(viaIconv("ISO-2022-CN", "UTF-16LE", cn)) == text);
 
     Membership ksc(NEWUNICODETOKSC5601ENCODINGCONVERTER, NEWKSC5601TOUNICODEENCODINGCONVERTER);
-    Units korean = Filtered(*ko, &ksc);
-    Bytes kr = Encode(NEWUNICODETOISO2022KRENCODINGCONVERTER, korean);
-    EXPECT_EQ(RunPython("cck_encode.py", kr, "iso2022_kr --decode"), Utf8(korean));
-    EXPECT_TRUE(BytesToUnits(Iconv("ISO-2022-KR", "UTF-16LE", kr)) == korean);
+    Units korean = filtered(*ko, &ksc);
+    Bytes kr = encode(NEWUNICODETOISO2022KRENCODINGCONVERTER, korean);
+    EXPECT_EQ(runPython("cck_encode.py", kr, "iso2022_kr --decode"), utf8(korean));
+    EXPECT_TRUE(bytesToUnits(viaIconv("ISO-2022-KR", "UTF-16LE", kr)) == korean);
 
     // ISO-2022-CN-CNS, plane 1 only: glibc reads a single shift 2 for one character only.
-    Units plane1 = PlaneOne(*zhTW);
-    Bytes cns = Encode(NEWUNICODETOISO2022CNCNSENCODINGCONVERTER, plane1);
-    EXPECT_TRUE(BytesToUnits(Iconv("ISO-2022-CN", "UTF-16LE", cns)) == plane1);
+    Units plane1 = planeOne(*zhTW);
+    Bytes cns = encode(NEWUNICODETOISO2022CNCNSENCODINGCONVERTER, plane1);
+    EXPECT_TRUE(bytesToUnits(viaIconv("ISO-2022-CN", "UTF-16LE", cns)) == plane1);
 }
 
 // We read what Python's hz and iso2022_kr and glibc's ISO-2022-CN write.
 TEST_F(CckPeerTest, WeReadPeersStatefulOutput) {
     Membership gb(NEWUNICODETOGB23121ENCODINGCONVERTER, NEWGB23121TOUNICODEENCODINGCONVERTER);
-    Units text = Filtered(*zhCN, &gb);
-    Bytes hz = RunPython("cck_encode.py", Utf8(text), "hz");
-    EXPECT_TRUE(Decode(NEWHZTOUNICODEENCODINGCONVERTER, hz) == text);
+    Units text = filtered(*zhCN, &gb);
+    Bytes hz = runPython("cck_encode.py", utf8(text), "hz");
+    EXPECT_TRUE(decode(NEWHZTOUNICODEENCODINGCONVERTER, hz) == text);
 
     Membership ksc(NEWUNICODETOKSC5601ENCODINGCONVERTER, NEWKSC5601TOUNICODEENCODINGCONVERTER);
-    Units korean = Filtered(*ko, &ksc);
-    Bytes kr = RunPython("cck_encode.py", Utf8(korean), "iso2022_kr");
-    EXPECT_TRUE(Decode(NEWISO2022KRTOUNICODEENCODINGCONVERTER, kr) == korean);
+    Units korean = filtered(*ko, &ksc);
+    Bytes kr = runPython("cck_encode.py", utf8(korean), "iso2022_kr");
+    EXPECT_TRUE(decode(NEWISO2022KRTOUNICODEENCODINGCONVERTER, kr) == korean);
 
     // glibc writes GB 2312 where it can, else CNS plane 1, and once plane 1 is designated it
     // takes plane 2 (single shift 2) before GB 2312. Its single shift 2 covers one character,
     // ours stays in force, so the texts are kept to GB 2312 (simplified) and to CNS plane 1
     // (traditional, where lines switch between GB 2312 and plane 1 without another SO).
-    Bytes cn = Iconv("UTF-16LE", "ISO-2022-CN", UnitsToBytes(text));
-    EXPECT_TRUE(Decode(NEWISO2022CNTOUNICODEENCODINGCONVERTER, cn) == text);
-    Units plane1 = PlaneOne(*zhTW);
-    cn = Iconv("UTF-16LE", "ISO-2022-CN", UnitsToBytes(plane1));
+    Bytes cn = viaIconv("UTF-16LE", "ISO-2022-CN", unitsToBytes(text));
+    EXPECT_TRUE(decode(NEWISO2022CNTOUNICODEENCODINGCONVERTER, cn) == text);
+    Units plane1 = planeOne(*zhTW);
+    cn = viaIconv("UTF-16LE", "ISO-2022-CN", unitsToBytes(plane1));
     ASSERT_NE(cn.find("\x1B$)G"), Bytes::npos);  // both sets are really in use
     ASSERT_NE(cn.find("\x1B$)A"), Bytes::npos);
     ASSERT_EQ(cn.find("\x1BN"), Bytes::npos);
-    EXPECT_TRUE(Decode(NEWISO2022CNTOUNICODEENCODINGCONVERTER, cn) == plane1);
+    EXPECT_TRUE(decode(NEWISO2022CNTOUNICODEENCODINGCONVERTER, cn) == plane1);
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ TEST(CckSharedTest, ConvertsThroughTheLibraryOpenedByFileName) {
 }
 
 TEST(CckSharedTest, ExportsFactoriesAndSetsOnly) {
-    const std::set<std::string> symbols = DynamicSymbols(VQ_PROGRAM_VQCCK31);
+    const std::set<std::string> symbols = dynamicSymbols(VQ_PROGRAM_VQCCK31);
     size_t factories = 0;
     for (const std::string& name : symbols) {
         factories += name.rfind("NEW", 0) == 0;

@@ -24,7 +24,7 @@ constexpr const char* kUCS2 = "ISO-10646-UCS-2";
 
 // The (source, target) pairs of the set's lines in the shipped registry file, which the generator
 // writes from the library's exports and a test keeps equal to its output.
-std::vector<std::pair<std::string, std::string>> ShippedPairs() {
+std::vector<std::pair<std::string, std::string>> shippedPairs() {
     std::istringstream lines(
         vqtest::readFile(std::string(VQ_SOURCE_DIR) + "/conversion/data/conv31/encreg.txt"));
     std::vector<std::pair<std::string, std::string>> pairs;
@@ -43,7 +43,7 @@ std::vector<std::pair<std::string, std::string>> ShippedPairs() {
 // of its row's direction.
 TEST(CckStaticSetTest, RowsAreTheShippedLinesAndMakeTheirConverters) {
     EXPECT_EQ(_STATICLINK_VQCCK_, _EXPORT_STATICLINK_VQCCK_);
-    const auto shipped = ShippedPairs();
+    const auto shipped = shippedPairs();
     ASSERT_EQ(shipped.size(), 19u);
     size_t i = 0;
     for (; _EXPORT_STATICLINK_VQCCK_[i].factoryName != nullptr; ++i) {

@@ -33,7 +33,7 @@ struct Deviations {
     std::map<uint16_t, uint32_t> encode;  // unit -> our code
 };
 
-Bytes CodeBytes(uint32_t code) {
+Bytes codeBytes(uint32_t code) {
     Bytes b;
     if (code > 0xFFFFFF) b.push_back(static_cast<char>(code >> 24));
     if (code > 0xFFFF) b.push_back(static_cast<char>(code >> 16));
@@ -42,16 +42,16 @@ Bytes CodeBytes(uint32_t code) {
     return b;
 }
 
-uint32_t CodeValue(const Bytes& b) {
+uint32_t codeValue(const Bytes& b) {
     uint32_t v = 0;
     for (unsigned char c : b) v = (v << 8) | c;
     return v;
 }
 
-Mapping FromPython(const char* codec, const char* leads, const char* trails) {
+Mapping fromPython(const char* codec, const char* leads, const char* trails) {
     Mapping m;
     std::istringstream lines(
-        RunPython("cck_charsets.py", "", std::string(codec) + " " + leads + " " + trails));
+        runPython("cck_charsets.py", "", std::string(codec) + " " + leads + " " + trails));
     std::string kind;
     std::string a;
     std::string b;
@@ -65,7 +65,7 @@ Mapping FromPython(const char* codec, const char* leads, const char* trails) {
 }
 
 // A committed dump ("0xCODE<TAB>0xUNIT"); its encoder is its exact inverse.
-Mapping FromDump(const char* file) {
+Mapping fromDump(const char* file) {
     Mapping m;
     std::ifstream in(std::string(VQ_SOURCE_DIR) + "/conversion/tools/dumps/" + file);
     std::string line;
@@ -90,16 +90,16 @@ Mapping FromDump(const char* file) {
 class GlibcSource {
   public:
     explicit GlibcSource(const char* charset)
-        : fDecoder(iconv_open("UTF-32LE", charset)), fEncoder(iconv_open(charset, "UTF-32LE")) {}
+        : decoder_(iconv_open("UTF-32LE", charset)), encoder_(iconv_open(charset, "UTF-32LE")) {}
     ~GlibcSource() {
-        iconv_close(fDecoder);
-        iconv_close(fEncoder);
+        iconv_close(decoder_);
+        iconv_close(encoder_);
     }
-    bool ok() const { return fDecoder != (iconv_t)-1 && fEncoder != (iconv_t)-1; }
+    bool ok() const { return decoder_ != (iconv_t)-1 && encoder_ != (iconv_t)-1; }
 
     void Decode(uint32_t code, Mapping* m) {
-        Bytes in = CodeBytes(code);
-        Bytes out = Run(fDecoder, in);
+        Bytes in = codeBytes(code);
+        Bytes out = Run(decoder_, in);
         if (out.size() != 4) return;
         uint32_t u;
         std::memcpy(&u, out.data(), 4);
@@ -110,8 +110,8 @@ class GlibcSource {
         uint32_t u = unit;
         Bytes in(4, '\0');
         std::memcpy(&in[0], &u, 4);
-        Bytes out = Run(fEncoder, in);
-        if (!out.empty()) m->encode[unit] = CodeValue(out);
+        Bytes out = Run(encoder_, in);
+        if (!out.empty()) m->encode[unit] = codeValue(out);
     }
 
   private:
@@ -126,11 +126,11 @@ class GlibcSource {
         return Bytes(buffer, sizeof buffer - outLeft);
     }
 
-    iconv_t fDecoder;
-    iconv_t fEncoder;
+    iconv_t decoder_;
+    iconv_t encoder_;
 };
 
-Mapping FromGlibc(const char* charset, unsigned leadLo, unsigned leadHi, unsigned trailLo,
+Mapping fromGlibc(const char* charset, unsigned leadLo, unsigned leadHi, unsigned trailLo,
                   unsigned trailHi) {
     Mapping m;
     GlibcSource glibc(charset);
@@ -147,10 +147,10 @@ Mapping FromGlibc(const char* charset, unsigned leadLo, unsigned leadHi, unsigne
 
 // Our decoding of one code: the unit when the converter took exactly the code's bytes, else
 // the first unit it wrote (U+FFFD for a code it does not know); -1 when it wrote nothing.
-long OurDecoding(TEncodingConverter* c, uint32_t code, unsigned length, long* status) {
-    Bytes in = CodeBytes(code);
+long ourDecoding(TEncodingConverter* c, uint32_t code, unsigned length, long* status) {
+    Bytes in = codeBytes(code);
     while (in.size() < length) in.insert(in.begin(), '\0');
-    Conversion r = ConvertWith(c, in);
+    Conversion r = convertWith(c, in);
     *status = r.status;
     if (r.written < 2) return -1;
     uint16_t u;
@@ -159,15 +159,15 @@ long OurDecoding(TEncodingConverter* c, uint32_t code, unsigned length, long* st
     return u;
 }
 
-uint32_t OurEncoding(TEncodingConverter* c, uint16_t unit) {
-    Conversion r = ConvertWith(c, UnitsToBytes(Units(1, static_cast<char16_t>(unit))));
+uint32_t ourEncoding(TEncodingConverter* c, uint16_t unit) {
+    Conversion r = convertWith(c, unitsToBytes(Units(1, static_cast<char16_t>(unit))));
     EXPECT_EQ(r.status, 1) << std::hex << unit;
-    return CodeValue(r.output);
+    return codeValue(r.output);
 }
 
 // Decodes every single byte and every two-byte code whose lead byte starts a code of the source,
 // and encodes every BMP unit, comparing with the source as adjusted by the deviations.
-void CheckDoubleByteSet(const char* name, NLS_ConverterFactory into, NLS_ConverterFactory outOf,
+void checkDoubleByteSet(const char* name, NLS_ConverterFactory into, NLS_ConverterFactory outOf,
                         const Mapping& source, const Deviations& deviations) {
     ASSERT_FALSE(source.decode.empty()) << name;
     for (const auto& [code, unit] : deviations.decode) {
@@ -195,7 +195,7 @@ void CheckDoubleByteSet(const char* name, NLS_ConverterFactory into, NLS_Convert
     };
     for (uint32_t b = 0; b < 0x100; ++b) {
         long status = 0;
-        long got = OurDecoding(decoder.get(), b, 1, &status);
+        long got = ourDecoding(decoder.get(), b, 1, &status);
         if (leads.count(b)) {
             if (status != NLS_CONVERSION_SOURCE_EXHAUSTED && ++differences < 20)
                 ADD_FAILURE() << name << ": lead byte 0x" << std::hex << b << " alone gives "
@@ -209,7 +209,7 @@ void CheckDoubleByteSet(const char* name, NLS_ConverterFactory into, NLS_Convert
         for (uint32_t trail = 0; trail < 0x100; ++trail) {
             uint32_t code = (lead << 8) | trail;
             long status = 0;
-            long got = OurDecoding(decoder.get(), code, 2, &status);
+            long got = ourDecoding(decoder.get(), code, 2, &status);
             if (got != expectedUnit(code) && ++differences < 20)
                 ADD_FAILURE() << name << ": 0x" << std::hex << code << " gives " << got
                               << ", expected " << expectedUnit(code);
@@ -223,7 +223,7 @@ void CheckDoubleByteSet(const char* name, NLS_ConverterFactory into, NLS_Convert
         uint32_t want = d != deviations.encode.end() ? d->second
                         : s != source.encode.end()   ? s->second
                                                      : kQuestionMark;
-        uint32_t got = OurEncoding(encoder.get(), unit);
+        uint32_t got = ourEncoding(encoder.get(), unit);
         if (got != want && ++differences < 20)
             ADD_FAILURE() << name << ": U+" << std::hex << u << " gives 0x" << got
                           << ", expected 0x" << want;
@@ -232,7 +232,7 @@ void CheckDoubleByteSet(const char* name, NLS_ConverterFactory into, NLS_Convert
 }
 
 TEST(CckTablesTest, Big5AgainstPython) {
-    Mapping python = FromPython("big5", "81 FE", "40 FE");
+    Mapping python = fromPython("big5", "81 FE", "40 FE");
     // Python's duplicates and compatibility codes that this set leaves unmapped: the second codes
     // of U+5341 and U+5345 (0xA2CC, 0xA2CE; also at 0xA451, 0xA4CA) and of U+FF0F and U+FF3C
     // (0xA1FE, 0xA240; also at 0xA241, 0xA242), and 0xA15A, 0xA1C3, 0xA1C5, whose characters
@@ -241,23 +241,23 @@ TEST(CckTablesTest, Big5AgainstPython) {
     for (uint32_t code : {0xA15A, 0xA1FE, 0xA240, 0xA2CC, 0xA2CE, 0xA1C3, 0xA1C5})
         dev.decode[code] = kFFFD;
     for (uint16_t unit : {0x2574, 0xFFE3, 0x02CD}) dev.encode[unit] = kQuestionMark;
-    CheckDoubleByteSet("Big5", NEWBIG5TOUNICODEENCODINGCONVERTER, NEWUNICODETOBIG5ENCODINGCONVERTER,
+    checkDoubleByteSet("Big5", NEWBIG5TOUNICODEENCODINGCONVERTER, NEWUNICODETOBIG5ENCODINGCONVERTER,
                        python, dev);
 }
 
 TEST(CckTablesTest, GB2312AgainstPythonAndGlibc) {
     // Python's gb2312 and glibc's GB2312 are the same table; each is checked whole.
-    Mapping python = FromPython("gb2312", "A1 FE", "A1 FE");
-    CheckDoubleByteSet("GB2312/Python", NEWGB23121TOUNICODEENCODINGCONVERTER,
+    Mapping python = fromPython("gb2312", "A1 FE", "A1 FE");
+    checkDoubleByteSet("GB2312/Python", NEWGB23121TOUNICODEENCODINGCONVERTER,
                        NEWUNICODETOGB23121ENCODINGCONVERTER, python, {});
-    Mapping glibc = FromGlibc("GB2312", 0xA1, 0xFE, 0xA1, 0xFE);
-    CheckDoubleByteSet("GB2312/glibc", NEWGB23121TOUNICODEENCODINGCONVERTER,
+    Mapping glibc = fromGlibc("GB2312", 0xA1, 0xFE, 0xA1, 0xFE);
+    checkDoubleByteSet("GB2312/glibc", NEWGB23121TOUNICODEENCODINGCONVERTER,
                        NEWUNICODETOGB23121ENCODINGCONVERTER, glibc, {});
 }
 
 TEST(CckTablesTest, GBKAgainstOpenJdk) {
-    CheckDoubleByteSet("GBK", NEWGBKTOUNICODEENCODINGCONVERTER, NEWUNICODETOGBKENCODINGCONVERTER,
-                       FromDump("java_GBK.txt"), {});
+    checkDoubleByteSet("GBK", NEWGBKTOUNICODEENCODINGCONVERTER, NEWUNICODETOGBKENCODINGCONVERTER,
+                       fromDump("java_GBK.txt"), {});
 }
 
 TEST(CckTablesTest, KSC5601AgainstGlibcAndPython) {
@@ -274,23 +274,23 @@ TEST(CckTablesTest, KSC5601AgainstGlibcAndPython) {
         kPre1998.decode[c1] = kFFFD;
         kPre1998.encode[c1] = kQuestionMark;
     }
-    Mapping glibc = FromGlibc("EUC-KR", 0xA1, 0xFE, 0xA1, 0xFE);
-    CheckDoubleByteSet("KS C 5601/glibc", NEWKSC5601TOUNICODEENCODINGCONVERTER,
+    Mapping glibc = fromGlibc("EUC-KR", 0xA1, 0xFE, 0xA1, 0xFE);
+    checkDoubleByteSet("KS C 5601/glibc", NEWKSC5601TOUNICODEENCODINGCONVERTER,
                        NEWUNICODETOKSC5601ENCODINGCONVERTER, glibc, kPre1998);
 
     // Python's euc_kr has two of those additions (not 0xA2E8), and reads 0xA4D4, the hangul
     // filler, only as the start of an eight-byte composed syllable, never alone.
-    Mapping python = FromPython("euc_kr", "A1 FE", "A1 FE");
+    Mapping python = fromPython("euc_kr", "A1 FE", "A1 FE");
     Deviations dev;
     dev.decode = {{0xA2E6, kFFFD}, {0xA2E7, kFFFD}, {0xA4D4, 0x3164}};
     dev.encode = {{0x20AC, kQuestionMark}, {0x00AE, kQuestionMark}};
-    CheckDoubleByteSet("KS C 5601/Python", NEWKSC5601TOUNICODEENCODINGCONVERTER,
+    checkDoubleByteSet("KS C 5601/Python", NEWKSC5601TOUNICODEENCODINGCONVERTER,
                        NEWUNICODETOKSC5601ENCODINGCONVERTER, python, dev);
 }
 
 TEST(CckTablesTest, Cp949AgainstOpenJdk) {
-    CheckDoubleByteSet("Cp949", NEWCP949TOUNICODEENCODINGCONVERTER,
-                       NEWUNICODETOCP949ENCODINGCONVERTER, FromDump("java_x-IBM949.txt"), {});
+    checkDoubleByteSet("Cp949", NEWCP949TOUNICODEENCODINGCONVERTER,
+                       NEWUNICODETOCP949ENCODINGCONVERTER, fromDump("java_x-IBM949.txt"), {});
 }
 
 // EUC-TW: plane 1 as byte pairs, planes 2 and 3 as 0x8E 0xA2/0xA3 b3 b4, against glibc.
@@ -318,7 +318,7 @@ TEST(CckTablesTest, EucTwAgainstGlibc) {
         auto s = source.decode.find(code);
         long want = s == source.decode.end() ? kFFFD : s->second;
         long status = 0;
-        long got = OurDecoding(decoder.get(), code, length, &status);
+        long got = ourDecoding(decoder.get(), code, length, &status);
         ++checked;
         if (got != want && ++differences < 20)
             ADD_FAILURE() << "EUC-TW 0x" << std::hex << code << " gives " << got << ", expected "
@@ -337,7 +337,7 @@ TEST(CckTablesTest, EucTwAgainstGlibc) {
     // 0x8E 0xA1 as plane 1 again, and planes 4 to 7).
     for (uint32_t code : {0x8EA1A4A1u, 0x8EA4A1A1u, 0x8EA7A1A1u, 0x8E41A1A1u}) {
         long status = 0;
-        EXPECT_EQ(OurDecoding(decoder.get(), code, 4, &status), kFFFD) << std::hex << code;
+        EXPECT_EQ(ourDecoding(decoder.get(), code, 4, &status), kFFFD) << std::hex << code;
         EXPECT_EQ(status, 1);
     }
     // Units that glibc writes in planes 4 to 7 are beyond this set: they are written as "?".
@@ -350,7 +350,7 @@ TEST(CckTablesTest, EucTwAgainstGlibc) {
             want = kQuestionMark;
             ++beyondPlane3;
         }
-        uint32_t got = OurEncoding(encoder.get(), static_cast<uint16_t>(u));
+        uint32_t got = ourEncoding(encoder.get(), static_cast<uint16_t>(u));
         if (got != want && ++differences < 20)
             ADD_FAILURE() << "EUC-TW U+" << std::hex << u << " gives 0x" << got << ", expected 0x"
                           << want;

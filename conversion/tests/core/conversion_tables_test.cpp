@@ -34,7 +34,7 @@ struct Deleter {
 };
 using ConverterPtr = std::unique_ptr<TEncodingConverter, Deleter>;
 
-Bytes Through(TEncodingConverter* c, const Bytes& in, long* status = nullptr,
+Bytes through(TEncodingConverter* c, const Bytes& in, long* status = nullptr,
               unsigned* used = nullptr) {
     unsigned size = 0;
     c->TargetBufferSize(nullptr, static_cast<unsigned>(in.size()), &size);
@@ -48,14 +48,14 @@ Bytes Through(TEncodingConverter* c, const Bytes& in, long* status = nullptr,
     return Bytes(reinterpret_cast<char*>(dst.data()), written);
 }
 
-Bytes Code(unsigned code) {
+Bytes codeBytes(unsigned code) {
     Bytes b;
     if (code > 0xFF) b.push_back(static_cast<char>(code >> 8));
     b.push_back(static_cast<char>(code & 0xFF));
     return b;
 }
 
-Bytes Unit(uint16_t u) {
+Bytes unitBytes(uint16_t u) {
     Bytes b(2, '\0');
     std::memcpy(&b[0], &u, 2);
     return b;
@@ -88,7 +88,7 @@ const DoubleByteSet kSets[] = {
      93},
 };
 
-const DoubleByteSet& Set(const std::string& name) {
+const DoubleByteSet& doubleByteSet(const std::string& name) {
     for (const auto& s : kSets)
         if (name == s.name) return s;
     throw std::runtime_error("no set " + name);
@@ -234,22 +234,22 @@ const Row kRows[] = {
 
 TEST(DoubleByteTables, TellingRowsThroughTheBases) {
     for (const Row& r : kRows) {
-        const DoubleByteSet& s = Set(r.set);
+        const DoubleByteSet& s = doubleByteSet(r.set);
         if (r.way != Row::kEncode) {
             ConverterPtr in(new TDoubleByteToUnicodeEncodingConverter(r.set, "ISO-10646-UCS-2",
                                                                       s.toRows, s.toMap));
             long status = 0;
             // An unmapped pair whose second byte is ASCII takes its lead byte alone.
             const bool asciiTrail = r.code > 0xFF && (r.code & 0xFF) < 0x80 && r.unit == 0xFFFD;
-            EXPECT_EQ(Through(in.get(), Code(r.code), &status),
-                      Unit(r.unit) + (asciiTrail ? Unit(r.code & 0xFF) : Bytes()))
+            EXPECT_EQ(through(in.get(), codeBytes(r.code), &status),
+                      unitBytes(r.unit) + (asciiTrail ? unitBytes(r.code & 0xFF) : Bytes()))
                 << r.set << " 0x" << std::hex << r.code;
             EXPECT_EQ(status, 1);
         }
         if (r.way != Row::kDecode) {
             ConverterPtr out(new TUnicodeToDoubleByteEncodingConverter("ISO-10646-UCS-2", r.set,
                                                                        s.fromRows, s.fromMap));
-            EXPECT_EQ(Through(out.get(), Unit(r.unit)), Code(r.code))
+            EXPECT_EQ(through(out.get(), unitBytes(r.unit)), codeBytes(r.code))
                 << r.set << " U+" << std::hex << r.unit;
         }
     }
@@ -257,26 +257,26 @@ TEST(DoubleByteTables, TellingRowsThroughTheBases) {
 
 TEST(DoubleByteTables, EdgeCases) {
     // Big5 0xA4 0x40 converts to U+4E00 and back; a final lone 0xA4 stops with -1304.
-    const DoubleByteSet& big5 = Set("Big5");
+    const DoubleByteSet& big5 = doubleByteSet("Big5");
     ConverterPtr in(new TDoubleByteToUnicodeEncodingConverter("Big5", "ISO-10646-UCS-2",
                                                               big5.toRows, big5.toMap));
     long status = 0;
     unsigned used = 0;
-    EXPECT_EQ(Through(in.get(), "\x41\xA4", &status, &used), Unit(0x41));
+    EXPECT_EQ(through(in.get(), "\x41\xA4", &status, &used), unitBytes(0x41));
     EXPECT_EQ(status, -1304);
     EXPECT_EQ(used, 1u);
     // GBK 0x80 gives U+FFFD and consumes one byte.
-    const DoubleByteSet& gbk = Set("GBK");
+    const DoubleByteSet& gbk = doubleByteSet("GBK");
     ConverterPtr g(
         new TDoubleByteToUnicodeEncodingConverter("GBK", "ISO-10646-UCS-2", gbk.toRows, gbk.toMap));
-    EXPECT_EQ(Through(g.get(), "\x80\x41", &status, &used), Unit(0xFFFD) + Unit(0x41));
+    EXPECT_EQ(through(g.get(), "\x80\x41", &status, &used), unitBytes(0xFFFD) + unitBytes(0x41));
     EXPECT_EQ(used, 2u);
     // KS C 5601: 0xC9 and 0xFE are not lead bytes.
-    const DoubleByteSet& kr = Set("KS_C_5601-1987");
+    const DoubleByteSet& kr = doubleByteSet("KS_C_5601-1987");
     EXPECT_LE(kr.toRows[0xC9], 0);
     EXPECT_LE(kr.toRows[0xFE], 0);
     // Every KS C 5601 code is a Cp949 code of the same value, but six.
-    const DoubleByteSet& cp = Set("Cp949");
+    const DoubleByteSet& cp = doubleByteSet("Cp949");
     int differ = 0;
     for (int l = 0; l < 256; ++l) {
         if (kr.toRows[l] <= 0) continue;
@@ -292,13 +292,13 @@ TEST(DoubleByteTables, EdgeCases) {
 
 // ---- EUC-TW and EUC-JP arrays (their converters have their own Convert)
 
-// Into UCS-2: an absent row gives U+FFFD; out of UCS-2 (LookFrom) it gives "?".
-uint16_t Look(const uint16_t* rows, const uint16_t* map, unsigned index, unsigned low) {
+// Into UCS-2: an absent row gives U+FFFD; out of UCS-2 (lookFrom) it gives "?".
+uint16_t look(const uint16_t* rows, const uint16_t* map, unsigned index, unsigned low) {
     if (rows[index] == 0xFFFF) return 0xFFFD;
     return map[rows[index] * 256 + low];
 }
 
-uint16_t LookFrom(const uint16_t* rows, const uint16_t* map, uint16_t unit) {
+uint16_t lookFrom(const uint16_t* rows, const uint16_t* map, uint16_t unit) {
     if (rows[unit >> 8] == 0xFFFF) return '?';
     return map[rows[unit >> 8] * 256 + (unit & 0xFF)];
 }
@@ -314,15 +314,15 @@ TEST(EucTwTables, TellingRows) {
     EXPECT_EQ(kEucTwPlane1ToUcs2Rows[0], 0);
     EXPECT_EQ(kEucTwPlane1ToUcs2Map[0x41], 0x41);
     EXPECT_EQ(kEucTwPlane1ToUcs2Map[0x80], 0xFFFD);
-    EXPECT_EQ(Look(kEucTwPlane1ToUcs2Rows, kEucTwPlane1ToUcs2Map, 0xA1, 0xA1), 0x3000);
-    EXPECT_EQ(Look(kEucTwPlane1ToUcs2Rows, kEucTwPlane1ToUcs2Map, 0xA4, 0xA1), 0xFF10);
-    EXPECT_EQ(Look(kEucTwPlane2ToUcs2Rows, kEucTwPlane2ToUcs2Map, 0xA1, 0xA1), 0x4E42);
-    EXPECT_EQ(Look(kEucTwPlane1FromUcs2Rows, kEucTwPlane1FromUcs2Map, 0x30, 0x00), 0xA1A1);
-    EXPECT_EQ(Look(kEucTwPlane1FromUcs2Rows, kEucTwPlane1FromUcs2Map, 0xFF, 0x10), 0xA4A1);
-    EXPECT_EQ(Look(kEucTwPlane1FromUcs2Rows, kEucTwPlane1FromUcs2Map, 0x4E, 0x00), 0xC4A1);
-    EXPECT_EQ(Look(kEucTwPlane1FromUcs2Rows, kEucTwPlane1FromUcs2Map, 0x00, 0x41), 0x41);
-    EXPECT_EQ(Look(kEucTwPlane1FromUcs2Rows, kEucTwPlane1FromUcs2Map, 0x4E, 0x42), '?');
-    EXPECT_EQ(Look(kEucTwPlane2FromUcs2Rows, kEucTwPlane2FromUcs2Map, 0x4E, 0x42), 0xA1A1);
+    EXPECT_EQ(look(kEucTwPlane1ToUcs2Rows, kEucTwPlane1ToUcs2Map, 0xA1, 0xA1), 0x3000);
+    EXPECT_EQ(look(kEucTwPlane1ToUcs2Rows, kEucTwPlane1ToUcs2Map, 0xA4, 0xA1), 0xFF10);
+    EXPECT_EQ(look(kEucTwPlane2ToUcs2Rows, kEucTwPlane2ToUcs2Map, 0xA1, 0xA1), 0x4E42);
+    EXPECT_EQ(look(kEucTwPlane1FromUcs2Rows, kEucTwPlane1FromUcs2Map, 0x30, 0x00), 0xA1A1);
+    EXPECT_EQ(look(kEucTwPlane1FromUcs2Rows, kEucTwPlane1FromUcs2Map, 0xFF, 0x10), 0xA4A1);
+    EXPECT_EQ(look(kEucTwPlane1FromUcs2Rows, kEucTwPlane1FromUcs2Map, 0x4E, 0x00), 0xC4A1);
+    EXPECT_EQ(look(kEucTwPlane1FromUcs2Rows, kEucTwPlane1FromUcs2Map, 0x00, 0x41), 0x41);
+    EXPECT_EQ(look(kEucTwPlane1FromUcs2Rows, kEucTwPlane1FromUcs2Map, 0x4E, 0x42), '?');
+    EXPECT_EQ(look(kEucTwPlane2FromUcs2Rows, kEucTwPlane2FromUcs2Map, 0x4E, 0x42), 0xA1A1);
 }
 
 TEST(EucJpTables, TellingRows) {
@@ -344,35 +344,35 @@ TEST(EucJpTables, TellingRows) {
     int jis0208 = 0, kana = 0, jis0212 = 0;
     for (int b = 0xA1; b <= 0xFE; ++b)
         for (int t = 0; t < 256; ++t) {
-            jis0208 += Look(kEucJpToUcs2Rows, kEucJpToUcs2Map, b, t) != 0xFFFD;
-            jis0212 += Look(kEucJp0212ToUcs2Rows, kEucJp0212ToUcs2Map, b, t) != 0xFFFD;
+            jis0208 += look(kEucJpToUcs2Rows, kEucJpToUcs2Map, b, t) != 0xFFFD;
+            jis0212 += look(kEucJp0212ToUcs2Rows, kEucJp0212ToUcs2Map, b, t) != 0xFFFD;
         }
     for (int t = 0; t < 256; ++t)
-        kana += Look(kEucJpToUcs2Rows, kEucJpToUcs2Map, 0x8E, t) != 0xFFFD;
+        kana += look(kEucJpToUcs2Rows, kEucJpToUcs2Map, 0x8E, t) != 0xFFFD;
     EXPECT_EQ(jis0208, 6879);
     EXPECT_EQ(kana, 63);
     EXPECT_EQ(jis0212, 6067);
     // Telling rows.
     EXPECT_EQ(kEucJpToUcs2Map[0x7E], 0x7E);
     EXPECT_EQ(kEucJpToUcs2Map[0x7F], 0xFFFD);
-    EXPECT_EQ(Look(kEucJpToUcs2Rows, kEucJpToUcs2Map, 0xA4, 0xA2), 0x3042);
-    EXPECT_EQ(Look(kEucJpToUcs2Rows, kEucJpToUcs2Map, 0xA1, 0xBD), 0x2015);
-    EXPECT_EQ(Look(kEucJpToUcs2Rows, kEucJpToUcs2Map, 0x8E, 0xB1), 0xFF71);
-    EXPECT_EQ(Look(kEucJp0212ToUcs2Rows, kEucJp0212ToUcs2Map, 0xA2, 0xB7), 0x007E);
-    EXPECT_EQ(Look(kEucJp0212ToUcs2Rows, kEucJp0212ToUcs2Map, 0xA2, 0xC3), 0x00A6);
-    EXPECT_EQ(Look(kEucJp0212ToUcs2Rows, kEucJp0212ToUcs2Map, 0xB0, 0xA1), 0x4E02);
-    EXPECT_EQ(Look(kEucJpFromUcs2Rows, kEucJpFromUcs2Map, 0x30, 0x42), 0xA4A2);
-    EXPECT_EQ(Look(kEucJpFromUcs2Rows, kEucJpFromUcs2Map, 0xFF, 0x61), 0x8EA1);
-    EXPECT_EQ(Look(kEucJpFromUcs2Rows, kEucJpFromUcs2Map, 0x00, 0xA5), 0x5C);
-    EXPECT_EQ(Look(kEucJpFromUcs2Rows, kEucJpFromUcs2Map, 0x20, 0x3E), 0x7E);
-    EXPECT_EQ(Look(kEucJpFromUcs2Rows, kEucJpFromUcs2Map, 0x00, 0x7F), '?');
-    EXPECT_EQ(Look(kEucJpFromUcs2Rows, kEucJpFromUcs2Map, 0x00, 0xA6), '?');
-    EXPECT_EQ(Look(kEucJp0212FromUcs2Rows, kEucJp0212FromUcs2Map, 0x00, 0xA6), 0xA2C3);
+    EXPECT_EQ(look(kEucJpToUcs2Rows, kEucJpToUcs2Map, 0xA4, 0xA2), 0x3042);
+    EXPECT_EQ(look(kEucJpToUcs2Rows, kEucJpToUcs2Map, 0xA1, 0xBD), 0x2015);
+    EXPECT_EQ(look(kEucJpToUcs2Rows, kEucJpToUcs2Map, 0x8E, 0xB1), 0xFF71);
+    EXPECT_EQ(look(kEucJp0212ToUcs2Rows, kEucJp0212ToUcs2Map, 0xA2, 0xB7), 0x007E);
+    EXPECT_EQ(look(kEucJp0212ToUcs2Rows, kEucJp0212ToUcs2Map, 0xA2, 0xC3), 0x00A6);
+    EXPECT_EQ(look(kEucJp0212ToUcs2Rows, kEucJp0212ToUcs2Map, 0xB0, 0xA1), 0x4E02);
+    EXPECT_EQ(look(kEucJpFromUcs2Rows, kEucJpFromUcs2Map, 0x30, 0x42), 0xA4A2);
+    EXPECT_EQ(look(kEucJpFromUcs2Rows, kEucJpFromUcs2Map, 0xFF, 0x61), 0x8EA1);
+    EXPECT_EQ(look(kEucJpFromUcs2Rows, kEucJpFromUcs2Map, 0x00, 0xA5), 0x5C);
+    EXPECT_EQ(look(kEucJpFromUcs2Rows, kEucJpFromUcs2Map, 0x20, 0x3E), 0x7E);
+    EXPECT_EQ(look(kEucJpFromUcs2Rows, kEucJpFromUcs2Map, 0x00, 0x7F), '?');
+    EXPECT_EQ(look(kEucJpFromUcs2Rows, kEucJpFromUcs2Map, 0x00, 0xA6), '?');
+    EXPECT_EQ(look(kEucJp0212FromUcs2Rows, kEucJp0212FromUcs2Map, 0x00, 0xA6), 0xA2C3);
     // 0x8F 0xA2 0xB7 -> U+007E decodes only.
-    EXPECT_EQ(LookFrom(kEucJp0212FromUcs2Rows, kEucJp0212FromUcs2Map, 0x007E), '?');
+    EXPECT_EQ(lookFrom(kEucJp0212FromUcs2Rows, kEucJp0212FromUcs2Map, 0x007E), '?');
     for (uint16_t u : {0xFF5E, 0xFF0D, 0x2225, 0xE000}) {
-        EXPECT_EQ(LookFrom(kEucJpFromUcs2Rows, kEucJpFromUcs2Map, u), '?') << u;
-        EXPECT_EQ(LookFrom(kEucJp0212FromUcs2Rows, kEucJp0212FromUcs2Map, u), '?') << u;
+        EXPECT_EQ(lookFrom(kEucJpFromUcs2Rows, kEucJpFromUcs2Map, u), '?') << u;
+        EXPECT_EQ(lookFrom(kEucJp0212FromUcs2Rows, kEucJp0212FromUcs2Map, u), '?') << u;
     }
 }
 
@@ -380,7 +380,7 @@ TEST(EucJpTables, TellingRows) {
 
 resourceMapTable kAnyMap[] = {{1, "X.UF", "X.UT"}, {0, "", ""}};
 
-TEncodingConverter* SingleByte(unsigned short id, char direction) {
+TEncodingConverter* singleByte(unsigned short id, char direction) {
     static UnicodeTableSet sets[64];
     UnicodeTableSet* set = &sets[id & 63];
     *set = UnicodeTableSet{id, {{id, 0x00, 0xFF}, {0, 0xFF, 0}, {0, 0xFF, 0}, {0, 0xFF, 0}}};
@@ -396,19 +396,19 @@ TEST(SingleByteTables, ListsHoldTheTwentyThreeSetsInOrder) {
     for (unsigned i = 0; i < 23; ++i) {
         EXPECT_EQ(kSingleByteFromUcs2List[i].id, ids[i]);
         EXPECT_EQ(kSingleByteToUcs2List[i].id, ids[i]);
-        ConverterPtr in(SingleByte(ids[i], kIntoUCS2));
-        ConverterPtr out(SingleByte(ids[i], kOutOfUCS2));
+        ConverterPtr in(singleByte(ids[i], kIntoUCS2));
+        ConverterPtr out(singleByte(ids[i], kOutOfUCS2));
         EXPECT_EQ(in->GetStatus(), 1);
         EXPECT_EQ(out->GetStatus(), 1);
         // Every unit that a byte gives encodes to a byte that gives it back (to the byte itself
         // but for Cp874's five positional tone-mark variants, which encode as 0xE8..0xEC).
         for (int b = 0x20; b < 256; ++b) {
-            Bytes unit = Through(in.get(), Bytes(1, static_cast<char>(b)));
+            Bytes unit = through(in.get(), Bytes(1, static_cast<char>(b)));
             ASSERT_EQ(unit.size(), 2u);
-            if (unit == Unit(0xFFFD)) continue;
-            Bytes back = Through(out.get(), unit);
+            if (unit == unitBytes(0xFFFD)) continue;
+            Bytes back = through(out.get(), unit);
             ASSERT_EQ(back.size(), 1u);
-            EXPECT_EQ(Through(in.get(), back), unit) << ids[i] << " " << b;
+            EXPECT_EQ(through(in.get(), back), unit) << ids[i] << " " << b;
             bool variant = ids[i] == 58 && (b == 0xA0 || (b >= 0xDB && b <= 0xDE));
             if (!variant) {
                 EXPECT_EQ(back, Bytes(1, static_cast<char>(b))) << ids[i] << " " << b;
@@ -448,13 +448,13 @@ const SbRow kSbRows[] = {
 TEST(SingleByteTables, TellingRows) {
     for (const SbRow& r : kSbRows) {
         if (r.byte >= 0) {
-            ConverterPtr in(SingleByte(r.id, kIntoUCS2));
-            EXPECT_EQ(Through(in.get(), Bytes(1, static_cast<char>(r.byte))), Unit(r.unit))
+            ConverterPtr in(singleByte(r.id, kIntoUCS2));
+            EXPECT_EQ(through(in.get(), Bytes(1, static_cast<char>(r.byte))), unitBytes(r.unit))
                 << r.id << " 0x" << std::hex << r.byte;
         }
         if (r.encodes >= 0) {
-            ConverterPtr out(SingleByte(r.id, kOutOfUCS2));
-            EXPECT_EQ(Through(out.get(), Unit(r.unit)), Bytes(1, static_cast<char>(r.encodes)))
+            ConverterPtr out(singleByte(r.id, kOutOfUCS2));
+            EXPECT_EQ(through(out.get(), unitBytes(r.unit)), Bytes(1, static_cast<char>(r.encodes)))
                 << r.id << " U+" << std::hex << r.unit;
         }
     }
@@ -462,10 +462,10 @@ TEST(SingleByteTables, TellingRows) {
 
 TEST(SingleByteTables, MacSetsMapTheirCountsOfBytes) {
     for (auto [id, count] : {std::pair<unsigned short, int>{21, 189}, {22, 202}}) {
-        ConverterPtr in(SingleByte(id, kIntoUCS2));
+        ConverterPtr in(singleByte(id, kIntoUCS2));
         int mapped = 0;
         for (int b = 0x20; b <= 0xFE; ++b)
-            mapped += Through(in.get(), Bytes(1, static_cast<char>(b))) != Unit(0xFFFD);
+            mapped += through(in.get(), Bytes(1, static_cast<char>(b))) != unitBytes(0xFFFD);
         EXPECT_EQ(mapped, count) << id;
     }
 }

@@ -26,15 +26,15 @@ class DispatchProbe : public TEncodingConverter {
 
 class CountingDetector : public TAutoDetector {
   public:
-    explicit CountingDetector(int* destroyed) : fDestroyed(destroyed) {}
-    ~CountingDetector() override { ++*fDestroyed; }
+    explicit CountingDetector(int* destroyed) : destroyed_(destroyed) {}
+    ~CountingDetector() override { ++*destroyed_; }
     void DetectorEncoding(char* name) override { std::strcpy(name, "PROBE"); }
     long DetectBufferEncoding(const char*, unsigned, _NLS_AUTO_DETECT_RESULT*) override {
         return kNlsOk;
     }
 
   private:
-    int* fDestroyed;
+    int* destroyed_;
 };
 
 TEST(TEncodingConverter, TargetBufferSizeIsFactorTimesLengthPlusTwo) {

@@ -65,8 +65,8 @@ class Contract : public ::testing::TestWithParam<Built> {
             int k = kind(rng);
             text += static_cast<char16_t>(k < 4 ? ascii(rng) : k < 7 ? any(rng) : u'&');
         }
-        if (GetParam().fromUCS2) return UnitsToBytes(text);
-        Bytes encoded = text.empty() ? Bytes() : EncodedForm(UnitsToBytes(text));
+        if (GetParam().fromUCS2) return unitsToBytes(text);
+        Bytes encoded = text.empty() ? Bytes() : EncodedForm(unitsToBytes(text));
         if (kind(rng) == 0 && !encoded.empty()) encoded[byte(rng) % encoded.size()] = byte(rng);
         return encoded;
     }
@@ -75,7 +75,7 @@ class Contract : public ::testing::TestWithParam<Built> {
         const Built& b = GetParam();
         for (const Built& other : kBuilt) {
             if (other.fromUCS2 && std::string(other.to) == b.from) {
-                return ConvertWith(ConverterPtr(other.factory()).get(), units).output;
+                return convertWith(ConverterPtr(other.factory()).get(), units).output;
             }
         }
         return units;
@@ -110,7 +110,7 @@ TEST_P(Contract, NullArgumentsAreRefusedWithZeroCounts) {
 TEST_P(Contract, EmptySourceWritesOnlyTheTerminator) {
     const Built& b = GetParam();
     ConverterPtr c = Make();
-    Conversion r = ConvertWith(c.get(), "", 8);
+    Conversion r = convertWith(c.get(), "", 8);
     if (b.factory == NEWLATIN1TOUNICODEENCODINGCONVERTER) {
         EXPECT_EQ(r.status, NLS_PARAM_ERROR);  // this one refuses a zero length
         return;
@@ -123,7 +123,7 @@ TEST_P(Contract, EmptySourceWritesOnlyTheTerminator) {
 
 TEST_P(Contract, OddUcs2SourceLeavesItsLastByte) {
     if (!GetParam().fromUCS2) return;
-    Conversion r = ConvertWith(Make().get(), Bytes("a\0b", 3));
+    Conversion r = convertWith(Make().get(), Bytes("a\0b", 3));
     EXPECT_EQ(r.status, kNlsPartial);
     EXPECT_EQ(r.used, 2u);
 }
@@ -137,20 +137,20 @@ TEST_P(Contract, EveryCallStaysInBoundsAndNeverClaimsUnusedInput) {
         unsigned size = 0;
         c->TargetBufferSize(nullptr, static_cast<unsigned>(input.size()), &size);
         unsigned room = std::uniform_int_distribution<unsigned>(0, size)(rng);
-        Conversion r = ConvertWith(c.get(), input, room);
+        Conversion r = convertWith(c.get(), input, room);
         ASSERT_LE(r.written, room);
         ASSERT_LE(r.used, input.size());
         if (r.status == kNlsOk) {
-            ASSERT_EQ(r.used, input.size()) << Hex(input);
+            ASSERT_EQ(r.used, input.size()) << spacedHex(input);
         }
         if (b.fromUCS2) {
             ASSERT_EQ(r.used % 2, 0u);
         }
         // A target sized by the converter's own rule takes every whole character.
         if (b.fromUCS2 && input.size() % 2 == 0) {
-            Conversion whole = ConvertWith(c.get(), input);
-            ASSERT_EQ(whole.used, input.size()) << Hex(input);
-            ASSERT_EQ(whole.status, kNlsOk) << Hex(input);
+            Conversion whole = convertWith(c.get(), input);
+            ASSERT_EQ(whole.used, input.size()) << spacedHex(input);
+            ASSERT_EQ(whole.status, kNlsOk) << spacedHex(input);
         }
     }
 }
@@ -162,7 +162,7 @@ TEST_P(Contract, StreamingInPiecesGivesTheSameText) {
     for (int i = 0; i < 2000; ++i) {
         Bytes input = RandomInput(rng);
         ConverterPtr whole = Make();
-        Conversion once = ConvertWith(whole.get(), input);
+        Conversion once = convertWith(whole.get(), input);
         ConverterPtr streaming = Make();
         Bytes output, pending;
         size_t pos = 0;
@@ -172,21 +172,21 @@ TEST_P(Contract, StreamingInPiecesGivesTheSameText) {
             pending += input.substr(pos, piece);
             pos += piece;
             if (pending.empty()) continue;
-            Conversion r = ConvertWith(streaming.get(), pending);
+            Conversion r = convertWith(streaming.get(), pending);
             output += r.output;
             pending.erase(0, r.used);
             status = r.status;
         }
         if (once.used != input.size()) continue;  // input that ends cut short
-        ASSERT_TRUE(output == once.output) << b.name << " " << Hex(input);
-        ASSERT_TRUE(pending.empty()) << b.name << " " << Hex(input) << status;
+        ASSERT_TRUE(output == once.output) << b.name << " " << spacedHex(input);
+        ASSERT_TRUE(pending.empty()) << b.name << " " << spacedHex(input) << status;
     }
 }
 
 // UTF-8 converts with or without room checks, and ASCII in bulk: every room gives the text that
 // room to spare gives.
 TEST(ContractUtf8, ShortRoomsResume) {
-    ExpectShortRoomsResumeBothWays(NEWUNICODETOUTF8ENCODINGCONVERTER,
+    expectShortRoomsResumeBothWays(NEWUNICODETOUTF8ENCODINGCONVERTER,
                                    NEWUTF8TOUNICODEENCODINGCONVERTER, 5);
 }
 

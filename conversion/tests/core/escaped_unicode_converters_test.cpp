@@ -11,10 +11,10 @@
 
 namespace {
 
-ConverterPtr Decoder() {
+ConverterPtr newDecoder() {
     return ConverterPtr(NEWEUCSTOUNICODEENCODINGCONVERTER());
 }
-ConverterPtr Encoder() {
+ConverterPtr newEncoder() {
     return ConverterPtr(NEWUNICODETOEUCSENCODINGCONVERTER());
 }
 
@@ -30,22 +30,22 @@ TEST(EscapedUnicodeAgainstPython, RandomTextEncodesAsTheReferenceAndReadsBack) {
         text += unit;
     }
     // The reference sees the same units, the NUL terminator aside.
-    Bytes expected = RunPython("escaped_unicode.py", UnitsToBytes(text));
-    Conversion c = ConvertWith(Encoder().get(), UnitsToBytes(text));
+    Bytes expected = runPython("escaped_unicode.py", unitsToBytes(text));
+    Conversion c = convertWith(newEncoder().get(), unitsToBytes(text));
     ASSERT_EQ(c.status, kNlsOk);
     ASSERT_TRUE(c.output == expected);
-    Conversion back = ConvertWith(Decoder().get(), c.output);
+    Conversion back = convertWith(newDecoder().get(), c.output);
     ASSERT_EQ(back.status, kNlsOk);
-    ASSERT_TRUE(BytesToUnits(back.output) == text);
+    ASSERT_TRUE(bytesToUnits(back.output) == text);
 }
 
 TEST(EscapedUnicodeEncoder, EdgeCases) {
-    auto encoder = Encoder();
-    EXPECT_EQ(ConvertWith(encoder.get(), UnitsToBytes(u"\u00E9\n")).output, "\\u00E9\n");
-    EXPECT_EQ(ConvertWith(encoder.get(), UnitsToBytes(u"~")).output, "~");
-    EXPECT_EQ(ConvertWith(encoder.get(), UnitsToBytes(u"\x7F")).output, "\\u007F");
+    auto encoder = newEncoder();
+    EXPECT_EQ(convertWith(encoder.get(), unitsToBytes(u"\u00E9\n")).output, "\\u00E9\n");
+    EXPECT_EQ(convertWith(encoder.get(), unitsToBytes(u"~")).output, "~");
+    EXPECT_EQ(convertWith(encoder.get(), unitsToBytes(u"\x7F")).output, "\\u007F");
     // Each unit needs 8 bytes of room, whatever it becomes.
-    Conversion c = ConvertWith(encoder.get(), UnitsToBytes(u"ab"), 8);
+    Conversion c = convertWith(encoder.get(), unitsToBytes(u"ab"), 8);
     EXPECT_EQ(c.status, kNlsPartial);
     EXPECT_EQ(c.output, "a");
     TUnicodeToEUCSConverter hex;
@@ -67,7 +67,7 @@ TEST(EscapedUnicodeDecoder, EdgeCases) {
         {"eight-bit bytes", "\xE9", kNlsOk, u"\u00E9", 1},
         {"empty", "", kNlsOk, u"", 0},
     };
-    for (const DecodeCase& k : cases) ExpectDecodes(Decoder().get(), k);
+    for (const DecodeCase& k : cases) expectDecodes(newDecoder().get(), k);
 }
 
 }  // namespace

@@ -26,8 +26,8 @@ using Bytes = std::string;
 // Non-ASCII lines of the Japanese catalogues, in a fixed order.
 std::vector<Bytes> japaneseLines() {
     std::vector<Bytes> lines;
-    for (const std::string& file : CatalogueFiles("ja")) {
-        for (const Bytes& text : CatalogueTranslations(file)) {
+    for (const std::string& file : catalogueFiles("ja")) {
+        for (const Bytes& text : catalogueTranslations(file)) {
             std::size_t start = 0;
             while (start <= text.size()) {
                 std::size_t end = text.find_first_of(Bytes("\n\0", 2), start);

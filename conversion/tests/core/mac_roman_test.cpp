@@ -24,7 +24,7 @@ struct Deleter {
 using ConverterPtr = std::unique_ptr<TEncodingConverter, Deleter>;
 
 // The peer's 256 + 65,536 lines.
-std::vector<std::string> PeerLines() {
+std::vector<std::string> peerLines() {
     std::istringstream out(
         vqtest::capture(VQ_PYTHON " " VQ_SOURCE_DIR "/conversion/tests/peers/mac_roman.py"));
     std::vector<std::string> lines;
@@ -36,13 +36,13 @@ std::vector<std::string> PeerLines() {
     return lines;
 }
 
-const std::vector<std::string>& Peer() {
-    static const std::vector<std::string> lines = PeerLines();
-    return lines;
+const std::vector<std::string>& peerOutput() {
+    static const std::vector<std::string> kLines = peerLines();
+    return kLines;
 }
 
 TEST(MacRoman, IntoUCS2MatchesPythonOnEveryByte) {
-    const auto& peer = Peer();
+    const auto& peer = peerOutput();
     ASSERT_EQ(peer.size(), 256u + 65536u) << "python3 peer did not run";
     ConverterPtr in(NEWMACROMANTOUNICODEENCODINGCONVERTER());
     ASSERT_EQ(in->GetStatus(), 1);
@@ -99,7 +99,7 @@ TEST(MacRoman, IntoUCS2MatchesPythonOnEveryByte) {
 }
 
 TEST(MacRoman, OutOfUCS2MatchesPythonOnEveryUnit) {
-    const auto& peer = Peer();
+    const auto& peer = peerOutput();
     ASSERT_EQ(peer.size(), 256u + 65536u) << "python3 peer did not run";
     ConverterPtr out(NEWUNICODETOMACROMANENCODINGCONVERTER());
     ASSERT_EQ(out->GetStatus(), 1);

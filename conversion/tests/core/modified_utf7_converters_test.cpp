@@ -11,16 +11,16 @@
 
 namespace {
 
-ConverterPtr Decoder() {
+ConverterPtr newDecoder() {
     return ConverterPtr(NEWMODIFIEDUTF7TOUNICODEENCODINGCONVERTER());
 }
-ConverterPtr Encoder() {
+ConverterPtr newEncoder() {
     return ConverterPtr(NEWUNICODETOMODIFIEDUTF7ENCODINGCONVERTER());
 }
 
 // Random BMP text without surrogates, weighted towards the cases that matter: ASCII next to runs,
 // "&" and "-" in and around runs, controls, and long runs.
-Units RandomBmpText(std::mt19937& rng) {
+Units randomBmpText(std::mt19937& rng) {
     std::uniform_int_distribution<int> length(0, 40), kind(0, 9), ascii(0x20, 0x7E),
         control(0, 0x1F), bmp(0x80, 0xFFFF);
     Units text;
@@ -55,17 +55,17 @@ Units RandomBmpText(std::mt19937& rng) {
 
 TEST(ModifiedUtf7AgainstIconv, RandomBmpStringsMatchByteForByte) {
     std::mt19937 rng(20261216);
-    auto encoder = Encoder();
-    auto decoder = Decoder();
+    auto encoder = newEncoder();
+    auto decoder = newDecoder();
     for (int i = 0; i < 20000; ++i) {
-        Units text = RandomBmpText(rng);
-        Bytes expected = Iconv("UTF-16LE", "UTF-7-IMAP", UnitsToBytes(text));
-        Conversion c = ConvertWith(encoder.get(), UnitsToBytes(text));
+        Units text = randomBmpText(rng);
+        Bytes expected = viaIconv("UTF-16LE", "UTF-7-IMAP", unitsToBytes(text));
+        Conversion c = convertWith(encoder.get(), unitsToBytes(text));
         ASSERT_EQ(c.status, kNlsOk);
-        ASSERT_EQ(c.output, expected) << Hex(UnitsToBytes(text));
-        Conversion back = ConvertWith(decoder.get(), expected);
+        ASSERT_EQ(c.output, expected) << spacedHex(unitsToBytes(text));
+        Conversion back = convertWith(decoder.get(), expected);
         ASSERT_EQ(back.status, kNlsOk) << expected;
-        ASSERT_TRUE(BytesToUnits(back.output) == text) << expected;
+        ASSERT_TRUE(bytesToUnits(back.output) == text) << expected;
     }
 }
 
@@ -80,24 +80,24 @@ TEST(ModifiedUtf7Encoder, EdgeCases) {
         {"tilde and backslash direct", u"~\\", "~\\"},
         {"empty", u"", ""},
     };
-    auto encoder = Encoder();
+    auto encoder = newEncoder();
     for (const EncodeCase& k : cases) {
-        Conversion c = ExpectEncodes(encoder.get(), k);
+        Conversion c = expectEncodes(encoder.get(), k);
         EXPECT_EQ(c.terminator.substr(0, 1), Bytes(1, '\0')) << k.what;
     }
 }
 
 TEST(ModifiedUtf7Encoder, FullTargetClosesTheRun) {
-    auto encoder = Encoder();
+    auto encoder = newEncoder();
     Units text = u"ab\u00E9\u00E9\u00E9\u00E9cd";
     for (unsigned room = 1; room < 20; ++room) {
-        Conversion first = ConvertWith(encoder.get(), UnitsToBytes(text), room);
+        Conversion first = convertWith(encoder.get(), unitsToBytes(text), room);
         ASSERT_LE(first.written, room);
         Bytes whole = first.output +
-                      ConvertWith(encoder.get(), UnitsToBytes(text.substr(first.used / 2))).output;
-        Conversion decoded = ConvertWith(Decoder().get(), whole);
+                      convertWith(encoder.get(), unitsToBytes(text.substr(first.used / 2))).output;
+        Conversion decoded = convertWith(newDecoder().get(), whole);
         ASSERT_EQ(decoded.status, kNlsOk) << room << ": " << whole;
-        ASSERT_TRUE(BytesToUnits(decoded.output) == text) << room << ": " << whole;
+        ASSERT_TRUE(bytesToUnits(decoded.output) == text) << room << ": " << whole;
     }
 }
 
@@ -115,33 +115,33 @@ TEST(ModifiedUtf7Decoder, EdgeCases) {
         {"shift alone at the end", "x&", kNlsPartial, u"x", 1},
         {"empty", "", kNlsOk, u"", 0},
     };
-    for (const DecodeCase& k : cases) ExpectDecodes(Decoder().get(), k);
+    for (const DecodeCase& k : cases) expectDecodes(newDecoder().get(), k);
 }
 
 TEST(ModifiedUtf7Decoder, RunGoesOnInTheNextCall) {
     // Eight base64 characters are three whole units: a clean place to split a run.
-    ConverterPtr decoder = Decoder();
-    Conversion first = ConvertWith(decoder.get(), "&AOkA6QDp");
+    ConverterPtr decoder = newDecoder();
+    Conversion first = convertWith(decoder.get(), "&AOkA6QDp");
     EXPECT_EQ(first.status, kNlsOk);
-    EXPECT_TRUE(BytesToUnits(first.output) == u"\u00E9\u00E9\u00E9");
+    EXPECT_TRUE(bytesToUnits(first.output) == u"\u00E9\u00E9\u00E9");
     EXPECT_EQ(static_cast<TModifiedUTF7ToUnicodeConverter*>(decoder.get())->ShiftState(), 1);
     decoder->Reset();  // the shift state survives a reset
-    Conversion second = ConvertWith(decoder.get(), "AOk-a");
+    Conversion second = convertWith(decoder.get(), "AOk-a");
     EXPECT_EQ(second.status, kNlsOk);
-    EXPECT_TRUE(BytesToUnits(second.output) == u"\u00E9a");
+    EXPECT_TRUE(bytesToUnits(second.output) == u"\u00E9a");
     EXPECT_EQ(static_cast<TModifiedUTF7ToUnicodeConverter*>(decoder.get())->ShiftState(), 0);
 }
 
 TEST(ModifiedUtf7Decoder, FullTargetStopsWhereTheRunCanResume) {
-    ConverterPtr decoder = Decoder();
+    ConverterPtr decoder = newDecoder();
     // Room for four units only: the first three of the run are taken, the rest waits.
-    Conversion first = ConvertWith(decoder.get(), "a&AOkA6QDpAOk-b", 8);
+    Conversion first = convertWith(decoder.get(), "a&AOkA6QDpAOk-b", 8);
     EXPECT_EQ(first.status, kNlsPartial);
     EXPECT_EQ(first.used, 10u);
-    EXPECT_TRUE(BytesToUnits(first.output) == u"a\u00E9\u00E9\u00E9");
-    Conversion second = ConvertWith(decoder.get(), Bytes("a&AOkA6QDpAOk-b").substr(first.used));
+    EXPECT_TRUE(bytesToUnits(first.output) == u"a\u00E9\u00E9\u00E9");
+    Conversion second = convertWith(decoder.get(), Bytes("a&AOkA6QDpAOk-b").substr(first.used));
     EXPECT_EQ(second.status, kNlsOk);
-    EXPECT_TRUE(BytesToUnits(second.output) == u"\u00E9b");
+    EXPECT_TRUE(bytesToUnits(second.output) == u"\u00E9b");
 }
 
 }  // namespace

@@ -67,9 +67,9 @@ TEST_F(SharedCoreTest, ConvertsThroughLibrariesOpenedByFileName) {
     NLS_Library* plugin = linker.NLS_FindLibrary("vqtest");
     ASSERT_NE(plugin, nullptr);
     EXPECT_EQ(plugin->refCount, 1);  // the second converter reused the open library
-    EXPECT_EQ(LoadedCopies("libvqtest31.so"), 1);
+    EXPECT_EQ(loadedCopies("libvqtest31.so"), 1);
     // The core's own lines open the very file this program links: no second core.
-    EXPECT_EQ(LoadedCopies("libvqcnv31.so"), 1);
+    EXPECT_EQ(loadedCopies("libvqcnv31.so"), 1);
     NLS_DeleteEncodingConverter(first);
     NLS_DeleteEncodingConverter(second);
 }
@@ -93,7 +93,7 @@ TEST_F(SharedCoreTest, TheCurrentDirectoryNeverServesCode) {
     EXPECT_EQ(NLS_NewEncodingConverter("X-VQ-TEST", "UTF-8", &converter), NLS_NO_FROM_ENCODING);
     EXPECT_EQ(EncodingConverter::getEncodingRegistry()->Linker().NLS_FindLibrary("vqtest"),
               nullptr);
-    EXPECT_EQ(LoadedCopies("libvqtest31.so"), 0);
+    EXPECT_EQ(loadedCopies("libvqtest31.so"), 0);
     if (variable != nullptr) setenv("VQ_NLS_DATADIRECTORY", saved.c_str(), 1);
     ASSERT_EQ(chdir(previous), 0);
 }
@@ -148,7 +148,7 @@ TEST(SharedCore, ShippedEncregIsTheGeneratedOne) {
 }
 
 TEST(SharedCore, LibrariesExportWhatTheLoaderLooksUp) {
-    const std::set<std::string> core = DynamicSymbols(VQ_PROGRAM_VQCNV31);
+    const std::set<std::string> core = dynamicSymbols(VQ_PROGRAM_VQCNV31);
     const char* coreExports[] = {
         "NLS_EncInitialize",
         "NLS_EncTerminate",
@@ -194,7 +194,7 @@ TEST(SharedCore, LibrariesExportWhatTheLoaderLooksUp) {
             ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
         EXPECT_TRUE(core.count(symbol)) << symbol;
     }
-    const std::set<std::string> plugin = DynamicSymbols(VQ_PROGRAM_VQTEST31);
+    const std::set<std::string> plugin = dynamicSymbols(VQ_PROGRAM_VQTEST31);
     for (const char* name :
          {"NEWVQTESTTOUNICODEENCODINGCONVERTER", "NEWUNICODETOVQTESTENCODINGCONVERTER",
           "_EXPORT_STATICLINK_VQTEST_", "_STATICLINK_VQTEST_"}) {
@@ -211,7 +211,7 @@ TEST(SharedCore, EveryShippedLineNamesASymbolItsLibraryExports) {
                                                              {"vqjpn", VQ_PROGRAM_VQJPN31},
                                                              {"vqsb", VQ_PROGRAM_VQSB31}};
     std::map<std::string, std::set<std::string>> exports;
-    for (const auto& [name, path] : libraries) exports[name] = DynamicSymbols(path);
+    for (const auto& [name, path] : libraries) exports[name] = dynamicSymbols(path);
     std::map<std::string, int> rows;
     std::istringstream lines(vqtest::readFile(VQ_CORE_ENCREG));
     std::string line;
@@ -269,8 +269,8 @@ TEST(SharedCore, Big5ThroughTheConverterLibraryOpenedByFileName) {
     NLS_Library* cck = EncodingConverter::getEncodingRegistry()->Linker().NLS_FindLibrary("vqcck");
     ASSERT_NE(cck, nullptr);
     EXPECT_EQ(cck->refCount, 1);
-    EXPECT_EQ(LoadedCopies("libvqcck31.so"), 1);
-    EXPECT_EQ(LoadedCopies("libvqcnv31.so"), 1);
+    EXPECT_EQ(loadedCopies("libvqcck31.so"), 1);
+    EXPECT_EQ(loadedCopies("libvqcnv31.so"), 1);
 
     // A library the registry names but the directory lacks.
     unlink((dir.conv31() + "libvqsb31.so").c_str());

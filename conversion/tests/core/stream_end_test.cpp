@@ -93,7 +93,7 @@ TEST_F(StreamEnd, Iso2022JpPiecesDifferOnlyByAReturnAndADesignationAtCuts) {
     for (int round = 0; round < 300; ++round) {
         const Bytes text = randomText(rng, false);
         Bytes pieces = streamed("ISO-2022-JP", text, rng);
-        EXPECT_EQ(vqtest::hex(Iconv("ISO-2022-JP", "UTF-16LE", pieces)), vqtest::hex(text));
+        EXPECT_EQ(vqtest::hex(viaIconv("ISO-2022-JP", "UTF-16LE", pieces)), vqtest::hex(text));
         for (size_t at; (at = pieces.find(kReturnAndDesignation)) != Bytes::npos;)
             pieces.erase(at, kReturnAndDesignation.size());
         ASSERT_EQ(vqtest::hex(pieces), vqtest::hex(oneShot("ISO-2022-JP", text)))

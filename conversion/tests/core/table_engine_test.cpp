@@ -18,14 +18,14 @@ namespace {
 
 using Bytes = std::string;
 
-Bytes B(std::initializer_list<int> bytes) {
+Bytes bytesOf(std::initializer_list<int> bytes) {
     Bytes out;
     for (int b : bytes) out.push_back(static_cast<char>(b));
     return out;
 }
 
 // UCS-2 units in machine order.
-Bytes U(std::initializer_list<uint16_t> units) {
+Bytes ucs2Bytes(std::initializer_list<uint16_t> units) {
     Bytes out;
     for (uint16_t u : units) {
         char pair[2];
@@ -89,7 +89,7 @@ const UnicodeTableSet kTripleSet = {
 const UnicodeTableSet kMissingSet = {9,
                                      {{9, 0x00, 0xFF}, {0, 0xFF, 0}, {0, 0xFF, 0}, {0, 0xFF, 0}}};
 
-TEncodingConverter* Toy(const UnicodeTableSet* set, char direction) {
+TEncodingConverter* toyConverter(const UnicodeTableSet* set, char direction) {
     bool into = direction == kIntoUCS2;
     return new TEncodingConverter(into ? "toy" : "ISO-10646-UCS-2",
                                   into ? "ISO-10646-UCS-2" : "toy", set, kToyFromList, kToyToList,
@@ -98,41 +98,41 @@ TEncodingConverter* Toy(const UnicodeTableSet* set, char direction) {
 
 // Double-byte tables: lead byte 0xA4 (row 1), trail 0x40 -> U+4E00; from U+4E00 -> 0xA440,
 // U+0041 -> 0x41; row 0x12 absent.
-std::vector<int16_t> DbToRows() {
+std::vector<int16_t> dbToRows() {
     std::vector<int16_t> rows(256, 0);
     rows[0xA4] = 1;
     return rows;
 }
-std::vector<uint16_t> DbToMap() {
+std::vector<uint16_t> dbToMap() {
     std::vector<uint16_t> map(512, 0xFFFD);
     for (int b = 0; b < 0x80; ++b) map[b] = static_cast<uint16_t>(b);
     map[256 + 0x40] = 0x4E00;
     return map;
 }
-std::vector<uint16_t> DbFromRows() {
+std::vector<uint16_t> dbFromRows() {
     std::vector<uint16_t> rows(256, 0xFFFF);
     rows[0x00] = 0;
     rows[0x4E] = 1;
     return rows;
 }
-std::vector<uint16_t> DbFromMap() {
+std::vector<uint16_t> dbFromMap() {
     std::vector<uint16_t> map(512, '?');
     for (int b = 0; b < 0x80; ++b) map[b] = static_cast<uint16_t>(b);
     map[256 + 0x00] = 0xA440;
     return map;
 }
-const std::vector<int16_t> gDbToRows = DbToRows();
-const std::vector<uint16_t> gDbToMap = DbToMap();
-const std::vector<uint16_t> gDbFromRows = DbFromRows();
-const std::vector<uint16_t> gDbFromMap = DbFromMap();
+const std::vector<int16_t> kDbToRows = dbToRows();
+const std::vector<uint16_t> kDbToMap = dbToMap();
+const std::vector<uint16_t> kDbFromRows = dbFromRows();
+const std::vector<uint16_t> kDbFromMap = dbFromMap();
 
-TEncodingConverter* DbIn() {
-    return new TDoubleByteToUnicodeEncodingConverter("DB", "ISO-10646-UCS-2", gDbToRows.data(),
-                                                     gDbToMap.data());
+TEncodingConverter* dbIn() {
+    return new TDoubleByteToUnicodeEncodingConverter("DB", "ISO-10646-UCS-2", kDbToRows.data(),
+                                                     kDbToMap.data());
 }
-TEncodingConverter* DbOut() {
-    return new TUnicodeToDoubleByteEncodingConverter("ISO-10646-UCS-2", "DB", gDbFromRows.data(),
-                                                     gDbFromMap.data());
+TEncodingConverter* dbOut() {
+    return new TUnicodeToDoubleByteEncodingConverter("ISO-10646-UCS-2", "DB", kDbFromRows.data(),
+                                                     kDbFromMap.data());
 }
 
 // ---- uMapCode
@@ -184,32 +184,33 @@ const uShiftTable kBadKind = {0, 6, {}};
 const uShiftTable kBadSubKind = {1, 2, {{6, 1, 0x00, 0xFF, 0x00, 0x00, 0xFF, 0xFF}}};
 
 const ScanCase kScanCases[] = {
-    {"one byte", &gSingleByteShiftTable, B({0xE9}), true, 0xE9, 1},
-    {"two bytes", &gTwoByteShiftTable, B({0x12, 0x34}), true, 0x1234, 2},
-    {"two bytes need two", &gTwoByteShiftTable, B({0x12}), false, 0, 0},
-    {"EUC pair", &gEUCPairShiftTable, B({0xB0, 0xA1}), true, 0x3021, 2},
-    {"EUC pair needs two", &gEUCPairShiftTable, B({0xB0}), false, 0, 0},
-    {"JIS X 0212 triple", &gJISX0212ShiftTable, B({0x8F, 0xB0, 0xA1}), true, 0x3021, 3},
-    {"JIS X 0212 needs 0x8F", &gJISX0212ShiftTable, B({0x8E, 0xB0, 0xA1}), false, 0, 0},
-    {"JIS X 0212 needs three", &gJISX0212ShiftTable, B({0x8F, 0xB0}), false, 0, 0},
-    {"CNS plane 2 quadruple", &gCNSPlane2ShiftTable, B({0x8E, 0xA2, 0xA1, 0xA1}), true, 0x2121, 4},
-    {"CNS plane 2 needs 0x8E 0xA2", &gCNSPlane2ShiftTable, B({0x8E, 0xA3, 0xA1, 0xA1}), false, 0,
-     0},
-    {"CNS plane 2 needs four", &gCNSPlane2ShiftTable, B({0x8E, 0xA2, 0xA1}), false, 0, 0},
-    {"Shift_JIS ASCII", &gShiftJISShiftTable, B({0x41}), true, 0x41, 1},
-    {"Shift_JIS katakana", &gShiftJISShiftTable, B({0xB1}), true, 0xB1, 1},
-    {"Shift_JIS pair", &gShiftJISShiftTable, B({0x82, 0xA0}), true, 0x82A0, 2},
-    {"Shift_JIS high pair", &gShiftJISShiftTable, B({0xEA, 0xA4}), true, 0xEAA4, 2},
-    {"Shift_JIS cut pair", &gShiftJISShiftTable, B({0x82}), false, 0, 0},
-    {"Shift_JIS 0x80 in no cell", &gShiftJISShiftTable, B({0x80}), false, 0, 0},
-    {"Big5 pair", &gBig5ShiftTable, B({0xA4, 0x40}), true, 0xA440, 2},
-    {"JIS X 0201 in EUC", &gJISX0201EUCShiftTable, B({0x8E, 0xB1}), true, 0xB1, 2},
-    {"UTF-8 two bytes", &gUTF8ShiftTable, B({0xDF, 0xBF}), true, 0x07FF, 2},
-    {"UTF-8 three bytes", &gUTF8ShiftTable, B({0xE0, 0xA0, 0x80}), true, 0x0800, 3},
-    {"UTF-8 three need three", &gUTF8ShiftTable, B({0xE2, 0x82}), false, 0, 0},
-    {"a kind above 5 fails", &kBadKind, B({0x41}), false, 0, 0},
-    {"a sub-kind above 5 fails", &kBadSubKind, B({0x41}), false, 0, 0},
-    {"no shift table fails", nullptr, B({0x41}), false, 0, 0},
+    {"one byte", &kSingleByteShiftTable, bytesOf({0xE9}), true, 0xE9, 1},
+    {"two bytes", &kTwoByteShiftTable, bytesOf({0x12, 0x34}), true, 0x1234, 2},
+    {"two bytes need two", &kTwoByteShiftTable, bytesOf({0x12}), false, 0, 0},
+    {"EUC pair", &kEUCPairShiftTable, bytesOf({0xB0, 0xA1}), true, 0x3021, 2},
+    {"EUC pair needs two", &kEUCPairShiftTable, bytesOf({0xB0}), false, 0, 0},
+    {"JIS X 0212 triple", &kJISX0212ShiftTable, bytesOf({0x8F, 0xB0, 0xA1}), true, 0x3021, 3},
+    {"JIS X 0212 needs 0x8F", &kJISX0212ShiftTable, bytesOf({0x8E, 0xB0, 0xA1}), false, 0, 0},
+    {"JIS X 0212 needs three", &kJISX0212ShiftTable, bytesOf({0x8F, 0xB0}), false, 0, 0},
+    {"CNS plane 2 quadruple", &kCNSPlane2ShiftTable, bytesOf({0x8E, 0xA2, 0xA1, 0xA1}), true,
+     0x2121, 4},
+    {"CNS plane 2 needs 0x8E 0xA2", &kCNSPlane2ShiftTable, bytesOf({0x8E, 0xA3, 0xA1, 0xA1}), false,
+     0, 0},
+    {"CNS plane 2 needs four", &kCNSPlane2ShiftTable, bytesOf({0x8E, 0xA2, 0xA1}), false, 0, 0},
+    {"Shift_JIS ASCII", &kShiftJISShiftTable, bytesOf({0x41}), true, 0x41, 1},
+    {"Shift_JIS katakana", &kShiftJISShiftTable, bytesOf({0xB1}), true, 0xB1, 1},
+    {"Shift_JIS pair", &kShiftJISShiftTable, bytesOf({0x82, 0xA0}), true, 0x82A0, 2},
+    {"Shift_JIS high pair", &kShiftJISShiftTable, bytesOf({0xEA, 0xA4}), true, 0xEAA4, 2},
+    {"Shift_JIS cut pair", &kShiftJISShiftTable, bytesOf({0x82}), false, 0, 0},
+    {"Shift_JIS 0x80 in no cell", &kShiftJISShiftTable, bytesOf({0x80}), false, 0, 0},
+    {"Big5 pair", &kBig5ShiftTable, bytesOf({0xA4, 0x40}), true, 0xA440, 2},
+    {"JIS X 0201 in EUC", &kJISX0201EUCShiftTable, bytesOf({0x8E, 0xB1}), true, 0xB1, 2},
+    {"UTF-8 two bytes", &kUTF8ShiftTable, bytesOf({0xDF, 0xBF}), true, 0x07FF, 2},
+    {"UTF-8 three bytes", &kUTF8ShiftTable, bytesOf({0xE0, 0xA0, 0x80}), true, 0x0800, 3},
+    {"UTF-8 three need three", &kUTF8ShiftTable, bytesOf({0xE2, 0x82}), false, 0, 0},
+    {"a kind above 5 fails", &kBadKind, bytesOf({0x41}), false, 0, 0},
+    {"a sub-kind above 5 fails", &kBadSubKind, bytesOf({0x41}), false, 0, 0},
+    {"no shift table fails", nullptr, bytesOf({0x41}), false, 0, 0},
 };
 
 TEST(uScan, Cases) {
@@ -236,26 +237,28 @@ struct GenerateCase {
 };
 
 const GenerateCase kGenerateCases[] = {
-    {"one byte writes the low byte", &gSingleByteShiftTable, 0x12E9, 1, true, B({0xE9})},
-    {"one byte needs room", &gSingleByteShiftTable, 0x41, 0, false, ""},
-    {"two bytes high first", &gTwoByteShiftTable, 0x1234, 2, true, B({0x12, 0x34})},
-    {"two bytes need room for two", &gTwoByteShiftTable, 0x1234, 1, false, ""},
-    {"EUC pair sets the high bits", &gEUCPairShiftTable, 0x3021, 2, true, B({0xB0, 0xA1})},
-    {"JIS X 0212 triple", &gJISX0212ShiftTable, 0x3021, 3, true, B({0x8F, 0xB0, 0xA1})},
-    {"JIS X 0212 needs three", &gJISX0212ShiftTable, 0x3021, 2, false, ""},
-    {"CNS plane 2 quadruple", &gCNSPlane2ShiftTable, 0x2121, 4, true, B({0x8E, 0xA2, 0xA1, 0xA1})},
-    {"CNS plane 2 needs four", &gCNSPlane2ShiftTable, 0x2121, 3, false, ""},
-    {"Shift_JIS ASCII", &gShiftJISShiftTable, 0x0041, 1, true, B({0x41})},
-    {"Shift_JIS katakana", &gShiftJISShiftTable, 0x00B1, 1, true, B({0xB1})},
-    {"Shift_JIS pair", &gShiftJISShiftTable, 0x82A0, 2, true, B({0x82, 0xA0})},
-    {"Shift_JIS pair needs two", &gShiftJISShiftTable, 0x82A0, 1, false, ""},
-    {"Shift_JIS code in no cell", &gShiftJISShiftTable, 0x00A0, 4, false, ""},
-    {"JIS X 0201 in EUC writes 0x8E", &gJISX0201EUCShiftTable, 0x00B1, 2, true, B({0x8E, 0xB1})},
-    {"UTF-8 U+007F is one byte", &gUTF8ShiftTable, 0x007F, 3, true, B({0x7F})},
-    {"UTF-8 U+07FF is two bytes", &gUTF8ShiftTable, 0x07FF, 3, true, B({0xDF, 0xBF})},
-    {"UTF-8 U+0800 is three bytes", &gUTF8ShiftTable, 0x0800, 3, true, B({0xE0, 0xA0, 0x80})},
-    {"UTF-8 U+FFFF", &gUTF8ShiftTable, 0xFFFF, 3, true, B({0xEF, 0xBF, 0xBF})},
-    {"UTF-8 three bytes need three", &gUTF8ShiftTable, 0x0800, 2, false, ""},
+    {"one byte writes the low byte", &kSingleByteShiftTable, 0x12E9, 1, true, bytesOf({0xE9})},
+    {"one byte needs room", &kSingleByteShiftTable, 0x41, 0, false, ""},
+    {"two bytes high first", &kTwoByteShiftTable, 0x1234, 2, true, bytesOf({0x12, 0x34})},
+    {"two bytes need room for two", &kTwoByteShiftTable, 0x1234, 1, false, ""},
+    {"EUC pair sets the high bits", &kEUCPairShiftTable, 0x3021, 2, true, bytesOf({0xB0, 0xA1})},
+    {"JIS X 0212 triple", &kJISX0212ShiftTable, 0x3021, 3, true, bytesOf({0x8F, 0xB0, 0xA1})},
+    {"JIS X 0212 needs three", &kJISX0212ShiftTable, 0x3021, 2, false, ""},
+    {"CNS plane 2 quadruple", &kCNSPlane2ShiftTable, 0x2121, 4, true,
+     bytesOf({0x8E, 0xA2, 0xA1, 0xA1})},
+    {"CNS plane 2 needs four", &kCNSPlane2ShiftTable, 0x2121, 3, false, ""},
+    {"Shift_JIS ASCII", &kShiftJISShiftTable, 0x0041, 1, true, bytesOf({0x41})},
+    {"Shift_JIS katakana", &kShiftJISShiftTable, 0x00B1, 1, true, bytesOf({0xB1})},
+    {"Shift_JIS pair", &kShiftJISShiftTable, 0x82A0, 2, true, bytesOf({0x82, 0xA0})},
+    {"Shift_JIS pair needs two", &kShiftJISShiftTable, 0x82A0, 1, false, ""},
+    {"Shift_JIS code in no cell", &kShiftJISShiftTable, 0x00A0, 4, false, ""},
+    {"JIS X 0201 in EUC writes 0x8E", &kJISX0201EUCShiftTable, 0x00B1, 2, true,
+     bytesOf({0x8E, 0xB1})},
+    {"UTF-8 U+007F is one byte", &kUTF8ShiftTable, 0x007F, 3, true, bytesOf({0x7F})},
+    {"UTF-8 U+07FF is two bytes", &kUTF8ShiftTable, 0x07FF, 3, true, bytesOf({0xDF, 0xBF})},
+    {"UTF-8 U+0800 is three bytes", &kUTF8ShiftTable, 0x0800, 3, true, bytesOf({0xE0, 0xA0, 0x80})},
+    {"UTF-8 U+FFFF", &kUTF8ShiftTable, 0xFFFF, 3, true, bytesOf({0xEF, 0xBF, 0xBF})},
+    {"UTF-8 three bytes need three", &kUTF8ShiftTable, 0x0800, 2, false, ""},
     {"a kind above 5 fails", &kBadKind, 0x41, 4, false, ""},
 };
 
@@ -276,16 +279,16 @@ TEST(uGenerate, Cases) {
 
 TEST(uShiftTableForId, TheMapOfPart1106) {
     auto expect = [](unsigned n) -> const uShiftTable* {
-        if (n == 4) return &gShiftJISShiftTable;
-        if (n == 7 || n == 37) return &gBig5ShiftTable;
-        if (n == 8 || n == 12 || n == 24 || n == 26 || n == 28) return &gEUCPairShiftTable;
-        if (n == 25) return &gCNSPlane2ShiftTable;
-        if (n == 27) return &gJISX0201EUCShiftTable;
-        if (n == 30) return &gJISX0212ShiftTable;
-        if (n == 34) return &gUTF8ShiftTable;
+        if (n == 4) return &kShiftJISShiftTable;
+        if (n == 7 || n == 37) return &kBig5ShiftTable;
+        if (n == 8 || n == 12 || n == 24 || n == 26 || n == 28) return &kEUCPairShiftTable;
+        if (n == 25) return &kCNSPlane2ShiftTable;
+        if (n == 27) return &kJISX0201EUCShiftTable;
+        if (n == 30) return &kJISX0212ShiftTable;
+        if (n == 34) return &kUTF8ShiftTable;
         if (n <= 2 || n == 6 || n == 10 || n == 11 || (n >= 14 && n <= 23) || n == 29 || n == 31 ||
             (n >= 39 && n <= 46) || (n >= 52 && n <= 59))
-            return &gSingleByteShiftTable;
+            return &kSingleByteShiftTable;
         return nullptr;
     };
     for (unsigned n = 0; n < 64; ++n) {
@@ -294,9 +297,9 @@ TEST(uShiftTableForId, TheMapOfPart1106) {
         EXPECT_EQ(uShiftTableForId(static_cast<unsigned short>(n | 0x1C0)), expect(n)) << n;
     }
     // The ids in use.
-    EXPECT_EQ(uShiftTableForId(2), &gSingleByteShiftTable);
-    EXPECT_EQ(uShiftTableForId(260), &gShiftJISShiftTable);
-    EXPECT_EQ(uShiftTableForId(290), &gUTF8ShiftTable);
+    EXPECT_EQ(uShiftTableForId(2), &kSingleByteShiftTable);
+    EXPECT_EQ(uShiftTableForId(260), &kShiftJISShiftTable);
+    EXPECT_EQ(uShiftTableForId(290), &kUTF8ShiftTable);
     EXPECT_EQ(uShiftTableForId(515), nullptr);
 }
 
@@ -318,7 +321,7 @@ TEST(FindUTableName, ByDirection) {
 }
 
 TEST(TableLoading, MissingTableGivesMinus1010) {
-    ConverterPtr c(Toy(&kMissingSet, kIntoUCS2));
+    ConverterPtr c(toyConverter(&kMissingSet, kIntoUCS2));
     EXPECT_EQ(c->GetStatus(), -1010);
     unsigned char dst[8];
     unsigned written = 1, used = 1;
@@ -329,8 +332,8 @@ TEST(TableLoading, MissingTableGivesMinus1010) {
 }
 
 TEST(TableLoading, LoadsTheDirectionsSet) {
-    ConverterPtr into(Toy(&kToySet, kIntoUCS2));
-    ConverterPtr outOf(Toy(&kToySet, kOutOfUCS2));
+    ConverterPtr into(toyConverter(&kToySet, kIntoUCS2));
+    ConverterPtr outOf(toyConverter(&kToySet, kOutOfUCS2));
     EXPECT_EQ(into->GetStatus(), 1);
     EXPECT_EQ(outOf->GetStatus(), 1);
     // Without a resource map nothing is loaded and the status is 1.
@@ -351,99 +354,114 @@ struct ConvertCase {
     bool terminated;  // a terminator follows the output
 };
 
-TEncodingConverter* MacIn() {
+TEncodingConverter* macIn() {
     return NEWMACROMANTOUNICODEENCODINGCONVERTER();
 }
-TEncodingConverter* MacOut() {
+TEncodingConverter* macOut() {
     return NEWUNICODETOMACROMANENCODINGCONVERTER();
 }
 
-const std::vector<ConvertCase>& ConvertCases() {
-    static const std::vector<ConvertCase> cases = {
+const std::vector<ConvertCase>& convertCases() {
+    static const std::vector<ConvertCase> kCases = {
         // x-mac-roman into UCS-2
-        {"mac in: 0x7F gives U+FFFD (no cell)", MacIn, B({0x7F}), -1, U({0xFFFD}), 1, 1, true},
-        {"mac in: 0x0A gives U+000A", MacIn, B({0x0A}), -1, U({0x000A}), 1, 1, true},
-        {"mac in: zero byte stops, status 2", MacIn, B({0x41, 0x00, 0x42}), -1, U({0x0041}), 2, 1,
+        {"mac in: 0x7F gives U+FFFD (no cell)", macIn, bytesOf({0x7F}), -1, ucs2Bytes({0xFFFD}), 1,
+         1, true},
+        {"mac in: 0x0A gives U+000A", macIn, bytesOf({0x0A}), -1, ucs2Bytes({0x000A}), 1, 1, true},
+        {"mac in: zero byte stops, status 2", macIn, bytesOf({0x41, 0x00, 0x42}), -1,
+         ucs2Bytes({0x0041}), 2, 1, true},
+        {"mac in: zero byte first", macIn, bytesOf({0x00}), -1, ucs2Bytes({}), 2, 0, true},
+        {"mac in: 0xDB is U+00A4", macIn, bytesOf({0xDB}), -1, ucs2Bytes({0x00A4}), 1, 1, true},
+        {"mac in: 0xBD is U+2126", macIn, bytesOf({0xBD}), -1, ucs2Bytes({0x2126}), 1, 1, true},
+        {"mac in: 0x80 is U+00C4", macIn, bytesOf({0x80, 0xFF}), -1, ucs2Bytes({0x00C4, 0x02C7}), 1,
+         2, true},
+        {"mac in: room 3 holds one unit, no terminator", macIn, bytesOf({0x41, 0x42}), 3,
+         ucs2Bytes({0x41}), 2, 1, false},
+        {"mac in: room 4 holds one unit and the terminator", macIn, bytesOf({0x41, 0x42}), 4,
+         ucs2Bytes({0x41}), 2, 1, true},
+        {"mac in: room 2 holds only the terminator", macIn, bytesOf({0x41}), 2, ucs2Bytes({}), 2, 0,
          true},
-        {"mac in: zero byte first", MacIn, B({0x00}), -1, U({}), 2, 0, true},
-        {"mac in: 0xDB is U+00A4", MacIn, B({0xDB}), -1, U({0x00A4}), 1, 1, true},
-        {"mac in: 0xBD is U+2126", MacIn, B({0xBD}), -1, U({0x2126}), 1, 1, true},
-        {"mac in: 0x80 is U+00C4", MacIn, B({0x80, 0xFF}), -1, U({0x00C4, 0x02C7}), 1, 2, true},
-        {"mac in: room 3 holds one unit, no terminator", MacIn, B({0x41, 0x42}), 3, U({0x41}), 2, 1,
-         false},
-        {"mac in: room 4 holds one unit and the terminator", MacIn, B({0x41, 0x42}), 4, U({0x41}),
-         2, 1, true},
-        {"mac in: room 2 holds only the terminator", MacIn, B({0x41}), 2, U({}), 2, 0, true},
-        {"mac in: zero length is -1009", MacIn, B({}), 4, U({}), -1009, 0, false},
-        {"mac in: zero room is -1009", MacIn, B({0x41}), 0, U({}), -1009, 0, false},
+        {"mac in: zero length is -1009", macIn, bytesOf({}), 4, ucs2Bytes({}), -1009, 0, false},
+        {"mac in: zero room is -1009", macIn, bytesOf({0x41}), 0, ucs2Bytes({}), -1009, 0, false},
         // x-mac-roman out of UCS-2
-        {"mac out: U+007F gives ?", MacOut, U({0x007F}), -1, "?", 1, 2, true},
-        {"mac out: U+0009 gives 0x09", MacOut, U({0x0009}), -1, B({0x09}), 1, 2, true},
-        {"mac out: U+00A4 gives 0xDB", MacOut, U({0x00A4}), -1, B({0xDB}), 1, 2, true},
-        {"mac out: U+2126 gives 0xBD", MacOut, U({0x2126}), -1, B({0xBD}), 1, 2, true},
-        {"mac out: U+20AC gives ?", MacOut, U({0x20AC, 0x03A9}), -1, "??", 1, 4, true},
-        {"mac out: U+0000 gives a zero byte", MacOut, U({0x0000, 0x0041}), -1, B({0x00, 0x41}), 1,
-         4, true},
-        {"mac out: odd last byte unconsumed", MacOut, U({0x0041}) + "x", -1, "A", 2, 2, true},
-        {"mac out: room 1 holds only the terminator", MacOut, U({0x41, 0x42}), 1, "", 2, 0, true},
-        {"mac out: room 2 writes one unit", MacOut, U({0x41, 0x42}), 2, "A", 2, 2, true},
-        {"mac out: empty source writes the terminator", MacOut, "", 4, "", 1, 0, true},
+        {"mac out: U+007F gives ?", macOut, ucs2Bytes({0x007F}), -1, "?", 1, 2, true},
+        {"mac out: U+0009 gives 0x09", macOut, ucs2Bytes({0x0009}), -1, bytesOf({0x09}), 1, 2,
+         true},
+        {"mac out: U+00A4 gives 0xDB", macOut, ucs2Bytes({0x00A4}), -1, bytesOf({0xDB}), 1, 2,
+         true},
+        {"mac out: U+2126 gives 0xBD", macOut, ucs2Bytes({0x2126}), -1, bytesOf({0xBD}), 1, 2,
+         true},
+        {"mac out: U+20AC gives ?", macOut, ucs2Bytes({0x20AC, 0x03A9}), -1, "??", 1, 4, true},
+        {"mac out: U+0000 gives a zero byte", macOut, ucs2Bytes({0x0000, 0x0041}), -1,
+         bytesOf({0x00, 0x41}), 1, 4, true},
+        {"mac out: odd last byte unconsumed", macOut, ucs2Bytes({0x0041}) + "x", -1, "A", 2, 2,
+         true},
+        {"mac out: room 1 holds only the terminator", macOut, ucs2Bytes({0x41, 0x42}), 1, "", 2, 0,
+         true},
+        {"mac out: room 2 writes one unit", macOut, ucs2Bytes({0x41, 0x42}), 2, "A", 2, 2, true},
+        {"mac out: empty source writes the terminator", macOut, "", 4, "", 1, 0, true},
         // the engine on a Big5-like set: two slots, multi-byte codes, what does not fit
-        {"toy in: 0x0A never reaches the table", [] { return Toy(&kToySet, kIntoUCS2); }, B({0x0A}),
-         -1, U({0x000A}), 1, 1, true},
-        {"toy in: two-byte code", [] { return Toy(&kToySet, kIntoUCS2); }, B({0xA4, 0x40, 0x41}),
-         -1, U({0x4E00, 0x0041}), 1, 3, true},
+        {"toy in: 0x0A never reaches the table", [] { return toyConverter(&kToySet, kIntoUCS2); },
+         bytesOf({0x0A}), -1, ucs2Bytes({0x000A}), 1, 1, true},
+        {"toy in: two-byte code", [] { return toyConverter(&kToySet, kIntoUCS2); },
+         bytesOf({0xA4, 0x40, 0x41}), -1, ucs2Bytes({0x4E00, 0x0041}), 1, 3, true},
         {"toy in: unmapped pair gives U+FFFD, one byte consumed",
-         [] { return Toy(&kToySet, kIntoUCS2); }, B({0xA4, 0x41}), -1, U({0xFFFD, 0x0041}), 1, 2,
-         true},
-        {"toy in: cut pair gives U+FFFD for its lead byte", [] { return Toy(&kToySet, kIntoUCS2); },
-         B({0x41, 0xA4}), -1, U({0x0041, 0xFFFD}), 1, 2, true},
-        {"toy in: two slots by first byte", [] { return Toy(&kTwoSlotSet, kIntoUCS2); },
-         B({0x41, 0xA4, 0x40, 0x7E}), -1, U({0x0041, 0x4E00, 0x007E}), 1, 4, true},
-        {"toy in: byte in no slot's range", [] { return Toy(&kTwoSlotSet, kIntoUCS2); },
-         B({0x80, 0x41}), -1, U({0xFFFD, 0x0041}), 1, 2, true},
-        {"toy out: two-byte code", [] { return Toy(&kToySet, kOutOfUCS2); }, U({0x4E00, 0x0041}),
-         -1, B({0xA4, 0x40, 0x41}), 1, 4, true},
+         [] { return toyConverter(&kToySet, kIntoUCS2); }, bytesOf({0xA4, 0x41}), -1,
+         ucs2Bytes({0xFFFD, 0x0041}), 1, 2, true},
+        {"toy in: cut pair gives U+FFFD for its lead byte",
+         [] { return toyConverter(&kToySet, kIntoUCS2); }, bytesOf({0x41, 0xA4}), -1,
+         ucs2Bytes({0x0041, 0xFFFD}), 1, 2, true},
+        {"toy in: two slots by first byte", [] { return toyConverter(&kTwoSlotSet, kIntoUCS2); },
+         bytesOf({0x41, 0xA4, 0x40, 0x7E}), -1, ucs2Bytes({0x0041, 0x4E00, 0x007E}), 1, 4, true},
+        {"toy in: byte in no slot's range", [] { return toyConverter(&kTwoSlotSet, kIntoUCS2); },
+         bytesOf({0x80, 0x41}), -1, ucs2Bytes({0xFFFD, 0x0041}), 1, 2, true},
+        {"toy out: two-byte code", [] { return toyConverter(&kToySet, kOutOfUCS2); },
+         ucs2Bytes({0x4E00, 0x0041}), -1, bytesOf({0xA4, 0x40, 0x41}), 1, 4, true},
         {"toy out: a code whose bytes do not fit is ? and consumed",
-         [] { return Toy(&kTripleSet, kOutOfUCS2); }, U({0x4E02}), 2, "?", 1, 2, true},
-        {"toy out: a three-byte code", [] { return Toy(&kTripleSet, kOutOfUCS2); }, U({0x4E02}), -1,
-         B({0x8F, 0xB0, 0xA1}), 1, 2, true},
-        {"toy in: a three-byte code", [] { return Toy(&kTripleSet, kIntoUCS2); },
-         B({0x8F, 0xB0, 0xA1, 0x41}), -1, U({0x4E02, 0x0041}), 1, 4, true},
-        {"toy in: a cut three-byte code", [] { return Toy(&kTripleSet, kIntoUCS2); },
-         B({0x8F, 0xB0}), -1, U({0xFFFD, 0xFFFD}), 1, 2, true},
-        {"toy out: two-byte code fills the room exactly", [] { return Toy(&kToySet, kOutOfUCS2); },
-         U({0x4E00}), 2, B({0xA4, 0x40}), 1, 2, false},
-        {"toy out: unmapped unit below 0x21 passes", [] { return Toy(&kToySet, kOutOfUCS2); },
-         U({0x0020, 0x0021}), -1, B({0x20, 0x3F}), 1, 4, true},
-        {"toy out: two slots in order", [] { return Toy(&kTwoSlotSet, kOutOfUCS2); },
-         U({0x00E9, 0x4E00}), -1, B({0xE9, 0xA4, 0x40}), 1, 4, true},
+         [] { return toyConverter(&kTripleSet, kOutOfUCS2); }, ucs2Bytes({0x4E02}), 2, "?", 1, 2,
+         true},
+        {"toy out: a three-byte code", [] { return toyConverter(&kTripleSet, kOutOfUCS2); },
+         ucs2Bytes({0x4E02}), -1, bytesOf({0x8F, 0xB0, 0xA1}), 1, 2, true},
+        {"toy in: a three-byte code", [] { return toyConverter(&kTripleSet, kIntoUCS2); },
+         bytesOf({0x8F, 0xB0, 0xA1, 0x41}), -1, ucs2Bytes({0x4E02, 0x0041}), 1, 4, true},
+        {"toy in: a cut three-byte code", [] { return toyConverter(&kTripleSet, kIntoUCS2); },
+         bytesOf({0x8F, 0xB0}), -1, ucs2Bytes({0xFFFD, 0xFFFD}), 1, 2, true},
+        {"toy out: two-byte code fills the room exactly",
+         [] { return toyConverter(&kToySet, kOutOfUCS2); }, ucs2Bytes({0x4E00}), 2,
+         bytesOf({0xA4, 0x40}), 1, 2, false},
+        {"toy out: unmapped unit below 0x21 passes",
+         [] { return toyConverter(&kToySet, kOutOfUCS2); }, ucs2Bytes({0x0020, 0x0021}), -1,
+         bytesOf({0x20, 0x3F}), 1, 4, true},
+        {"toy out: two slots in order", [] { return toyConverter(&kTwoSlotSet, kOutOfUCS2); },
+         ucs2Bytes({0x00E9, 0x4E00}), -1, bytesOf({0xE9, 0xA4, 0x40}), 1, 4, true},
         // the double-byte bases
-        {"db in: lead byte last gives -1304", DbIn, B({0x41, 0xA4}), -1, U({0x0041}), -1304, 1,
+        {"db in: lead byte last gives -1304", dbIn, bytesOf({0x41, 0xA4}), -1, ucs2Bytes({0x0041}),
+         -1304, 1, true},
+        {"db in: lone lead byte", dbIn, bytesOf({0xA4}), -1, ucs2Bytes({}), -1304, 0, true},
+        {"db in: pair and single", dbIn, bytesOf({0xA4, 0x40, 0x41}), -1,
+         ucs2Bytes({0x4E00, 0x0041}), 1, 3, true},
+        {"db in: unmapped single byte", dbIn, bytesOf({0x80}), -1, ucs2Bytes({0xFFFD}), 1, 1, true},
+        {"db in: an unmapped pair with an ASCII second byte takes its lead alone", dbIn,
+         bytesOf({0xA4, 0x0A}), -1, ucs2Bytes({0xFFFD, 0x0A}), 1, 2, true},
+        {"db in: less than 4 bytes of room stops with 2", dbIn, bytesOf({0x41, 0x42}), 5,
+         ucs2Bytes({0x41}), 2, 1, true},
+        {"db in: zero length is -1009", dbIn, bytesOf({}), 4, ucs2Bytes({}), -1009, 0, false},
+        {"db out: room 2 and a two-byte code stops with 2", dbOut, ucs2Bytes({0x4E00}), 2, "", 2, 0,
          true},
-        {"db in: lone lead byte", DbIn, B({0xA4}), -1, U({}), -1304, 0, true},
-        {"db in: pair and single", DbIn, B({0xA4, 0x40, 0x41}), -1, U({0x4E00, 0x0041}), 1, 3,
+        {"db out: room 3 holds a two-byte code", dbOut, ucs2Bytes({0x4E00}), 3,
+         bytesOf({0xA4, 0x40}), 1, 2, true},
+        {"db out: room 2 holds a one-byte code", dbOut, ucs2Bytes({0x0041, 0x0042}), 2, "A", 2, 2,
          true},
-        {"db in: unmapped single byte", DbIn, B({0x80}), -1, U({0xFFFD}), 1, 1, true},
-        {"db in: an unmapped pair with an ASCII second byte takes its lead alone", DbIn,
-         B({0xA4, 0x0A}), -1, U({0xFFFD, 0x0A}), 1, 2, true},
-        {"db in: less than 4 bytes of room stops with 2", DbIn, B({0x41, 0x42}), 5, U({0x41}), 2, 1,
+        {"db out: a unit of an absent row is ?", dbOut, ucs2Bytes({0x1234}), -1, "?", 1, 2, true},
+        {"db out: a unit unmapped in its row is ?", dbOut, ucs2Bytes({0x4E01}), -1, "?", 1, 2,
          true},
-        {"db in: zero length is -1009", DbIn, B({}), 4, U({}), -1009, 0, false},
-        {"db out: room 2 and a two-byte code stops with 2", DbOut, U({0x4E00}), 2, "", 2, 0, true},
-        {"db out: room 3 holds a two-byte code", DbOut, U({0x4E00}), 3, B({0xA4, 0x40}), 1, 2,
-         true},
-        {"db out: room 2 holds a one-byte code", DbOut, U({0x0041, 0x0042}), 2, "A", 2, 2, true},
-        {"db out: a unit of an absent row is ?", DbOut, U({0x1234}), -1, "?", 1, 2, true},
-        {"db out: a unit unmapped in its row is ?", DbOut, U({0x4E01}), -1, "?", 1, 2, true},
-        {"db out: odd last byte unconsumed", DbOut, U({0x0041}) + "x", -1, "A", 2, 2, true},
-        {"db out: zero length is -1009", DbOut, "", 4, "", -1009, 0, false},
+        {"db out: odd last byte unconsumed", dbOut, ucs2Bytes({0x0041}) + "x", -1, "A", 2, 2, true},
+        {"db out: zero length is -1009", dbOut, "", 4, "", -1009, 0, false},
     };
-    return cases;
+    return kCases;
 }
 
 TEST(TableEngine, EdgeCases) {
-    for (const ConvertCase& c : ConvertCases()) {
+    for (const ConvertCase& c : convertCases()) {
         ConverterPtr converter(c.make());
         ASSERT_NE(converter, nullptr) << c.name;
         ASSERT_EQ(converter->GetStatus(), 1) << c.name;
@@ -473,7 +491,7 @@ TEST(TableEngine, EdgeCases) {
 }
 
 TEST(TableEngine, DoubleByteStatusIsTheResult) {
-    ConverterPtr in(DbIn());
+    ConverterPtr in(dbIn());
     unsigned char dst[16];
     unsigned written = 0, used = 0;
     const unsigned char cut[] = {0xA4};
@@ -482,7 +500,7 @@ TEST(TableEngine, DoubleByteStatusIsTheResult) {
     unsigned size = 0;
     in->TargetBufferSize(nullptr, 10, &size);
     EXPECT_EQ(size, 22u);
-    ConverterPtr out(DbOut());
+    ConverterPtr out(dbOut());
     out->TargetBufferSize(nullptr, 10, &size);
     EXPECT_EQ(size, 22u);
     EXPECT_EQ(in->MainId(), 0);
@@ -492,7 +510,7 @@ TEST(TableEngine, DoubleByteStatusIsTheResult) {
 // A single call with 64 KB or more of input: uScan's 16-bit count is clamped, not wrapped, so the
 // first character of a 65,536-byte source is still read (a wrapped count would be 0).
 TEST(TableEngine, LongSourceClampsTheRemainingCount) {
-    ConverterPtr in(MacIn());
+    ConverterPtr in(macIn());
     for (unsigned length : {65535u, 65536u, 65537u, 131072u}) {
         Bytes src(length, 'A');
         src[length - 1] = static_cast<char>(0x80);
@@ -512,8 +530,8 @@ TEST(TableEngine, LongSourceClampsTheRemainingCount) {
 }
 
 TEST(TableEngine, MacRomanConverterShape) {
-    ConverterPtr in(MacIn());
-    ConverterPtr out(MacOut());
+    ConverterPtr in(macIn());
+    ConverterPtr out(macOut());
     EXPECT_STREQ(in->FromName(), "x-mac-roman");
     EXPECT_STREQ(in->ToName(), "ISO-10646-UCS-2");
     EXPECT_STREQ(out->ToName(), "x-mac-roman");

@@ -15,15 +15,15 @@
 
 namespace {
 
-ConverterPtr Decoder() {
+ConverterPtr newDecoder() {
     return ConverterPtr(NEWUTF7TOUNICODEENCODINGCONVERTER());
 }
-ConverterPtr Encoder() {
+ConverterPtr newEncoder() {
     return ConverterPtr(NEWUNICODETOUTF7ENCODINGCONVERTER());
 }
 
 // NLS_ConvertBuffer: one converter, the whole text in one call.
-Bytes OneShot(const char* from, const char* to, const Bytes& input) {
+Bytes oneShot(const char* from, const char* to, const Bytes& input) {
     std::vector<unsigned char> target(8 * input.size() + 16);
     unsigned written = 0;
     long status = NLS_ConvertBuffer(from, to, reinterpret_cast<const unsigned char*>(input.data()),
@@ -38,26 +38,26 @@ struct Sample {
     Bytes python;
 };
 
-std::vector<Sample> CatalogueSamples() {
-    Bytes stream = RunPython("utf7_catalogue.py");
+std::vector<Sample> catalogueSamples() {
+    Bytes stream = runPython("utf7_catalogue.py");
     std::vector<Sample> samples;
     size_t pos = 0;
     while (pos < stream.size()) {
         Sample s;
-        s.text = BytesToUnits(ReadRecord(stream, &pos));
-        s.python = ReadRecord(stream, &pos);
+        s.text = bytesToUnits(readRecord(stream, &pos));
+        s.python = readRecord(stream, &pos);
         samples.push_back(s);
     }
     return samples;
 }
 
 TEST(Utf7AgainstPython, CatalogueTextEncodesAsPythonExceptTheFinalDash) {
-    std::vector<Sample> samples = CatalogueSamples();
+    std::vector<Sample> samples = catalogueSamples();
     ASSERT_GT(samples.size(), 5000u);
-    auto encoder = Encoder();
+    auto encoder = newEncoder();
     size_t withRunAtEnd = 0, nonAscii = 0;
     for (const Sample& s : samples) {
-        Conversion c = ConvertWith(encoder.get(), UnitsToBytes(s.text));
+        Conversion c = convertWith(encoder.get(), unitsToBytes(s.text));
         ASSERT_EQ(c.status, kNlsOk);
         Bytes expected = s.python;
         // Python closes a run at the end of the input with "-"; this encoder closes it by padding.
@@ -66,7 +66,7 @@ TEST(Utf7AgainstPython, CatalogueTextEncodesAsPythonExceptTheFinalDash) {
         if (runAtEnd) ++withRunAtEnd;
         if (expected.find('+') != Bytes::npos) ++nonAscii;
         if (!runAtEnd) {
-            ASSERT_EQ(c.output, expected) << Hex(UnitsToBytes(s.text));
+            ASSERT_EQ(c.output, expected) << spacedHex(unitsToBytes(s.text));
         }
     }
     // The sample must exercise runs in the middle and at the end of strings.
@@ -75,17 +75,17 @@ TEST(Utf7AgainstPython, CatalogueTextEncodesAsPythonExceptTheFinalDash) {
 }
 
 TEST(Utf7AgainstPython, PythonsFormAndOursDecodeToTheText) {
-    std::vector<Sample> samples = CatalogueSamples();
-    auto decoder = Decoder();
-    auto encoder = Encoder();
+    std::vector<Sample> samples = catalogueSamples();
+    auto decoder = newDecoder();
+    auto encoder = newEncoder();
     for (const Sample& s : samples) {
-        Conversion fromPython = ConvertWith(decoder.get(), s.python);
+        Conversion fromPython = convertWith(decoder.get(), s.python);
         ASSERT_EQ(fromPython.status, kNlsOk) << s.python;
-        ASSERT_TRUE(BytesToUnits(fromPython.output) == s.text) << s.python;
-        Bytes ours = ConvertWith(encoder.get(), UnitsToBytes(s.text)).output;
-        Conversion back = ConvertWith(decoder.get(), ours);
+        ASSERT_TRUE(bytesToUnits(fromPython.output) == s.text) << s.python;
+        Bytes ours = convertWith(encoder.get(), unitsToBytes(s.text)).output;
+        Conversion back = convertWith(decoder.get(), ours);
         ASSERT_EQ(back.status, kNlsOk) << ours;
-        ASSERT_TRUE(BytesToUnits(back.output) == s.text) << ours;
+        ASSERT_TRUE(bytesToUnits(back.output) == s.text) << ours;
     }
 }
 
@@ -105,9 +105,9 @@ TEST(Utf7Encoder, EdgeCases) {
         {"pair", u"\xD83D\xDE00", "+2D3eAA"},
         {"empty", u"", ""},
     };
-    auto encoder = Encoder();
+    auto encoder = newEncoder();
     for (const EncodeCase& k : cases) {
-        Conversion c = ExpectEncodes(encoder.get(), k);
+        Conversion c = expectEncodes(encoder.get(), k);
         EXPECT_EQ(c.terminator.substr(0, 1), Bytes(1, '\0')) << k.what;
     }
 }
@@ -126,14 +126,14 @@ TEST(Utf7Decoder, EdgeCases) {
         {"pair", "+2D3eAA-", kNlsOk, u"\xD83D\xDE00"},
         {"empty", "", kNlsOk, u""},
     };
-    auto decoder = Decoder();
+    auto decoder = newDecoder();
     // Each case takes all of its input.
-    for (const DecodeCase& k : cases) ExpectDecodes(decoder.get(), k);
+    for (const DecodeCase& k : cases) expectDecodes(decoder.get(), k);
 }
 
 // Random texts of runs and direct characters; every cut of the input, and every target room,
 // must give exactly the bytes of the whole text in one piece, in both directions.
-Units RandomText(std::mt19937& rng) {
+Units randomText(std::mt19937& rng) {
     static const char16_t kPool[] = u"ab +-.\n~!\u00E9\u00E9\u4E00\u2262\uFF01\xD83D\xDE00";
     std::uniform_int_distribution<size_t> pick(0, sizeof kPool / 2 - 2), length(0, 40);
     Units text;
@@ -143,7 +143,7 @@ Units RandomText(std::mt19937& rng) {
 
 // Converts `input` through one converter in the pieces that `cuts` (sorted offsets) mark, the
 // unconsumed bytes of each call going in front of the next, then ends the text.
-Bytes InPieces(TEncodingConverter* converter, const Bytes& input, const std::vector<size_t>& cuts,
+Bytes inPieces(TEncodingConverter* converter, const Bytes& input, const std::vector<size_t>& cuts,
                unsigned room) {
     Bytes out, carried;
     size_t from = 0;
@@ -180,10 +180,10 @@ Bytes InPieces(TEncodingConverter* converter, const Bytes& input, const std::vec
 TEST(Utf7Pieces, EveryCutAndEveryRoomGivesTheOneShotBytes) {
     std::mt19937 rng(15);
     for (int round = 0; round < 400; ++round) {
-        const Units text = RandomText(rng);
-        const Bytes ucs2 = UnitsToBytes(text);
-        const Bytes utf7 = ConvertWith(Encoder().get(), ucs2).output;
-        ASSERT_TRUE(BytesToUnits(ConvertWith(Decoder().get(), utf7).output) == text) << utf7;
+        const Units text = randomText(rng);
+        const Bytes ucs2 = unitsToBytes(text);
+        const Bytes utf7 = convertWith(newEncoder().get(), ucs2).output;
+        ASSERT_TRUE(bytesToUnits(convertWith(newDecoder().get(), utf7).output) == text) << utf7;
         for (const Bytes* input : {&ucs2, &utf7}) {
             const bool encoding = input == &ucs2;
             const Bytes& expected = encoding ? utf7 : ucs2;
@@ -193,8 +193,8 @@ TEST(Utf7Pieces, EveryCutAndEveryRoomGivesTheOneShotBytes) {
             std::sort(cuts.begin(), cuts.end());
             // A room of 8 fits any one step of either direction; smaller ones stop mid-run.
             for (unsigned room : {4096u, 8u, 9u, 13u}) {
-                ConverterPtr c = encoding ? Encoder() : Decoder();
-                ASSERT_EQ(InPieces(c.get(), *input, cuts, room), expected)
+                ConverterPtr c = encoding ? newEncoder() : newDecoder();
+                ASSERT_EQ(inPieces(c.get(), *input, cuts, room), expected)
                     << (encoding ? "encoding " : "decoding ") << utf7 << " room " << room;
             }
         }
@@ -209,20 +209,20 @@ TEST(Utf7Pieces, StreamCallsGiveWhatOneCallGives) {
     ASSERT_EQ(NLS_EncInitialize(nullptr, "/nonexistent-vq-data"), 1);
     std::mt19937 rng(7);
     for (int round = 0; round < 200; ++round) {
-        Units text = RandomText(rng);
+        Units text = randomText(rng);
         text.erase(std::remove_if(text.begin(), text.end(),
                                   [](char16_t u) { return u >= 0xD800 && u <= 0xDFFF; }),
                    text.end());
         const Bytes utf8 =
-            ConvertWith(ConverterPtr(NEWUNICODETOUTF8ENCODINGCONVERTER()).get(), UnitsToBytes(text))
+            convertWith(ConverterPtr(NEWUNICODETOUTF8ENCODINGCONVERTER()).get(), unitsToBytes(text))
                 .output;
         for (const auto& pair : {std::make_pair("UTF-8", "UNICODE-1-1-UTF-7"),
                                  std::make_pair("UNICODE-1-1-UTF-7", "UTF-8")}) {
             Bytes input = utf8;
             if (pair.first != std::string("UTF-8")) {
-                input = OneShot("UTF-8", "UNICODE-1-1-UTF-7", utf8);
+                input = oneShot("UTF-8", "UNICODE-1-1-UTF-7", utf8);
             }
-            const Bytes whole = OneShot(pair.first, pair.second, input);
+            const Bytes whole = oneShot(pair.first, pair.second, input);
             EncodingConverter* c = nullptr;
             ASSERT_EQ(NLS_NewEncodingConverter(pair.first, pair.second, &c), 1);
             Bytes out;

@@ -10,17 +10,17 @@
 
 namespace {
 
-ConverterPtr Decoder() {
+ConverterPtr newDecoder() {
     return ConverterPtr(NEWUTF8TOUNICODEENCODINGCONVERTER());
 }
-ConverterPtr Encoder() {
+ConverterPtr newEncoder() {
     return ConverterPtr(NEWUNICODETOUTF8ENCODINGCONVERTER());
 }
 
 class Utf8AgainstPython : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        Bytes stream = RunPython("utf8_bmp.py");
+        Bytes stream = runPython("utf8_bmp.py");
         size_t pos = 0;
         for (unsigned unit = 0; unit < 0x10000; ++unit) {
             unsigned char length = static_cast<unsigned char>(stream.at(pos));
@@ -34,10 +34,10 @@ class Utf8AgainstPython : public ::testing::Test {
 Bytes Utf8AgainstPython::peer_[0x10000];
 
 TEST_F(Utf8AgainstPython, EveryBmpUnitEncodesAsPythonDoes) {
-    auto encoder = Encoder();
+    auto encoder = newEncoder();
     for (unsigned unit = 0; unit < 0x10000; ++unit) {
         Conversion c =
-            ConvertWith(encoder.get(), UnitsToBytes(Units(1, static_cast<char16_t>(unit))));
+            convertWith(encoder.get(), unitsToBytes(Units(1, static_cast<char16_t>(unit))));
         ASSERT_EQ(c.status, kNlsOk) << std::hex << unit;
         ASSERT_EQ(c.output, peer_[unit]) << std::hex << unit;
         ASSERT_EQ(c.used, 2u);
@@ -45,12 +45,12 @@ TEST_F(Utf8AgainstPython, EveryBmpUnitEncodesAsPythonDoes) {
 }
 
 TEST_F(Utf8AgainstPython, EveryBmpUnitDecodesFromPythonsForm) {
-    auto decoder = Decoder();
+    auto decoder = newDecoder();
     for (unsigned unit = 0; unit < 0x10000; ++unit) {
-        Conversion c = ConvertWith(decoder.get(), peer_[unit]);
+        Conversion c = convertWith(decoder.get(), peer_[unit]);
         // Python's empty-string case aside, U+0000 is the one byte 00.
         ASSERT_EQ(c.status, kNlsOk) << std::hex << unit;
-        ASSERT_EQ(BytesToUnits(c.output), Units(1, static_cast<char16_t>(unit)))
+        ASSERT_EQ(bytesToUnits(c.output), Units(1, static_cast<char16_t>(unit)))
             << std::hex << unit;
         ASSERT_EQ(c.used, peer_[unit].size());
     }
@@ -66,16 +66,16 @@ TEST_F(Utf8AgainstPython, WholeBmpInOneCallBothWays) {
         all += static_cast<char16_t>(unit);
         expected += peer_[unit];
     }
-    Conversion encoded = ConvertWith(Encoder().get(), UnitsToBytes(all));
+    Conversion encoded = convertWith(newEncoder().get(), unitsToBytes(all));
     ASSERT_EQ(encoded.status, kNlsOk);
     ASSERT_TRUE(encoded.output == expected);
-    Conversion decoded = ConvertWith(Decoder().get(), expected);
+    Conversion decoded = convertWith(newDecoder().get(), expected);
     ASSERT_EQ(decoded.status, kNlsOk);
-    ASSERT_TRUE(BytesToUnits(decoded.output) == all);
+    ASSERT_TRUE(bytesToUnits(decoded.output) == all);
 }
 
 // Random text of ASCII runs, two-, three- and four-byte characters, surrogates and stray bytes.
-Units RandomText(std::mt19937& rng) {
+Units randomText(std::mt19937& rng) {
     std::uniform_int_distribution<int> kind(0, 9), run(1, 40), ascii(0, 0x7F), two(0x80, 0x7FF),
         three(0x800, 0xFFFF), low(0xDC00, 0xDFFF), high(0xD800, 0xDBFF);
     Units text;
@@ -113,26 +113,26 @@ TEST(Utf8Converters, RoomyAndTightTargetsAgree) {
     // With room for the worst case the converters take a path without room checks; a target one
     // byte smaller takes the careful one. Both must give the same bytes.
     std::mt19937 rng(42);
-    auto encoder = Encoder();
-    auto decoder = Decoder();
+    auto encoder = newEncoder();
+    auto decoder = newDecoder();
     std::uniform_int_distribution<int> byte(0, 255);
     for (int i = 0; i < 3000; ++i) {
-        Bytes units = UnitsToBytes(RandomText(rng));
-        Conversion roomy = ConvertWith(encoder.get(), units, 3 * (units.size() / 2) + 2);
-        Conversion tight = ConvertWith(encoder.get(), units, roomy.written + 1);
+        Bytes units = unitsToBytes(randomText(rng));
+        Conversion roomy = convertWith(encoder.get(), units, 3 * (units.size() / 2) + 2);
+        Conversion tight = convertWith(encoder.get(), units, roomy.written + 1);
         ASSERT_EQ(roomy.status, kNlsOk);
         ASSERT_EQ(tight.status, kNlsOk);
-        ASSERT_EQ(roomy.output, tight.output) << Hex(units);
+        ASSERT_EQ(roomy.output, tight.output) << spacedHex(units);
         Bytes utf8 = roomy.output;
         if (i % 2 == 0 && !utf8.empty())
             utf8[byte(rng) % utf8.size()] = static_cast<char>(byte(rng));
-        Conversion wide = ConvertWith(decoder.get(), utf8, 2 * utf8.size() + 2);
-        Conversion narrow = ConvertWith(decoder.get(), utf8, wide.written + 2);
-        ASSERT_EQ(wide.status, narrow.status) << Hex(utf8);
-        ASSERT_EQ(wide.used, narrow.used) << Hex(utf8);
-        ASSERT_EQ(wide.output, narrow.output) << Hex(utf8);
+        Conversion wide = convertWith(decoder.get(), utf8, 2 * utf8.size() + 2);
+        Conversion narrow = convertWith(decoder.get(), utf8, wide.written + 2);
+        ASSERT_EQ(wide.status, narrow.status) << spacedHex(utf8);
+        ASSERT_EQ(wide.used, narrow.used) << spacedHex(utf8);
+        ASSERT_EQ(wide.output, narrow.output) << spacedHex(utf8);
         if (i % 2 == 1) {
-            ASSERT_TRUE(wide.output == units) << Hex(utf8);
+            ASSERT_TRUE(wide.output == units) << spacedHex(utf8);
         }
     }
 }
@@ -157,21 +157,21 @@ TEST(Utf8Decoder, EdgeCases) {
         {"last plane", "\xF4\x8F\xBF\xBF", kNlsOk, u"\xDBFF\xDFFF", 4},
         {"empty", "", kNlsOk, u"", 0},
     };
-    auto decoder = Decoder();
+    auto decoder = newDecoder();
     for (const DecodeCase& k : cases) {
-        Conversion c = ExpectDecodes(decoder.get(), k);
+        Conversion c = expectDecodes(decoder.get(), k);
         EXPECT_EQ(c.terminator.substr(0, 2), Bytes(2, '\0')) << k.what;
     }
 }
 
 TEST(Utf8Decoder, NeverForgesAscii) {
     // Whatever the bytes, an ASCII unit comes out only where the input had that ASCII byte.
-    auto decoder = Decoder();
+    auto decoder = newDecoder();
     for (unsigned lead = 0x80; lead < 0x100; ++lead) {
         for (unsigned second = 0; second < 0x100; ++second) {
             Bytes input{static_cast<char>(lead), static_cast<char>(second), '\x80', '\x80'};
-            Conversion c = ConvertWith(decoder.get(), input);
-            Units units = BytesToUnits(c.output);
+            Conversion c = convertWith(decoder.get(), input);
+            Units units = bytesToUnits(c.output);
             for (size_t i = 0; i < units.size(); ++i) {
                 if (units[i] >= 0x80) continue;
                 ASSERT_EQ(second, units[i]) << std::hex << lead << " " << second;
@@ -181,19 +181,19 @@ TEST(Utf8Decoder, NeverForgesAscii) {
 }
 
 TEST(Utf8Decoder, FullTargetLeavesTheCharacter) {
-    auto decoder = Decoder();
-    Conversion c = ConvertWith(decoder.get(), "a\xF0\x9F\x98\x80", 4);
+    auto decoder = newDecoder();
+    Conversion c = convertWith(decoder.get(), "a\xF0\x9F\x98\x80", 4);
     EXPECT_EQ(c.status, NLS_CONVERSION_BUFFER_OVERFLOW);
     EXPECT_EQ(c.used, 1u);
-    EXPECT_TRUE(BytesToUnits(c.output) == u"a");
+    EXPECT_TRUE(bytesToUnits(c.output) == u"a");
     // Everything fits but the terminator: complete, yet reported as partial.
-    c = ConvertWith(decoder.get(), "ab", 4);
+    c = convertWith(decoder.get(), "ab", 4);
     EXPECT_EQ(c.status, kNlsPartial);
     EXPECT_EQ(c.used, 2u);
 }
 
 TEST(Utf8Decoder, NullArgumentsAreRefused) {
-    auto decoder = Decoder();
+    auto decoder = newDecoder();
     unsigned written = 9, used = 9;
     unsigned char dst[8];
     EXPECT_EQ(decoder->Convert(dst, &written, 8, nullptr, 1, &used), NLS_PARAM_ERROR);
@@ -210,12 +210,12 @@ TEST(Utf8Encoder, EdgeCases) {
         {"room for all but the terminator", u"ab", "ab", kNlsPartial, 4, 2},
         {"ascii then no room", u"abc\u00E9", "abc", NLS_CONVERSION_SOURCE_EXHAUSTED, 6, 4},
     };
-    auto encoder = Encoder();
-    for (const EncodeCase& k : cases) ExpectEncodes(encoder.get(), k);
+    auto encoder = newEncoder();
+    for (const EncodeCase& k : cases) expectEncodes(encoder.get(), k);
 }
 
 TEST(Utf8Encoder, OddLengthLeavesTheLastByte) {
-    Conversion c = ConvertWith(Encoder().get(), Bytes("a\0b", 3));
+    Conversion c = convertWith(newEncoder().get(), Bytes("a\0b", 3));
     EXPECT_EQ(c.status, kNlsPartial);
     EXPECT_EQ(c.used, 2u);
     EXPECT_EQ(c.output, "a");
@@ -223,11 +223,11 @@ TEST(Utf8Encoder, OddLengthLeavesTheLastByte) {
 }
 
 TEST(Utf8Encoder, TargetBufferSizeFitsTheWorstCase) {
-    auto encoder = Encoder();
+    auto encoder = newEncoder();
     unsigned size = 0;
     encoder->TargetBufferSize(nullptr, 10, &size);
     EXPECT_EQ(size, 42u);
-    Conversion c = ConvertWith(encoder.get(), UnitsToBytes(u"\uFFFF\uFFFF\uFFFF\uFFFF\uFFFF"));
+    Conversion c = convertWith(encoder.get(), unitsToBytes(u"\uFFFF\uFFFF\uFFFF\uFFFF\uFFFF"));
     EXPECT_EQ(c.status, kNlsOk);
     EXPECT_EQ(c.written, 15u);
 }

@@ -12,8 +12,8 @@
 
 namespace {
 
-Bytes U(std::u16string s) {
-    return UnitsToBytes(s);
+Bytes ucs2Bytes(std::u16string s) {
+    return unitsToBytes(s);
 }
 
 using Factory = TEncodingConverter* (*)();
@@ -27,66 +27,67 @@ struct Case {
     Bytes output;
 };
 
-void RunCases(const std::vector<Case>& cases) {
+void runCases(const std::vector<Case>& cases) {
     for (size_t i = 0; i < cases.size(); ++i) {
         const Case& c = cases[i];
         ConverterPtr conv(c.make());
-        Conversion r = ConvertWith(conv.get(), c.input, c.room);
-        EXPECT_EQ(r.status, c.status) << "case " << i << ": " << Hex(c.input);
+        Conversion r = convertWith(conv.get(), c.input, c.room);
+        EXPECT_EQ(r.status, c.status) << "case " << i << ": " << spacedHex(c.input);
         EXPECT_EQ(r.used, c.used) << "case " << i;
-        EXPECT_EQ(Hex(r.output), Hex(c.output)) << "case " << i;
+        EXPECT_EQ(spacedHex(r.output), spacedHex(c.output)) << "case " << i;
     }
 }
 
 TEST(EucJp, DecodingEdgeCases) {
     const Factory d = NEWEUCJPTOUNICODEENCODINGCONVERTER;
-    RunCases({
-        {d, "\xA4\xA2", -1, 1, 2, U(u"\u3042")},
-        {d, "\x8E\xB1", -1, 1, 2, U(u"\uFF71")},
-        {d, "\x8F\xB0\xA1", -1, 1, 3, U(u"\u4E02")},
-        {d, "\x8F\xA2\xB7", -1, 1, 3, U(u"~")},  // decoding only: U+007E encodes as 0x7E
-        {d, "a\xA4", -1, -1304, 1, U(u"a")},     // a cut character waits for the next call
-        {d, "a\x8F\xB0", -1, -1304, 1, U(u"a")},
-        {d, "\x7F\x80\xFF", -1, 1, 3, U(u"\uFFFD\uFFFD\uFFFD")},
+    runCases({
+        {d, "\xA4\xA2", -1, 1, 2, ucs2Bytes(u"\u3042")},
+        {d, "\x8E\xB1", -1, 1, 2, ucs2Bytes(u"\uFF71")},
+        {d, "\x8F\xB0\xA1", -1, 1, 3, ucs2Bytes(u"\u4E02")},
+        {d, "\x8F\xA2\xB7", -1, 1, 3, ucs2Bytes(u"~")},  // decoding only: U+007E encodes as 0x7E
+        {d, "a\xA4", -1, -1304, 1, ucs2Bytes(u"a")},     // a cut character waits for the next call
+        {d, "a\x8F\xB0", -1, -1304, 1, ucs2Bytes(u"a")},
+        {d, "\x7F\x80\xFF", -1, 1, 3, ucs2Bytes(u"\uFFFD\uFFFD\uFFFD")},
         // An invalid character takes its bytes up to the first ASCII one, which is itself.
-        {d, "\xA4\x41z", -1, 1, 3, U(u"\uFFFDAz")},
-        {d, "\x8F\"z", -1, 1, 3, U(u"\uFFFD\"z")},
-        {d, "\x8F\xA2\"", -1, 1, 3, U(u"\uFFFD\"")},
-        {d, "\x8E\x41", -1, 1, 2, U(u"\uFFFDA")},
-        {d, "\x8F\xA1\xA1", -1, 1, 3, U(u"\uFFFD")},  // JIS X 0212 row 1 is empty
-        {d, Bytes("a\0b", 3), -1, 1, 3, U(std::u16string(u"a\0b", 3))},
-        {d, "abc", 7, 2, 2, U(u"ab")},  // 4 bytes of room per character
+        {d, "\xA4\x41z", -1, 1, 3, ucs2Bytes(u"\uFFFDAz")},
+        {d, "\x8F\"z", -1, 1, 3, ucs2Bytes(u"\uFFFD\"z")},
+        {d, "\x8F\xA2\"", -1, 1, 3, ucs2Bytes(u"\uFFFD\"")},
+        {d, "\x8E\x41", -1, 1, 2, ucs2Bytes(u"\uFFFDA")},
+        {d, "\x8F\xA1\xA1", -1, 1, 3, ucs2Bytes(u"\uFFFD")},  // JIS X 0212 row 1 is empty
+        {d, Bytes("a\0b", 3), -1, 1, 3, ucs2Bytes(std::u16string(u"a\0b", 3))},
+        {d, "abc", 7, 2, 2, ucs2Bytes(u"ab")},  // 4 bytes of room per character
     });
 }
 
 TEST(EucJp, EncodingEdgeCases) {
     const Factory e = NEWUNICODETOEUCJPENCODINGCONVERTER;
-    RunCases({
-        {e, U(u"\u3042A"), -1, 1, 4,
+    runCases({
+        {e, ucs2Bytes(u"\u3042A"), -1, 1, 4,
          "\xA4\xA2"
          "A"},
-        {e, U(u"\u00A6"), -1, 1, 2, "\x8F\xA2\xC3"},
-        {e, U(u"\uFF71"), -1, 1, 2, "\x8E\xB1"},
-        {e, U(u"\u00A5\u203E~\\"), -1, 1, 8, "\x5C\x7E\x7E\x5C"},
-        {e, U(u"\uFF5E\uFF0D\u2225\uE000\u007F"), -1, 1, 10, "?????"},
-        {e, U(u"\u3042"), 2, 2, 0, ""},  // two bytes and the terminator need 3
-        {e, U(u"\u3042"), 3, 1, 2, "\xA4\xA2"},
-        {e, U(u"\u00A6"), 3, 2, 0, ""},       // 0x8F and two bytes need 4
-        {e, U(u"ab") + "c", -1, 2, 4, "ab"},  // an odd last byte is not consumed
+        {e, ucs2Bytes(u"\u00A6"), -1, 1, 2, "\x8F\xA2\xC3"},
+        {e, ucs2Bytes(u"\uFF71"), -1, 1, 2, "\x8E\xB1"},
+        {e, ucs2Bytes(u"\u00A5\u203E~\\"), -1, 1, 8, "\x5C\x7E\x7E\x5C"},
+        {e, ucs2Bytes(u"\uFF5E\uFF0D\u2225\uE000\u007F"), -1, 1, 10, "?????"},
+        {e, ucs2Bytes(u"\u3042"), 2, 2, 0, ""},  // two bytes and the terminator need 3
+        {e, ucs2Bytes(u"\u3042"), 3, 1, 2, "\xA4\xA2"},
+        {e, ucs2Bytes(u"\u00A6"), 3, 2, 0, ""},       // 0x8F and two bytes need 4
+        {e, ucs2Bytes(u"ab") + "c", -1, 2, 4, "ab"},  // an odd last byte is not consumed
     });
 }
 
 TEST(ShiftJis, EdgeCases) {
     const Factory d = NEWSJISTOUNICODEENCODINGCONVERTER;
     const Factory e = NEWUNICODETOSJISENCODINGCONVERTER;
-    RunCases({
-        {d, "\x82\xA0\xB1", -1, 1, 3, U(u"\u3042\uFF71")},
-        {d, "a\x82", -1, -1304, 1, U(u"a")},
-        {d, "\x85\x40", -1, 1, 2, U(u"\uFFFD@")},  // not a lead byte: the next byte stands alone
-        {d, "\x7F\x80\xA0\xFD", -1, 1, 4, U(u"\uFFFD\uFFFD\uFFFD\uFFFD")},
-        {e, U(u"\u00A6\u3042\uFF71"), -1, 1, 6, "?\x82\xA0\xB1"},
-        {e, U(u"\u00A5\u203E\u007F"), -1, 1, 6, "\x5C\x7E?"},
-        {e, U(u"\u3042"), 2, 2, 0, ""},
+    runCases({
+        {d, "\x82\xA0\xB1", -1, 1, 3, ucs2Bytes(u"\u3042\uFF71")},
+        {d, "a\x82", -1, -1304, 1, ucs2Bytes(u"a")},
+        {d, "\x85\x40", -1, 1, 2,
+         ucs2Bytes(u"\uFFFD@")},  // not a lead byte: the next byte stands alone
+        {d, "\x7F\x80\xA0\xFD", -1, 1, 4, ucs2Bytes(u"\uFFFD\uFFFD\uFFFD\uFFFD")},
+        {e, ucs2Bytes(u"\u00A6\u3042\uFF71"), -1, 1, 6, "?\x82\xA0\xB1"},
+        {e, ucs2Bytes(u"\u00A5\u203E\u007F"), -1, 1, 6, "\x5C\x7E?"},
+        {e, ucs2Bytes(u"\u3042"), 2, 2, 0, ""},
     });
 }
 
@@ -105,15 +106,15 @@ TEST(Japanese, TellingRowsBothWays) {
         {"\x8E\xA1", "\xA1", u'\uFF61'},     {"\xA1\xBD", "\x81\x5C", u'\u2015'},
     };
     for (const Row& r : rows) {
-        Bytes unit = U(std::u16string(1, r.unit));
+        Bytes unit = ucs2Bytes(std::u16string(1, r.unit));
         ConverterPtr ed(NEWEUCJPTOUNICODEENCODINGCONVERTER());
         ConverterPtr ee(NEWUNICODETOEUCJPENCODINGCONVERTER());
         ConverterPtr sd(NEWSJISTOUNICODEENCODINGCONVERTER());
         ConverterPtr se(NEWUNICODETOSJISENCODINGCONVERTER());
-        EXPECT_EQ(ConvertWith(ed.get(), r.euc).output, unit) << Hex(r.euc);
-        EXPECT_EQ(ConvertWith(ee.get(), unit).output, r.euc) << Hex(r.euc);
-        EXPECT_EQ(ConvertWith(sd.get(), r.sjis).output, unit) << Hex(r.sjis);
-        EXPECT_EQ(ConvertWith(se.get(), unit).output, r.sjis) << Hex(r.sjis);
+        EXPECT_EQ(convertWith(ed.get(), r.euc).output, unit) << spacedHex(r.euc);
+        EXPECT_EQ(convertWith(ee.get(), unit).output, r.euc) << spacedHex(r.euc);
+        EXPECT_EQ(convertWith(sd.get(), r.sjis).output, unit) << spacedHex(r.sjis);
+        EXPECT_EQ(convertWith(se.get(), unit).output, r.sjis) << spacedHex(r.sjis);
     }
 }
 
@@ -159,9 +160,9 @@ TEST(Japanese, NamesStatusAndArgumentChecks) {
 // Both sets convert with or without room checks, and ASCII in bulk: every room gives the text
 // that room to spare gives.
 TEST(Japanese, ShortRoomsResume) {
-    ExpectShortRoomsResumeBothWays(NEWUNICODETOEUCJPENCODINGCONVERTER,
+    expectShortRoomsResumeBothWays(NEWUNICODETOEUCJPENCODINGCONVERTER,
                                    NEWEUCJPTOUNICODEENCODINGCONVERTER, 7);
-    ExpectShortRoomsResumeBothWays(NEWUNICODETOSJISENCODINGCONVERTER,
+    expectShortRoomsResumeBothWays(NEWUNICODETOSJISENCODINGCONVERTER,
                                    NEWSJISTOUNICODEENCODINGCONVERTER, 8);
 }
 
@@ -183,20 +184,20 @@ TEST(Japanese, WholeInputFitsTheSizedTarget) {
     ConverterPtr eucOut(NEWUNICODETOEUCJPENCODINGCONVERTER());
     ConverterPtr sjisOut(NEWUNICODETOSJISENCODINGCONVERTER());
     ConverterPtr jisOut(NEWUNICODETOISO2022JPENCODINGCONVERTER());
-    const Bytes ucs2 = U(text);
-    const Bytes encoded[] = {ConvertWith(eucOut.get(), ucs2).output,
-                             ConvertWith(sjisOut.get(), ucs2).output,
-                             ConvertWith(jisOut.get(), ucs2).output, "plain ASCII of some length"};
+    const Bytes ucs2 = ucs2Bytes(text);
+    const Bytes encoded[] = {convertWith(eucOut.get(), ucs2).output,
+                             convertWith(sjisOut.get(), ucs2).output,
+                             convertWith(jisOut.get(), ucs2).output, "plain ASCII of some length"};
     const Factory decoders[] = {
         NEWEUCJPTOUNICODEENCODINGCONVERTER, NEWSJISTOUNICODEENCODINGCONVERTER,
         NEWISO2022JPTOUNICODEENCODINGCONVERTER, NEWISO2022JPTOUNICODEENCODINGCONVERTER};
     for (int i = 0; i < 4; ++i) {
         ConverterPtr d(decoders[i]());
-        Conversion r = ConvertWith(d.get(), encoded[i]);
+        Conversion r = convertWith(d.get(), encoded[i]);
         EXPECT_EQ(r.status, 1) << i;
         EXPECT_EQ(r.used, encoded[i].size()) << i;
         if (i < 3) {
-            EXPECT_EQ(BytesToUnits(r.output), text) << i;
+            EXPECT_EQ(bytesToUnits(r.output), text) << i;
         }
     }
 }
@@ -248,7 +249,7 @@ TEST(JapaneseDetectors, JisDetectorCountsADesignation) {
         _NLS_AUTO_DETECT_RESULT r{nullptr, 7, 7, 7};
         EXPECT_EQ(
             det->DetectBufferEncoding(c.text.data(), static_cast<unsigned>(c.text.size()), &r), 1);
-        EXPECT_EQ(r.count, c.count) << Hex(c.text);
+        EXPECT_EQ(r.count, c.count) << spacedHex(c.text);
         EXPECT_STREQ(r.name, "ISO_2022_JP");
     }
 }

@@ -14,8 +14,8 @@
 namespace {
 
 // The translations of one catalogue, split into lines.
-void AddTranslations(const std::string& path, std::vector<Bytes>* lines) {
-    const std::vector<Bytes> messages = CatalogueTranslations(path);
+void addTranslations(const std::string& path, std::vector<Bytes>* lines) {
+    const std::vector<Bytes> messages = catalogueTranslations(path);
     for (size_t i = 1; i < messages.size(); ++i) {  // entry 0 is the catalogue header
         const Bytes& text = messages[i];
         size_t start = 0;
@@ -28,9 +28,9 @@ void AddTranslations(const std::string& path, std::vector<Bytes>* lines) {
     }
 }
 
-bool TryIconv(const char* from, const char* to, const Bytes& in, Bytes* out) {
+bool tryIconv(const char* from, const char* to, const Bytes& in, Bytes* out) {
     try {
-        *out = Iconv(from, to, in);
+        *out = viaIconv(from, to, in);
         return true;
     } catch (const std::exception&) {
         return false;
@@ -39,58 +39,58 @@ bool TryIconv(const char* from, const char* to, const Bytes& in, Bytes* out) {
 
 // Lines of the catalogues that hold non-ASCII text and are UTF-8 of UCS-2 (BMP) text (a few
 // catalogues are in other encodings).
-const std::vector<Bytes>& CorpusUtf8() {
-    static const std::vector<Bytes> lines = [] {
+const std::vector<Bytes>& corpusUtf8() {
+    static const std::vector<Bytes> kLines = [] {
         std::vector<Bytes> all;
-        for (const std::string& path : CatalogueFiles("ja")) AddTranslations(path, &all);
+        for (const std::string& path : catalogueFiles("ja")) addTranslations(path, &all);
         std::vector<Bytes> kept;
         for (const Bytes& line : all) {
             bool nonAscii = false, bmp = true;
             for (unsigned char c : line) nonAscii |= c >= 0x80, bmp &= c < 0xF0;
             Bytes ignored;
-            if (nonAscii && bmp && TryIconv("UTF-8", "UTF-16LE", line, &ignored))
+            if (nonAscii && bmp && tryIconv("UTF-8", "UTF-16LE", line, &ignored))
                 kept.push_back(line);
         }
         return kept;
     }();
-    return lines;
+    return kLines;
 }
 
-Units Ucs2(const Bytes& utf8) {
-    return BytesToUnits(Iconv("UTF-8", "UTF-16LE", utf8));
+Units ucs2(const Bytes& utf8) {
+    return bytesToUnits(viaIconv("UTF-8", "UTF-16LE", utf8));
 }
 
 TEST(JapaneseCorpus, EucJpAgainstGlibcBothWays) {
-    const auto& corpus = CorpusUtf8();
+    const auto& corpus = corpusUtf8();
     ASSERT_GT(corpus.size(), 5000u) << "the ja catalogues are missing";
     ConverterPtr dec(NEWEUCJPTOUNICODEENCODINGCONVERTER());
     ConverterPtr enc(NEWUNICODETOEUCJPENCODINGCONVERTER());
     size_t checked = 0;
     for (const Bytes& line : corpus) {
         Bytes euc;
-        if (!TryIconv("UTF-8", "EUC-JP", line, &euc)) continue;
+        if (!tryIconv("UTF-8", "EUC-JP", line, &euc)) continue;
         // glibc writes U+FF5E as JIS X 0212 0x8FA2B7, which this set reads as U+007E and which
         // has no encoding here (U+FF5E gives "?"): a deliberate difference, checked elsewhere.
         if (line.find("\xEF\xBD\x9E") != Bytes::npos) continue;
-        Units units = Ucs2(line);
-        Conversion d = ConvertWith(dec.get(), euc);
+        Units units = ucs2(line);
+        Conversion d = convertWith(dec.get(), euc);
         ASSERT_EQ(d.status, 1) << line;
-        ASSERT_EQ(BytesToUnits(d.output), units) << line;
-        Conversion e = ConvertWith(enc.get(), UnitsToBytes(units));
+        ASSERT_EQ(bytesToUnits(d.output), units) << line;
+        Conversion e = convertWith(enc.get(), unitsToBytes(units));
         ASSERT_EQ(e.status, 1) << line;
-        ASSERT_EQ(Hex(e.output), Hex(euc)) << line;
+        ASSERT_EQ(spacedHex(e.output), spacedHex(euc)) << line;
         ++checked;
     }
     EXPECT_GT(checked, corpus.size() * 9 / 10);
 }
 
 TEST(JapaneseCorpus, ShiftJisAgainstPythonBothWays) {
-    const auto& corpus = CorpusUtf8();
+    const auto& corpus = corpusUtf8();
     ASSERT_GT(corpus.size(), 5000u);
     Bytes joined;
     for (const Bytes& line : corpus) joined += line + "\n";
     joined.pop_back();
-    Bytes peer = RunPython("jpn_corpus_sjis.py", joined);
+    Bytes peer = runPython("jpn_corpus_sjis.py", joined);
     ConverterPtr dec(NEWSJISTOUNICODEENCODINGCONVERTER());
     ConverterPtr enc(NEWUNICODETOSJISENCODINGCONVERTER());
     size_t at = 0, checked = 0;
@@ -98,15 +98,15 @@ TEST(JapaneseCorpus, ShiftJisAgainstPythonBothWays) {
         ASSERT_LT(at, peer.size());
         bool encodable = peer[at] == 1;
         ++at;
-        Bytes sjis = ReadRecord(peer, &at);
+        Bytes sjis = readRecord(peer, &at);
         if (!encodable) continue;
-        Units units = Ucs2(line);
-        Conversion d = ConvertWith(dec.get(), sjis);
+        Units units = ucs2(line);
+        Conversion d = convertWith(dec.get(), sjis);
         ASSERT_EQ(d.status, 1) << line;
-        ASSERT_EQ(BytesToUnits(d.output), units) << line;
-        Conversion e = ConvertWith(enc.get(), UnitsToBytes(units));
+        ASSERT_EQ(bytesToUnits(d.output), units) << line;
+        Conversion e = convertWith(enc.get(), unitsToBytes(units));
         ASSERT_EQ(e.status, 1) << line;
-        ASSERT_EQ(Hex(e.output), Hex(sjis)) << line;
+        ASSERT_EQ(spacedHex(e.output), spacedHex(sjis)) << line;
         ++checked;
     }
     EXPECT_EQ(at, peer.size());
@@ -114,7 +114,7 @@ TEST(JapaneseCorpus, ShiftJisAgainstPythonBothWays) {
 }
 
 TEST(JapaneseCorpus, Iso2022JpOutputReadsBackInGlibc) {
-    const auto& corpus = CorpusUtf8();
+    const auto& corpus = corpusUtf8();
     ASSERT_GT(corpus.size(), 5000u);
     ConverterPtr enc(NEWUNICODETOISO2022JPENCODINGCONVERTER());
     ConverterPtr dec(NEWISO2022JPTOUNICODEENCODINGCONVERTER());
@@ -122,14 +122,14 @@ TEST(JapaneseCorpus, Iso2022JpOutputReadsBackInGlibc) {
     for (const Bytes& line : corpus) {
         Bytes jis;
         // Lines glibc can write: JIS X 0208 and ASCII only, so no half-width katakana.
-        if (!TryIconv("UTF-8", "ISO-2022-JP", line, &jis)) continue;
-        Units units = Ucs2(line);
-        Conversion e = ConvertWith(enc.get(), UnitsToBytes(units));
+        if (!tryIconv("UTF-8", "ISO-2022-JP", line, &jis)) continue;
+        Units units = ucs2(line);
+        Conversion e = convertWith(enc.get(), unitsToBytes(units));
         ASSERT_EQ(e.status, 1) << line;
-        ASSERT_EQ(Iconv("ISO-2022-JP", "UTF-16LE", e.output), UnitsToBytes(units)) << line;
-        Conversion d = ConvertWith(dec.get(), jis);
+        ASSERT_EQ(viaIconv("ISO-2022-JP", "UTF-16LE", e.output), unitsToBytes(units)) << line;
+        Conversion d = convertWith(dec.get(), jis);
         ASSERT_EQ(d.status, 1) << line;
-        ASSERT_EQ(BytesToUnits(d.output), units) << line;
+        ASSERT_EQ(bytesToUnits(d.output), units) << line;
         ++checked;
     }
     EXPECT_GT(checked, corpus.size() * 9 / 10);

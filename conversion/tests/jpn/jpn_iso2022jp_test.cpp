@@ -18,14 +18,14 @@
 
 namespace {
 
-Bytes U(std::u16string s) {
-    return UnitsToBytes(s);
+Bytes ucs2Bytes(std::u16string s) {
+    return unitsToBytes(s);
 }
 
-ConverterPtr Decoder() {
+ConverterPtr newDecoder() {
     return ConverterPtr(NEWISO2022JPTOUNICODEENCODINGCONVERTER());
 }
-ConverterPtr Encoder() {
+ConverterPtr newEncoder() {
     return ConverterPtr(NEWUNICODETOISO2022JPENCODINGCONVERTER());
 }
 
@@ -68,28 +68,28 @@ TEST(Iso2022JpDecoder, Cases) {
     };
     for (const DecodeStep& k : cases) {
         TISO2022JPToUnicodeEncodingConverter decoder;
-        Conversion r = ExpectDecodes(&decoder, k.call);
+        Conversion r = expectDecodes(&decoder, k.call);
         EXPECT_EQ(decoder.ShiftState(), k.state) << k.call.what;
         EXPECT_EQ(r.terminator.substr(0, 2), Bytes("\0\0", 2)) << k.call.what;
     }
 }
 
 TEST(Iso2022JpDecoder, StateCarriesOverAndResetKeepsIt) {
-    ConverterPtr d = Decoder();
-    EXPECT_EQ(ConvertWith(d.get(), "\x1B$B").status, 1);
+    ConverterPtr d = newDecoder();
+    EXPECT_EQ(convertWith(d.get(), "\x1B$B").status, 1);
     d->Reset();
-    Conversion r = ConvertWith(d.get(), "$\"$$");
+    Conversion r = convertWith(d.get(), "$\"$$");
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(BytesToUnits(r.output), u"\u3042\u3044");
+    EXPECT_EQ(bytesToUnits(r.output), u"\u3042\u3044");
 }
 
 TEST(Iso2022JpDecoder, FullTargetStopsWithStatusTwo) {
-    ConverterPtr d = Decoder();
+    ConverterPtr d = newDecoder();
     // 10 bytes of room: stops while two source bytes of room are left.
-    Conversion r = ConvertWith(d.get(), "abcdefgh", 10);
+    Conversion r = convertWith(d.get(), "abcdefgh", 10);
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.used, 4u);
-    EXPECT_EQ(BytesToUnits(r.output), u"abcd");
+    EXPECT_EQ(bytesToUnits(r.output), u"abcd");
 }
 
 TEST(Iso2022JpEncoder, Cases) {
@@ -102,7 +102,7 @@ TEST(Iso2022JpEncoder, Cases) {
     };
     for (const EncodeStep& k : cases) {
         TUnicodeToISO2022JPEncodingConverter encoder;
-        ExpectEncodes(&encoder, k.call);
+        expectEncodes(&encoder, k.call);
         EXPECT_EQ(encoder.ShiftState(), k.state) << k.call.what;
     }
 }
@@ -111,27 +111,27 @@ TEST(Iso2022JpEncoder, Cases) {
 // resumes there loses and repeats nothing.
 TEST(Iso2022JpEncoder, FullTargetReportsTheUnitsWritten) {
     const std::u16string text = u"ab\u3042\u3044\uFF71c\u3046";
-    ConverterPtr whole = Encoder();
-    const Bytes expected = ConvertWith(whole.get(), U(text)).output;
+    ConverterPtr whole = newEncoder();
+    const Bytes expected = convertWith(whole.get(), ucs2Bytes(text)).output;
     for (unsigned room = 8; room < 40; ++room) {
-        ConverterPtr e = Encoder();
-        Bytes source = U(text);
+        ConverterPtr e = newEncoder();
+        Bytes source = ucs2Bytes(text);
         Bytes out;
         int calls = 0;
         while (!source.empty() && calls++ < 100) {
-            Conversion r = ConvertWith(e.get(), source, room);
+            Conversion r = convertWith(e.get(), source, room);
             ASSERT_TRUE(r.status == 1 || r.status == 2) << room;
             ASSERT_EQ(r.used % 2, 0u);
             out += r.output;
             source.erase(0, r.used);
         }
         EXPECT_TRUE(source.empty()) << room;
-        EXPECT_EQ(Iconv("ISO-2022-JP", "UTF-16LE", out.substr(0, out.find("\x1B(I"))),
-                  Iconv("ISO-2022-JP", "UTF-16LE", expected.substr(0, expected.find("\x1B(I"))))
+        EXPECT_EQ(viaIconv("ISO-2022-JP", "UTF-16LE", out.substr(0, out.find("\x1B(I"))),
+                  viaIconv("ISO-2022-JP", "UTF-16LE", expected.substr(0, expected.find("\x1B(I"))))
             << room;
         // Decoding the pieces back gives the text.
-        ConverterPtr d = Decoder();
-        EXPECT_EQ(BytesToUnits(ConvertWith(d.get(), out).output), text) << room;
+        ConverterPtr d = newDecoder();
+        EXPECT_EQ(bytesToUnits(convertWith(d.get(), out).output), text) << room;
     }
 }
 
@@ -139,18 +139,18 @@ TEST(Iso2022JpEncoder, FullTargetReportsTheUnitsWritten) {
 // does, gives what one call gives.
 TEST(Iso2022JpDecoder, PiecewiseInputDecodesAsAWhole) {
     const std::u16string text = u"Mail: \u65E5\u672C\u8A9E\uFF83\uFF7D\uFF84 end\n\u3042";
-    ConverterPtr e = Encoder();
-    const Bytes encoded = ConvertWith(e.get(), U(text)).output;
+    ConverterPtr e = newEncoder();
+    const Bytes encoded = convertWith(e.get(), ucs2Bytes(text)).output;
     for (size_t piece = 1; piece <= 8; ++piece) {
-        ConverterPtr d = Decoder();
+        ConverterPtr d = newDecoder();
         Bytes carried;
         std::u16string decoded;
         for (size_t at = 0; at < encoded.size() || !carried.empty();) {
             Bytes chunk = carried + encoded.substr(at, piece);
             at += piece;
-            Conversion r = ConvertWith(d.get(), chunk);
+            Conversion r = convertWith(d.get(), chunk);
             ASSERT_TRUE(r.status == 1 || r.status == -1304) << piece;
-            decoded += BytesToUnits(r.output);
+            decoded += bytesToUnits(r.output);
             carried = chunk.substr(r.used);
             if (at >= encoded.size() && r.used == 0) break;
         }
@@ -163,17 +163,17 @@ TEST(Iso2022Jp, GlibcReadsOurOutputAndWeReadGlibcs) {
     const std::u16string text =
         u"\u65E5\u672C\u8A9E\u306E\u30C6\u30AD\u30B9\u30C8 ASCII \u3001\u300C\u5F15\u7528\u300D"
         u"\uFF01\n\u2015\u301C\u2016\u2212\uFF3C\u00A2\u00A3\u00AC\u4E9C\u7199";
-    ConverterPtr e = Encoder();
-    Bytes ours = ConvertWith(e.get(), U(text)).output;
-    EXPECT_EQ(Iconv("ISO-2022-JP", "UTF-16LE", ours), U(text));
-    Bytes glibc = Iconv("UTF-16LE", "ISO-2022-JP", U(text));
-    ConverterPtr d = Decoder();
-    EXPECT_EQ(BytesToUnits(ConvertWith(d.get(), glibc).output), text);
+    ConverterPtr e = newEncoder();
+    Bytes ours = convertWith(e.get(), ucs2Bytes(text)).output;
+    EXPECT_EQ(viaIconv("ISO-2022-JP", "UTF-16LE", ours), ucs2Bytes(text));
+    Bytes glibc = viaIconv("UTF-16LE", "ISO-2022-JP", ucs2Bytes(text));
+    ConverterPtr d = newDecoder();
+    EXPECT_EQ(bytesToUnits(convertWith(d.get(), glibc).output), text);
     EXPECT_EQ(ours, glibc);
 }
 
 // The JVM's ISO-2022-JP bytes for UTF-16LE text (tests/peers/Iso2022JpEncode.java).
-Bytes JavaIso2022Jp(const Bytes& utf16) {
+Bytes javaIso2022Jp(const Bytes& utf16) {
     vqtest::CommandResult r = vqtest::runCommand(
         std::string("java ") + VQ_SOURCE_DIR + "/conversion/tests/peers/Iso2022JpEncode.java",
         utf16);
@@ -188,14 +188,14 @@ TEST(Iso2022Jp, KatakanaTextMatchesTheJvm) {
         u"\uFF70\uFF84\uFF9E: \u65E5\u672C\uFF71A\n";
     for (char16_t k = 0xFF61; k <= 0xFF9F; ++k) text += k;
     text += u"\u3042end";
-    Bytes java = JavaIso2022Jp(U(text));
+    Bytes java = javaIso2022Jp(ucs2Bytes(text));
     ASSERT_FALSE(java.empty()) << "java peer did not run";
-    ConverterPtr e = Encoder();
-    EXPECT_EQ(Hex(ConvertWith(e.get(), U(text)).output), Hex(java));
-    ConverterPtr d = Decoder();
-    Conversion r = ConvertWith(d.get(), java);
+    ConverterPtr e = newEncoder();
+    EXPECT_EQ(spacedHex(convertWith(e.get(), ucs2Bytes(text)).output), spacedHex(java));
+    ConverterPtr d = newDecoder();
+    Conversion r = convertWith(d.get(), java);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(BytesToUnits(r.output), text);
+    EXPECT_EQ(bytesToUnits(r.output), text);
 }
 
 }  // namespace

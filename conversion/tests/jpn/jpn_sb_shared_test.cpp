@@ -30,8 +30,8 @@ class ConverterLibrariesShared : public ::testing::Test {
 };
 
 TEST_F(ConverterLibrariesShared, ConvertThroughLibrariesOpenedByFileName) {
-    EXPECT_EQ(LoadedCopies("libvqjpn31.so"), 0);
-    EXPECT_EQ(LoadedCopies("libvqsb31.so"), 0);
+    EXPECT_EQ(loadedCopies("libvqjpn31.so"), 0);
+    EXPECT_EQ(loadedCopies("libvqsb31.so"), 0);
     // Into and out of UCS-2 through the Japanese library, twice in one two-stage converter.
     EXPECT_EQ(Convert("Shift_JIS", "Extended_UNIX_Code_Packed_Format_for_Japanese", "\x82\xA0z"),
               "\xA4\xA2z");
@@ -44,13 +44,13 @@ TEST_F(ConverterLibrariesShared, ConvertThroughLibrariesOpenedByFileName) {
     TDLLLinker& linker = EncodingConverter::getEncodingRegistry()->Linker();
     EXPECT_NE(linker.NLS_FindLibrary("vqjpn"), nullptr);
     EXPECT_NE(linker.NLS_FindLibrary("vqsb"), nullptr);
-    EXPECT_EQ(LoadedCopies("libvqjpn31.so"), 1);
-    EXPECT_EQ(LoadedCopies("libvqsb31.so"), 1);
-    EXPECT_EQ(LoadedCopies("libvqcnv31.so"), 1);  // the libraries share the program's core
+    EXPECT_EQ(loadedCopies("libvqjpn31.so"), 1);
+    EXPECT_EQ(loadedCopies("libvqsb31.so"), 1);
+    EXPECT_EQ(loadedCopies("libvqcnv31.so"), 1);  // the libraries share the program's core
 }
 
 TEST(ConverterLibrariesExports, FactoriesAndSetsOnlyNoTablesOrModuleReference) {
-    const std::set<std::string> jpn = DynamicSymbols(VQ_PROGRAM_VQJPN31);
+    const std::set<std::string> jpn = dynamicSymbols(VQ_PROGRAM_VQJPN31);
     for (const char* name :
          {"NEWEUCJPTOUNICODEENCODINGCONVERTER", "NEWUNICODETOEUCJPENCODINGCONVERTER",
           "NEWSJISTOUNICODEENCODINGCONVERTER", "NEWUNICODETOSJISENCODINGCONVERTER",
@@ -58,7 +58,7 @@ TEST(ConverterLibrariesExports, FactoriesAndSetsOnlyNoTablesOrModuleReference) {
           "NEWEUCJPDETECTOR", "NEWSHIFTJISDETECTOR", "NEWJISDETECTOR", "_EXPORT_STATICLINK_VQJPN_",
           "_STATICLINK_VQJPN_"})
         EXPECT_TRUE(jpn.count(name)) << name;
-    const std::set<std::string> sb = DynamicSymbols(VQ_PROGRAM_VQSB31);
+    const std::set<std::string> sb = dynamicSymbols(VQ_PROGRAM_VQSB31);
     for (const char* name :
          {"NEWLATIN2TOUNICODEENCODINGCONVERTER", "NEWUNICODETOKOI8RENCODINGCONVERTER",
           "NEWDINGBATTOUNICODEENCODINGCONVERTER", "NEWUNICODETOSYMBOLENCODINGCONVERTER",

@@ -27,9 +27,9 @@ struct Peer {
     std::vector<uint32_t> eucEncode, sjisEncode;
 };
 
-const Peer& PythonTables() {
-    static const Peer peer = [] {
-        Bytes raw = RunPython("jpn_tables.py");
+const Peer& pythonTables() {
+    static const Peer kPeer = [] {
+        Bytes raw = runPython("jpn_tables.py");
         Peer p;
         size_t at = 0;
         auto take16 = [&](std::vector<uint16_t>& v, size_t n) {
@@ -52,29 +52,29 @@ const Peer& PythonTables() {
         EXPECT_EQ(at, raw.size()) << "python3 peer did not run";
         return p;
     }();
-    return peer;
+    return kPeer;
 }
 
-uint16_t Expected(uint16_t python) {
+uint16_t expectedUnit(uint16_t python) {
     return python == kNone16 ? 0xFFFD : python;
 }
 
 // Decodes a run of characters of `width` bytes each in one call; one unit per character.
-Units DecodeAll(TEncodingConverter* conv, const Bytes& input, size_t characters) {
-    Conversion c = ConvertWith(conv, input);
+Units decodeAll(TEncodingConverter* conv, const Bytes& input, size_t characters) {
+    Conversion c = convertWith(conv, input);
     EXPECT_EQ(c.status, 1);
     EXPECT_EQ(c.used, input.size());
-    Units units = BytesToUnits(c.output);
+    Units units = bytesToUnits(c.output);
     EXPECT_EQ(units.size(), characters);
     units.resize(characters, u'\0');
     return units;
 }
 
 // Encodes every BMP unit in one call and splits the output into one code per unit.
-std::vector<uint32_t> EncodeAll(TEncodingConverter* conv, unsigned (*length)(unsigned char)) {
+std::vector<uint32_t> encodeAll(TEncodingConverter* conv, unsigned (*length)(unsigned char)) {
     Units all(65536, u'\0');
     for (unsigned u = 0; u < 65536; ++u) all[u] = static_cast<char16_t>(u);
-    Conversion c = ConvertWith(conv, UnitsToBytes(all));
+    Conversion c = convertWith(conv, unitsToBytes(all));
     EXPECT_EQ(c.status, 1);
     std::vector<uint32_t> codes;
     for (size_t i = 0; i < c.output.size();) {
@@ -90,17 +90,17 @@ std::vector<uint32_t> EncodeAll(TEncodingConverter* conv, unsigned (*length)(uns
     return codes;
 }
 
-unsigned EucLength(unsigned char b) {
+unsigned eucLength(unsigned char b) {
     if (b == 0x8F) return 3;
     if (b == 0x8E || (b >= 0xA1 && b <= 0xFE)) return 2;
     return 1;
 }
 
-unsigned SjisLength(unsigned char b) {
+unsigned sjisLength(unsigned char b) {
     return (b >= 0x81 && b <= 0x9F) || b >= 0xE0 ? 2 : 1;
 }
 
-void CompareEncodings(const std::vector<uint32_t>& ours, const std::vector<uint32_t>& python) {
+void compareEncodings(const std::vector<uint32_t>& ours, const std::vector<uint32_t>& python) {
     for (unsigned u = 0; u < 65536; ++u) {
         uint32_t want = python[u] == kNone32 ? '?' : python[u];
         auto d = kEncodeDifferences.find(u);
@@ -113,20 +113,20 @@ void CompareEncodings(const std::vector<uint32_t>& ours, const std::vector<uint3
 }
 
 TEST(JapaneseTables, EucJpDecodesEveryCodeAsPython) {
-    const Peer& py = PythonTables();
+    const Peer& py = pythonTables();
     ConverterPtr conv(NEWEUCJPTOUNICODEENCODINGCONVERTER());
     // Single bytes: everything that does not begin a longer character.
     Bytes singles;
     std::vector<unsigned> singleBytes;
     for (unsigned b = 0; b < 256; ++b) {
-        if (EucLength(static_cast<unsigned char>(b)) != 1) continue;
+        if (eucLength(static_cast<unsigned char>(b)) != 1) continue;
         singles += static_cast<char>(b);
         singleBytes.push_back(b);
     }
-    Units units = DecodeAll(conv.get(), singles, singleBytes.size());
+    Units units = decodeAll(conv.get(), singles, singleBytes.size());
     for (size_t i = 0; i < singleBytes.size(); ++i) {
         unsigned b = singleBytes[i];
-        uint16_t want = Expected(py.eucSingle[b]);
+        uint16_t want = expectedUnit(py.eucSingle[b]);
         auto d = kDecodeDifferences.find(b);
         if (d != kDecodeDifferences.end()) want = d->second;
         EXPECT_EQ(units[i], want) << "byte 0x" << std::hex << b;
@@ -142,10 +142,10 @@ TEST(JapaneseTables, EucJpDecodesEveryCodeAsPython) {
             codes.push_back(lead << 8 | trail);
         }
     }
-    units = DecodeAll(conv.get(), pairs, codes.size());
+    units = decodeAll(conv.get(), pairs, codes.size());
     unsigned mapped = 0;
     for (size_t i = 0; i < codes.size(); ++i) {
-        ASSERT_EQ(units[i], Expected(py.eucPair[codes[i]])) << "0x" << std::hex << codes[i];
+        ASSERT_EQ(units[i], expectedUnit(py.eucPair[codes[i]])) << "0x" << std::hex << codes[i];
         mapped += units[i] != 0xFFFD;
     }
     EXPECT_EQ(mapped, 6879u + 63u);
@@ -160,23 +160,23 @@ TEST(JapaneseTables, EucJpDecodesEveryCodeAsPython) {
             codes.push_back(b2 << 8 | b3);
         }
     }
-    units = DecodeAll(conv.get(), triples, codes.size());
+    units = decodeAll(conv.get(), triples, codes.size());
     mapped = 0;
     for (size_t i = 0; i < codes.size(); ++i) {
-        ASSERT_EQ(units[i], Expected(py.euc0212[codes[i]])) << "0x8F" << std::hex << codes[i];
+        ASSERT_EQ(units[i], expectedUnit(py.euc0212[codes[i]])) << "0x8F" << std::hex << codes[i];
         mapped += units[i] != 0xFFFD;
     }
     EXPECT_EQ(mapped, 6067u);
 }
 
 TEST(JapaneseTables, EucJpEncodesEveryUnitAsPython) {
-    const Peer& py = PythonTables();
+    const Peer& py = pythonTables();
     ConverterPtr conv(NEWUNICODETOEUCJPENCODINGCONVERTER());
-    CompareEncodings(EncodeAll(conv.get(), EucLength), py.eucEncode);
+    compareEncodings(encodeAll(conv.get(), eucLength), py.eucEncode);
 }
 
 TEST(JapaneseTables, ShiftJisDecodesEveryCodeAsPython) {
-    const Peer& py = PythonTables();
+    const Peer& py = pythonTables();
     ConverterPtr conv(NEWSJISTOUNICODEENCODINGCONVERTER());
     // The lead bytes of the set; a byte of Python's lead ranges outside them begins no character.
     auto isLead = [](unsigned b) {
@@ -189,10 +189,10 @@ TEST(JapaneseTables, ShiftJisDecodesEveryCodeAsPython) {
         singles += static_cast<char>(b);
         singleBytes.push_back(b);
     }
-    Units units = DecodeAll(conv.get(), singles, singleBytes.size());
+    Units units = decodeAll(conv.get(), singles, singleBytes.size());
     for (size_t i = 0; i < singleBytes.size(); ++i) {
         unsigned b = singleBytes[i];
-        uint16_t want = Expected(py.sjisSingle[b]);
+        uint16_t want = expectedUnit(py.sjisSingle[b]);
         auto d = kDecodeDifferences.find(b);
         if (d != kDecodeDifferences.end()) want = d->second;
         EXPECT_EQ(units[i], want) << "byte 0x" << std::hex << b;
@@ -215,7 +215,7 @@ TEST(JapaneseTables, ShiftJisDecodesEveryCodeAsPython) {
     std::vector<unsigned> codeOf;
     unsigned mapped = 0;
     for (unsigned code : codes) {
-        const uint16_t unit = Expected(py.sjisPair[code]);
+        const uint16_t unit = expectedUnit(py.sjisPair[code]);
         expected += static_cast<char16_t>(unit);
         codeOf.push_back(code);
         mapped += unit != 0xFFFD;
@@ -223,11 +223,11 @@ TEST(JapaneseTables, ShiftJisDecodesEveryCodeAsPython) {
             const unsigned trail = code & 0xFF;
             auto d = kDecodeDifferences.find(trail);
             expected += static_cast<char16_t>(
-                d != kDecodeDifferences.end() ? d->second : Expected(py.sjisSingle[trail]));
+                d != kDecodeDifferences.end() ? d->second : expectedUnit(py.sjisSingle[trail]));
             codeOf.push_back(code);
         }
     }
-    units = DecodeAll(conv.get(), pairs, expected.size());
+    units = decodeAll(conv.get(), pairs, expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
         ASSERT_EQ(units[i], expected[i]) << "0x" << std::hex << codeOf[i];
     }
@@ -235,9 +235,9 @@ TEST(JapaneseTables, ShiftJisDecodesEveryCodeAsPython) {
 }
 
 TEST(JapaneseTables, ShiftJisEncodesEveryUnitAsPython) {
-    const Peer& py = PythonTables();
+    const Peer& py = pythonTables();
     ConverterPtr conv(NEWUNICODETOSJISENCODINGCONVERTER());
-    CompareEncodings(EncodeAll(conv.get(), SjisLength), py.sjisEncode);
+    compareEncodings(encodeAll(conv.get(), sjisLength), py.sjisEncode);
 }
 
 }  // namespace

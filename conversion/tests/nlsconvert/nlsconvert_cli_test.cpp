@@ -50,7 +50,7 @@ class Scratch {
     vqtest::TempDir dir_{"nlsconvert"};
 };
 
-std::string UsageText() {
+std::string usageText() {
     return "Usage: " + kProgram +
            " -s SourceEncoding -t TargetEncoding [-v] [-r] [-d encodingDirectory] "
            "[input_filename -o output_filename]\n"
@@ -63,11 +63,11 @@ std::string UsageText() {
            "        -l                         list supported encodings\n";
 }
 
-bool StartsWith(const std::string& s, const std::string& prefix) {
+bool startsWith(const std::string& s, const std::string& prefix) {
     return s.compare(0, prefix.size(), prefix) == 0;
 }
 
-bool EndsWith(const std::string& s, const std::string& suffix) {
+bool endsWith(const std::string& s, const std::string& suffix) {
     return s.size() >= suffix.size() &&
            s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
@@ -80,8 +80,8 @@ TEST(NlsconvertCli, NoArgumentsPrintsUsageAndListAndExitsOne) {
     Outcome o = s.Run({});
     EXPECT_EQ(o.exitStatus, 1);
     EXPECT_EQ(o.out, "");
-    EXPECT_TRUE(StartsWith(o.err, UsageText() + kListHead)) << o.err;
-    EXPECT_TRUE(EndsWith(o.err, "\n" + kListTail)) << o.err;
+    EXPECT_TRUE(startsWith(o.err, usageText() + kListHead)) << o.err;
+    EXPECT_TRUE(endsWith(o.err, "\n" + kListTail)) << o.err;
 }
 
 TEST(NlsconvertCli, ListNamesEveryRegisteredSetInAnyLetterCase) {
@@ -106,8 +106,8 @@ TEST(NlsconvertCli, ListNamesEveryRegisteredSetInAnyLetterCase) {
     for (const char* option : {"-l", "-L"}) {
         Outcome o = s.Run({option});
         EXPECT_EQ(o.exitStatus, 0) << option;
-        EXPECT_TRUE(StartsWith(o.err, kListHead)) << o.err;
-        EXPECT_TRUE(EndsWith(o.err, "\n" + kListTail)) << o.err;
+        EXPECT_TRUE(startsWith(o.err, kListHead)) << o.err;
+        EXPECT_TRUE(endsWith(o.err, "\n" + kListTail)) << o.err;
         for (const std::string& pair : pairs) {
             EXPECT_NE(o.err.find("\n" + pair), std::string::npos) << option << " lacks " << pair;
         }
@@ -202,9 +202,9 @@ TEST(NlsconvertCli, StandardInputCasesAsATable) {
          "",
          "ERROR: Creating Encoding Converter ISO_8859-1:1987 to no-such-set, "
          "NLS_ENCODING_NOT_FOUND  (-1301)\n"},
-        {"target missing", {"-s", "latin1"}, "a\n", 2, "", UsageText()},
-        {"value option last ends the scan", {"-t", "UTF-8", "-s"}, "a\n", 2, "", UsageText()},
-        {"empty value counts as absent", {"-s", "", "-t", "UTF-8"}, "a\n", 2, "", UsageText()},
+        {"target missing", {"-s", "latin1"}, "a\n", 2, "", usageText()},
+        {"value option last ends the scan", {"-t", "UTF-8", "-s"}, "a\n", 2, "", usageText()},
+        {"empty value counts as absent", {"-s", "", "-t", "UTF-8"}, "a\n", 2, "", usageText()},
         {"empty output name is standard output",
          {"-s", "latin1", "-t", "UTF-8", "-o", ""},
          "a\n",
@@ -251,8 +251,8 @@ TEST(NlsconvertCli, StandardInputCasesAsATable) {
         Outcome o = s.Run(c.args, c.input);
         EXPECT_EQ(o.exitStatus, c.exitStatus) << c.what << "\n" << o.err;
         EXPECT_EQ(o.out, c.out) << c.what;
-        if (StartsWith(c.err, "Usage: ")) {
-            EXPECT_TRUE(StartsWith(o.err, c.err + kListHead)) << c.what << "\n" << o.err;
+        if (startsWith(c.err, "Usage: ")) {
+            EXPECT_TRUE(startsWith(o.err, c.err + kListHead)) << c.what << "\n" << o.err;
         } else {
             EXPECT_EQ(o.err, c.err) << c.what;
         }
@@ -271,8 +271,8 @@ TEST(NlsconvertCli, VerboseMessagesFrameTheConversion) {
     const std::string tail = kListTail +
                              "Deleting Encoding converter for ISO_8859-1:1987 to UTF-8\n"
                              "Terminating the encoding conversion library\n";
-    EXPECT_TRUE(StartsWith(o.err, head)) << o.err;
-    EXPECT_TRUE(EndsWith(o.err, tail)) << o.err;
+    EXPECT_TRUE(startsWith(o.err, head)) << o.err;
+    EXPECT_TRUE(endsWith(o.err, tail)) << o.err;
 }
 
 TEST(NlsconvertCli, FilesExistingOutputAndReplace) {

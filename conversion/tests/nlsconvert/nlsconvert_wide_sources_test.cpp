@@ -23,13 +23,13 @@ const Bytes kUtf8(kUtf8Literal, sizeof kUtf8Literal - 1);
 const char kSjisLiteral[] = "caf? \x93\xFA\x96\x7B\n\x8C\xEA\0x\n";  // U+00E9 has no code
 
 template <typename Unit, size_t N>
-Bytes MachineOrder(const Unit (&text)[N]) {
+Bytes machineOrder(const Unit (&text)[N]) {
     // The literal's own terminator is not part of the text; the embedded U+0000 is.
     return Bytes(reinterpret_cast<const char*>(text), (N - 1) * sizeof(Unit));
 }
 
 // Streams `source` in pieces of `step` bytes; returns the output, or "" with a failure noted.
-Bytes Stream(const char* from, const char* to, const Bytes& source, size_t step) {
+Bytes streamed(const char* from, const char* to, const Bytes& source, size_t step) {
     EncodingConverter* converter = nullptr;
     EXPECT_EQ(NLS_NewEncodingConverter(from, to, &converter), 1) << from << " to " << to;
     if (converter == nullptr) return "";
@@ -74,15 +74,15 @@ TEST_F(WideSources, StreamInPiecesThatCutUnits) {
         Bytes source;
     };
     const std::vector<Case> cases = {
-        {"ISO-10646-UCS-2", MachineOrder(kText16)},
-        {"ISO-10646-UCS-4", MachineOrder(kText32)},
+        {"ISO-10646-UCS-2", machineOrder(kText16)},
+        {"ISO-10646-UCS-4", machineOrder(kText32)},
     };
     for (const Case& c : cases) {
         for (size_t step : {1u, 3u, 5u, 7u, 64u}) {
-            EXPECT_EQ(Stream(c.from, "UTF-8", c.source, step), kUtf8)
+            EXPECT_EQ(streamed(c.from, "UTF-8", c.source, step), kUtf8)
                 << c.from << ", pieces of " << step;
 #ifdef VQ_NLSCONVERT_JPN
-            EXPECT_EQ(Stream(c.from, "Shift_JIS", c.source, step),
+            EXPECT_EQ(streamed(c.from, "Shift_JIS", c.source, step),
                       Bytes(kSjisLiteral, sizeof kSjisLiteral - 1))
                 << c.from << ", pieces of " << step;
 #endif

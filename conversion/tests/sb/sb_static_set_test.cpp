@@ -19,7 +19,7 @@ struct Set {
 
 // The published order: each set into UCS-2 then out of it, but both Macintosh font sets into
 // UCS-2 first (Dingbat, Symbol), then both out of it.
-std::vector<std::pair<std::string, std::string>> ExpectedRows() {
+std::vector<std::pair<std::string, std::string>> expectedRows() {
     const Set before[] = {
         {"Latin2", "ISO_8859-2:1987"}, {"Latin3", "ISO_8859-3:1988"}, {"Latin4", "ISO_8859-4:1988"},
         {"Latin5", "ISO_8859-5:1988"}, {"Latin6", "ISO_8859-6:1987"}, {"Latin7", "ISO_8859-7:1987"},
@@ -54,7 +54,7 @@ TEST(SingleByteStaticSet, HasTheRowsInOrderEndedByANullRow) {
     EXPECT_EQ(rows[count].target, nullptr);
     EXPECT_EQ(rows[count].factory, nullptr);
 
-    auto expected = ExpectedRows();
+    auto expected = expectedRows();
     ASSERT_EQ(expected.size(), 46u);
     for (unsigned i = 0; i < count && i < expected.size(); ++i) {
         SCOPED_TRACE(expected[i].first);

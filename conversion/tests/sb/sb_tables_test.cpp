@@ -36,14 +36,14 @@ struct SetCase {
 };
 
 // ISO 8859: 0x7F-0x9F map to nothing.
-std::vector<Deviation> IsoControls(std::vector<Deviation> more = {}) {
+std::vector<Deviation> isoControls(std::vector<Deviation> more = {}) {
     std::vector<Deviation> d;
     for (int b = 0x7F; b <= 0x9F; ++b) d.push_back({b, static_cast<uint16_t>(b), kNone});
     d.insert(d.end(), more.begin(), more.end());
     return d;
 }
 
-std::vector<Deviation> Range(int firstByte, int lastByte, uint16_t firstSource,
+std::vector<Deviation> range(int firstByte, int lastByte, uint16_t firstSource,
                              uint16_t firstOurs) {
     std::vector<Deviation> d;
     for (int b = firstByte; b <= lastByte; ++b)
@@ -53,50 +53,51 @@ std::vector<Deviation> Range(int firstByte, int lastByte, uint16_t firstSource,
     return d;
 }
 
-std::vector<Deviation> Join(std::vector<Deviation> a, const std::vector<Deviation>& b) {
+std::vector<Deviation> join(std::vector<Deviation> a, const std::vector<Deviation>& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
 }
 
-const std::vector<SetCase>& Cases() {
-    static const std::vector<SetCase> cases = {
+// The ISO 8859 sets.
+std::vector<SetCase> isoCases() {
+    return {
         {"ISO_8859-2:1987",
          "iso8859_2",
          NEWLATIN2TOUNICODEENCODINGCONVERTER,
          NEWUNICODETOLATIN2ENCODINGCONVERTER,
-         IsoControls(),
+         isoControls(),
          {}},
         {"ISO_8859-3:1988",
          "iso8859_3",
          NEWLATIN3TOUNICODEENCODINGCONVERTER,
          NEWUNICODETOLATIN3ENCODINGCONVERTER,
-         IsoControls(),
+         isoControls(),
          {}},
         {"ISO_8859-4:1988",
          "iso8859_4",
          NEWLATIN4TOUNICODEENCODINGCONVERTER,
          NEWUNICODETOLATIN4ENCODINGCONVERTER,
-         IsoControls(),
+         isoControls(),
          {}},
         {"ISO_8859-5:1988",
          "iso8859_5",
          NEWLATIN5TOUNICODEENCODINGCONVERTER,
          NEWUNICODETOLATIN5ENCODINGCONVERTER,
-         IsoControls(),
+         isoControls(),
          {}},
         // Arabic-Indic digits in place of the ASCII ones.
         {"ISO_8859-6:1987",
          "iso8859_6",
          NEWLATIN6TOUNICODEENCODINGCONVERTER,
          NEWUNICODETOLATIN6ENCODINGCONVERTER,
-         IsoControls(Range(0x30, 0x39, 0x0030, 0x0660)),
+         isoControls(range(0x30, 0x39, 0x0030, 0x0660)),
          {}},
         // The 1987 edition: modifier-letter apostrophes, no euro, drachma or ypogegrammeni.
         {"ISO_8859-7:1987",
          "iso8859_7",
          NEWLATIN7TOUNICODEENCODINGCONVERTER,
          NEWUNICODETOLATIN7ENCODINGCONVERTER,
-         IsoControls({{0xA1, 0x2018, 0x02BD},
+         isoControls({{0xA1, 0x2018, 0x02BD},
                       {0xA2, 0x2019, 0x02BC},
                       {0xA4, 0x20AC, kNone},
                       {0xA5, 0x20AF, kNone},
@@ -106,27 +107,33 @@ const std::vector<SetCase>& Cases() {
          "iso8859_8",
          NEWLATIN8TOUNICODEENCODINGCONVERTER,
          NEWUNICODETOLATIN8ENCODINGCONVERTER,
-         IsoControls({{0xAF, 0x00AF, 0x203E}, {0xFD, 0x200E, kNone}, {0xFE, 0x200F, kNone}}),
+         isoControls({{0xAF, 0x00AF, 0x203E}, {0xFD, 0x200E, kNone}, {0xFE, 0x200F, kNone}}),
          {}},
         {"ISO_8859-9:1989",
          "iso8859_9",
          NEWLATIN9TOUNICODEENCODINGCONVERTER,
          NEWUNICODETOLATIN9ENCODINGCONVERTER,
-         IsoControls(),
+         isoControls(),
          {}},
         {"ISO_8859-15",
          "iso8859_15",
          NEWLATIN15TOUNICODEENCODINGCONVERTER,
          NEWUNICODETOLATIN15ENCODINGCONVERTER,
-         IsoControls(),
+         isoControls(),
          {}},
+    };
+}
+
+// The Macintosh symbol and dingbat sets.
+std::vector<SetCase> macCases() {
+    return {
         // The older table: no euro, angle brackets U+2329/U+232A, and the Apple corporate zone
         // U+F8E5..U+F8FF for the bracket and arrow pieces.
         {"x-mac-symbol",
          "dump:perl_MacSymbol.txt",
          NEWSYMBOLTOUNICODEENCODINGCONVERTER,
          NEWUNICODETOSYMBOLENCODINGCONVERTER,
-         Join({{0xA0, 0x20AC, kNone},
+         join({{0xA0, 0x20AC, kNone},
                {0xBE, 0x23AF, 0xF8E7},
                {0xE1, 0x3008, 0x2329},
                {0xE2, kNone, 0xF8E8},
@@ -144,7 +151,7 @@ const std::vector<SetCase>& Cases() {
                {0xEF, 0x23AA, 0xF8F4},
                {0xF1, 0x3009, 0x232A},
                {0xF4, 0x23AE, 0xF8F5}},
-              Join({{0xF6, 0x239E, 0xF8F6},
+              join({{0xF6, 0x239E, 0xF8F6},
                     {0xF7, 0x239F, 0xF8F7},
                     {0xF8, 0x23A0, 0xF8F8},
                     {0xF9, 0x23A4, 0xF8F9},
@@ -160,8 +167,14 @@ const std::vector<SetCase>& Cases() {
          "dump:perl_MacDingbats.txt",
          NEWDINGBATTOUNICODEENCODINGCONVERTER,
          NEWUNICODETODINGBATENCODINGCONVERTER,
-         Range(0x80, 0x8D, 0x2768, 0xF8D7),
+         range(0x80, 0x8D, 0x2768, 0xF8D7),
          {}},
+    };
+}
+
+// The Windows code pages.
+std::vector<SetCase> windowsCases() {
+    return {
         {"windows-1250",
          "cp1250",
          NEWCP1250TOUNICODEENCODINGCONVERTER,
@@ -225,6 +238,12 @@ const std::vector<SetCase>& Cases() {
          NEWUNICODETOCP1258ENCODINGCONVERTER,
          {{0xCC, 0x0300, 0x0340}, {0xEC, 0x0301, 0x0341}},
          {}},
+    };
+}
+
+// The DOS code pages and KOI8-R.
+std::vector<SetCase> otherCases() {
+    return {
         // IBM-874 decodes five tone marks from two bytes each; they encode as 0xE8-0xEC.
         {"Cp874",
          "dump:java_x-IBM874.txt",
@@ -245,7 +264,19 @@ const std::vector<SetCase>& Cases() {
          {},
          {}},
     };
-    return cases;
+}
+
+// Every set, in the order of the peer's tables.
+const std::vector<SetCase>& cases() {
+    static const std::vector<SetCase> kCases = [] {
+        std::vector<SetCase> all;
+        for (auto group : {isoCases, macCases, windowsCases, otherCases}) {
+            std::vector<SetCase> some = group();
+            all.insert(all.end(), some.begin(), some.end());
+        }
+        return all;
+    }();
+    return kCases;
 }
 
 struct PeerTable {
@@ -253,11 +284,11 @@ struct PeerTable {
     std::vector<uint16_t> encode;  // 65536
 };
 
-const std::vector<PeerTable>& Peer() {
-    static const std::vector<PeerTable> tables = [] {
+const std::vector<PeerTable>& peerTables() {
+    static const std::vector<PeerTable> kTables = [] {
         std::string args;
-        for (const SetCase& c : Cases()) args += std::string(" ") + c.peer;
-        Bytes raw = RunPython("sb_tables.py", Bytes(), args);
+        for (const SetCase& c : cases()) args += std::string(" ") + c.peer;
+        Bytes raw = runPython("sb_tables.py", Bytes(), args);
         std::vector<PeerTable> out;
         const size_t each = 2 * (256 + 65536);
         for (size_t at = 0; at + each <= raw.size(); at += each) {
@@ -268,17 +299,17 @@ const std::vector<PeerTable>& Peer() {
         }
         return out;
     }();
-    return tables;
+    return kTables;
 }
 
 // Our decoding of bytes 0x01-0xFF (one call; each byte gives one unit), kNone for U+FFFD.
-std::vector<uint16_t> OurDecoding(TEncodingConverter* into) {
+std::vector<uint16_t> ourDecoding(TEncodingConverter* into) {
     Bytes all;
     for (int b = 1; b < 256; ++b) all += static_cast<char>(b);
-    Conversion c = ConvertWith(into, all);
+    Conversion c = convertWith(into, all);
     EXPECT_EQ(c.status, 1);
     EXPECT_EQ(c.used, 255u);
-    Units units = BytesToUnits(c.output);
+    Units units = bytesToUnits(c.output);
     EXPECT_EQ(units.size(), 255u);
     std::vector<uint16_t> out(256, kNone);
     for (size_t i = 0; i < units.size() && i < 255; ++i)
@@ -287,20 +318,20 @@ std::vector<uint16_t> OurDecoding(TEncodingConverter* into) {
 }
 
 // Our encoding of every BMP unit (one call; each unit gives one byte).
-Bytes OurEncoding(TEncodingConverter* outOf) {
+Bytes ourEncoding(TEncodingConverter* outOf) {
     Units all(65536, u'\0');
     for (unsigned u = 0; u < 65536; ++u) all[u] = static_cast<char16_t>(u);
-    Conversion c = ConvertWith(outOf, UnitsToBytes(all));
+    Conversion c = convertWith(outOf, unitsToBytes(all));
     EXPECT_EQ(c.status, 1);
     EXPECT_EQ(c.written, 65536u);
     return c.output;
 }
 
 TEST(SingleByteConverters, EveryByteAndUnitMatchesThePublishedMappingsButTheReviewedList) {
-    const auto& peer = Peer();
-    ASSERT_EQ(peer.size(), Cases().size()) << "python3 peer did not run";
-    for (size_t i = 0; i < Cases().size(); ++i) {
-        const SetCase& set = Cases()[i];
+    const auto& peer = peerTables();
+    ASSERT_EQ(peer.size(), cases().size()) << "python3 peer did not run";
+    for (size_t i = 0; i < cases().size(); ++i) {
+        const SetCase& set = cases()[i];
         SCOPED_TRACE(set.name);
         ConverterPtr into(set.into());
         ConverterPtr outOf(set.outOf());
@@ -318,7 +349,7 @@ TEST(SingleByteConverters, EveryByteAndUnitMatchesThePublishedMappingsButTheRevi
             touched.insert(d.ours);
         }
         touched.erase(kNone);
-        std::vector<uint16_t> ours = OurDecoding(into.get());
+        std::vector<uint16_t> ours = ourDecoding(into.get());
         for (int b = 1; b < 256; ++b) EXPECT_EQ(ours[b], expected[b]) << "byte 0x" << std::hex << b;
 
         // Out of UCS-2: exactly the inverse of our decoding; an unmapped unit below 0x21 passes
@@ -327,7 +358,7 @@ TEST(SingleByteConverters, EveryByteAndUnitMatchesThePublishedMappingsButTheRevi
         for (int b = 255; b >= 1; --b)
             if (ours[b] != kNone) inverse[ours[b]] = b;
         for (const auto& p : set.preferredBytes) inverse[p.first] = p.second;
-        Bytes encoded = OurEncoding(outOf.get());
+        Bytes encoded = ourEncoding(outOf.get());
         for (unsigned u = 0; u < 65536; ++u) {
             int want = inverse[u] >= 0 ? inverse[u] : (u < 0x21 ? static_cast<int>(u) : '?');
             int got = static_cast<unsigned char>(encoded[u]);
@@ -349,13 +380,13 @@ TEST(SingleByteConverters, EveryByteAndUnitMatchesThePublishedMappingsButTheRevi
 }
 
 TEST(SingleByteConverters, ZeroByteStopsAndControlsPassThrough) {
-    for (const SetCase& set : Cases()) {
+    for (const SetCase& set : cases()) {
         SCOPED_TRACE(set.name);
         ConverterPtr into(set.into());
-        Conversion c = ConvertWith(into.get(), Bytes("\x0A\0A", 3));
+        Conversion c = convertWith(into.get(), Bytes("\x0A\0A", 3));
         EXPECT_EQ(c.status, 2);
         EXPECT_EQ(c.used, 1u);
-        EXPECT_EQ(BytesToUnits(c.output), Units(u"\n"));
+        EXPECT_EQ(bytesToUnits(c.output), Units(u"\n"));
     }
 }
 
@@ -365,7 +396,7 @@ TEST(SingleByteConverters, EdgeCases) {
         Bytes input;
         Bytes output;
     };
-    auto units = [](std::u16string s) { return UnitsToBytes(s); };
+    auto units = [](std::u16string s) { return unitsToBytes(s); };
     const Case cases[] = {
         {NEWLATIN2TOUNICODEENCODINGCONVERTER, "\xA1\x85\x0A", units(u"\u0104\uFFFD\n")},
         {NEWUNICODETOLATIN2ENCODINGCONVERTER, units(u"\u0104\u20AC"), "\xA1?"},
@@ -384,18 +415,18 @@ TEST(SingleByteConverters, EdgeCases) {
     };
     for (const Case& c : cases) {
         ConverterPtr conv(c.make());
-        Conversion r = ConvertWith(conv.get(), c.input);
-        EXPECT_EQ(r.status, 1) << Hex(c.input);
-        EXPECT_EQ(Hex(r.output), Hex(c.output)) << Hex(c.input);
+        Conversion r = convertWith(conv.get(), c.input);
+        EXPECT_EQ(r.status, 1) << spacedHex(c.input);
+        EXPECT_EQ(spacedHex(r.output), spacedHex(c.output)) << spacedHex(c.input);
     }
 }
 
 TEST(SingleByteConverters, ConvertersCarryTheirNamesIdsAndSizes) {
     const unsigned short ids[] = {10, 14, 15, 16, 17, 18, 19, 20, 57, 21, 22, 44,
                                   41, 52, 43, 45, 53, 54, 55, 56, 58, 59, 39};
-    ASSERT_EQ(Cases().size(), sizeof ids / sizeof ids[0]);
-    for (size_t i = 0; i < Cases().size(); ++i) {
-        const SetCase& set = Cases()[i];
+    ASSERT_EQ(cases().size(), sizeof ids / sizeof ids[0]);
+    for (size_t i = 0; i < cases().size(); ++i) {
+        const SetCase& set = cases()[i];
         ConverterPtr into(set.into());
         ConverterPtr outOf(set.outOf());
         EXPECT_STREQ(into->FromName(), set.name);
@@ -416,7 +447,7 @@ TEST(SingleByteConverters, ConvertersCarryTheirNamesIdsAndSizes) {
 // same object, must give the same output, counts and status for any input and any room.
 TEST(SingleByteConverters, IndexAgreesWithTheEngine) {
     std::mt19937 random(1234);
-    for (const SetCase& set : Cases()) {
+    for (const SetCase& set : cases()) {
         SCOPED_TRACE(set.name);
         ConverterPtr into(set.into());
         ConverterPtr outOf(set.outOf());
@@ -445,10 +476,10 @@ TEST(SingleByteConverters, IndexAgreesWithTheEngine) {
                     sa = c->ConvertFromUnicode(a, &wa, room, src, n, &ua);
                     sb = c->TEncodingConverter::ConvertFromUnicode(b, &wb, room, src, n, &ub);
                 }
-                ASSERT_EQ(sa, sb) << Hex(input) << " room " << room;
+                ASSERT_EQ(sa, sb) << spacedHex(input) << " room " << room;
                 ASSERT_EQ(wa, wb);
                 ASSERT_EQ(ua, ub);
-                ASSERT_EQ(0, std::memcmp(a, b, sizeof a)) << Hex(input) << " room " << room;
+                ASSERT_EQ(0, std::memcmp(a, b, sizeof a)) << spacedHex(input) << " room " << room;
             }
         }
     }

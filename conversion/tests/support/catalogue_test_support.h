@@ -13,7 +13,7 @@
 #include "vqtest/files.h"
 
 // The compiled catalogues of one language, sorted so every run reads the same text.
-inline std::vector<std::string> CatalogueFiles(const std::string& language) {
+inline std::vector<std::string> catalogueFiles(const std::string& language) {
     std::vector<std::string> files;
     std::error_code ec;
     const std::filesystem::path dir = "/usr/share/locale/" + language + "/LC_MESSAGES";
@@ -27,7 +27,7 @@ inline std::vector<std::string> CatalogueFiles(const std::string& language) {
 // The translated strings of one compiled catalogue in file order, in either byte order; entry 0
 // is the catalogue's header. Nothing for a file that is not a catalogue; entries that point
 // outside the file are left out.
-inline std::vector<std::string> CatalogueTranslations(const std::string& path) {
+inline std::vector<std::string> catalogueTranslations(const std::string& path) {
     const std::string mo = vqtest::readFile(path);
     auto word = [&mo](size_t at, bool swap) -> uint32_t {
         uint32_t w = 0;

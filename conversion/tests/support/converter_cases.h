@@ -34,20 +34,20 @@ struct EncodeCase {
     long room = -1;
 };
 
-inline Conversion ExpectDecodes(TEncodingConverter* decoder, const DecodeCase& k) {
-    Conversion c = ConvertWith(decoder, k.input, k.room);
+inline Conversion expectDecodes(TEncodingConverter* decoder, const DecodeCase& k) {
+    Conversion c = convertWith(decoder, k.input, k.room);
     const size_t used = k.used == kAllInput ? k.input.size() : static_cast<size_t>(k.used);
     EXPECT_EQ(c.status, k.status) << k.what;
-    EXPECT_TRUE(BytesToUnits(c.output) == k.output) << k.what << ": " << Hex(c.output);
+    EXPECT_TRUE(bytesToUnits(c.output) == k.output) << k.what << ": " << spacedHex(c.output);
     EXPECT_EQ(c.used, used) << k.what;
     return c;
 }
 
-inline Conversion ExpectEncodes(TEncodingConverter* encoder, const EncodeCase& k) {
-    Conversion c = ConvertWith(encoder, UnitsToBytes(k.input), k.room);
+inline Conversion expectEncodes(TEncodingConverter* encoder, const EncodeCase& k) {
+    Conversion c = convertWith(encoder, unitsToBytes(k.input), k.room);
     const size_t used = k.used == kAllInput ? 2 * k.input.size() : static_cast<size_t>(k.used);
     EXPECT_EQ(c.status, k.status) << k.what;
-    EXPECT_EQ(c.output, k.output) << k.what << ": " << Hex(c.output);
+    EXPECT_EQ(c.output, k.output) << k.what << ": " << spacedHex(c.output);
     EXPECT_EQ(c.used, used) << k.what;
     return c;
 }
@@ -70,10 +70,10 @@ struct EncodeStep {
 
 // Converter is a class with Reset() and ShiftState().
 template <typename Converter>
-void ExpectDecodeSteps(Converter* decoder, std::initializer_list<DecodeStep> steps) {
+void expectDecodeSteps(Converter* decoder, std::initializer_list<DecodeStep> steps) {
     for (const DecodeStep& step : steps) {
         if (step.reset) decoder->Reset();
-        ExpectDecodes(decoder, step.call);
+        expectDecodes(decoder, step.call);
         if (step.state != kAnyState) {
             EXPECT_EQ(decoder->ShiftState(), step.state) << step.call.what;
         }
@@ -81,10 +81,10 @@ void ExpectDecodeSteps(Converter* decoder, std::initializer_list<DecodeStep> ste
 }
 
 template <typename Converter>
-void ExpectEncodeSteps(Converter* encoder, std::initializer_list<EncodeStep> steps) {
+void expectEncodeSteps(Converter* encoder, std::initializer_list<EncodeStep> steps) {
     for (const EncodeStep& step : steps) {
         if (step.reset) encoder->Reset();
-        ExpectEncodes(encoder, step.call);
+        expectEncodes(encoder, step.call);
         if (step.state != kAnyState) {
             EXPECT_EQ(encoder->ShiftState(), step.state) << step.call.what;
         }

@@ -36,7 +36,7 @@ struct Conversion {
 
 // Converts with a target of exactly `room` bytes (default: the converter's own sizing rule), as one
 // whole text: a complete conversion is ended with Finish.
-inline Conversion ConvertWith(TEncodingConverter* converter, const Bytes& input, long room = -1) {
+inline Conversion convertWith(TEncodingConverter* converter, const Bytes& input, long room = -1) {
     unsigned size = 0;
     converter->TargetBufferSize(reinterpret_cast<const unsigned char*>(input.data()),
                                 static_cast<unsigned>(input.size()), &size);
@@ -59,24 +59,24 @@ inline Conversion ConvertWith(TEncodingConverter* converter, const Bytes& input,
     return c;
 }
 
-inline Bytes UnitsToBytes(const Units& units) {
+inline Bytes unitsToBytes(const Units& units) {
     Bytes bytes(units.size() * 2, '\0');
     std::memcpy(&bytes[0], units.data(), bytes.size());
     return bytes;
 }
 
-inline Units BytesToUnits(const Bytes& bytes) {
+inline Units bytesToUnits(const Bytes& bytes) {
     Units units(bytes.size() / 2, u'\0');
     std::memcpy(&units[0], bytes.data(), units.size() * 2);
     return units;
 }
 
-inline Bytes Hex(const Bytes& bytes) {
-    static const char digits[] = "0123456789ABCDEF";
+inline Bytes spacedHex(const Bytes& bytes) {
+    static const char kDigits[] = "0123456789ABCDEF";
     Bytes out;
     for (unsigned char b : bytes) {
-        out += digits[b >> 4];
-        out += digits[b & 15];
+        out += kDigits[b >> 4];
+        out += kDigits[b & 15];
         out += ' ';
     }
     return out;
@@ -84,7 +84,7 @@ inline Bytes Hex(const Bytes& bytes) {
 
 // Runs a peer script of tests/peers with VQ_PYTHON, feeding it `input` on standard input,
 // and returns its standard output.
-inline Bytes RunPython(const std::string& script, const Bytes& input = Bytes(),
+inline Bytes runPython(const std::string& script, const Bytes& input = Bytes(),
                        const std::string& args = std::string()) {
     const std::string command = std::string(VQ_PYTHON " ") + VQ_SOURCE_DIR +
                                 "/conversion/tests/peers/" + script + " " + args;
@@ -94,7 +94,7 @@ inline Bytes RunPython(const std::string& script, const Bytes& input = Bytes(),
 }
 
 // glibc iconv(3) on a whole string; throws when iconv refuses the input.
-inline Bytes Iconv(const char* from, const char* to, const Bytes& input) {
+inline Bytes viaIconv(const char* from, const char* to, const Bytes& input) {
     iconv_t cd = iconv_open(to, from);
     if (cd == (iconv_t)-1) throw std::runtime_error(std::string("iconv_open ") + from + " " + to);
     Bytes output(input.size() * 8 + 16, '\0');
@@ -112,7 +112,7 @@ inline Bytes Iconv(const char* from, const char* to, const Bytes& input) {
 }
 
 // Little readers of the records the peer scripts write: a 32-bit length, then the bytes.
-inline Bytes ReadRecord(const Bytes& stream, size_t* pos) {
+inline Bytes readRecord(const Bytes& stream, size_t* pos) {
     uint32_t length;
     std::memcpy(&length, stream.data() + *pos, 4);
     Bytes record = stream.substr(*pos + 4, length);

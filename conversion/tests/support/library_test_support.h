@@ -16,7 +16,7 @@
 #include "vqtest/command.h"
 
 // The names the library defines in its dynamic symbol table, as nm lists them.
-inline std::set<std::string> DynamicSymbols(const std::string& library) {
+inline std::set<std::string> dynamicSymbols(const std::string& library) {
     std::istringstream lines(vqtest::capture("nm -D --defined-only " + library));
     std::set<std::string> names;
     std::string address, kind, name;
@@ -25,7 +25,7 @@ inline std::set<std::string> DynamicSymbols(const std::string& library) {
 }
 
 // How many objects whose path holds `fileName` the process has mapped.
-inline int LoadedCopies(const char* fileName) {
+inline int loadedCopies(const char* fileName) {
     struct Count {
         const char* fileName;
         int copies;

@@ -13,7 +13,7 @@
 
 // Runs of ASCII (long enough for the bulk paths) and of one script at a time (Cyrillic, kana, CJK
 // ideographs, Hangul, half-width katakana), now and then any unit at all.
-inline Units MixedText(std::mt19937& rng) {
+inline Units mixedText(std::mt19937& rng) {
     static const char16_t kScripts[][2] = {
         {0x0400, 0x04FF}, {0x3040, 0x30FF}, {0x4E00, 0x9FFF}, {0xAC00, 0xD7A3}, {0xFF61, 0xFF9F}};
     Units text;
@@ -32,10 +32,10 @@ inline Units MixedText(std::mt19937& rng) {
 // left, is what one call with room to spare writes: it stops only after a whole character. Every
 // small room is tried, and rooms around the sizes at which the converters stop checking room
 // (one, two, three and four bytes a source byte or unit, and a few bytes over).
-inline void ExpectShortRoomsResume(TEncodingConverter* converter, const Bytes& input) {
+inline void expectShortRoomsResume(TEncodingConverter* converter, const Bytes& input) {
     const long size = static_cast<long>(input.size());
     const long spare = 4 * size + 16;
-    const Conversion whole = ConvertWith(converter, input, spare);
+    const Conversion whole = convertWith(converter, input, spare);
     if (whole.used != input.size()) return;  // input that ends cut short
     std::vector<long> rooms;
     for (long room = 1; room <= 24; ++room) rooms.push_back(room);
@@ -43,31 +43,31 @@ inline void ExpectShortRoomsResume(TEncodingConverter* converter, const Bytes& i
         for (long extra = -2; extra <= 6; ++extra) rooms.push_back(per + extra);
     for (long room : rooms) {
         if (room < 1 || room > spare) continue;
-        const Conversion first = ConvertWith(converter, input, room);
+        const Conversion first = convertWith(converter, input, room);
         Bytes output = first.output;
         if (first.used < input.size())
-            output += ConvertWith(converter, input.substr(first.used), spare).output;
-        ASSERT_EQ(Hex(output), Hex(whole.output))
+            output += convertWith(converter, input.substr(first.used), spare).output;
+        ASSERT_EQ(spacedHex(output), spacedHex(whole.output))
             << converter->FromName() << " to " << converter->ToName() << ", room " << room;
     }
 }
 
 // The check above for an encoder and its decoder over `rounds` pieces of mixed text, the decoder
 // fed the encoder's output with now and then one byte changed.
-inline void ExpectShortRoomsResumeBothWays(NLS_ConverterFactory encoder,
+inline void expectShortRoomsResumeBothWays(NLS_ConverterFactory encoder,
                                            NLS_ConverterFactory decoder, unsigned seed,
                                            int rounds = 60) {
     std::mt19937 rng(seed);
     ConverterPtr out(encoder());
     ConverterPtr in(decoder());
     for (int round = 0; round < rounds; ++round) {
-        const Bytes units = UnitsToBytes(MixedText(rng));
-        ExpectShortRoomsResume(out.get(), units);
+        const Bytes units = unitsToBytes(mixedText(rng));
+        expectShortRoomsResume(out.get(), units);
         Bytes encoded =
-            ConvertWith(out.get(), units, static_cast<long>(2 * units.size() + 16)).output;
+            convertWith(out.get(), units, static_cast<long>(2 * units.size() + 16)).output;
         if (!encoded.empty() && rng() % 4 == 0)
             encoded[rng() % encoded.size()] = static_cast<char>(rng());
-        ExpectShortRoomsResume(in.get(), encoded);
+        expectShortRoomsResume(in.get(), encoded);
         if (::testing::Test::HasFatalFailure()) return;
     }
 }

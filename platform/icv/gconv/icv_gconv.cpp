@@ -30,7 +30,7 @@ constexpr Registration kRegistrations[] = {
     {"ISO-10646/UTF8/", "BIG5-HKSCS-HESQUIN//", "UTF-8", "BIG5-HKSCS"},
 };
 
-const Registration* Find(const char* from, const char* to) {
+const Registration* findRegistration(const char* from, const char* to) {
     for (const Registration& r : kRegistrations) {
         if (strcasecmp(r.gconvFrom, from) == 0 && strcasecmp(r.gconvTo, to) == 0) return &r;
     }
@@ -38,9 +38,9 @@ const Registration* Find(const char* from, const char* to) {
 }
 
 // The directory this object was loaded from, where the _icv_ module's copy lies.
-bool OwnDirectory(char* buf, size_t size) {
+bool ownDirectory(char* buf, size_t size) {
     Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&Find), &info) == 0 || info.dli_fname == nullptr)
+    if (dladdr(reinterpret_cast<void*>(&findRegistration), &info) == 0 || info.dli_fname == nullptr)
         return false;
     const char* slash = std::strrchr(info.dli_fname, '/');
     if (slash == nullptr) return false;
@@ -54,7 +54,7 @@ bool OwnDirectory(char* buf, size_t size) {
 // The length of the ill-formed UTF-8 at p that //IGNORE skips: its lead byte and those following
 // bytes that still fit a well-formed sequence, at least one byte. A complete sequence the module
 // refuses (U+FFFE, U+FFFF) is skipped whole.
-size_t InvalidLength(const unsigned char* p, size_t n) {
+size_t invalidLength(const unsigned char* p, size_t n) {
     const unsigned char lead = p[0];
     size_t length = 0;
     unsigned char low = 0x80, high = 0xBF;  // of the second byte
@@ -79,7 +79,7 @@ size_t InvalidLength(const unsigned char* p, size_t n) {
     return i;
 }
 
-int Status(int error) {
+int gconvStatus(int error) {
     switch (error) {
         case EILSEQ:
             return __GCONV_ILLEGAL_INPUT;
@@ -95,10 +95,10 @@ int Status(int error) {
 }  // namespace
 
 ICV_GCONV_EXPORT int gconv_init(struct __gconv_step* step) {
-    const Registration* r = Find(step->__from_name, step->__to_name);
+    const Registration* r = findRegistration(step->__from_name, step->__to_name);
     if (r == nullptr) return __GCONV_NOCONV;
     char dir[4096];
-    if (!OwnDirectory(dir, sizeof dir)) return __GCONV_NOCONV;
+    if (!ownDirectory(dir, sizeof dir)) return __GCONV_NOCONV;
     auto* module = static_cast<icv_module*>(std::calloc(1, sizeof(icv_module)));
     if (module == nullptr) return __GCONV_NOMEM;
     if (icv_module_load(dir, r->tocode, r->fromcode, module) != 0) {
@@ -157,14 +157,14 @@ ICV_GCONV_EXPORT int gconv(struct __gconv_step* step, struct __gconv_step_data* 
         }
         const int error = errno;
         if (error == EILSEQ && (data->__flags & __GCONV_IGNORE_ERRORS) != 0) {
-            const size_t n = InvalidLength(reinterpret_cast<const unsigned char*>(in), inleft);
+            const size_t n = invalidLength(reinterpret_cast<const unsigned char*>(in), inleft);
             in += n;
             inleft -= n;
             ++lost;
             skipped = true;
             continue;
         }
-        status = Status(error);
+        status = gconvStatus(error);
         break;
     }
     module->close(cd);

@@ -14,7 +14,7 @@ namespace {
 
 const icv_t kFailed = reinterpret_cast<icv_t>(-1);
 
-bool Usable(icv_t cd) {
+bool usable(icv_t cd) {
     return cd != nullptr && cd != kFailed;
 }
 
@@ -44,7 +44,7 @@ icv_t icv_open(const char* tocode, const char* fromcode) {
 }
 
 size_t icv_conv(icv_t cd, const char** in, size_t* inleft, char** out, size_t* outleft) {
-    if (!Usable(cd)) {
+    if (!usable(cd)) {
         errno = EBADF;
         return static_cast<size_t>(-1);
     }
@@ -52,7 +52,7 @@ size_t icv_conv(icv_t cd, const char** in, size_t* inleft, char** out, size_t* o
 }
 
 int icv_close(icv_t cd) {
-    if (!Usable(cd)) {
+    if (!usable(cd)) {
         errno = EBADF;
         return -1;
     }

@@ -16,7 +16,7 @@
 namespace {
 
 // A name becomes part of a path, so it may not climb out of the directory or blur the separator.
-bool NameAllowed(const char* name) {
+bool nameAllowed(const char* name) {
     return name != nullptr && *name != '\0' && std::strpbrk(name, "/%") == nullptr;
 }
 
@@ -31,7 +31,7 @@ const char* icv_module_directory(void) {
 
 int icv_module_path(const char* directory, const char* tocode, const char* fromcode, char* buf,
                     size_t size) {
-    if (directory == nullptr || !NameAllowed(tocode) || !NameAllowed(fromcode)) {
+    if (directory == nullptr || !nameAllowed(tocode) || !nameAllowed(fromcode)) {
         errno = EINVAL;
         return -1;
     }
