@@ -347,6 +347,46 @@ TEST_F(SetupkitConfigTree, InstallationEntriesAreWrittenAndRemoved) {
     dir.removeTree(domainDN);
 }
 
+// The product is written below a server group that the administrator may not change: the group
+// cannot record the product among its members, and that failed write is the installation's result
+// (the server entry is not written).
+TEST_F(SetupkitConfigTree, AProductTheGroupCannotRecordFailsTheInstallation) {
+    const std::string domainDN = "ou=held.test,o=QuenthalRoot";
+    const std::string hostDN = "cn=held.example.test," + domainDN;
+    const std::string groupDN = "cn=Server Group," + hostDN;
+    dir.removeTree(domainDN);
+    ASSERT_EQ(dir.modify("dn: " + domainDN +
+                         "\nobjectClass: organizationalUnit\nobjectClass: vqAdminDomain\n\n"
+                         "dn: " +
+                         hostDN +
+                         "\nobjectClass: groupOfUniqueNames\nobjectClass: vqHost\n"
+                         "cn: held.example.test\n\n"
+                         "dn: " +
+                         groupDN +
+                         "\nobjectClass: vqAdminGroup\ncn: Server Group\n"
+                         "vqAdminGroupName: Server Group\nvqConfigRoot: /opt/held\n"),
+              0);
+    LdapEntry* product = setupCreateLdapEntry(admin);
+    setupAddLdapAttribute(product, "objectclass", "top");
+    setupAddLdapAttribute(product, "cn", "Held Suite");
+    setupAddLdapAttribute(product, "vqProductVersion", "7.1");
+    LdapEntry* server = setupCreateLdapEntry(admin);
+    setupAddLdapAttribute(server, "objectclass", "quenthalServer");
+    setupAddLdapAttribute(server, "vqServerID", "ds-held");
+
+    EXPECT_EQ(setupCreateSIE(server, product, "held.example.test", "/opt/held", "held.test"),
+              LDAP_INSUFFICIENT_ACCESS);
+    const std::string productDN = "cn=Held Suite," + groupDN;
+    EXPECT_NE(dir.search(productDN), "");
+    std::string group = dir.search(groupDN);
+    EXPECT_FALSE(has(group, "uniqueMember: " + productDN)) << group;
+    EXPECT_EQ(dir.search("cn=ds-held," + productDN), "");
+
+    setupDestroyLdapEntry(server);
+    setupDestroyLdapEntry(product);
+    dir.removeTree(domainDN);
+}
+
 TEST_F(SetupkitConfigTree, AccessRuleForAConfigurationEntry) {
     LdapEntry* entry = setupCreateLdapEntry(admin);
     EXPECT_EQ(setupCreateACIForConfigEntry(entry, nullptr), 144);
