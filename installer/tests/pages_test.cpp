@@ -108,7 +108,7 @@ class InstallerPages : public ScriptedScreen {
         char* argv[] = {&a0[0], &a1[0], &suite[0], nullptr};
         optind = 0;
         in.reset(new Installer(3, argv));
-        ASSERT_EQ(0, in->getNewProducts(in->sourceDir, "setup.inf"));
+        ASSERT_EQ(Installer::kSuiteLoaded, in->getNewProducts(in->sourceDir, "setup.inf"));
         for (const auto& d : defaults) in->userDefaults.set(d.first, d.second);
         in->answers = new NVPair();
         in->initDefaultAnswer(in->answers);
@@ -176,7 +176,7 @@ TEST_F(InstallerPages, ServersOnlyTypicalOrderAndAnswers) {
     // Return on welcome, yes, typical, a location with trailing slashes, all, both sections,
     // the host, the default user and group.
     int result = walk(keys("\nyes\n\n" + root + "///\nAll\n\ndemo.example.test\n\n\n"));
-    EXPECT_EQ(0, result);
+    EXPECT_EQ(DialogManager::kFinished, result);
     EXPECT_TRUE(scripted::scriptUsedUp());
     EXPECT_EQ(
         (std::vector<std::string>{
@@ -201,7 +201,7 @@ TEST_F(InstallerPages, ExpressSkipsHostPageAndTakesTheGuessedHost) {
     prepare(kServers, false, {{"FullMachineName", "from.defaults.test"}});
     EXPECT_EQ("from.defaults.test", answer("FullMachineName"));
     int result = walk(keys("\nyes\n1\n" + root + "\nAll\n\n\n"));
-    EXPECT_EQ(0, result);
+    EXPECT_EQ(DialogManager::kFinished, result);
     EXPECT_TRUE(scripted::scriptUsedUp());
     EXPECT_EQ((std::vector<std::string>{"welcome", "license", "installType", "serverRoot",
                                         "selection:Test Suite components:", "frwUser"}),
@@ -216,7 +216,7 @@ TEST_F(InstallerPages, ExpressSkipsHostPageAndTakesTheGuessedHost) {
 TEST_F(InstallerPages, ConsoleOnlyEndsAtItsLocationWithEverythingChosen) {
     prepare(kConsoles);
     int result = walk(keys("\nyes\n" + root + "\n"));
-    EXPECT_EQ(0, result);
+    EXPECT_EQ(DialogManager::kFinished, result);
     EXPECT_TRUE(scripted::scriptUsedUp());
     EXPECT_EQ((std::vector<std::string>{"welcome", "license", "clientRoot"}), placed());
     EXPECT_EQ("2", answer("InstallWhich"));
@@ -228,7 +228,7 @@ TEST_F(InstallerPages, ConsoleOnlyEndsAtItsLocationWithEverythingChosen) {
 TEST_F(InstallerPages, MixedAsksConsoleOrServers) {
     prepare(kMixed);
     int result = walk(keys("\nyes\n1\n\n" + root + "\n1\ndemo.example.test\n\n\n"));
-    EXPECT_EQ(0, result);
+    EXPECT_EQ(DialogManager::kFinished, result);
     EXPECT_TRUE(scripted::scriptUsedUp());
     EXPECT_EQ((std::vector<std::string>{
                   "welcome", "license", "clientOrServer", "installType", "serverRoot",
@@ -242,7 +242,7 @@ TEST_F(InstallerPages, MixedAsksConsoleOrServers) {
     SetUp();
     prepare(kMixed);
     result = walk(keys("\nyes\n3\n2\n" + root + "\n"));
-    EXPECT_EQ(0, result);
+    EXPECT_EQ(DialogManager::kFinished, result);
     EXPECT_TRUE(scripted::scriptUsedUp());
     EXPECT_EQ((std::vector<std::string>{"welcome", "license", "clientOrServer", "clientRoot"}),
               placed());
@@ -257,7 +257,7 @@ TEST_F(InstallerPages, ChangedInstallTypeDropsThePagesAfterIt) {
     std::vector<int> script =
         keys("\nyes\n\n" + root + "\n") + kCtrlB + kCtrlB + keys("7\n1\n\n\n\n\n");
     int result = walk(script);
-    EXPECT_EQ(0, result);
+    EXPECT_EQ(DialogManager::kFinished, result);
     EXPECT_TRUE(scripted::scriptUsedUp());
     EXPECT_EQ((std::vector<std::string>{"welcome", "license", "installType", "serverRoot",
                                         "selection:Test Suite components:", "frwUser"}),
@@ -335,7 +335,7 @@ TEST_F(InstallerPages, DomainWarningWhenTheNetworkDomainIsUnknown) {
         SetUp();
         vqtest::writeFile(t.path() + "/resolv.conf", "");
         prepare(kServers, true);
-        EXPECT_EQ(-2, walk(keys("\nyes\n") + kCtrlB + keys("n\n")));
+        EXPECT_EQ(DialogManager::kQuit, walk(keys("\nyes\n") + kCtrlB + keys("n\n")));
         EXPECT_TRUE(scripted::scriptUsedUp());
     }
     // With a domain in the resolver file, or a suite that needs none, nothing is asked.

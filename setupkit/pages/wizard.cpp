@@ -4,12 +4,6 @@
 #include "setupkit/dialog_manager.h"
 #include "setupkit/setup_log.h"
 
-namespace {
-
-enum Result { kFinished = 0, kAborted = -1, kQuit = -2 };
-
-}  // namespace
-
 Wizard::Wizard(int mode, int installType)
     : DialogManager(mode, installType), pages{}, current(-1), last(-1), parentObject(nullptr) {}
 

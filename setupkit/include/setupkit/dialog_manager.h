@@ -15,7 +15,9 @@ class DialogManager {
     explicit DialogManager(int mode = 1, int installType = 2);
     virtual ~DialogManager();
 
-    // Results of start and cont: 0 finished, -1 aborted or nothing to show, -2 quit.
+    // Results of start and cont (the values are the design's): the pages finished, were aborted
+    // or had nothing to show, or the user quit.
+    enum RunResult : int { kFinished = 0, kAborted = -1, kQuit = -2 };
     virtual int start() = 0;
     virtual int cont() = 0;
     virtual void clear() = 0;
