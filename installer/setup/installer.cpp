@@ -75,8 +75,8 @@ Installer::Installer(int argc, char** argv)
       keepCache(0),
       preInstallOnly(0),
       requireDomain(1),
-      fatalLogged(false),
-      productFailed(false) {
+      fatalLogged_(false),
+      productFailed_(false) {
     setInstallerServices(this);
     registerStringTable(string_table);
     const char* self = argc > 0 && argv[0] != nullptr ? argv[0] : "setup";
@@ -358,7 +358,7 @@ int Installer::run() {
         cleanUp();
     }
     stopLogging();
-    if (result == 0 && mode == INSTALL_INTERACTIVE && !fatalLogged) printFinishText();
+    if (result == 0 && mode == INSTALL_INTERACTIVE && !fatalLogged_) printFinishText();
     if (mode == INSTALL_SILENT) {
         std::printf("\nInstallation is complete.\n");
         std::printf("See %s for possible errors.\n\n", text(logFile).c_str());
@@ -367,11 +367,11 @@ int Installer::run() {
     // A failed step ends the run with status 1; so does a product program that failed, except in
     // an interactive run, where the user chose to go on. A user who quit the pages ends with 0.
     if (quit) return 0;
-    return fatalLogged || (productFailed && mode != INSTALL_INTERACTIVE) ? 1 : 0;
+    return fatalLogged_ || (productFailed_ && mode != INSTALL_INTERACTIVE) ? 1 : 0;
 }
 
 void Installer::logFatal(const VqString& message) {
-    fatalLogged = true;
+    fatalLogged_ = true;
     setupLogMessage(FATAL, kSetup, "%s", text(message).c_str());
 }
 

@@ -174,8 +174,8 @@ class Installer : public SetUp, public InstallerServices {
     // Selected and not failed.
     static bool chosen(const Product* p) { return p->selected && !p->failed; }
 
-    bool fatalLogged;
-    bool productFailed;
+    bool fatalLogged_;
+    bool productFailed_;
 };
 
 // The one application object of the run.
