@@ -226,7 +226,7 @@ void Installer::skipInvalidComponents() {
                 if (!checkUpdate(p)) p->failed = 1;
                 break;
             case PACKAGE_PATCH:
-                if (checkPatch(p) != 0) p->failed = 1;
+                if (checkPatch(p) != kPatchApplies) p->failed = 1;
                 break;
             default: {
                 const Product* old = oldComponents->getComponent(nick(p));
@@ -267,17 +267,17 @@ Bool Installer::checkUpdate(Product* p) {
 
 int Installer::checkPatch(Product* p) {
     std::unique_ptr<NVPair> targets(p->dependencies("ApplyTo"));
-    if (!targets || targets->numName() == 0) return 1;
+    if (!targets || targets->numName() == 0) return kPatchTargetMissing;
     const char* target = targets->name(0);
     const char* version = targets->get(target);
     const Product* old = oldComponents->getComponent(target);
-    if (old == nullptr) return 1;
+    if (old == nullptr) return kPatchTargetMissing;
     const char* installedVersion = old->get("Version");
     if (installedVersion == nullptr || version == nullptr ||
         strcasecmp(installedVersion, version) != 0)
-        return 2;
-    if (p->checkSecurity(old) != 0) return 3;
-    return 0;
+        return kPatchVersionDiffers;
+    if (p->checkSecurity(old) != 0) return kPatchSecurityDiffers;
+    return kPatchApplies;
 }
 
 void Installer::selectComponentDependency(Components* chosenList, Components* installedList) {

@@ -75,8 +75,8 @@ Installer::Installer(int argc, char** argv)
       keepCache(0),
       preInstallOnly(0),
       requireDomain(1),
-      fatalLogged(false),
-      productFailed(false) {
+      fatalLogged_(false),
+      productFailed_(false) {
     setInstallerServices(this);
     registerStringTable(string_table);
     const char* self = argc > 0 && argv[0] != nullptr ? argv[0] : "setup";
@@ -166,22 +166,23 @@ VqString Installer::spellServerRoot(const char* path) const {
 
 int Installer::getNewProducts(const VqString& dir, const char* file) {
     std::string path = text(dir) + "/" + (file != nullptr ? file : "");
-    if (!InstUtil::fileExists(path.c_str())) return -1;
+    if (!InstUtil::fileExists(path.c_str())) return kNoInfoFile;
     if (loadedSourceDir.data() != nullptr && loadedSourceDir == dir && newSuite.numComponents() > 0)
-        return 0;
+        return kSuiteLoaded;
     if (loadedSourceDir.data() != nullptr) {
         // The flat list views the old suite's products: it goes first.
         delete newComponents;
         newComponents = new Components();
         newSuite.init();
     }
-    if (newSuite.retrieveFarrowend(dir, file) != 0 || newSuite.numComponents() == 0) return -2;
+    if (newSuite.retrieveFarrowend(dir, file) != 0 || newSuite.numComponents() == 0)
+        return kNoComponents;
     newSuite.children->sortComponents();
     newSuite.selected = 1;
     newSuite.getAllComponents(*newComponents);
     newComponents->sortComponents();
     loadedSourceDir = dir;
-    return 0;
+    return kSuiteLoaded;
 }
 
 void Installer::refreshNewProducts() {
@@ -191,11 +192,11 @@ void Installer::refreshNewProducts() {
 int Installer::init() {
     umask(022);
     int loaded = getNewProducts(sourceDir, infoFile.data());
-    if (loaded == -1) {
+    if (loaded == kNoInfoFile) {
         std::fputs("ERROR: Information file (setup.inf) not found\n", stderr);
         return -1;
     }
-    if (loaded != 0) {
+    if (loaded != kSuiteLoaded) {
         std::fputs("ERROR: Failed to retrieve product information file\n", stderr);
         return -1;
     }
@@ -324,7 +325,7 @@ int Installer::run() {
             break;
     }
     // A user who quit the pages ends with status 0.
-    const bool quit = mode == INSTALL_INTERACTIVE && result == -2;
+    const bool quit = mode == INSTALL_INTERACTIVE && result == DialogManager::kQuit;
     if (result != 0) {
         logFatal("Can't initialize installation!");
     } else {
@@ -357,7 +358,7 @@ int Installer::run() {
         cleanUp();
     }
     stopLogging();
-    if (result == 0 && mode == INSTALL_INTERACTIVE && !fatalLogged) printFinishText();
+    if (result == 0 && mode == INSTALL_INTERACTIVE && !fatalLogged_) printFinishText();
     if (mode == INSTALL_SILENT) {
         std::printf("\nInstallation is complete.\n");
         std::printf("See %s for possible errors.\n\n", text(logFile).c_str());
@@ -366,11 +367,11 @@ int Installer::run() {
     // A failed step ends the run with status 1; so does a product program that failed, except in
     // an interactive run, where the user chose to go on. A user who quit the pages ends with 0.
     if (quit) return 0;
-    return fatalLogged || (productFailed && mode != INSTALL_INTERACTIVE) ? 1 : 0;
+    return fatalLogged_ || (productFailed_ && mode != INSTALL_INTERACTIVE) ? 1 : 0;
 }
 
 void Installer::logFatal(const VqString& message) {
-    fatalLogged = true;
+    fatalLogged_ = true;
     setupLogMessage(FATAL, kSetup, "%s", text(message).c_str());
 }
 

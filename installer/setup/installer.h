@@ -26,12 +26,28 @@ class Installer : public SetUp, public InstallerServices {
     // Runs the chosen road; the exit status of the run (0, or 1 after a Fatal log line).
     int run();
 
-    // -1 no such file, -2 no component loaded, 0 loaded (or already loaded from dir).
+    // getNewProducts's results (the values are the design's): loaded (or already loaded from
+    // dir), no such file, no component loaded.
+    enum LoadResult : int { kSuiteLoaded = 0, kNoInfoFile = -1, kNoComponents = -2 };
+    // doSilentInstall's results (the design's values): every check passed, or one failed after
+    // its Fatal line.
+    enum SilentResult : int { kAnswersAccepted = 0, kAnswersRefused = -1 };
+    // checkPatch's results (the design's values): the patch applies, its target is not
+    // installed, the installed target's version differs, or the security levels differ.
+    enum PatchCheck : int {
+        kPatchApplies = 0,
+        kPatchTargetMissing = 1,
+        kPatchVersionDiffers = 2,
+        kPatchSecurityDiffers = 3
+    };
+
+    // A LoadResult.
     int getNewProducts(const VqString& dir, const char* file);
     void refreshNewProducts();
 
+    // A SilentResult.
     int doSilentInstall();
-    // The pages: 0 when they finished, -1 aborted, -2 when the user quit.
+    // The pages: the sequencer's DialogManager::RunResult (kFinished, kAborted, kQuit).
     int doInteractiveInstall();
     // Console components ("IsHvm" True): some, every one; selectAllClients chooses every one and
     // every top-level component with sub-components.
@@ -71,6 +87,7 @@ class Installer : public SetUp, public InstallerServices {
     void skipInvalidComponents();
     void checkInstalled();
     Bool checkUpdate(Product* p);
+    // A PatchCheck.
     int checkPatch(Product* p);
     void selectComponentDependency(Components* chosenList, Components* installedList);
     long requiredDiskSpace();
@@ -118,7 +135,20 @@ class Installer : public SetUp, public InstallerServices {
     Bool requireDomain;
 
   private:
+    // What one group of the silent checks found: everything passed; a failure was noted and the
+    // checks go on (the run fails at their end); or a failure ended the checks.
+    enum class AnswerCheck { kPassed, kMarked, kRefused };
+
     void getOptions(int argc, char** argv);
+    // The silent checks in their order, each group logging its failures as Fatal lines: the
+    // suite, the components and the server root (all three reported); the selection the answers
+    // make; the host, the system user and group; the configuration directory (when needed); the
+    // user directory (when needed).
+    AnswerCheck checkSilentBasics();
+    AnswerCheck selectFromAnswers();
+    AnswerCheck checkHostAndUser();
+    AnswerCheck checkConfigDirectoryAnswers();
+    AnswerCheck checkUserDirectoryAnswers();
     // The URL, the ID and password answers named, and the login: false after a Fatal line.
     bool checkDirectoryLogin(const char* url, const char* idKey, const char* pwdKey,
                              const char** id, const char** pwd);
@@ -144,8 +174,8 @@ class Installer : public SetUp, public InstallerServices {
     // Selected and not failed.
     static bool chosen(const Product* p) { return p->selected && !p->failed; }
 
-    bool fatalLogged;
-    bool productFailed;
+    bool fatalLogged_;
+    bool productFailed_;
 };
 
 // The one application object of the run.

@@ -170,7 +170,7 @@ int Installer::doPreOrPostInstall(Product& p, const char* phase) {
 
 void Installer::programFailed(Product& p) {
     p.failed = 1;
-    productFailed = true;
+    productFailed_ = true;
     if (mode != INSTALL_INTERACTIVE) {
         setupLogMessage(WARN, kSetup, "Failure installing %s\n.", nameOf(p));
         return;

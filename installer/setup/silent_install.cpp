@@ -10,6 +10,7 @@
 #include "setupkit/page_texts.h"
 #include "setupkit/setup_functions.h"
 #include "setupkit/setup_log.h"
+#include "vqcommon/vq_assert.h"
 
 namespace {
 
@@ -27,6 +28,18 @@ VqString refuseScheme(const char* url) {
 }  // namespace
 
 int Installer::doSilentInstall() {
+    if (checkSilentBasics() == AnswerCheck::kRefused) return kAnswersRefused;
+    if (selectFromAnswers() == AnswerCheck::kRefused) return kAnswersRefused;
+    const AnswerCheck host = checkHostAndUser();
+    if (host == AnswerCheck::kRefused) return kAnswersRefused;
+    if (needLdapInfo() && checkConfigDirectoryAnswers() == AnswerCheck::kRefused)
+        return kAnswersRefused;
+    if (needUserDirAuth() && checkUserDirectoryAnswers() == AnswerCheck::kRefused)
+        return kAnswersRefused;
+    return host == AnswerCheck::kMarked ? kAnswersRefused : kAnswersAccepted;
+}
+
+Installer::AnswerCheck Installer::checkSilentBasics() {
     // Suite, components and server root: all three are reported before giving up.
     bool failed = false;
     if (newSuite.numComponents() == 0) {
@@ -49,9 +62,12 @@ int Installer::doSilentInstall() {
             failed = true;
         }
     }
-    if (failed) return -1;
+    return failed ? AnswerCheck::kRefused : AnswerCheck::kPassed;
+}
 
-    // The selection.
+Installer::AnswerCheck Installer::selectFromAnswers() {
+    // Entered only once the suite has components and the answers name some.
+    VQ_ASSERT(newSuite.numComponents() > 0 && answers->numListItems("Components") > 0);
     int listed = answers->numListItems("Components");
     for (int i = 0; i < listed; ++i) {
         const char* item = answers->getListItem("Components", i);
@@ -80,9 +96,12 @@ int Installer::doSilentInstall() {
     if (empty(message)) message = checkComponentsDependency(newComponents);
     if (!empty(message)) {
         logFatal(message);
-        return -1;
+        return AnswerCheck::kRefused;
     }
+    return AnswerCheck::kPassed;
+}
 
+Installer::AnswerCheck Installer::checkHostAndUser() {
     // Host, system user and group: some failures are noted and the checks go on.
     bool marked = false;
     if (answers->get("FullMachineName") == nullptr) {
@@ -92,67 +111,67 @@ int Installer::doSilentInstall() {
     const char* user = answers->get("FarrowendUserID");
     if (user == nullptr) {
         logFatal("FarrowendUserID is not specified");
-        return -1;
+        return AnswerCheck::kRefused;
     }
-    message = verifyFrwUser(user);
+    VqString message = verifyFrwUser(user);
     if (!empty(message)) {
         logFatal(message);
-        return -1;
+        return AnswerCheck::kRefused;
     }
     const char* group = answers->get("FarrowendGroup");
     if (group == nullptr) {
         logFatal("FarrowendGroup is not specified");
-        return -1;
+        return AnswerCheck::kRefused;
     }
     message = verifyFrwGroup(user, group);
     if (!empty(message)) {
         logFatal(message);
         marked = true;
     }
+    return marked ? AnswerCheck::kMarked : AnswerCheck::kPassed;
+}
 
-    // The configuration directory.
-    if (needLdapInfo()) {
-        const char* given = answers->get("ConfigDirectoryLdapURL");
-        if (given == nullptr) {
-            logFatal("ConfigDirectoryLdapURL is not specified");
-            return -1;
-        }
-        char* normal = formConfigLdapURL(given);
-        if (normal != nullptr) {
-            answers->set("ConfigDirectoryLdapURL", normal);
-            std::free(normal);
-        }
-        VqString url(answers->get("ConfigDirectoryLdapURL"));
-        const char* id = nullptr;
-        const char* pwd = nullptr;
-        if (!checkDirectoryLogin(url.data(), "ConfigDirectoryAdminID", "ConfigDirectoryAdminPwd",
-                                 &id, &pwd))
-            return -1;
-        const char* domain = answers->get("AdminDomain");
-        if (domain == nullptr) {
-            logFatal("AdminDomain is not specified");
-            return -1;
-        }
-        message = verifyInstallPrivilege(url.data(), id, pwd, domain);
-        if (!empty(message)) {
-            logFatal(message);
-            return -1;
-        }
+Installer::AnswerCheck Installer::checkConfigDirectoryAnswers() {
+    const char* given = answers->get("ConfigDirectoryLdapURL");
+    if (given == nullptr) {
+        logFatal("ConfigDirectoryLdapURL is not specified");
+        return AnswerCheck::kRefused;
     }
+    char* normal = formConfigLdapURL(given);
+    if (normal != nullptr) {
+        answers->set("ConfigDirectoryLdapURL", normal);
+        std::free(normal);
+    }
+    VqString url(answers->get("ConfigDirectoryLdapURL"));
+    const char* id = nullptr;
+    const char* pwd = nullptr;
+    if (!checkDirectoryLogin(url.data(), "ConfigDirectoryAdminID", "ConfigDirectoryAdminPwd", &id,
+                             &pwd))
+        return AnswerCheck::kRefused;
+    const char* domain = answers->get("AdminDomain");
+    if (domain == nullptr) {
+        logFatal("AdminDomain is not specified");
+        return AnswerCheck::kRefused;
+    }
+    VqString message = verifyInstallPrivilege(url.data(), id, pwd, domain);
+    if (!empty(message)) {
+        logFatal(message);
+        return AnswerCheck::kRefused;
+    }
+    return AnswerCheck::kPassed;
+}
 
-    // The user directory.
-    if (needUserDirAuth()) {
-        const char* url = answers->get("UserDirectoryLdapURL");
-        if (url == nullptr) {
-            logFatal("UserDirectoryLdapUrl not specified");
-            return -1;
-        }
-        const char* id = nullptr;
-        const char* pwd = nullptr;
-        if (!checkDirectoryLogin(url, "UserDirectoryAdminID", "UserDirectoryAdminPwd", &id, &pwd))
-            return -1;
+Installer::AnswerCheck Installer::checkUserDirectoryAnswers() {
+    const char* url = answers->get("UserDirectoryLdapURL");
+    if (url == nullptr) {
+        logFatal("UserDirectoryLdapUrl not specified");
+        return AnswerCheck::kRefused;
     }
-    return marked ? -1 : 0;
+    const char* id = nullptr;
+    const char* pwd = nullptr;
+    if (!checkDirectoryLogin(url, "UserDirectoryAdminID", "UserDirectoryAdminPwd", &id, &pwd))
+        return AnswerCheck::kRefused;
+    return AnswerCheck::kPassed;
 }
 
 bool Installer::checkDirectoryLogin(const char* url, const char* idKey, const char* pwdKey,

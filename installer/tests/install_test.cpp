@@ -138,9 +138,9 @@ class InstallerInstall : public ::testing::Test {
         const kitdirtest::KitDirectory& d = kitdirtest::kitDirectory();
         ASSERT_TRUE(d.ok);
         for (const char* dir : {"home", "tmp", "trace"})
-            std::filesystem::create_directories(t / dir);
+            std::filesystem::create_directories(t_ / dir);
         ASSERT_TRUE(
-            vqtest::writeFile(t / "home/.vqsetup-default",
+            vqtest::writeFile(t_ / "home/.vqsetup-default",
                               "[General]\nConfigDirectoryLdapURL=   " + d.urlFor("o=QuenthalRoot") +
                                   "\nFullMachineName=   demo.example.test\n"));
         d.removeTree(kPrefs);
@@ -158,25 +158,25 @@ class InstallerInstall : public ::testing::Test {
 
     // A copy of the suite for a variant that changes it.
     std::string suiteCopy() {
-        const std::string copy = t / "suite";
+        const std::string copy = t_ / "suite";
         EXPECT_EQ(vqtest::exitCode("cp -a " + quote(suite()) + " " + quote(copy)), 0);
         return copy;
     }
 
     vqtest::ProgramOptions options(const Keys& environment = {}) {
         vqtest::ProgramOptions o;
-        o.workdir = t.path();
+        o.workdir = t_.path();
         o.environment = {{"TERM", nullptr},
-                         {"HOME", home.c_str()},
-                         {"TMPDIR", tmp.c_str()},
-                         {"TRACE_DIR", trace.c_str()}};
+                         {"HOME", home_.c_str()},
+                         {"TMPDIR", tmp_.c_str()},
+                         {"TRACE_DIR", trace_.c_str()}};
         for (const auto& e : environment) o.environment.push_back({e.first, e.second.c_str()});
         return o;
     }
 
     Outcome silent(const std::string& answerText, const Keys& environment = {},
                    const std::vector<std::string>& extra = {}, const std::string& from = "") {
-        EXPECT_TRUE(vqtest::writeFile(t / "answers.inf", answerText, 0600));
+        EXPECT_TRUE(vqtest::writeFile(t_ / "answers.inf", answerText, 0600));
         std::vector<std::string> argv = {(from.empty() ? suite() : from) + "/setup"};
         argv.insert(argv.end(), extra.begin(), extra.end());
         for (const char* arg : {"-s", "-f", "answers.inf"}) argv.push_back(arg);
@@ -189,17 +189,17 @@ class InstallerInstall : public ::testing::Test {
 
     // A clean start for the next part of a test: no root, trace, temporary files or suite copy.
     void fresh() {
-        for (const std::string& dir : {t / "root", trace, tmp, t / "suite"})
+        for (const std::string& dir : {t_ / "root", trace_, tmp_, t_ / "suite"})
             std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(trace);
-        std::filesystem::create_directories(tmp);
+        std::filesystem::create_directories(trace_);
+        std::filesystem::create_directories(tmp_);
     }
 
-    std::string traceText() { return vqtest::readFile(trace + "/trace"); }
+    std::string traceText() { return vqtest::readFile(trace_ + "/trace"); }
 
     std::vector<std::string> tmpFiles() {
         std::vector<std::string> names;
-        for (const auto& e : std::filesystem::directory_iterator(tmp))
+        for (const auto& e : std::filesystem::directory_iterator(tmp_))
             names.push_back(e.path().filename().string());
         return names;
     }
@@ -217,7 +217,7 @@ class InstallerInstall : public ::testing::Test {
     // the server user can pass through.
     bool asRootBesideTheServerUser() {
         if (getuid() != 0) return false;
-        std::filesystem::permissions(t.path(), std::filesystem::perms(0755));
+        std::filesystem::permissions(t_.path(), std::filesystem::perms(0755));
         return true;
     }
 
@@ -235,11 +235,11 @@ class InstallerInstall : public ::testing::Test {
     // server user. Returns the suite.
     std::string installKeepingTheConfiguration(int mode, uid_t owner, gid_t group) {
         fresh();
-        const std::string root = t / "root", probe = t / "probe.sh";
+        const std::string root = t_ / "root", probe = t_ / "probe.sh";
         EXPECT_TRUE(vqtest::writeFile(probe,
                                       "#!/bin/sh\nstat -c '%a %u:%g' " +
                                           quote(root + "/etc/p.conf.backup") + " >>" +
-                                          quote(t / "probe") + " 2>/dev/null || true\n",
+                                          quote(t_ / "probe") + " 2>/dev/null || true\n",
                                       0755));
         const std::string from = suiteWithBaseLine(
             "BackupFiles              etc/p.conf\nRestoreFiles             etc/p.conf");
@@ -254,19 +254,19 @@ class InstallerInstall : public ::testing::Test {
         EXPECT_EQ(chmod(conf.c_str(), static_cast<mode_t>(mode)), 0);
         EXPECT_EQ(chown(conf.c_str(), owner, group), 0);
         EXPECT_EQ(chown((root + "/etc").c_str(), kServerUser, kServerGroup), 0);
-        std::filesystem::remove(t / "probe");
+        std::filesystem::remove(t_ / "probe");
         return from;
     }
 
-    vqtest::TempDir t{"installer-install"};
-    std::string home = t / "home";
-    std::string tmp = t / "tmp";
-    std::string trace = t / "trace";
+    vqtest::TempDir t_{"installer-install"};
+    std::string home_ = t_ / "home";
+    std::string tmp_ = t_ / "tmp";
+    std::string trace_ = t_ / "trace";
 };
 
 TEST_F(InstallerInstall, SilentInstallationThenAgainThenUninstall) {
     const kitdirtest::KitDirectory& d = kitdirtest::kitDirectory();
-    const std::string root = t / "root";
+    const std::string root = t_ / "root";
     ASSERT_EQ(d.seedInstallation(root), 0);
     Outcome o = silent(sampleAnswers(root));
     ASSERT_EQ(o.run.status, 0) << o.run.out << o.run.err;
@@ -287,8 +287,8 @@ TEST_F(InstallerInstall, SilentInstallationThenAgainThenUninstall) {
     ASSERT_TRUE(std::regex_search(tr, m, std::regex("^preinst\\.sh -s -l (\\S+) -f (\\S+)\n")))
         << tr;
     const std::string log = m[1], answerFile = m[2];
-    EXPECT_EQ(log.rfind(tmp + "/setup-log.", 0), 0u) << log;
-    EXPECT_EQ(answerFile.rfind(tmp + "/setup-answers.", 0), 0u) << answerFile;
+    EXPECT_EQ(log.rfind(tmp_ + "/setup-log.", 0), 0u) << log;
+    EXPECT_EQ(answerFile.rfind(tmp_ + "/setup-answers.", 0), 0u) << answerFile;
     EXPECT_EQ(tr, "preinst.sh -s -l " + log + " -f " + answerFile + "\ncwd " + suite() +
                       "/base\nmode 600\n"
                       "admpre.sh -s -l " +
@@ -301,9 +301,9 @@ TEST_F(InstallerInstall, SilentInstallationThenAgainThenUninstall) {
                       answerFile + "\ncwd " + root + "\nmode 600\n");
     // What the pre-install program added reached the post-install ones.
     EXPECT_NE(
-        vqtest::readFile(trace + "/answers.preinst.sh").find("\nAdminDomain=   example.test\n"),
+        vqtest::readFile(trace_ + "/answers.preinst.sh").find("\nAdminDomain=   example.test\n"),
         std::string::npos);
-    EXPECT_NE(vqtest::readFile(trace + "/answers.base-post.sh").find("DemoKey=   changed\n"),
+    EXPECT_NE(vqtest::readFile(trace_ + "/answers.base-post.sh").find("DemoKey=   changed\n"),
               std::string::npos);
     EXPECT_TRUE(tmpFiles().empty());
 
@@ -387,7 +387,7 @@ TEST_F(InstallerInstall, SilentInstallationThenAgainThenUninstall) {
 // A blank and a ';' in the server root: the programs run as intended (no second command), and
 // the root is installed and removed again.
 TEST_F(InstallerInstall, AServerRootWithABlankAndASemicolon) {
-    const std::string root = t / "my root;touch injected";
+    const std::string root = t_ / "my root;touch injected";
     Outcome o = silent(sampleAnswers(root), {{"DEMO_EXIT_BASE", "7"}});
     EXPECT_EQ(o.run.status, 0) << o.run.out;
     EXPECT_TRUE(problems(o).empty()) << problems(o)[0];
@@ -397,7 +397,7 @@ TEST_F(InstallerInstall, AServerRootWithABlankAndASemicolon) {
               (std::vector<std::string>{"preinst.sh", "admpre.sh", "startconsole", "adm-post.sh"}));
     EXPECT_NE(traceText().find("adm-post.sh -f "), std::string::npos);
     EXPECT_NE(traceText().find("\ncwd " + root + "\n"), std::string::npos) << traceText();
-    EXPECT_EQ(vqtest::capture("find " + quote(t.path()) + " -name injected"), "");
+    EXPECT_EQ(vqtest::capture("find " + quote(t_.path()) + " -name injected"), "");
     EXPECT_NE(o.run.out.find("See " + root + "/setup/setup.log"), std::string::npos);
 
     // Again: nothing is written anew.
@@ -446,10 +446,10 @@ TEST_F(InstallerInstall, ProgramResults) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string root = t / "root";
+        const std::string root = t_ / "root";
         std::filesystem::remove_all(root);
-        std::filesystem::remove_all(t / "suite");
-        std::filesystem::remove(trace + "/trace");
+        std::filesystem::remove_all(t_ / "suite");
+        std::filesystem::remove(trace_ + "/trace");
         std::string from;
         if (!c.preinstTail.empty()) {
             from = suiteCopy();
@@ -466,7 +466,7 @@ TEST_F(InstallerInstall, ProgramResults) {
         EXPECT_EQ(vqtest::fileExists(root + "/lib/libdemo.so"), c.baseExtracted);
         EXPECT_TRUE(vqtest::fileExists(root + "/admin/conf.txt"));
         if (c.name == "already configured") {
-            EXPECT_NE(traceText().find("startconsole \ncwd " + t.path() + "\n"), std::string::npos)
+            EXPECT_NE(traceText().find("startconsole \ncwd " + t_.path() + "\n"), std::string::npos)
                 << traceText();
         }
         EXPECT_TRUE(tmpFiles().empty());
@@ -485,7 +485,7 @@ TEST_F(InstallerInstall, ProgramResults) {
                        "mv \"$answers.new\" \"$answers\"\n"
                        "echo \"after sed $(stat -c %a \"$answers\")\" >>\"$TRACE_DIR/trace\"\n");
         ASSERT_TRUE(vqtest::writeFile(from + "/base/preinst.sh", program, 0755));
-        const std::string root = t / "root";
+        const std::string root = t_ / "root";
         Outcome o = silent(sampleAnswers(root), {}, {}, from);
         EXPECT_EQ(o.run.status, 0) << o.run.out;
         const std::string tr = traceText();
@@ -493,7 +493,7 @@ TEST_F(InstallerInstall, ProgramResults) {
         EXPECT_TRUE(
             std::regex_search(tr, std::regex("base-post\\.sh -f \\S+\ncwd [^\n]*\nmode 600\n")))
             << tr;
-        EXPECT_NE(vqtest::readFile(trace + "/answers.base-post.sh").find("DemoKey=   edited!\n"),
+        EXPECT_NE(vqtest::readFile(trace_ + "/answers.base-post.sh").find("DemoKey=   edited!\n"),
                   std::string::npos);
         EXPECT_TRUE(tmpFiles().empty());
     }
@@ -505,7 +505,7 @@ TEST_F(InstallerInstall, TheOtherRoads) {
     {
         SCOPED_TRACE("PreInstallOnly");
         fresh();
-        const std::string root = t / "root";
+        const std::string root = t_ / "root";
         Outcome o = silent(sampleAnswers(root), {}, {"-p"});
         EXPECT_EQ(o.run.status, 0) << o.run.out;
         EXPECT_EQ(programsRun(traceText()), (std::vector<std::string>{"preinst.sh", "admpre.sh"}));
@@ -519,10 +519,10 @@ TEST_F(InstallerInstall, TheOtherRoads) {
         SCOPED_TRACE("BinaryOnlyThenItsCacheAsAnswerFile");
         fresh();
         const kitdirtest::KitDirectory& d = kitdirtest::kitDirectory();
-        const std::string root2 = t / "root2", root3 = t / "root3";
+        const std::string root2 = t_ / "root2", root3 = t_ / "root3";
         Outcome b = binary(root2);
         EXPECT_EQ(b.run.status, 0) << b.run.out << b.run.err;
-        EXPECT_FALSE(vqtest::fileExists(trace + "/trace"));
+        EXPECT_FALSE(vqtest::fileExists(trace_ + "/trace"));
         expectReferenceTree(root2);
         const std::string cache = root2 + "/setup/install.inf";
         struct stat st;
@@ -548,19 +548,19 @@ TEST_F(InstallerInstall, TheOtherRoads) {
         // get the chosen components per level (the hidden mandatory part included).
         SCOPED_TRACE("SystemInstalledFilesAreOnlyRecorded");
         fresh();
-        const std::string root = t / "root";
+        const std::string root = t_ / "root";
         ASSERT_EQ(binary(root).run.status, 0);
         std::filesystem::remove(root + "/etc/empty.conf");
         Outcome o = silent(sampleAnswers(root, {}, "[admin]\nComponents admcore\n"), {}, {"-S"});
         EXPECT_EQ(o.run.status, 0) << o.run.out;
         EXPECT_EQ(o.run.out.find("Extracting"), std::string::npos);
         EXPECT_FALSE(vqtest::fileExists(root + "/etc/empty.conf"));
-        const std::string posted = vqtest::readFile(trace + "/answers.adm-post.sh");
+        const std::string posted = vqtest::readFile(trace_ + "/answers.adm-post.sh");
         EXPECT_EQ(listOf(posted, "Components"), (std::vector<std::string>{"base", "admin"}));
         EXPECT_EQ(listOf(posted.substr(posted.find("\n[admin]\n")), "Components"),
                   (std::vector<std::string>{"admcore", "admhidden"}))
             << posted;
-        EXPECT_NE(traceText().find("base-post.sh -f " + tmp), std::string::npos);
+        EXPECT_NE(traceText().find("base-post.sh -f " + tmp_), std::string::npos);
         EXPECT_TRUE(std::regex_search(traceText(), std::regex("base-post\\.sh -f \\S+ -S\n")))
             << traceText();
     }
@@ -568,7 +568,7 @@ TEST_F(InstallerInstall, TheOtherRoads) {
         // The binary-only road's checks: the message on standard output, Fatal lines, status 1.
         SCOPED_TRACE("BinaryOnlyChecks");
         fresh();
-        const std::string file = t / "file";
+        const std::string file = t_ / "file";
         ASSERT_TRUE(vqtest::writeFile(file, "x"));
         struct Case {
             std::string root;
@@ -576,8 +576,8 @@ TEST_F(InstallerInstall, TheOtherRoads) {
         } cases[] = {{"", "Please specify the install location"},
                      {file, file + " exists and is not a directory.\n"}};
         for (const Case& c : cases) {
-            std::filesystem::remove_all(tmp);
-            std::filesystem::create_directories(tmp);
+            std::filesystem::remove_all(tmp_);
+            std::filesystem::create_directories(tmp_);
             vqtest::ProgramResult r =
                 vqtest::runProgram({suite() + "/setup", "-b", c.root}, options());
             EXPECT_EQ(r.status, 1) << c.root;
@@ -587,7 +587,7 @@ TEST_F(InstallerInstall, TheOtherRoads) {
             std::vector<std::string> left = tmpFiles();
             ASSERT_EQ(left.size(), 1u) << c.root;
             Outcome logged;
-            logged.entries = installertest::logEntries(vqtest::readFile(tmp + "/" + left[0]));
+            logged.entries = installertest::logEntries(vqtest::readFile(tmp_ + "/" + left[0]));
             EXPECT_EQ(problems(logged), (std::vector<std::string>{"[Setup] Fatal " + c.message,
                                                                   "[Setup] Fatal Can't initialize "
                                                                   "installation!"}));
@@ -602,12 +602,12 @@ TEST_F(InstallerInstall, ArchiveAndRootVariants) {
         // A damaged archive ends the run with the extractor's text, a Fatal line and status 1.
         SCOPED_TRACE("ACorruptArchiveEndsTheRun");
         fresh();
-        const std::string from = t / "corrupt";
+        const std::string from = t_ / "corrupt";
         ASSERT_EQ(
             vqtest::exitCode(VQ_PYTHON " " + quote(SAMPLE_SUITE) + " " + quote(from) + " --setup " +
                              quote(VQ_PROGRAM_SETUP) + " --corrupt-archive base/base.zip"),
             0);
-        const std::string root = t / "root";
+        const std::string root = t_ / "root";
         Outcome o = silent(sampleAnswers(root), {}, {}, from);
         EXPECT_EQ(o.run.status, 1);
         EXPECT_NE(
@@ -631,7 +631,7 @@ TEST_F(InstallerInstall, ArchiveAndRootVariants) {
         // written and the run ends as for any extraction error.
         SCOPED_TRACE("AFolderInAFileMembersPlaceIsKept");
         fresh();
-        const std::string root = t / "root";
+        const std::string root = t_ / "root";
         std::filesystem::create_directories(root + "/etc/empty.conf");
         ASSERT_TRUE(vqtest::writeFile(root + "/etc/empty.conf/keep", "another product's\n"));
         ASSERT_TRUE(vqtest::writeFile(root + "/.farrowend", ""));
@@ -649,7 +649,7 @@ TEST_F(InstallerInstall, ArchiveAndRootVariants) {
         // name once.
         SCOPED_TRACE("ARootListingAnotherProductKeepsIt");
         fresh();
-        const std::string root = t / "root";
+        const std::string root = t_ / "root";
         std::filesystem::create_directories(root + "/setup");
         ASSERT_TRUE(vqtest::writeFile(root + "/.farrowend", ""));
         ASSERT_TRUE(vqtest::writeFile(root + "/setup/setup.inf",
@@ -676,7 +676,7 @@ TEST_F(InstallerInstall, ArchiveAndRootVariants) {
 // opened, nothing under the root holds the secret, and the log names each link.
 TEST_F(InstallerInstall, BackupCopiesNeverFollowALink) {
     if (!asRootBesideTheServerUser()) GTEST_SKIP() << "needs root, to act as the server user";
-    const std::string root = t / "root", victim = t / "victim", secret = t / "secret";
+    const std::string root = t_ / "root", victim = t_ / "victim", secret = t_ / "secret";
     const std::string warning = "\\[Setup\\] Warning Not copied, a symbolic link: " + root;
     // Links at p.conf.<UTC stamp> for the coming minutes, to the victim.
     auto stampedLinks = [&] {
@@ -735,13 +735,13 @@ TEST_F(InstallerInstall, BackupCopiesNeverFollowALink) {
 TEST_F(InstallerInstall, BackupCopiesKeepTheirSourcesModeAndOwner) {
     if (!asRootBesideTheServerUser()) GTEST_SKIP() << "needs root, to give files away";
     const std::string from = installKeepingTheConfiguration(0640, kServerUser, kServerGroup);
-    const std::string root = t / "root";
+    const std::string root = t_ / "root";
     Outcome again = silent(sampleAnswers(root), {}, {}, from);
     EXPECT_EQ(again.run.status, 0) << again.run.out;
     EXPECT_TRUE(problems(again).empty()) << problems(again)[0];
     const std::string owned =
         "640 " + std::to_string(kServerUser) + ":" + std::to_string(kServerGroup);
-    EXPECT_EQ(vqtest::readFile(t / "probe"), owned + "\n");
+    EXPECT_EQ(vqtest::readFile(t_ / "probe"), owned + "\n");
     std::vector<std::string> stamped;
     for (const auto& e : std::filesystem::directory_iterator(root + "/etc"))
         if (std::regex_match(e.path().filename().string(), std::regex("p\\.conf\\.\\d{14}")))
@@ -766,14 +766,14 @@ TEST_F(InstallerInstall, RemovalRacedByAFolderSwappedForALinkStaysInside) {
         return std::string(text);
     };
     // A second archive of base: var/data/f000 .. f599.
-    const std::string tree = t / "data-tree", archive = t / "data.zip";
+    const std::string tree = t_ / "data-tree", archive = t_ / "data.zip";
     std::filesystem::create_directories(tree + "/var/data");
     for (int i = 0; i < kFiles; ++i)
         ASSERT_TRUE(vqtest::writeFile(tree + "/var/data/" + name(i), "inside " + name(i) + "\n"));
     ASSERT_EQ(vqtest::exitCode("cd " + quote(tree) + " && zip -q -r " + quote(archive) + " var"),
               0);
     // The racer, where the server user may run it.
-    const std::string racer = t / "swap_names";
+    const std::string racer = t_ / "swap_names";
     std::filesystem::copy_file(VQ_PROGRAM_INSTALLER_SWAP_NAMES, racer);
     std::filesystem::permissions(racer, std::filesystem::perms(0755));
     const std::string setpriv = vqtest::captureLine("command -v setpriv");
@@ -787,7 +787,7 @@ TEST_F(InstallerInstall, RemovalRacedByAFolderSwappedForALinkStaysInside) {
         for (int run = 1; run <= c.runs; ++run) {
             SCOPED_TRACE(c.name + ", run " + std::to_string(run));
             fresh();
-            const std::string root = t / "root", outside = t / "outside";
+            const std::string root = t_ / "root", outside = t_ / "outside";
             const std::string from = suiteCopy();
             std::filesystem::copy_file(archive, from + "/base/data.zip");
             const std::string inf = from + "/base/base.inf";
@@ -840,7 +840,7 @@ TEST_F(InstallerInstall, RemovalRacedByAFolderSwappedForALinkStaysInside) {
 // program to the uninstaller running it) ends it as an interrupt does: its message, status 2, and
 // no answer file with the administrator's password left behind.
 TEST_F(InstallerInstall, HangUpOrKillDuringRemovalLeavesNoAnswerFile) {
-    const std::string killer = t / "kill-uninstaller.sh";
+    const std::string killer = t_ / "kill-uninstaller.sh";
     ASSERT_TRUE(vqtest::writeFile(killer,
                                   "#!/bin/sh\n"
                                   "p=$PPID\n"
@@ -853,7 +853,7 @@ TEST_F(InstallerInstall, HangUpOrKillDuringRemovalLeavesNoAnswerFile) {
     for (int signal : {SIGHUP, SIGTERM}) {
         SCOPED_TRACE(signal);
         fresh();
-        const std::string root = t / "root";
+        const std::string root = t_ / "root";
         const std::string from = suiteWithBaseLine("PreUnInstall             " + killer);
         ASSERT_EQ(silent(sampleAnswers(root), {}, {}, from).run.status, 0);
         vqtest::ProgramResult removed =
@@ -889,7 +889,7 @@ TEST_F(InstallerInstall, DomainNamesThatNeedEscapingRegisterTheProducts) {
         ASSERT_EQ(
             d.modify("dn: " + c.dn + "\nobjectClass: organizationalUnit\nou: " + c.domain + "\n"),
             0);
-        Outcome o = silent(sampleAnswers(t / "root", {{"AdminDomain", c.domain}}));
+        Outcome o = silent(sampleAnswers(t_ / "root", {{"AdminDomain", c.domain}}));
         EXPECT_EQ(o.run.status, 0) << o.run.out;
         EXPECT_TRUE(problems(o).empty()) << problems(o)[0];
         EXPECT_NE(d.search("cn=base-config," + c.dn, "base", "(objectClass=*)", "cn")

@@ -45,7 +45,7 @@ class InstallerTmux : public TmuxPane {
         const kitdirtest::KitDirectory& d = kitdirtest::kitDirectory();
         ASSERT_TRUE(d.ok);
         for (const char* dir : {"home", "tmp", "trace"})
-            std::filesystem::create_directories(t / dir);
+            std::filesystem::create_directories(t_ / dir);
         d.removeTree(kPrefs);
         d.removeTree(kBaseConfig);
         seen_.clear();
@@ -62,19 +62,19 @@ class InstallerTmux : public TmuxPane {
                const std::string& suiteDir = "",
                const std::string& welcome = "Would you like to continue with installation?") {
         const std::string suite = suiteDir.empty() ? kSuite : suiteDir;
-        run("stty -a > " + quote(t / "stty.before") + "; " + quote(suite + "/setup") + " " +
-                options + "; s=\\$?; stty -a > " + quote(t / "stty") + "; (exit \\$s)",
+        run("stty -a > " + quote(t_ / "stty.before") + "; " + quote(suite + "/setup") + " " +
+                options + "; s=\\$?; stty -a > " + quote(t_ / "stty") + "; (exit \\$s)",
             welcome,
-            "HOME=" + quote(t / "home") + " TMPDIR=" + quote(t / "tmp") +
-                " TRACE_DIR=" + quote(t / "trace") + " TERM=screen " + env,
+            "HOME=" + quote(t_ / "home") + " TMPDIR=" + quote(t_ / "tmp") +
+                " TRACE_DIR=" + quote(t_ / "trace") + " TERM=screen " + env,
             100, 40);
     }
     // The environment of a run outside the pane, with the pane's HOME and TMPDIR.
     vqtest::ProgramOptions outside() {
         vqtest::ProgramOptions options;
-        options.workdir = t.path();
-        home_ = t / "home";
-        tmp_ = t / "tmp";
+        options.workdir = t_.path();
+        home_ = t_ / "home";
+        tmp_ = t_ / "tmp";
         options.environment = {
             {"TERM", nullptr}, {"HOME", home_.c_str()}, {"TMPDIR", tmp_.c_str()}};
         return options;
@@ -104,7 +104,7 @@ class InstallerTmux : public TmuxPane {
     }
     std::vector<std::string> tmpFiles() {
         std::vector<std::string> names;
-        for (const auto& e : std::filesystem::directory_iterator(t / "tmp"))
+        for (const auto& e : std::filesystem::directory_iterator(t_ / "tmp"))
             names.push_back(e.path().filename().string());
         return names;
     }
@@ -144,14 +144,14 @@ class InstallerTmux : public TmuxPane {
         look();
     }
 
-    vqtest::TempDir t{"installer-tmux"};
+    vqtest::TempDir t_{"installer-tmux"};
     std::string seen_;
     std::string home_, tmp_;
 };
 
 TEST_F(InstallerTmux, WholeWalkInstallsWhatASilentRunInstalls) {
     const kitdirtest::KitDirectory& d = kitdirtest::kitDirectory();
-    const std::string root = t / "root";
+    const std::string root = t_ / "root";
     walkToTheEnd(root);
     EXPECT_EQ("0", exitStatus()) << look();
     const std::string end = look();
@@ -162,7 +162,7 @@ TEST_F(InstallerTmux, WholeWalkInstallsWhatASilentRunInstalls) {
     EXPECT_FALSE(vqtest::fileExists(root + "/setup/install.inf"));
     EXPECT_TRUE(tmpFiles().empty());
     // The pages answered like the sample answer file: the same programs, files and records.
-    const std::string trace = vqtest::readFile(t / "trace/trace");
+    const std::string trace = vqtest::readFile(t_ / "trace/trace");
     for (const char* program :
          {"preinst.sh -m 2 -f", "admpre.sh -m 2 -f", "base-post.sh -f", "adm-post.sh -f"})
         EXPECT_NE(std::string::npos, trace.find(program)) << program << "\n" << trace;
@@ -171,12 +171,12 @@ TEST_F(InstallerTmux, WholeWalkInstallsWhatASilentRunInstalls) {
     const std::string interactiveRecords = vqtest::readFile(root + "/setup/setup.inf");
     const std::string interactiveModule = vqtest::readFile(root + "/setup/admin.inf");
 
-    const std::string silentRoot = t / "silent";
+    const std::string silentRoot = t_ / "silent";
     const vqtest::ProgramOptions options = outside();
     ASSERT_TRUE(
-        vqtest::writeFile(t / "answers.inf", installertest::sampleAnswers(silentRoot), 0600));
+        vqtest::writeFile(t_ / "answers.inf", installertest::sampleAnswers(silentRoot), 0600));
     installertest::Outcome silent =
-        installertest::runSetup({kSuite + "/setup", "-s", "-f", t / "answers.inf"}, options);
+        installertest::runSetup({kSuite + "/setup", "-s", "-f", t_ / "answers.inf"}, options);
     ASSERT_EQ(0, silent.run.status) << silent.run.out;
     EXPECT_EQ(tree(silentRoot), tree(root));
     EXPECT_EQ(vqtest::readFile(silentRoot + "/setup/setup.inf"), interactiveRecords);
@@ -185,7 +185,7 @@ TEST_F(InstallerTmux, WholeWalkInstallsWhatASilentRunInstalls) {
 
 TEST_F(InstallerTmux, KeptCacheServesAsAnswerFile) {
     const kitdirtest::KitDirectory& d = kitdirtest::kitDirectory();
-    const std::string root = t / "root";
+    const std::string root = t_ / "root";
     walkToTheEnd(root, "-k");
     ASSERT_EQ("0", exitStatus()) << look();
     const std::string cache = root + "/setup/install.inf";
@@ -199,15 +199,15 @@ TEST_F(InstallerTmux, KeptCacheServesAsAnswerFile) {
     EXPECT_NE(std::string::npos, text.find("[admin]\nComponents=   admcore,admdocs")) << text;
 
     // With the password and another root, the cache installs the same choice silently.
-    const std::string other = t / "other";
+    const std::string other = t_ / "other";
     std::string answers = text;
     answers.replace(answers.find("ServerRoot=   " + root), ("ServerRoot=   " + root).size(),
                     "ServerRoot=   " + other);
     answers.insert(answers.find('\n') + 1, "ConfigDirectoryAdminPwd=   " + d.userPassword + "\n");
-    ASSERT_TRUE(vqtest::writeFile(t / "again.inf", answers, 0600));
+    ASSERT_TRUE(vqtest::writeFile(t_ / "again.inf", answers, 0600));
     const vqtest::ProgramOptions options = outside();
     installertest::Outcome again =
-        installertest::runSetup({kSuite + "/setup", "-s", "-f", t / "again.inf"}, options);
+        installertest::runSetup({kSuite + "/setup", "-s", "-f", t_ / "again.inf"}, options);
     EXPECT_EQ(0, again.run.status) << again.run.out;
     EXPECT_TRUE(installertest::problems(again).empty()) << installertest::problems(again)[0];
     EXPECT_EQ(tree(root), tree(other));
@@ -216,12 +216,12 @@ TEST_F(InstallerTmux, KeptCacheServesAsAnswerFile) {
 TEST_F(InstallerTmux, ConfiguringSystemInstalledFiles) {
     // The files are in place (a binary-only run stands in for the system's packages); -S asks
     // neither the license nor the location, which comes from the user's defaults.
-    const std::string root = t / "root";
+    const std::string root = t_ / "root";
     ASSERT_EQ(0, installertest::runSetup({kSuite + "/setup", "-b", root}, outside()).run.status);
     std::filesystem::remove(root + "/setup/install.inf");
     std::filesystem::remove(root + "/etc/empty.conf");
     ASSERT_TRUE(
-        vqtest::writeFile(t / "home/.vqsetup-default", "[General]\nServerRoot=   " + root + "\n"));
+        vqtest::writeFile(t_ / "home/.vqsetup-default", "[General]\nServerRoot=   " + root + "\n"));
     start("-S", "", "", "Would you like to continue with configuration?");
     keys("Enter");
     answer("Choose a configuration type [2]:", "Enter");
@@ -243,7 +243,7 @@ TEST_F(InstallerTmux, ConfiguringSystemInstalledFiles) {
     // Nothing extracted; the programs were told; the directory entry made; no cache, no answer
     // file.
     EXPECT_FALSE(vqtest::fileExists(root + "/etc/empty.conf"));
-    const std::string trace = vqtest::readFile(t / "trace/trace");
+    const std::string trace = vqtest::readFile(t_ / "trace/trace");
     EXPECT_TRUE(std::regex_search(trace, std::regex("base-post\\.sh -f \\S+ -S\n"))) << trace;
     EXPECT_NE("", kitdirtest::kitDirectory().search(kBaseConfig, "base", "(objectClass=*)", "cn"));
     EXPECT_FALSE(vqtest::fileExists(root + "/setup/install.inf"));
@@ -262,14 +262,14 @@ TEST_F(InstallerTmux, QuittingInstallsNothing) {
         }
         ASSERT_TRUE(finished()) << look();
         EXPECT_EQ("0", exitStatus()) << onLicense;
-        EXPECT_FALSE(vqtest::fileExists(t / "trace/trace"));
+        EXPECT_FALSE(vqtest::fileExists(t_ / "trace/trace"));
         // The logs of the runs (no server root to keep them in), never an answer file.
         for (const std::string& name : tmpFiles()) EXPECT_EQ(0u, name.rfind("setup-log.", 0));
     }
 }
 
 TEST_F(InstallerTmux, BackAndChangedTypeThenControlC) {
-    const std::string root = t / "root";
+    const std::string root = t_ / "root";
     start();
     answer("Would you like to continue with installation?", "Enter");
     type("Do you agree to the license terms?", "yes");
@@ -299,12 +299,12 @@ TEST_F(InstallerTmux, BackAndChangedTypeThenControlC) {
     EXPECT_EQ("2", exitStatus());
     EXPECT_TRUE(shows("Interrupt [2]. Installation aborts.")) << look();
     // The terminal is given back: the modes from before, the normal screen.
-    const std::string stty = vqtest::readFile(t / "stty");
+    const std::string stty = vqtest::readFile(t_ / "stty");
     EXPECT_NE(std::string::npos, stty.find(" echo ")) << stty;
-    EXPECT_EQ(vqtest::readFile(t / "stty.before"), stty);
+    EXPECT_EQ(vqtest::readFile(t_ / "stty.before"), stty);
     EXPECT_EQ("0", alternateScreen());
     for (const std::string& name : tmpFiles()) EXPECT_EQ(0u, name.rfind("setup-log.", 0)) << name;
-    EXPECT_FALSE(vqtest::fileExists(t / "trace/trace"));
+    EXPECT_FALSE(vqtest::fileExists(t_ / "trace/trace"));
 }
 
 // An answer too long for the line editor ends setup through the screen layer; the answer file
@@ -321,12 +321,12 @@ TEST_F(InstallerTmux, TooLongAnAnswerLeavesNoAnswerFile) {
     EXPECT_EQ("1", exitStatus());
     EXPECT_TRUE(shows("That's way too long. Exiting.")) << look();
     for (const std::string& name : tmpFiles()) EXPECT_EQ(0u, name.rfind("setup-log.", 0)) << name;
-    EXPECT_EQ(vqtest::readFile(t / "stty.before"), vqtest::readFile(t / "stty"));
+    EXPECT_EQ(vqtest::readFile(t_ / "stty.before"), vqtest::readFile(t_ / "stty"));
     EXPECT_EQ("0", alternateScreen());
 }
 
 TEST_F(InstallerTmux, PageChecksAskAgain) {
-    const std::string root = t / "root";
+    const std::string root = t_ / "root";
     start();
     answer("Would you like to continue with installation?", "Enter");
     type("Do you agree to the license terms?", "yes");
@@ -357,16 +357,16 @@ TEST_F(InstallerTmux, PageChecksAskAgain) {
     keys("C-c");
     ASSERT_TRUE(finished()) << look();
     EXPECT_EQ("2", exitStatus());
-    EXPECT_FALSE(vqtest::fileExists(t / "trace/trace"));
+    EXPECT_FALSE(vqtest::fileExists(t_ / "trace/trace"));
 }
 
 TEST_F(InstallerTmux, FailedProductProgramAsksWhetherToGoOn) {
-    const std::string root = t / "root";
+    const std::string root = t_ / "root";
     for (bool goOn : {false, true}) {
         SetUp();
         std::filesystem::remove_all(root);
-        std::filesystem::remove_all(t / "trace");
-        std::filesystem::create_directories(t / "trace");
+        std::filesystem::remove_all(t_ / "trace");
+        std::filesystem::create_directories(t_ / "trace");
         start("", "DEMO_EXIT_BASE=1");
         walkPages(root);
         // The pane drops the question's trailing blank.
@@ -383,13 +383,13 @@ TEST_F(InstallerTmux, FailedProductProgramAsksWhetherToGoOn) {
         // Base is neither extracted nor post-installed; admin goes on when the user says so.
         EXPECT_FALSE(vqtest::fileExists(root + "/lib/libdemo.so"));
         EXPECT_EQ(goOn, vqtest::fileExists(root + "/admin/conf.txt"));
-        EXPECT_EQ(std::string::npos, vqtest::readFile(t / "trace/trace").find("base-post.sh"));
+        EXPECT_EQ(std::string::npos, vqtest::readFile(t_ / "trace/trace").find("base-post.sh"));
         for (const std::string& name : tmpFiles()) EXPECT_EQ(0u, name.rfind("setup-log.", 0));
     }
 }
 
 TEST_F(InstallerTmux, ConsoleOnlySuiteEndsAtItsLocation) {
-    const std::string suite = t / "consoles";
+    const std::string suite = t_ / "consoles";
     std::filesystem::create_directories(suite);
     ASSERT_TRUE(vqtest::writeFile(suite + "/setup.inf",
                                   "Name   Demo Consoles\nVendor   Example Vendor\nRequireDomain   "
@@ -400,7 +400,7 @@ TEST_F(InstallerTmux, ConsoleOnlySuiteEndsAtItsLocation) {
                                       std::string("Name   Console ") + nick + "\nNickName   " +
                                           nick + "\nVersion   4.5\nIsHvm   True\n"));
     ASSERT_EQ(0, symlink(VQ_PROGRAM_SETUP, (suite + "/setup").c_str()));
-    const std::string root = t / "hvm";
+    const std::string root = t_ / "hvm";
     start("", "", suite);
     answer("Would you like to continue with installation?", "Enter");
     type("Do you agree to the license terms?", "yes");

@@ -91,11 +91,11 @@ class InstallerPages : public ScriptedScreen {
             i.page->setAnswer(nullptr);
             if (i.answer != nullptr) i.page->setDefaultAns(i.answer);
         }
-        vqtest::writeFile(t.path() + "/resolv.conf", "domain example.test\n");
-        vq_set_resolv_conf_path((t.path() + "/resolv.conf").c_str());
+        vqtest::writeFile(t_.path() + "/resolv.conf", "domain example.test\n");
+        vq_set_resolv_conf_path((t_.path() + "/resolv.conf").c_str());
     }
     void TearDown() override {
-        in.reset();
+        in_.reset();
         vq_set_resolv_conf_path(nullptr);
     }
 
@@ -103,35 +103,35 @@ class InstallerPages : public ScriptedScreen {
     // them, without entering full-screen mode.
     void prepare(const std::vector<Part>& parts, bool requireDomain = false,
                  const std::vector<std::pair<const char*, const char*>>& defaults = {}) {
-        writeSuite(suite, parts, requireDomain);
+        writeSuite(suite_, parts, requireDomain);
         std::string a0 = "setup", a1 = "-i";
-        char* argv[] = {&a0[0], &a1[0], &suite[0], nullptr};
+        char* argv[] = {&a0[0], &a1[0], &suite_[0], nullptr};
         optind = 0;
-        in.reset(new Installer(3, argv));
-        ASSERT_EQ(0, in->getNewProducts(in->sourceDir, "setup.inf"));
-        for (const auto& d : defaults) in->userDefaults.set(d.first, d.second);
-        in->answers = new NVPair();
-        in->initDefaultAnswer(in->answers);
+        in_.reset(new Installer(3, argv));
+        ASSERT_EQ(Installer::kSuiteLoaded, in_->getNewProducts(in_->sourceDir, "setup.inf"));
+        for (const auto& d : defaults) in_->userDefaults.set(d.first, d.second);
+        in_->answers = new NVPair();
+        in_->initDefaultAnswer(in_->answers);
         NVPair texts;
         texts.set("Name", "Test Suite");
         initResource(&texts);
-        ASSERT_EQ(0, in->initDialog());
-        wizard = static_cast<Wizard*>(in->wizard);
+        ASSERT_EQ(0, in_->initDialog());
+        wizard_ = static_cast<Wizard*>(in_->wizard);
     }
 
     // A suite of one product "alpha", chosen, whose archive holds 5000 bytes.
     void prepareOneArchive() {
         prepare({{"alpha", "Archive   alpha.zip\n", {}}});
-        vqtest::writeFile(t.path() + "/data.txt", std::string(5000, 'x'));
-        ASSERT_EQ(0, vqtest::exitCode("cd " + vqtest::quote(t.path()) + " && zip -q " +
-                                      vqtest::quote(suite + "/alpha.zip") + " data.txt"));
-        in->newComponents->getComponent("alpha")->selected = 1;
+        vqtest::writeFile(t_.path() + "/data.txt", std::string(5000, 'x'));
+        ASSERT_EQ(0, vqtest::exitCode("cd " + vqtest::quote(t_.path()) + " && zip -q " +
+                                      vqtest::quote(suite_ + "/alpha.zip") + " data.txt"));
+        in_->newComponents->getComponent("alpha")->selected = 1;
     }
 
     // Runs the pages on the scripted keys: the sequencer's result.
     int walk(const std::vector<int>& script) {
         scripted::script(script);
-        return in->doInteractiveInstall();
+        return in_->doInteractiveInstall();
     }
 
     // The pages placed in the sequence, by name.
@@ -146,8 +146,8 @@ class InstallerPages : public ScriptedScreen {
                                                          {&ip::askHostname, "hostname"},
                                                          {&ip::askFrwUser, "frwUser"}};
         std::vector<std::string> out;
-        for (int i = 0; i <= wizard->lastIndex(); ++i) {
-            Dialog* page = wizard->pageAt(i);
+        for (int i = 0; i <= wizard_->lastIndex(); ++i) {
+            Dialog* page = wizard_->pageAt(i);
             std::string name = std::string("selection:") + (page->text() ? page->text() : "");
             for (const auto& n : names)
                 if (n.first == page) name = n.second;
@@ -156,34 +156,34 @@ class InstallerPages : public ScriptedScreen {
         return out;
     }
     std::string answer(const char* key) const {
-        const char* v = in->answers->get(key);
+        const char* v = in_->answers->get(key);
         return v != nullptr ? v : "(none)";
     }
     bool chosen(const char* nick) const {
-        Product* p = in->newComponents->getComponent(nick);
+        Product* p = in_->newComponents->getComponent(nick);
         return p != nullptr && p->selected && !p->failed;
     }
 
-    vqtest::TempDir t{"installer-pages"};
-    std::string suite = t.path() + "/suite";
-    std::string root = t.path() + "/root";
-    std::unique_ptr<Installer> in;
-    Wizard* wizard = nullptr;
+    vqtest::TempDir t_{"installer-pages"};
+    std::string suite_ = t_.path() + "/suite";
+    std::string root_ = t_.path() + "/root";
+    std::unique_ptr<Installer> in_;
+    Wizard* wizard_ = nullptr;
 };
 
 TEST_F(InstallerPages, ServersOnlyTypicalOrderAndAnswers) {
     prepare(kServers);
     // Return on welcome, yes, typical, a location with trailing slashes, all, both sections,
     // the host, the default user and group.
-    int result = walk(keys("\nyes\n\n" + root + "///\nAll\n\ndemo.example.test\n\n\n"));
-    EXPECT_EQ(0, result);
+    int result = walk(keys("\nyes\n\n" + root_ + "///\nAll\n\ndemo.example.test\n\n\n"));
+    EXPECT_EQ(DialogManager::kFinished, result);
     EXPECT_TRUE(scripted::scriptUsedUp());
     EXPECT_EQ(
         (std::vector<std::string>{
             "welcome", "license", "installType", "serverRoot", "selection:Test Suite components:",
             "selection:Product beta components:", "finishSelection", "hostname", "frwUser"}),
         placed());
-    EXPECT_EQ(root, answer("ServerRoot"));
+    EXPECT_EQ(root_, answer("ServerRoot"));
     EXPECT_EQ("1", answer("InstallWhich"));
     EXPECT_EQ("2", answer("InstallType"));
     EXPECT_EQ("demo.example.test", answer("FullMachineName"));
@@ -194,41 +194,41 @@ TEST_F(InstallerPages, ServersOnlyTypicalOrderAndAnswers) {
     EXPECT_EQ("(none)", answer("AdminDomain"));
     // The location's page shows the stored spelling next time.
     ASSERT_EQ(0, ip::askServerRootSetup(&ip::askServerRoot));
-    EXPECT_STREQ(root.c_str(), ip::askServerRoot.defaultAns());
+    EXPECT_STREQ(root_.c_str(), ip::askServerRoot.defaultAns());
 }
 
 TEST_F(InstallerPages, ExpressSkipsHostPageAndTakesTheGuessedHost) {
     prepare(kServers, false, {{"FullMachineName", "from.defaults.test"}});
     EXPECT_EQ("from.defaults.test", answer("FullMachineName"));
-    int result = walk(keys("\nyes\n1\n" + root + "\nAll\n\n\n"));
-    EXPECT_EQ(0, result);
+    int result = walk(keys("\nyes\n1\n" + root_ + "\nAll\n\n\n"));
+    EXPECT_EQ(DialogManager::kFinished, result);
     EXPECT_TRUE(scripted::scriptUsedUp());
     EXPECT_EQ((std::vector<std::string>{"welcome", "license", "installType", "serverRoot",
                                         "selection:Test Suite components:", "frwUser"}),
               placed());
     EXPECT_EQ(std::string(InstUtil::guessHostname().data()), answer("FullMachineName"));
-    EXPECT_EQ(1, wizard->installType());
-    EXPECT_EQ(1, in->installType);
+    EXPECT_EQ(1, wizard_->installType());
+    EXPECT_EQ(1, in_->installType);
     // Express: each picked component gets its default selection.
     for (const char* nick : {"alpha", "b1", "b2"}) EXPECT_TRUE(chosen(nick)) << nick;
 }
 
 TEST_F(InstallerPages, ConsoleOnlyEndsAtItsLocationWithEverythingChosen) {
     prepare(kConsoles);
-    int result = walk(keys("\nyes\n" + root + "\n"));
-    EXPECT_EQ(0, result);
+    int result = walk(keys("\nyes\n" + root_ + "\n"));
+    EXPECT_EQ(DialogManager::kFinished, result);
     EXPECT_TRUE(scripted::scriptUsedUp());
     EXPECT_EQ((std::vector<std::string>{"welcome", "license", "clientRoot"}), placed());
     EXPECT_EQ("2", answer("InstallWhich"));
-    EXPECT_EQ(root, answer("ServerRoot"));
+    EXPECT_EQ(root_, answer("ServerRoot"));
     EXPECT_TRUE(chosen("c1"));
     EXPECT_TRUE(chosen("c2"));
 }
 
 TEST_F(InstallerPages, MixedAsksConsoleOrServers) {
     prepare(kMixed);
-    int result = walk(keys("\nyes\n1\n\n" + root + "\n1\ndemo.example.test\n\n\n"));
-    EXPECT_EQ(0, result);
+    int result = walk(keys("\nyes\n1\n\n" + root_ + "\n1\ndemo.example.test\n\n\n"));
+    EXPECT_EQ(DialogManager::kFinished, result);
     EXPECT_TRUE(scripted::scriptUsedUp());
     EXPECT_EQ((std::vector<std::string>{
                   "welcome", "license", "clientOrServer", "installType", "serverRoot",
@@ -241,8 +241,8 @@ TEST_F(InstallerPages, MixedAsksConsoleOrServers) {
     // console location and the run ends there.
     SetUp();
     prepare(kMixed);
-    result = walk(keys("\nyes\n3\n2\n" + root + "\n"));
-    EXPECT_EQ(0, result);
+    result = walk(keys("\nyes\n3\n2\n" + root_ + "\n"));
+    EXPECT_EQ(DialogManager::kFinished, result);
     EXPECT_TRUE(scripted::scriptUsedUp());
     EXPECT_EQ((std::vector<std::string>{"welcome", "license", "clientOrServer", "clientRoot"}),
               placed());
@@ -255,9 +255,9 @@ TEST_F(InstallerPages, ChangedInstallTypeDropsThePagesAfterIt) {
     // Typical up to the selection, back twice, express: no sub-selection and no host page.
     // "7" on the type page is refused and the page asks again.
     std::vector<int> script =
-        keys("\nyes\n\n" + root + "\n") + kCtrlB + kCtrlB + keys("7\n1\n\n\n\n\n");
+        keys("\nyes\n\n" + root_ + "\n") + kCtrlB + kCtrlB + keys("7\n1\n\n\n\n\n");
     int result = walk(script);
-    EXPECT_EQ(0, result);
+    EXPECT_EQ(DialogManager::kFinished, result);
     EXPECT_TRUE(scripted::scriptUsedUp());
     EXPECT_EQ((std::vector<std::string>{"welcome", "license", "installType", "serverRoot",
                                         "selection:Test Suite components:", "frwUser"}),
@@ -277,24 +277,24 @@ TEST_F(InstallerPages, LicenseOnlyYesGoesOn) {
     for (const Case& c : cases) {
         SetUp();
         prepare(kServers);
-        ip::askLicense.registerDialogNext(wizard);
+        ip::askLicense.registerDialogNext(wizard_);
         ip::askLicense.setAnswer(c.typed);
         EXPECT_EQ(c.result, ip::askLicenseNext(&ip::askLicense)) << c.typed;
         EXPECT_EQ(c.result == DIALOG_NEXT ? 1 : 0, ip::askLicense.isDone()) << c.typed;
         if (c.result == DIALOG_NEXT) {
-            EXPECT_EQ(&ip::askInstallType, wizard->pageAt(wizard->lastIndex()));
+            EXPECT_EQ(&ip::askInstallType, wizard_->pageAt(wizard_->lastIndex()));
         }
     }
     // Configuring what the system's packaging installed: the page is skipped, and its next action
     // (run with the default "No") places the following pages as for a yes.
     SetUp();
     prepare(kConsoles);
-    in->answers->set("KesmarVandrel", "true");
-    ip::askLicense.registerDialogNext(wizard);
+    in_->answers->set("KesmarVandrel", "true");
+    ip::askLicense.registerDialogNext(wizard_);
     ASSERT_EQ(DIALOG_SAME, ip::askLicenseSetup(&ip::askLicense));
     EXPECT_TRUE(ip::askLicense.isSkipped());
     EXPECT_EQ(DIALOG_NEXT, ip::askLicenseNext(&ip::askLicense));
-    EXPECT_EQ(&ip::askClientRoot, wizard->pageAt(wizard->lastIndex()));
+    EXPECT_EQ(&ip::askClientRoot, wizard_->pageAt(wizard_->lastIndex()));
     EXPECT_EQ("2", answer("InstallWhich"));
 }
 
@@ -311,10 +311,10 @@ TEST_F(InstallerPages, DomainWarningWhenTheNetworkDomainIsUnknown) {
                  {kCtrlB, DIALOG_PREV}};
     for (const Case& c : cases) {
         SetUp();
-        vqtest::writeFile(t.path() + "/resolv.conf", "nameserver 127.0.0.1\n");
+        vqtest::writeFile(t_.path() + "/resolv.conf", "nameserver 127.0.0.1\n");
         prepare(kServers, true);
-        ASSERT_TRUE(in->needDomainName());
-        ip::askLicense.registerDialogNext(wizard);
+        ASSERT_TRUE(in_->needDomainName());
+        ip::askLicense.registerDialogNext(wizard_);
         ip::askLicense.setAnswer("yes");
         scripted::script(c.keys);
         DialogAction result = ip::askLicenseNext(&ip::askLicense);
@@ -333,17 +333,17 @@ TEST_F(InstallerPages, DomainWarningWhenTheNetworkDomainIsUnknown) {
     // Back at the sequencer: Control-B on the warning leads to the welcome page again.
     if (!systemDomain) {
         SetUp();
-        vqtest::writeFile(t.path() + "/resolv.conf", "");
+        vqtest::writeFile(t_.path() + "/resolv.conf", "");
         prepare(kServers, true);
-        EXPECT_EQ(-2, walk(keys("\nyes\n") + kCtrlB + keys("n\n")));
+        EXPECT_EQ(DialogManager::kQuit, walk(keys("\nyes\n") + kCtrlB + keys("n\n")));
         EXPECT_TRUE(scripted::scriptUsedUp());
     }
     // With a domain in the resolver file, or a suite that needs none, nothing is asked.
     for (bool requireDomain : {true, false}) {
         SetUp();
-        vqtest::writeFile(t.path() + "/resolv.conf", requireDomain ? "domain example.test\n" : "");
+        vqtest::writeFile(t_.path() + "/resolv.conf", requireDomain ? "domain example.test\n" : "");
         prepare(kServers, requireDomain);
-        ip::askLicense.registerDialogNext(wizard);
+        ip::askLicense.registerDialogNext(wizard_);
         ip::askLicense.setAnswer("yes");
         scripted::script({});
         EXPECT_EQ(DIALOG_NEXT, ip::askLicenseNext(&ip::askLicense));
@@ -354,14 +354,14 @@ TEST_F(InstallerPages, DomainWarningWhenTheNetworkDomainIsUnknown) {
 TEST_F(InstallerPages, VerifySelectionMessages) {
     // "core" needs "base", which stands before it.
     prepare({{"base", "", {}}, {"admin", "", {"core", "docs"}, "Dependencies   base/4.5\n"}});
-    in->checkInstalled();
-    Product* admin = in->suite()->getComponent("admin");
+    in_->checkInstalled();
+    Product* admin = in_->suite()->getComponent("admin");
     ASSERT_NE(nullptr, admin);
     Dialog* top =
-        createSelectionDialog(in->suite()->children, "p", ip::askSelectionNext, "t", nullptr);
+        createSelectionDialog(in_->suite()->children, "p", ip::askSelectionNext, "t", nullptr);
     Dialog* sub = createSelectionDialog(admin->children, "p", ip::askSelectionNext, "s", nullptr);
-    top->registerDialogNext(wizard);
-    sub->registerDialogLast(wizard);
+    top->registerDialogNext(wizard_);
+    sub->registerDialogLast(wizard_);
 
     // Nothing picked: the page again, without a message.
     top->setAnswer("9");
@@ -396,13 +396,13 @@ TEST_F(InstallerPages, VerifySelectionMessages) {
 TEST_F(InstallerPages, SelectionRefusesAnIncompatibleInstalledProduct) {
     prepare(kServers);
     // The server root holds a newer alpha: the suite's 4.5 cannot go over it.
-    writeSuite(root + "/setup", {{"alpha", "", {}, "", "5.0"}}, false);
-    ASSERT_TRUE(vqtest::writeFile(root + "/.farrowend", ""));
+    writeSuite(root_ + "/setup", {{"alpha", "", {}, "", "5.0"}}, false);
+    ASSERT_TRUE(vqtest::writeFile(root_ + "/.farrowend", ""));
     // The location's page checks the root and appends the selection page.
-    ip::askServerRoot.registerDialogNext(wizard);
-    ip::askServerRoot.setAnswer(root.c_str());
+    ip::askServerRoot.registerDialogNext(wizard_);
+    ip::askServerRoot.setAnswer(root_.c_str());
     ASSERT_EQ(DIALOG_NEXT, ip::askServerRootNext(&ip::askServerRoot));
-    Dialog* top = wizard->pageAt(wizard->lastIndex());
+    Dialog* top = wizard_->pageAt(wizard_->lastIndex());
     ASSERT_NE(&ip::askServerRoot, top);
     // Alpha is refused on an alert (Return closes it); beta alone goes on.
     top->setAnswer("1");
@@ -415,22 +415,22 @@ TEST_F(InstallerPages, SelectionRefusesAnIncompatibleInstalledProduct) {
     top->setAnswer("2");
     EXPECT_EQ(DIALOG_NEXT, ip::verifySelection(top, 0));
     EXPECT_FALSE(chosen("alpha"));
-    EXPECT_TRUE(in->suite()->getComponent("beta")->selected);
+    EXPECT_TRUE(in_->suite()->getComponent("beta")->selected);
 }
 
 TEST_F(InstallerPages, UILocationIsSixteenPerTopLevelPlusTheChild) {
     prepare({{"one", "", {"a1", "a2", "a3"}}, {"two", "", {"b1", "b2", "b3"}}});
-    EXPECT_EQ(18, in->getUILocation("b3"));
-    EXPECT_EQ(0, in->getUILocation("A1"));
-    EXPECT_EQ(-1, in->getUILocation("one"));
+    EXPECT_EQ(18, in_->getUILocation("b3"));
+    EXPECT_EQ(0, in_->getUILocation("A1"));
+    EXPECT_EQ(-1, in_->getUILocation("one"));
 }
 
 TEST_F(InstallerPages, DiskSpaceIsCountedOncePerChoice) {
     // 5000 bytes unpacked: 5000 / 1024 KB and one.
     prepareOneArchive();
     // Coming back to the selection counts again: the sum stays the same.
-    EXPECT_EQ(5, in->requiredDiskSpace());
-    EXPECT_EQ(5, in->requiredDiskSpace());
+    EXPECT_EQ(5, in_->requiredDiskSpace());
+    EXPECT_EQ(5, in_->requiredDiskSpace());
 }
 
 TEST_F(InstallerPages, DiskSpaceWarningWhenTheRootIsShort) {
@@ -446,12 +446,12 @@ TEST_F(InstallerPages, DiskSpaceWarningWhenTheRootIsShort) {
                  {"/proc", "no", true, DIALOG_PREV},
                  {"/proc", "yes", true, DIALOG_NEXT},
                  {nullptr, "", false, DIALOG_NEXT}};
-    ip::finishSelection.registerDialogNext(wizard);
+    ip::finishSelection.registerDialogNext(wizard_);
     for (const Case& c : cases) {
         ip::finishSelection.setSkip(0);
         ip::finishSelection.setText("");
         ip::finishSelection.setAnswer(c.typed);
-        in->serverRoot = c.root != nullptr ? c.root : t.path().c_str();
+        in_->serverRoot = c.root != nullptr ? c.root : t_.path().c_str();
         ASSERT_EQ(DIALOG_SAME, ip::finishSelectionSetup(&ip::finishSelection));
         EXPECT_EQ(!c.warned, ip::finishSelection.isSkipped() != 0) << c.typed;
         EXPECT_EQ(c.warned,
@@ -464,8 +464,8 @@ TEST_F(InstallerPages, DiskSpaceWarningWhenTheRootIsShort) {
 
 TEST_F(InstallerPages, FinishText) {
     prepare(kServers);
-    in->serverRoot = root.c_str();
-    std::filesystem::create_directories(root);
+    in_->serverRoot = root_.c_str();
+    std::filesystem::create_directories(root_);
     struct Case {
         const char* name;
         bool console;        // startconsole in the server root
@@ -475,7 +475,7 @@ TEST_F(InstallerPages, FinishText) {
     } cases[] = {
         {"no console", false, 0, nullptr, ""},
         {"console", true, 0, nullptr,
-         "\nGo to " + root + " and type startconsole to begin\nmanaging your servers.\n\n"},
+         "\nGo to " + root_ + " and type startconsole to begin\nmanaging your servers.\n\n"},
         {"packaged", true, 1, nullptr,
          "\nRun " VQ_OS_ADMIN_COMMAND " startconsole to begin\nmanaging your servers.\n\n"},
         {"own text with its line breaks", true, 0, "All done \\nbye 100%s",
@@ -483,16 +483,16 @@ TEST_F(InstallerPages, FinishText) {
     };
     for (const Case& c : cases) {
         if (c.console)
-            vqtest::writeFile(root + "/startconsole", "");
+            vqtest::writeFile(root_ + "/startconsole", "");
         else
-            std::filesystem::remove(root + "/startconsole");
+            std::filesystem::remove(root_ + "/startconsole");
         KesmarVandrel = c.packaged;
-        if (c.answer != nullptr) in->answers->set("FinishMessage", c.answer);
+        if (c.answer != nullptr) in_->answers->set("FinishMessage", c.answer);
         vqtest::OutputCapture out;
-        in->printFinishText();
+        in_->printFinishText();
         EXPECT_EQ(c.out, out.text()) << c.name;
         KesmarVandrel = 0;
-        in->answers->remove("FinishMessage");
+        in_->answers->remove("FinishMessage");
     }
 }
 

@@ -120,8 +120,8 @@ void writeSuite(const std::string& dir) {
 // The kit keeps one install log per process (the first installer's): every test's temporary files
 // go to one folder that lives as long as the program, and log lines are looked for in there.
 const vqtest::TempDir& processDir() {
-    static const vqtest::TempDir dir("installer-records-tmp");
-    return dir;
+    static const vqtest::TempDir kDir("installer-records-tmp");
+    return kDir;
 }
 
 std::string logText() {
@@ -135,21 +135,21 @@ std::string logText() {
 class InstallerRecords : public ::testing::Test {
   protected:
     void SetUp() override {
-        fs::create_directories(t / "home");
-        setenv("HOME", (t / "home").c_str(), 1);
+        fs::create_directories(t_ / "home");
+        setenv("HOME", (t_ / "home").c_str(), 1);
         setenv("TMPDIR", processDir().path().c_str(), 1);
-        writeSuite(t / "suite");
-        fs::create_symlink(VQ_PROGRAM_SETUP, t / "suite/setup");
+        writeSuite(t_ / "suite");
+        fs::create_symlink(VQ_PROGRAM_SETUP, t_ / "suite/setup");
     }
 
     // An installer of the suite, started as `setup <options>` with answers (silent) when given.
     std::unique_ptr<Installer> start(std::vector<std::string> options,
                                      const std::string& answerText = "") {
         if (!answerText.empty()) {
-            EXPECT_TRUE(vqtest::writeFile(t / "answers.inf", answerText, 0600));
-            options.insert(options.end(), {"-s", "-f", t / "answers.inf"});
+            EXPECT_TRUE(vqtest::writeFile(t_ / "answers.inf", answerText, 0600));
+            options.insert(options.end(), {"-s", "-f", t_ / "answers.inf"});
         }
-        std::vector<std::string> words = {t / "suite/setup"};
+        std::vector<std::string> words = {t_ / "suite/setup"};
         words.insert(words.end(), options.begin(), options.end());
         std::vector<char*> argv;
         for (std::string& w : words) argv.push_back(&w[0]);
@@ -161,7 +161,7 @@ class InstallerRecords : public ::testing::Test {
     }
 
     std::string answers(const std::string& more = "") const {
-        return "[General]\nFullMachineName   rec.example.test\nServerRoot   " + root +
+        return "[General]\nFullMachineName   rec.example.test\nServerRoot   " + root_ +
                "\nComponents   base, admin\nAdminDomain   example.test\n" + more;
     }
 
@@ -181,27 +181,27 @@ class InstallerRecords : public ::testing::Test {
         }
     }
 
-    vqtest::TempDir t{"installer-records"};
-    std::string root = t / "root";
+    vqtest::TempDir t_{"installer-records"};
+    std::string root_ = t_ / "root";
 };
 
 TEST_F(InstallerRecords, SuiteAndModuleFilesMergeOverWhatIsInstalled) {
     // A root that records "other" and an older base already.
-    fs::create_directories(root + "/setup/other");
-    ASSERT_TRUE(vqtest::writeFile(root + "/setup/setup.inf",
+    fs::create_directories(root_ + "/setup/other");
+    ASSERT_TRUE(vqtest::writeFile(root_ + "/setup/setup.inf",
                                   "[General]\nName=   Old Suite\nOldKey=   kept\n"
                                   "Components=   other,base\n"
                                   "[other]\nComponentInfoFile=   other/other.inf\n"
                                   "[base]\nComponentInfoFile=   old/base.inf\nStale=   yes\n"));
     std::unique_ptr<Installer> in = start({}, answers("[admin]\nComponents   admcore\n"));
-    in->serverRoot = root.c_str();
+    in->serverRoot = root_.c_str();
     choose(*in, {"base", "admin", "admcore", "admhidden", "toppatch"});
     in->updateFarrowendInfo();
     // A second recording of the same choice adds nothing twice.
     in->updateFarrowendInfo();
 
-    std::vector<Record> records = parse({root + "/setup/setup.inf", root + "/setup/base/base.inf",
-                                         root + "/setup/admin/admin.inf"});
+    std::vector<Record> records = parse({root_ + "/setup/setup.inf", root_ + "/setup/base/base.inf",
+                                         root_ + "/setup/admin/admin.inf"});
     const Record& suite = records[0];
     EXPECT_EQ(suite.sections, (std::vector<std::string>{"General", "other", "base", "admin"}));
     EXPECT_EQ(suite.get("General/Components"), "other,base,admin");
@@ -213,7 +213,7 @@ TEST_F(InstallerRecords, SuiteAndModuleFilesMergeOverWhatIsInstalled) {
     EXPECT_EQ(suite.get("admin/ComponentInfoFile"), "admin/admin.inf");
 
     // base has no archive: its folder is made for its record.
-    EXPECT_EQ(modeOf(root + "/setup/base"), 0755);
+    EXPECT_EQ(modeOf(root_ + "/setup/base"), 0755);
     const Record& base = records[1];
     EXPECT_EQ(base.get("General/Name"), "Demo Base");
     EXPECT_EQ(base.get("General/InfFile"), "base/base.inf");
@@ -221,16 +221,16 @@ TEST_F(InstallerRecords, SuiteAndModuleFilesMergeOverWhatIsInstalled) {
 
     // One section per chosen part, the hidden mandatory one included; the patch of a part that
     // is not installed leaves nothing.
-    EXPECT_EQ(modeOf(root + "/setup/admin"), 0755);
+    EXPECT_EQ(modeOf(root_ + "/setup/admin"), 0755);
     const Record& admin = records[2];
     EXPECT_EQ(admin.sections, (std::vector<std::string>{"General", "admcore", "admhidden"}));
     EXPECT_EQ(admin.get("General/Name"), "Demo Admin");
     EXPECT_EQ(admin.get("admcore/Name"), "Admin Core");
     EXPECT_EQ(admin.get("admcore/Patches"), "(none)");
-    EXPECT_FALSE(fs::exists(root + "/setup/admin/admin-patch.inf"));
+    EXPECT_FALSE(fs::exists(root_ + "/setup/admin/admin-patch.inf"));
 
     // The top-level patch: only its Warning, no record, no folder.
-    EXPECT_FALSE(fs::exists(root + "/setup/toppatch"));
+    EXPECT_FALSE(fs::exists(root_ + "/setup/toppatch"));
     std::string log = logText();
     EXPECT_NE(log.find("[Setup] Warning Patch Top Fix has no module to record it in; not recorded"),
               std::string::npos)
@@ -247,27 +247,46 @@ TEST_F(InstallerRecords, SuiteAndModuleFilesMergeOverWhatIsInstalled) {
     EXPECT_EQ(joined, "admcore;admhidden;");
 }
 
-TEST_F(InstallerRecords, PatchOfAnInstalledPartIsRecorded) {
+// A patch applies to the installed part it names at the version it names; a patch whose part is
+// not installed does not.
+TEST_F(InstallerRecords, PatchCheckNamesWhyAPatchApplies) {
     {
         std::unique_ptr<Installer> first = start({}, answers());
-        first->serverRoot = root.c_str();
+        first->serverRoot = root_.c_str();
         choose(*first, {"base", "admin", "admcore"});
         first->updateFarrowendInfo();
     }
     std::unique_ptr<Installer> in = start({}, answers());
-    ASSERT_EQ(in->getInstalledProducts(VqString(root.c_str())), 0);
+    ASSERT_EQ(in->getInstalledProducts(VqString(root_.c_str())), 0);
+    Product* fix = in->newComponents->getComponent("admfix");
+    Product* stray = in->newComponents->getComponent("strayfix");
+    ASSERT_NE(fix, nullptr);
+    ASSERT_NE(stray, nullptr);
+    EXPECT_EQ(in->checkPatch(fix), Installer::kPatchApplies);
+    EXPECT_EQ(in->checkPatch(stray), Installer::kPatchTargetMissing);
+}
+
+TEST_F(InstallerRecords, PatchOfAnInstalledPartIsRecorded) {
+    {
+        std::unique_ptr<Installer> first = start({}, answers());
+        first->serverRoot = root_.c_str();
+        choose(*first, {"base", "admin", "admcore"});
+        first->updateFarrowendInfo();
+    }
+    std::unique_ptr<Installer> in = start({}, answers());
+    ASSERT_EQ(in->getInstalledProducts(VqString(root_.c_str())), 0);
     // Only the two patches of admin this time.
     choose(*in, {"admin", "admfix", "strayfix"});
     in->updateFarrowendInfo();
 
     std::vector<Record> records =
-        parse({root + "/setup/admin/admin.inf", root + "/setup/admin/admin-patch.inf"});
+        parse({root_ + "/setup/admin/admin.inf", root_ + "/setup/admin/admin-patch.inf"});
     const Record& admin = records[0];
     EXPECT_EQ(admin.sections, (std::vector<std::string>{"General", "admcore"}));
     EXPECT_EQ(admin.get("admcore/Patches"), "admfix/101");
     EXPECT_EQ(admin.get("admcore/Version"), "4.5.1");
 
-    EXPECT_EQ(modeOf(root + "/setup/admin/admin-patch.inf"), 0644);
+    EXPECT_EQ(modeOf(root_ + "/setup/admin/admin-patch.inf"), 0644);
     const Record& patches = records[1];
     EXPECT_EQ(patches.sections, (std::vector<std::string>{"General", "admfix"}));
     EXPECT_EQ(patches.get("General/Components"), "admfix");
@@ -276,14 +295,14 @@ TEST_F(InstallerRecords, PatchOfAnInstalledPartIsRecorded) {
 
     // The patch whose target was never installed: in no record (admin's own list of parts, which
     // names everything its file offers, aside).
-    std::string all = vqtest::capture("grep -r strayfix " + vqtest::quote(root + "/setup"));
-    EXPECT_EQ(all, root +
+    std::string all = vqtest::capture("grep -r strayfix " + vqtest::quote(root_ + "/setup"));
+    EXPECT_EQ(all, root_ +
                        "/setup/admin/admin.inf:Components=   "
                        "admcore,admdocs,admhidden,admfix,strayfix\n");
 
     // Applying the same patch again keeps one name and one identity.
     in->updateFarrowendInfo();
-    records = parse({root + "/setup/admin/admin.inf", root + "/setup/admin/admin-patch.inf"});
+    records = parse({root_ + "/setup/admin/admin.inf", root_ + "/setup/admin/admin-patch.inf"});
     EXPECT_EQ(records[1].get("General/Components"), "admfix");
     EXPECT_EQ(records[0].get("admcore/Patches"), "admfix/101");
 }
@@ -295,36 +314,36 @@ TEST_F(InstallerRecords, InstallationCacheHasNoPasswordAndIsOwnerOnly) {
         "UserDirectoryLdapURL   ldap://127.0.0.1:3890/dc=users\nUserDirectoryAdminID   uid=x\n"
         "UserDirectoryAdminPwd   secret2\nInstallWhich   1\n"
         "[admin]\nComponents   admcore\nAdminUserPwd   secret3\n";
-    const std::string cache = root + "/setup/install.inf";
-    fs::create_directories(root + "/admin");
+    const std::string cache = root_ + "/setup/install.inf";
+    fs::create_directories(root_ + "/admin");
 
     // Binary-only: the cache stays. A file left at 0644 is made owner-only before it is filled;
     // the protected file is put back.
     {
-        std::unique_ptr<Installer> in = start({"-b", root});
+        std::unique_ptr<Installer> in = start({"-b", root_});
         for (const char* key : {"ConfigDirectoryAdminPwd", "UserDirectoryAdminPwd"})
             in->answers->set(key, "secret");
         NVPair extra;
         {
-            ASSERT_TRUE(vqtest::writeFile(t / "extra.inf", "[General]\n" + secrets));
-            extra.read((t / "extra.inf").c_str());
+            ASSERT_TRUE(vqtest::writeFile(t_ / "extra.inf", "[General]\n" + secrets));
+            extra.read((t_ / "extra.inf").c_str());
         }
         in->answers->addSection(nullptr, &extra);
         std::unique_ptr<NVPair> section(extra.getSection("admin"));
         in->answers->addSection("admin", section.get());
-        in->answers->set("ServerRoot", root.c_str());
-        fs::create_directories(root + "/setup");
+        in->answers->set("ServerRoot", root_.c_str());
+        fs::create_directories(root_ + "/setup");
         ASSERT_TRUE(vqtest::writeFile(cache, "old\n", 0644));
-        ASSERT_TRUE(vqtest::writeFile(root + "/admin/conf.txt", "new\n"));
-        ASSERT_TRUE(vqtest::writeFile(root + "/admin/conf.txt.backup", "old\n"));
+        ASSERT_TRUE(vqtest::writeFile(root_ + "/admin/conf.txt", "new\n"));
+        ASSERT_TRUE(vqtest::writeFile(root_ + "/admin/conf.txt.backup", "old\n"));
         const std::string answerFile = str(in->tempAnswerFile);
         ASSERT_TRUE(fs::exists(answerFile));
         choose(*in, {"admin", "admcore"});
         in->cleanUp();
 
         EXPECT_FALSE(fs::exists(answerFile));
-        EXPECT_EQ(vqtest::readFile(root + "/admin/conf.txt"), "old\n");
-        EXPECT_FALSE(fs::exists(root + "/admin/conf.txt.backup"));
+        EXPECT_EQ(vqtest::readFile(root_ + "/admin/conf.txt"), "old\n");
+        EXPECT_FALSE(fs::exists(root_ + "/admin/conf.txt.backup"));
         EXPECT_EQ(modeOf(cache), 0600);
         std::string content = vqtest::readFile(cache);
         EXPECT_EQ(content.find("secret"), std::string::npos) << content;
@@ -333,7 +352,7 @@ TEST_F(InstallerRecords, InstallationCacheHasNoPasswordAndIsOwnerOnly) {
         Record r = parse({cache})[0];
         EXPECT_EQ(r.get("General/ConfigDirectoryLdapURL"), "ldap://127.0.0.1:3890/");
         EXPECT_EQ(r.get("General/ConfigDirectoryAdminID"), "admin");
-        EXPECT_EQ(r.get("General/ServerRoot"), root);
+        EXPECT_EQ(r.get("General/ServerRoot"), root_);
         EXPECT_EQ(r.get("admin/Components"), "admcore");
         for (const char* gone : {"SetupType", "InstallType", "InstallWhich", "UserDirectoryLdapURL",
                                  "UserDirectoryAdminID"})
@@ -344,13 +363,13 @@ TEST_F(InstallerRecords, InstallationCacheHasNoPasswordAndIsOwnerOnly) {
 
     // A link in the cache's place is not followed: the file it names stays as it was.
     {
-        ASSERT_TRUE(vqtest::writeFile(t / "victim", "untouched\n", 0644));
+        ASSERT_TRUE(vqtest::writeFile(t_ / "victim", "untouched\n", 0644));
         fs::remove(cache);
-        fs::create_symlink(t / "victim", cache);
-        std::unique_ptr<Installer> in = start({"-b", root});
+        fs::create_symlink(t_ / "victim", cache);
+        std::unique_ptr<Installer> in = start({"-b", root_});
         in->cleanUp();
-        EXPECT_EQ(vqtest::readFile(t / "victim"), "untouched\n");
-        EXPECT_EQ(modeOf(t / "victim"), 0644);
+        EXPECT_EQ(vqtest::readFile(t_ / "victim"), "untouched\n");
+        EXPECT_EQ(modeOf(t_ / "victim"), 0644);
         EXPECT_NE(logText().find("Can't write to " + cache), std::string::npos);
         fs::remove(cache);
     }
@@ -364,7 +383,7 @@ TEST_F(InstallerRecords, InstallationCacheHasNoPasswordAndIsOwnerOnly) {
     for (const Case& c : {Case{INSTALL_SILENT, 0, false}, Case{INSTALL_INTERACTIVE, 0, false},
                           Case{INSTALL_INTERACTIVE, 1, true}}) {
         fs::remove(cache);
-        std::unique_ptr<Installer> in = start({"-b", root});
+        std::unique_ptr<Installer> in = start({"-b", root_});
         in->mode = c.mode;
         in->keepCache = c.keep;
         in->cleanUp();
@@ -387,21 +406,21 @@ TEST_F(InstallerRecords, LogIsCopiedOnlyUnderAServerRoot) {
 
     // With one (a run of the program, which has a log of its own): the copy replaces the last
     // run's log, and the temporary one goes.
-    fs::create_directories(root + "/setup");
-    ASSERT_TRUE(vqtest::writeFile(root + "/setup/setup.log", "an earlier run\n"));
-    fs::create_directories(t / "tmp");
-    ASSERT_TRUE(vqtest::writeFile(t / "answers.inf", "ServerRoot   " + root + "\n", 0600));
+    fs::create_directories(root_ + "/setup");
+    ASSERT_TRUE(vqtest::writeFile(root_ + "/setup/setup.log", "an earlier run\n"));
+    fs::create_directories(t_ / "tmp");
+    ASSERT_TRUE(vqtest::writeFile(t_ / "answers.inf", "ServerRoot   " + root_ + "\n", 0600));
     vqtest::ProgramOptions options;
-    const std::string tmp = t / "tmp";
+    const std::string tmp = t_ / "tmp";
     options.environment = {{"TERM", nullptr}, {"TMPDIR", tmp.c_str()}};
     vqtest::ProgramResult run =
-        vqtest::runProgram({t / "suite/setup", "-s", "-f", t / "answers.inf"}, options);
+        vqtest::runProgram({t_ / "suite/setup", "-s", "-f", t_ / "answers.inf"}, options);
     EXPECT_EQ(run.status, 1) << run.out << run.err;
-    EXPECT_NE(run.out.find("See " + root + "/setup/setup.log for possible errors."),
+    EXPECT_NE(run.out.find("See " + root_ + "/setup/setup.log for possible errors."),
               std::string::npos)
         << run.out;
-    EXPECT_TRUE(fs::is_empty(t / "tmp"));
-    std::string log = vqtest::readFile(root + "/setup/setup.log");
+    EXPECT_TRUE(fs::is_empty(t_ / "tmp"));
+    std::string log = vqtest::readFile(root_ + "/setup/setup.log");
     EXPECT_EQ(log.find("an earlier run"), std::string::npos) << log;
     EXPECT_NE(log.find("[Setup] Info Start..."), std::string::npos) << log;
     EXPECT_NE(log.find("[Setup] Fatal No components are specified to be installed."),
@@ -423,7 +442,7 @@ TEST_F(InstallerRecords, VersionAttributesReachTheProductEntries) {
                        group +
                        "\nobjectClass: vqAdminGroup\nobjectClass: groupOfUniqueNames"
                        "\ncn: Server Group\nvqAdminGroupName: Server Group\nvqConfigRoot: " +
-                       root + "\n";
+                       root_ + "\n";
     for (const char* product : {"Demo Base", "Admin Core", "Admin Docs"})
         ldif += std::string("\ndn: cn=") + product + "," + group +
                 "\nobjectClass: groupOfUniqueNames\nobjectClass: vqApplication\ncn: " + product +
@@ -434,7 +453,7 @@ TEST_F(InstallerRecords, VersionAttributesReachTheProductEntries) {
         start({}, answers("ConfigDirectoryLdapURL   " + d.urlFor("o=QuenthalRoot") +
                           "\nConfigDirectoryAdminID   admin\nConfigDirectoryAdminPwd   " +
                           d.userPassword + "\n"));
-    in->serverRoot = root.c_str();
+    in->serverRoot = root_.c_str();
     choose(*in, {"base", "admin", "admcore", "admdocs"});
     in->updateFarrowendInfo();
 

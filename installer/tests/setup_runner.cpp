@@ -34,7 +34,7 @@ std::string sampleAnswers(const std::string& serverRoot, const Keys& changes,
 }
 
 std::vector<std::string> logEntries(const std::string& log) {
-    static const std::regex stamp(R"(^\[\d\d/\d\d/\d\d:\d\d:\d\d:\d\d\] - )");
+    static const std::regex kStamp(R"(^\[\d\d/\d\d/\d\d:\d\d:\d\d:\d\d\] - )");
     std::vector<std::string> entries;
     size_t at = 0;
     while (at < log.size()) {
@@ -42,7 +42,7 @@ std::vector<std::string> logEntries(const std::string& log) {
         std::string line = log.substr(at, nl == std::string::npos ? std::string::npos : nl - at);
         at = nl == std::string::npos ? log.size() : nl + 1;
         std::smatch s;
-        if (std::regex_search(line, s, stamp))
+        if (std::regex_search(line, s, kStamp))
             entries.push_back(line.substr(static_cast<size_t>(s.length())));
         else if (!entries.empty())
             entries.back() += "\n" + line;
@@ -54,8 +54,8 @@ Outcome runSetup(const std::vector<std::string>& argv, const vqtest::ProgramOpti
     Outcome o;
     o.run = vqtest::runProgram(argv, options);
     std::smatch m;
-    static const std::regex see("See (.*) for possible errors\\.\n\n$");
-    if (std::regex_search(o.run.out, m, see)) o.logPath = m[1];
+    static const std::regex kSee("See (.*) for possible errors\\.\n\n$");
+    if (std::regex_search(o.run.out, m, kSee)) o.logPath = m[1];
     if (!o.logPath.empty()) o.entries = logEntries(vqtest::readFile(o.logPath));
     return o;
 }

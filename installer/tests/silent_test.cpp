@@ -40,15 +40,15 @@ class InstallerSilent : public ::testing::Test {
     void SetUp() override {
         const kitdirtest::KitDirectory& d = kitdirtest::kitDirectory();
         ASSERT_TRUE(d.ok);
-        std::filesystem::create_directories(t / "home");
-        std::filesystem::create_directories(t / "tmp");
+        std::filesystem::create_directories(t_ / "home");
+        std::filesystem::create_directories(t_ / "tmp");
         ASSERT_TRUE(
-            vqtest::writeFile(t / "home/.vqsetup-default",
+            vqtest::writeFile(t_ / "home/.vqsetup-default",
                               "[General]\nConfigDirectoryLdapURL=   " + d.urlFor("o=QuenthalRoot") +
                                   "\nFullMachineName=   demo.example.test\n"));
         // A copy of the suite prepared once per run: some tests change it.
         ASSERT_EQ(vqtest::exitCode("cp -a " + vqtest::quote(VQ_PREPARED_INSTALLER_SUITES "/suite") +
-                                   " " + vqtest::quote(t / "suite")),
+                                   " " + vqtest::quote(t_ / "suite")),
                   0);
         d.removeTree(kPrefs);
     }
@@ -57,42 +57,43 @@ class InstallerSilent : public ::testing::Test {
     // The sample answers with some keys replaced ("" removes a key).
     std::string answers(const installertest::Keys& changes = {},
                         const std::string& tail = "[admin]\nComponents admcore, admdocs\n") {
-        return installertest::sampleAnswers(t / "root", changes, tail);
+        return installertest::sampleAnswers(t_ / "root", changes, tail);
     }
 
     // `as` goes before the program (a command that runs it as another user).
     Outcome run(const std::string& answerText, std::vector<std::string> as = {}) {
-        EXPECT_TRUE(vqtest::writeFile(t / "answers.inf", answerText, 0600));
+        EXPECT_TRUE(vqtest::writeFile(t_ / "answers.inf", answerText, 0600));
         if (!as.empty()) {
-            EXPECT_EQ(chown((t / "answers.inf").c_str(), nobodyUid, nobodyGid), 0);
+            EXPECT_EQ(chown((t_ / "answers.inf").c_str(), nobodyUid_, nobodyGid_), 0);
         }
         vqtest::ProgramOptions options;
-        options.workdir = t.path();
-        options.environment = {{"TERM", nullptr}, {"HOME", home.c_str()}, {"TMPDIR", tmp.c_str()}};
+        options.workdir = t_.path();
+        options.environment = {
+            {"TERM", nullptr}, {"HOME", home_.c_str()}, {"TMPDIR", tmp_.c_str()}};
         for (std::string arg :
-             {t / "suite/setup", std::string("-s"), std::string("-f"), std::string("answers.inf")})
+             {t_ / "suite/setup", std::string("-s"), std::string("-f"), std::string("answers.inf")})
             as.push_back(arg);
         return installertest::runSetup(as, options);
     }
 
     std::vector<std::string> tmpFiles() {
         std::vector<std::string> names;
-        for (const auto& e : std::filesystem::directory_iterator(t / "tmp"))
+        for (const auto& e : std::filesystem::directory_iterator(t_ / "tmp"))
             names.push_back(e.path().filename().string());
         return names;
     }
 
-    uid_t nobodyUid = 65534;
-    gid_t nobodyGid = 65534;
-    vqtest::TempDir t{"installer-silent"};
-    std::string home = t / "home";
-    std::string tmp = t / "tmp";
+    uid_t nobodyUid_ = 65534;
+    gid_t nobodyGid_ = 65534;
+    vqtest::TempDir t_{"installer-silent"};
+    std::string home_ = t_ / "home";
+    std::string tmp_ = t_ / "tmp";
 };
 
 TEST_F(InstallerSilent, GoodRunWritesThePreferencesAndLeavesNoAnswerFile) {
     Outcome o = run(answers());
     EXPECT_EQ(o.run.status, 0) << o.run.err;
-    EXPECT_EQ(o.logPath, t / "root/setup/setup.log");
+    EXPECT_EQ(o.logPath, t_ / "root/setup/setup.log");
     EXPECT_EQ(o.run.out,
               "Installing Demo Base\nInstalling Demo Admin\nExtracting Demo Base ...\n"
               "Extracting Admin Core ...\nExtracting Admin Docs ...\nExtracting Admin Hidden Part "
@@ -123,7 +124,7 @@ TEST_F(InstallerSilent, GoodRunWritesThePreferencesAndLeavesNoAnswerFile) {
 
 TEST_F(InstallerSilent, EachFailedCheckLogsItsLine) {
     const kitdirtest::KitDirectory& d = kitdirtest::kitDirectory();
-    const std::string root = t / "root";
+    const std::string root = t_ / "root";
     struct Case {
         std::string name;
         std::string answers;
@@ -224,7 +225,7 @@ TEST_F(InstallerSilent, EachFailedCheckLogsItsLine) {
 }
 
 TEST_F(InstallerSilent, ServerRootCases) {
-    const std::string root = t / "root";
+    const std::string root = t_ / "root";
     // Not empty and not a server root.
     std::filesystem::create_directories(root);
     ASSERT_TRUE(vqtest::writeFile(root + "/other", "x"));
@@ -253,15 +254,15 @@ TEST_F(InstallerSilent, ServerRootCases) {
     EXPECT_EQ(empty.run.status, 0);
     EXPECT_EQ(std::filesystem::status(root).permissions(),
               static_cast<std::filesystem::perms>(0755));
-    std::filesystem::remove_all(t / "rel");
+    std::filesystem::remove_all(t_ / "rel");
     Outcome relative = run(answers({{"ServerRoot", "rel///"}}));
     EXPECT_EQ(relative.run.status, 0) << relative.run.err;
-    EXPECT_TRUE(std::filesystem::is_directory(t / "rel"));
+    EXPECT_TRUE(std::filesystem::is_directory(t_ / "rel"));
 }
 
 TEST_F(InstallerSilent, OnlyTheLastMissingDependencyIsReported) {
     // Both chosen sub-components of admin need a component the suite does not have.
-    std::string inf = vqtest::readFile(t / "suite/admin/admin.inf");
+    std::string inf = vqtest::readFile(t_ / "suite/admin/admin.inf");
     for (auto [from, to] : {std::pair<std::string, std::string>{"Dependencies             base/4.5",
                                                                 "Dependencies nosuchfirst/1.0"},
                             {"NickName                 admdocs\n",
@@ -269,7 +270,7 @@ TEST_F(InstallerSilent, OnlyTheLastMissingDependencyIsReported) {
         ASSERT_NE(inf.find(from), std::string::npos) << from;
         inf.replace(inf.find(from), from.size(), to);
     }
-    ASSERT_TRUE(vqtest::writeFile(t / "suite/admin/admin.inf", inf));
+    ASSERT_TRUE(vqtest::writeFile(t_ / "suite/admin/admin.inf", inf));
     Outcome o = run(answers());
     EXPECT_EQ(o.run.status, 1);
     EXPECT_EQ(problems(o),
@@ -282,29 +283,29 @@ TEST_F(InstallerSilent, RunAsAnotherUser) {
     if (getuid() != 0) GTEST_SKIP() << "needs root to become nobody";
     const struct passwd* nobody = getpwnam("nobody");
     ASSERT_NE(nobody, nullptr);
-    nobodyUid = nobody->pw_uid;
-    nobodyGid = nobody->pw_gid;
+    nobodyUid_ = nobody->pw_uid;
+    nobodyGid_ = nobody->pw_gid;
     const std::vector<std::string> asNobody = {
         vqtest::captureLine("command -v setpriv"), "--reuid=nobody",
-        "--regid=" + std::to_string(nobodyGid), "--clear-groups"};
+        "--regid=" + std::to_string(nobodyGid_), "--clear-groups"};
     // nobody reads the suite and owns its home, its temporary folder and one folder to install in.
-    std::filesystem::permissions(t.path(), static_cast<std::filesystem::perms>(0755));
-    std::filesystem::create_directories(t / "own");
-    std::filesystem::create_directories(t / "locked/root");
+    std::filesystem::permissions(t_.path(), static_cast<std::filesystem::perms>(0755));
+    std::filesystem::create_directories(t_ / "own");
+    std::filesystem::create_directories(t_ / "locked/root");
     for (const char* dir : {"home", "tmp", "own"})
-        ASSERT_EQ(chown((t / dir).c_str(), nobodyUid, nobodyGid), 0);
-    ASSERT_EQ(chown((t / "home/.vqsetup-default").c_str(), nobodyUid, nobodyGid), 0);
+        ASSERT_EQ(chown((t_ / dir).c_str(), nobodyUid_, nobodyGid_), 0);
+    ASSERT_EQ(chown((t_ / "home/.vqsetup-default").c_str(), nobodyUid_, nobodyGid_), 0);
     struct Case {
         std::vector<std::pair<std::string, std::string>> keys;
         std::string line;
     } cases[] = {
         // An empty root owned by root in a folder nobody cannot change.
-        {{{"ServerRoot", t / "locked/root"}},
-         "[Setup] Fatal Can't write to " + t / "locked/root\n"},
-        {{{"ServerRoot", t / "locked/new"}},
-         "[Setup] Fatal Can't create directory " + t / "locked/new\n"},
+        {{{"ServerRoot", t_ / "locked/root"}},
+         "[Setup] Fatal Can't write to " + t_ / "locked/root\n"},
+        {{{"ServerRoot", t_ / "locked/new"}},
+         "[Setup] Fatal Can't create directory " + t_ / "locked/new\n"},
         // Only root may run the servers as root.
-        {{{"ServerRoot", t / "own/root"}, {"FarrowendUserID", "root"}},
+        {{{"ServerRoot", t_ / "own/root"}, {"FarrowendUserID", "root"}},
          "[Setup] Fatal The system will not allow you to run the\n"
          "       Marquil servers as \"root\". Choose another user.\n"},
     };
@@ -314,7 +315,7 @@ TEST_F(InstallerSilent, RunAsAnotherUser) {
         EXPECT_EQ(problems(o), (std::vector<std::string>{
                                    c.line, "[Setup] Fatal Can't initialize installation!"}));
     }
-    EXPECT_TRUE(std::filesystem::is_directory(t / "locked/root"));
+    EXPECT_TRUE(std::filesystem::is_directory(t_ / "locked/root"));
 }
 
 TEST_F(InstallerSilent, UnreachableOrRefusedDirectories) {
@@ -344,7 +345,7 @@ TEST_F(InstallerSilent, UnreachableOrRefusedDirectories) {
 // ends that process by the id its env file records, and nothing else (not the shared slapd, not
 // a process whose id was put in its place); a silent run then cannot reach the directory.
 TEST_F(InstallerSilent, DirectoryStoppedByItsProcessId) {
-    const std::string state = t / "own-slapd";
+    const std::string state = t_ / "own-slapd";
     ASSERT_EQ(vqtest::exitCode("sh " + vqtest::quote(KIT_SLAPD_SCRIPT) + " start " +
                                vqtest::quote(state) + " >&2"),
               0);
@@ -411,10 +412,10 @@ TEST_F(InstallerSilent, SeededInstallationEntries) {
 
 TEST_F(InstallerSilent, SuiteTextsAreNeverFormats) {
     // A suite override holding "%n" and a second "%s" shows them as written.
-    ASSERT_TRUE(vqtest::writeFile(t / "suite/texts.res",
+    ASSERT_TRUE(vqtest::writeFile(t_ / "suite/texts.res",
                                   "message_verifyfrwuser1 No user %s here %n %s.\n"));
-    std::string inf = vqtest::readFile(t / "suite/setup.inf");
-    ASSERT_TRUE(vqtest::writeFile(t / "suite/setup.inf", "resource texts.res\n" + inf));
+    std::string inf = vqtest::readFile(t_ / "suite/setup.inf");
+    ASSERT_TRUE(vqtest::writeFile(t_ / "suite/setup.inf", "resource texts.res\n" + inf));
     Outcome o = run(answers({{"FarrowendUserID", "nosuchuser"}}));
     EXPECT_EQ(o.run.status, 1);
     ASSERT_FALSE(problems(o).empty());
@@ -429,13 +430,14 @@ TEST_F(InstallerSilent, InterruptRemovesTheAnswerFile) {
         const std::string port = fake.readLine();
         ASSERT_FALSE(port.empty());
         ASSERT_TRUE(vqtest::writeFile(
-            t / "answers.inf",
+            t_ / "answers.inf",
             answers({{"ConfigDirectoryLdapURL", "ldap://127.0.0.1:" + port + "/o=QuenthalRoot"}}),
             0600));
         vqtest::ProgramOptions options;
-        options.workdir = t.path();
-        options.environment = {{"TMPDIR", tmp.c_str()}, {"HOME", home.c_str()}, {"TERM", nullptr}};
-        vqtest::PeerProcess setup({t / "suite/setup", "-s", "-f", "answers.inf"}, options);
+        options.workdir = t_.path();
+        options.environment = {
+            {"TMPDIR", tmp_.c_str()}, {"HOME", home_.c_str()}, {"TERM", nullptr}};
+        vqtest::PeerProcess setup({t_ / "suite/setup", "-s", "-f", "answers.inf"}, options);
         ASSERT_TRUE(setup.started());
         // The fake server reports the first request it read: setup is waiting on its answer.
         EXPECT_NE(fake.readLine(), "");
@@ -481,23 +483,23 @@ TEST_F(InstallerSilent, NonAsciiDomainReachesTheDirectoryInUtf8) {
     for (const Case& c : cases) {
         d.removeTree(prefsDN);
         EXPECT_TRUE(
-            vqtest::writeFile(t / "answers.inf", answers({{"AdminDomain", c.domainBytes}}), 0600));
-        std::filesystem::remove_all(t / "trace");
-        std::filesystem::create_directories(t / "trace");
-        const std::string traceDir = t / "trace";
+            vqtest::writeFile(t_ / "answers.inf", answers({{"AdminDomain", c.domainBytes}}), 0600));
+        std::filesystem::remove_all(t_ / "trace");
+        std::filesystem::create_directories(t_ / "trace");
+        const std::string traceDir = t_ / "trace";
         vqtest::ProgramOptions options;
-        options.workdir = t.path();
+        options.workdir = t_.path();
         options.environment = {{"TERM", nullptr},
-                               {"HOME", home.c_str()},
-                               {"TMPDIR", tmp.c_str()},
+                               {"HOME", home_.c_str()},
+                               {"TMPDIR", tmp_.c_str()},
                                {"TRACE_DIR", traceDir.c_str()},
                                {"LOCPATH", c.privateLocale ? locales.c_str() : nullptr},
                                {"LANG", c.locale},
                                {"LC_ALL", c.locale}};
         vqtest::ProgramResult r =
-            vqtest::runProgram({t / "suite/setup", "-s", "-f", "answers.inf"}, options);
+            vqtest::runProgram({t_ / "suite/setup", "-s", "-f", "answers.inf"}, options);
         EXPECT_EQ(r.status, 0) << c.locale << "\n"
-                               << r.out << vqtest::readFile(t / "root/setup/setup.log");
+                               << r.out << vqtest::readFile(t_ / "root/setup/setup.log");
         // The product programs read the domain in the locale's own bytes.
         for (const char* program : {"preinst.sh", "base-post.sh"})
             EXPECT_NE(vqtest::readFile(traceDir + "/answers." + program)
@@ -511,7 +513,7 @@ TEST_F(InstallerSilent, NonAsciiDomainReachesTheDirectoryInUtf8) {
 
 TEST_F(InstallerSilent, UserDirectoryKeysForAComponentThatNeedsIt) {
     ASSERT_EQ(vqtest::exitCode(VQ_PYTHON " " + vqtest::quote(SAMPLE_SUITE) + " " +
-                               vqtest::quote(t / "suite") + " --user-directory-auth"),
+                               vqtest::quote(t_ / "suite") + " --user-directory-auth"),
               0);
     const kitdirtest::KitDirectory& d = kitdirtest::kitDirectory();
     const std::string userUrl = d.urlFor("dc=users,dc=test");

@@ -110,7 +110,8 @@ TEST(InstallerStart, DefaultAnswers) {
             writeSuite(t / "suite", c.suiteKeys);
             Started run(t.path(), {t / "suite/setup"});
             Installer& in = *run.installer;
-            if (in.getNewProducts(in.sourceDir, "setup.inf") != 0) std::exit(3);
+            if (in.getNewProducts(in.sourceDir, "setup.inf") != Installer::kSuiteLoaded)
+                std::exit(3);
             NVPair a;
             in.initDefaultAnswer(&a);
             std::printf("%s|%s|%s|%s|%s|%s|%d\n", a.get("InstallType"), a.get("SetupType"),
@@ -171,7 +172,7 @@ TEST(InstallerStart, DefaultAnswers) {
                    "RequireDomain no\n");
         Started run(t.path(), {t / "suite2/setup"});
         Installer& in = *run.installer;
-        if (in.getNewProducts(in.sourceDir, "setup.inf") != 0) std::exit(3);
+        if (in.getNewProducts(in.sourceDir, "setup.inf") != Installer::kSuiteLoaded) std::exit(3);
         NVPair a;
         in.initDefaultAnswer(&a);
         for (const char* key :

@@ -55,7 +55,7 @@ SetUp::SetUp()
       wizard(nullptr),
       newComponents(nullptr),
       oldComponents(nullptr),
-      installerServices(nullptr) {
+      installerServices_(nullptr) {
     currentDir = InstUtil::getCurrentDir();
     tempDir = InstUtil::dirWritable(currentDir.data()) ? currentDir : InstUtil::tempDirectory();
     newComponents = new Components();
@@ -91,14 +91,14 @@ int SetUp::getInstalledProducts(const VqString& root) {
         // The view of the earlier suite goes before the suite it shows.
         delete oldComponents;
         oldComponents = new Components();
-        oldSuite.init();
+        oldSuite_.init();
     }
     serverRoot = root;
     installedInfo.clear();
     std::string setupDir = std::string(root.data()) + "/setup";
-    if (oldSuite.retrieveFarrowend(VqString(setupDir.c_str()), "setup.inf") != 0) return -1;
-    if (oldSuite.numComponents() == 0) return -1;
-    oldSuite.getAllComponents(*oldComponents);
+    if (oldSuite_.retrieveFarrowend(VqString(setupDir.c_str()), "setup.inf") != 0) return -1;
+    if (oldSuite_.numComponents() == 0) return -1;
+    oldSuite_.getAllComponents(*oldComponents);
     installedInfo.set(kServerRoot, root.data());
     RecordedDirectory recorded(root.data());
     if (recorded.url) installedInfo.set(kLdapUrl, recorded.url.get());

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "setupkit/ldap_entry.h"
 #include "setupkit/setup_directory.h"
 #include "setupkit/sys_info.h"
+#include "vqcommon/vq_assert.h"
 
 namespace {
 
@@ -163,6 +165,213 @@ bool hasAttributes(const LdapEntry& entry) {
     char** names = entry.getAttributeNames();
     LdapEntry::freeAttributeNames(names);
     return names != nullptr;
+}
+
+// What the steps that write an installation's entries share: the connection, whether the server
+// is of version 4 (fewer access rules), and the DNs each step finds or makes for the next.
+struct SieTree {
+    const Ldap* ld = nullptr;
+    bool version4 = false;
+    std::string productName;
+    std::string domainDN;
+    std::string hostDN;
+    std::string groupDN;
+    std::string adminServerDN;  // the administration server's entry in the group
+    std::string productDN;
+    std::string stamp;  // the installation time stamp of the product and server entries
+};
+
+// The server and product entries hold what the installation needs; the product's "cn" is taken
+// from its "vqProductName" when missing. Fills the connection, the version and the product name.
+int checkSieEntries(const LdapEntry& server, LdapEntry& product, SieTree& tree) {
+    if (!hasAttributes(server) || !hasAttributes(product)) return kLdapNoAttributes;
+    if (!server.checkAttribute("objectclass", "quenthalServer") ||
+        server.values().numListItems("vqServerID") == 0)
+        return kLdapNotServerEntry;
+    tree.ld = product.connection();
+    if (tree.ld == nullptr) return kLdapArgumentMissing;
+    tree.version4 = tree.ld->version() != nullptr && tree.ld->version()[0] == '4';
+    tree.productName = text(product.values().getListItem("cn", 0));
+    if (tree.productName.empty()) {
+        tree.productName = text(product.values().getListItem("vqProductName", 0));
+        if (!tree.productName.empty()) product.setAttribute("cn", tree.productName.c_str());
+    }
+    if (tree.productName.empty() || product.values().numListItems("objectclass") == 0 ||
+        product.values().numListItems("vqProductVersion") == 0)
+        return kLdapNoAttributes;
+    return 0;
+}
+
+// The host entry, made when missing (an entry already there counts as made); the domain's access
+// rule is renewed with it, and that write's code is not looked at. Waits until the host shows.
+int writeHost(SieTree& tree, LdapEntry& domainEntry, const char* host) {
+    VQ_ASSERT(tree.ld != nullptr && !tree.domainDN.empty());
+    tree.hostDN = childDN(host, tree.domainDN);
+    LdapEntry hostEntry(tree.ld);
+    if (hostEntry.retrieve(tree.hostDN.c_str()).code != 0) {
+        SysInfo system;
+        hostEntry.clearAttributes();
+        hostEntry.addAttribute("objectclass", "top");
+        hostEntry.addAttribute("objectclass", "vqHost");
+        hostEntry.addAttribute("objectclass", GROUP_OBJECT_CLASS);
+        hostEntry.addAttribute("cn", host);
+        hostEntry.addAttribute("serverHostname", host);
+        hostEntry.addAttribute("vqOsVersion", system.get("osVersion"));
+        hostEntry.addAttribute("vqHardwarePlatform", system.get("hardwarePlatform"));
+        if (!tree.version4)
+            hostEntry.addAttribute("aci", vqdir::formatRule(DEFAULT_HOST_ACI, tree.hostDN).c_str());
+        int code = hostEntry.insert(tree.hostDN.c_str()).code;
+        if (code != 0 && code != LDAP_ALREADY_EXISTS) return code;
+        std::string ou = text(domainEntry.values().getListItem("ou", 0));
+        domainEntry.setAttribute(
+            "aci",
+            vqdir::formatRule(DEFAULT_FRW_CONTAINER_ACI, vqdir::escapeFilterValue(ou)).c_str());
+        domainEntry.replace(tree.domainDN.c_str());
+    }
+    testReplicationUpdateStatus(tree.ld, tree.hostDN.c_str(), nullptr, nullptr);
+    return 0;
+}
+
+// The first free name of a new server group under the host: "Server Group", then
+// "Server Group (2)", ...; empty when every name up to the limit is taken.
+std::string freeServerGroupName(const SieTree& tree) {
+    std::string name = DEFAULT_ADMIN_GROUP;
+    LdapEntry probe(tree.ld);
+    int n = 1;
+    while (probe.exists(childDN(name.c_str(), tree.hostDN).c_str())) {
+        if (++n > kMaxServerGroups) return std::string();
+        name = std::string(DEFAULT_ADMIN_GROUP) + " (" + std::to_string(n) + ")";
+    }
+    return name;
+}
+
+// A new server group for the installation, made a member of the host. The host's membership
+// write is not looked at: only the group's insert decides the step.
+int insertServerGroup(SieTree& tree, const char* configRoot,
+                      const std::function<std::string(const std::string&)>& adminServerOf) {
+    std::string name = freeServerGroupName(tree);
+    if (name.empty()) return LDAP_ALREADY_EXISTS;
+    tree.groupDN = childDN(name.c_str(), tree.hostDN);
+    tree.adminServerDN = adminServerOf(tree.groupDN);
+    LdapEntry group(tree.ld);
+    group.addAttribute("objectclass", DEFAULT_ADMIN_GROUP_OBJECT);
+    group.addAttribute("objectclass", GROUP_OBJECT_CLASS);
+    group.addAttribute("vqAdminGroupName", name.c_str());
+    group.addAttribute("vqConfigRoot", configRoot);
+    group.addAttribute("objectclass", DEFAULT_USER_DIRINFO_OBJECT);
+    group.addAttribute("vqDirectoryInfoRef", userDirectoryDN(tree.domainDN).c_str());
+    group.addAttribute("vqAdminSIEDN", tree.adminServerDN.c_str());
+    if (tree.version4) {
+        if (strcasecmp(tree.productName.c_str(), "Quenthal Administration Server") != 0)
+            group.addAttribute(
+                "aci", vqdir::formatRule(DEFAULT_ADMINGRP4_ACI, tree.adminServerDN).c_str());
+    } else {
+        group.addAttribute("aci", vqdir::formatRule(DEFAULT_ADMINGRP_ACI, tree.groupDN).c_str());
+        group.addAttribute("aci",
+                           vqdir::formatRule(DEFAULT_ADMINGRP4_ACI, tree.adminServerDN).c_str());
+    }
+    int code = group.insert(tree.groupDN.c_str()).code;
+    if (code != 0 && code != LDAP_ALREADY_EXISTS) return code;
+    testReplicationUpdateStatus(tree.ld, tree.groupDN.c_str(), nullptr, nullptr);
+    LdapEntry member(tree.ld);
+    member.addAttribute("uniquemember", tree.groupDN.c_str());
+    member.update(tree.hostDN.c_str());
+    return 0;
+}
+
+// The installation's server group under the host: the one whose configuration root is
+// configRoot, given the administration server's access rules (a write whose code is not looked
+// at), or a new one.
+int writeServerGroup(SieTree& tree, const char* host, const char* configRoot) {
+    VQ_ASSERT(tree.ld != nullptr && !tree.hostDN.empty());
+    std::string shortName = text(host).substr(0, text(host).find('.'));
+    auto adminServerOf = [&shortName](const std::string& group) {
+        return "cn=admin-serv-" + vq::escapeDnValue(shortName) +
+               ", cn=Quenthal Administration Server, " + group;
+    };
+    LdapEntry group(tree.ld);
+    if (group
+            .retrieve(adminGroupFilter(configRoot).c_str(), LDAP_SCOPE_ONELEVEL,
+                      tree.hostDN.c_str())
+            .code != 0)
+        return insertServerGroup(tree, configRoot, adminServerOf);
+    tree.groupDN = text(group.entryDN());
+    tree.adminServerDN = adminServerOf(tree.groupDN);
+    group.addAttribute("aci", vqdir::formatRule(DEFAULT_ADMINGRP4_ACI, tree.adminServerDN).c_str());
+    if (!tree.version4)
+        group.addAttribute("aci", vqdir::formatRule(DEFAULT_ADMINGRP_ACI, tree.groupDN).c_str());
+    group.replace(tree.groupDN.c_str());
+    return 0;
+}
+
+// The product entry in the group: inserted and made a member of the group, or written over the
+// one there keeping its members and access rules. A failed write, the group's membership among
+// them, is the result. Waits until the product shows its new time stamp and reads it back.
+int writeProduct(SieTree& tree, LdapEntry& product) {
+    VQ_ASSERT(tree.ld != nullptr && !tree.groupDN.empty() && !tree.adminServerDN.empty());
+    tree.productDN = childDN(tree.productName.c_str(), tree.groupDN);
+    tree.stamp = vqdir::timeStamp();
+    product.addAttribute("objectclass", GROUP_OBJECT_CLASS);
+    product.addAttribute("objectclass", "vqApplication");
+    product.setAttribute("installationTimeStamp", tree.stamp.c_str());
+    LdapEntry existingProduct(tree.ld);
+    int code;
+    if (existingProduct.retrieve(tree.productDN.c_str()).code != 0) {
+        if (!tree.version4)
+            product.addAttribute("aci",
+                                 vqdir::formatRule(DEFAULT_PRODUCT_ACI, tree.productDN).c_str());
+        code = product.insert(tree.productDN.c_str()).code;
+        if (code == LDAP_ALREADY_EXISTS) code = 0;
+        if (code == 0) {
+            LdapEntry member(tree.ld);
+            member.addAttribute("uniquemember", tree.productDN.c_str());
+            code = member.update(tree.groupDN.c_str()).code;
+        }
+    } else {
+        for (const char* kept : {"uniquemember", "aci"}) {
+            char** values = existingProduct.getAttributes(kept);
+            for (char** v = values; v != nullptr && *v != nullptr; ++v)
+                product.addAttribute(kept, *v);
+            LdapEntry::freeAttributes(values);
+        }
+        code = product.replace(tree.productDN.c_str()).code;
+    }
+    if (code != 0) return code;
+    testReplicationUpdateStatus(tree.ld, tree.productDN.c_str(), "installationTimeStamp",
+                                tree.stamp.c_str());
+    product.retrieve(tree.productDN.c_str());
+    return 0;
+}
+
+// The server entry under the product, written over the one there or inserted; its write's code
+// is the result. On success it is waited for and made a member of the product, a write whose
+// code is not looked at.
+int writeServerEntry(const SieTree& tree, LdapEntry& server, const char* host) {
+    VQ_ASSERT(tree.ld != nullptr && !tree.productDN.empty() && !tree.stamp.empty());
+    server.addAttribute("objectclass", GROUP_OBJECT_CLASS);
+    server.setAttribute("serverHostName", host);
+    std::string serverName = text(server.values().getListItem("cn", 0));
+    if (serverName.empty()) {
+        serverName = text(server.values().getListItem("vqServerId", 0));
+        server.setAttribute("cn", serverName.c_str());
+    }
+    std::string serverDN = childDN(serverName.c_str(), tree.productDN);
+    server.addAttribute("aci", vqdir::formatRule(DEFAULT_SIE_ACI_1, serverDN).c_str());
+    server.addAttribute("aci", vqdir::formatRule(DEFAULT_SIE_ACI_2, serverDN).c_str());
+    server.addAttribute("uniquemember", serverDN.c_str());
+    if (!tree.adminServerDN.empty())
+        server.addAttribute("uniquemember", tree.adminServerDN.c_str());
+    server.setAttribute("installationTimeStamp", tree.stamp.c_str());
+    LdapEntry existingServer(tree.ld);
+    int code = existingServer.exists(serverDN.c_str()) ? server.replace(serverDN.c_str()).code
+                                                       : server.insert(serverDN.c_str()).code;
+    if (code != 0) return code;
+    testReplicationUpdateStatus(tree.ld, serverDN.c_str(), "installationTimeStamp",
+                                tree.stamp.c_str());
+    LdapEntry member(tree.ld);
+    member.addAttribute("uniquemember", serverDN.c_str());
+    member.update(tree.productDN.c_str());
+    return 0;
 }
 
 }  // namespace
@@ -324,160 +533,18 @@ int setupCreateSIE(LdapEntry* server, LdapEntry* product, const char* host, cons
     if (server == nullptr || product == nullptr || host == nullptr || configRoot == nullptr ||
         domain == nullptr)
         return kLdapArgumentMissing;
-    if (!hasAttributes(*server) || !hasAttributes(*product)) return kLdapNoAttributes;
-    if (!server->checkAttribute("objectclass", "quenthalServer") ||
-        server->values().numListItems("vqServerID") == 0)
-        return kLdapNotServerEntry;
-    const Ldap* ld = product->connection();
-    if (ld == nullptr) return kLdapArgumentMissing;
-    bool version4 = ld->version() != nullptr && ld->version()[0] == '4';
-
-    std::string productName = text(product->values().getListItem("cn", 0));
-    if (productName.empty()) {
-        productName = text(product->values().getListItem("vqProductName", 0));
-        if (!productName.empty()) product->setAttribute("cn", productName.c_str());
-    }
-    if (productName.empty() || product->values().numListItems("objectclass") == 0 ||
-        product->values().numListItems("vqProductVersion") == 0)
-        return kLdapNoAttributes;
-
-    if (!rootExists(ld)) return kLdapNoConfigRoot;
-    std::string domainDN = vq::adminDomainDN(domain);
-    LdapEntry domainEntry(ld);
-    if (domainEntry.retrieve(domainDN.c_str()).code != 0) return kLdapNoAdminDomain;
-    if (globalPreferences(ld, domainDN.c_str()) != 0) return kLdapNoAdminDomain;
-
-    // The host.
-    std::string hostDN = childDN(host, domainDN);
-    LdapEntry hostEntry(ld);
-    if (hostEntry.retrieve(hostDN.c_str()).code != 0) {
-        SysInfo system;
-        hostEntry.clearAttributes();
-        hostEntry.addAttribute("objectclass", "top");
-        hostEntry.addAttribute("objectclass", "vqHost");
-        hostEntry.addAttribute("objectclass", GROUP_OBJECT_CLASS);
-        hostEntry.addAttribute("cn", host);
-        hostEntry.addAttribute("serverHostname", host);
-        hostEntry.addAttribute("vqOsVersion", system.get("osVersion"));
-        hostEntry.addAttribute("vqHardwarePlatform", system.get("hardwarePlatform"));
-        if (!version4)
-            hostEntry.addAttribute("aci", vqdir::formatRule(DEFAULT_HOST_ACI, hostDN).c_str());
-        int code = hostEntry.insert(hostDN.c_str()).code;
-        if (code != 0 && code != LDAP_ALREADY_EXISTS) return code;
-        std::string ou = text(domainEntry.values().getListItem("ou", 0));
-        domainEntry.setAttribute(
-            "aci",
-            vqdir::formatRule(DEFAULT_FRW_CONTAINER_ACI, vqdir::escapeFilterValue(ou)).c_str());
-        domainEntry.replace(domainDN.c_str());
-    }
-    testReplicationUpdateStatus(ld, hostDN.c_str(), nullptr, nullptr);
-
-    // The server group.
-    std::string shortName = text(host).substr(0, text(host).find('.'));
-    LdapEntry group(ld);
-    std::string groupDN;
-    std::string adminServerDN;
-    auto adminServerOf = [&](const std::string& group) {
-        return "cn=admin-serv-" + vq::escapeDnValue(shortName) +
-               ", cn=Quenthal Administration Server, " + group;
-    };
-    if (group.retrieve(adminGroupFilter(configRoot).c_str(), LDAP_SCOPE_ONELEVEL, hostDN.c_str())
-            .code != 0) {
-        std::string name = DEFAULT_ADMIN_GROUP;
-        LdapEntry probe(ld);
-        int n = 1;
-        while (probe.exists(childDN(name.c_str(), hostDN).c_str())) {
-            if (++n > kMaxServerGroups) return LDAP_ALREADY_EXISTS;
-            name = std::string(DEFAULT_ADMIN_GROUP) + " (" + std::to_string(n) + ")";
-        }
-        groupDN = childDN(name.c_str(), hostDN);
-        adminServerDN = adminServerOf(groupDN);
-        group.clearAttributes();
-        group.addAttribute("objectclass", DEFAULT_ADMIN_GROUP_OBJECT);
-        group.addAttribute("objectclass", GROUP_OBJECT_CLASS);
-        group.addAttribute("vqAdminGroupName", name.c_str());
-        group.addAttribute("vqConfigRoot", configRoot);
-        group.addAttribute("objectclass", DEFAULT_USER_DIRINFO_OBJECT);
-        group.addAttribute("vqDirectoryInfoRef", userDirectoryDN(domainDN).c_str());
-        group.addAttribute("vqAdminSIEDN", adminServerDN.c_str());
-        if (version4) {
-            if (strcasecmp(productName.c_str(), "Quenthal Administration Server") != 0)
-                group.addAttribute("aci",
-                                   vqdir::formatRule(DEFAULT_ADMINGRP4_ACI, adminServerDN).c_str());
-        } else {
-            group.addAttribute("aci", vqdir::formatRule(DEFAULT_ADMINGRP_ACI, groupDN).c_str());
-            group.addAttribute("aci",
-                               vqdir::formatRule(DEFAULT_ADMINGRP4_ACI, adminServerDN).c_str());
-        }
-        int code = group.insert(groupDN.c_str()).code;
-        if (code != 0 && code != LDAP_ALREADY_EXISTS) return code;
-        testReplicationUpdateStatus(ld, groupDN.c_str(), nullptr, nullptr);
-        LdapEntry member(ld);
-        member.addAttribute("uniquemember", groupDN.c_str());
-        member.update(hostDN.c_str());
-    } else {
-        groupDN = text(group.entryDN());
-        adminServerDN = adminServerOf(groupDN);
-        group.addAttribute("aci", vqdir::formatRule(DEFAULT_ADMINGRP4_ACI, adminServerDN).c_str());
-        if (!version4)
-            group.addAttribute("aci", vqdir::formatRule(DEFAULT_ADMINGRP_ACI, groupDN).c_str());
-        group.replace(groupDN.c_str());
-    }
-
-    // The product.
-    std::string productDN = childDN(productName.c_str(), groupDN);
-    std::string stamp = vqdir::timeStamp();
-    product->addAttribute("objectclass", GROUP_OBJECT_CLASS);
-    product->addAttribute("objectclass", "vqApplication");
-    product->setAttribute("installationTimeStamp", stamp.c_str());
-    LdapEntry existingProduct(ld);
-    int code;
-    if (existingProduct.retrieve(productDN.c_str()).code != 0) {
-        if (!version4)
-            product->addAttribute("aci", vqdir::formatRule(DEFAULT_PRODUCT_ACI, productDN).c_str());
-        code = product->insert(productDN.c_str()).code;
-        if (code == LDAP_ALREADY_EXISTS) code = 0;
-        if (code == 0) {
-            LdapEntry member(ld);
-            member.addAttribute("uniquemember", productDN.c_str());
-            member.update(groupDN.c_str());
-        }
-    } else {
-        for (const char* kept : {"uniquemember", "aci"}) {
-            char** values = existingProduct.getAttributes(kept);
-            for (char** v = values; v != nullptr && *v != nullptr; ++v)
-                product->addAttribute(kept, *v);
-            LdapEntry::freeAttributes(values);
-        }
-        code = product->replace(productDN.c_str()).code;
-    }
+    SieTree tree;
+    int code = checkSieEntries(*server, *product, tree);
     if (code != 0) return code;
-    testReplicationUpdateStatus(ld, productDN.c_str(), "installationTimeStamp", stamp.c_str());
-    product->retrieve(productDN.c_str());
-
-    // The server entry.
-    server->addAttribute("objectclass", GROUP_OBJECT_CLASS);
-    server->setAttribute("serverHostName", host);
-    std::string serverName = text(server->values().getListItem("cn", 0));
-    if (serverName.empty()) {
-        serverName = text(server->values().getListItem("vqServerId", 0));
-        server->setAttribute("cn", serverName.c_str());
-    }
-    std::string serverDN = childDN(serverName.c_str(), productDN);
-    server->addAttribute("aci", vqdir::formatRule(DEFAULT_SIE_ACI_1, serverDN).c_str());
-    server->addAttribute("aci", vqdir::formatRule(DEFAULT_SIE_ACI_2, serverDN).c_str());
-    server->addAttribute("uniquemember", serverDN.c_str());
-    if (!adminServerDN.empty()) server->addAttribute("uniquemember", adminServerDN.c_str());
-    server->setAttribute("installationTimeStamp", stamp.c_str());
-    LdapEntry existingServer(ld);
-    code = existingServer.exists(serverDN.c_str()) ? server->replace(serverDN.c_str()).code
-                                                   : server->insert(serverDN.c_str()).code;
-    if (code == 0) {
-        testReplicationUpdateStatus(ld, serverDN.c_str(), "installationTimeStamp", stamp.c_str());
-        LdapEntry member(ld);
-        member.addAttribute("uniquemember", serverDN.c_str());
-        member.update(productDN.c_str());
-    }
+    if (!rootExists(tree.ld)) return kLdapNoConfigRoot;
+    tree.domainDN = vq::adminDomainDN(domain);
+    LdapEntry domainEntry(tree.ld);
+    if (domainEntry.retrieve(tree.domainDN.c_str()).code != 0) return kLdapNoAdminDomain;
+    if (globalPreferences(tree.ld, tree.domainDN.c_str()) != 0) return kLdapNoAdminDomain;
+    code = writeHost(tree, domainEntry, host);
+    if (code == 0) code = writeServerGroup(tree, host, configRoot);
+    if (code == 0) code = writeProduct(tree, *product);
+    if (code == 0) code = writeServerEntry(tree, *server, host);
     return code;
 }
 

@@ -64,7 +64,7 @@ Ldap::Ldap(LdapError& error, const char* urlText, const char* user, const char* 
       rebindPwd_(searchPassword),
       ld(nullptr),
       url(nullptr),
-      nesting(fallbackDepth) {
+      nesting_(fallbackDepth) {
     error = verifyUrl(urlText);
     if (error.code != 0) return;
     readVersion();
@@ -198,7 +198,7 @@ LdapError Ldap::authenticate(const char* user, const char* password) {
                 }
             } else {
                 code = kLdapNoSuchEntry;
-                if (strcasecmp(base, DEFAULT_ROOT_DN) == 0 && nesting < kMaxFallbackDepth)
+                if (strcasecmp(base, DEFAULT_ROOT_DN) == 0 && nesting_ < kMaxFallbackDepth)
                     code = fallBackToUserDirectories(user, password);
             }
             if (found != nullptr) ldap_msgfree(found);

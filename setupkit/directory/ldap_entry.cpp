@@ -42,26 +42,26 @@ namespace {
 class Modifications {
   public:
     void add(int op, const char* type, const std::vector<std::string>& values) {
-        entries.push_back({op, type, values});
+        entries_.push_back({op, type, values});
     }
-    bool empty() const { return entries.empty(); }
+    bool empty() const { return entries_.empty(); }
     LDAPMod** build() {
-        mods.clear();
-        pointers.clear();
-        pointers.resize(entries.size());
-        mods.resize(entries.size());
-        for (size_t i = 0; i < entries.size(); ++i) {
-            Entry& e = entries[i];
-            for (std::string& v : e.values) pointers[i].push_back(&v[0]);
-            pointers[i].push_back(nullptr);
-            mods[i].mod_op = e.op;
-            mods[i].mod_type = &e.type[0];
-            mods[i].mod_values = e.values.empty() ? nullptr : pointers[i].data();
+        mods_.clear();
+        pointers_.clear();
+        pointers_.resize(entries_.size());
+        mods_.resize(entries_.size());
+        for (size_t i = 0; i < entries_.size(); ++i) {
+            Entry& e = entries_[i];
+            for (std::string& v : e.values) pointers_[i].push_back(&v[0]);
+            pointers_[i].push_back(nullptr);
+            mods_[i].mod_op = e.op;
+            mods_[i].mod_type = &e.type[0];
+            mods_[i].mod_values = e.values.empty() ? nullptr : pointers_[i].data();
         }
-        list.clear();
-        for (LDAPMod& m : mods) list.push_back(&m);
-        list.push_back(nullptr);
-        return list.data();
+        list_.clear();
+        for (LDAPMod& m : mods_) list_.push_back(&m);
+        list_.push_back(nullptr);
+        return list_.data();
     }
 
   private:
@@ -70,10 +70,10 @@ class Modifications {
         std::string type;
         std::vector<std::string> values;
     };
-    std::vector<Entry> entries;
-    std::vector<std::vector<char*>> pointers;
-    std::vector<LDAPMod> mods;
-    std::vector<LDAPMod*> list;
+    std::vector<Entry> entries_;
+    std::vector<std::vector<char*>> pointers_;
+    std::vector<LDAPMod> mods_;
+    std::vector<LDAPMod*> list_;
 };
 
 std::vector<std::string> valuesOf(const NVPair& store, const char* name) {

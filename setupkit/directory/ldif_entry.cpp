@@ -75,8 +75,8 @@ void LdifEntry::addPending(const char* name, const char* value, bool base64) {
     }
     std::string decoded;
     if (!decodeBase64(value, decoded) || decoded.find('\0') != std::string::npos) {
-        if (refused.data() == nullptr)
-            refused = (std::string("the base64 value of ") + name + " is not text").c_str();
+        if (refused_.data() == nullptr)
+            refused_ = (std::string("the base64 value of ") + name + " is not text").c_str();
         return;
     }
     add(name, decoded.c_str());
@@ -84,7 +84,7 @@ void LdifEntry::addPending(const char* name, const char* value, bool base64) {
 
 int LdifEntry::nextEntry() {
     clear();
-    refused.clear();
+    refused_.clear();
     if (file == nullptr) return -1;
     char* buffer = nullptr;
     size_t capacity = 0;
@@ -130,8 +130,8 @@ int LdifEntry::nextEntry() {
         value = start == std::string::npos ? std::string() : rest.substr(start);
         sawAttribute = true;
         if (byUrl) {
-            if (refused.data() == nullptr)
-                refused = ("the value of " + name + " is given by URL (" + value + ")").c_str();
+            if (refused_.data() == nullptr)
+                refused_ = ("the value of " + name + " is given by URL (" + value + ")").c_str();
             continue;
         }
         pending = true;

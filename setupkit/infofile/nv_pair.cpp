@@ -27,14 +27,14 @@ NVPair::NVPair(const char* file) : owns(1), tree(nullptr), fileName(nullptr), fo
 NVPair::NVPair(const NVPair& other)
     : owns(1),
       tree(ADM_pi_init(nullptr, other.format)),
-      storeId(other.storeId),
+      storeId_(other.storeId_),
       fileName(copyOrNull(other.fileName)),
       format(other.format) {
     ADM_pi_copy(tree, other.tree);
 }
 
 NVPair::NVPair(ADM_piTree* section, const char* sectionName)
-    : owns(0), tree(section), storeId(sectionName), fileName(nullptr), format(section->format) {}
+    : owns(0), tree(section), storeId_(sectionName), fileName(nullptr), format(section->format) {}
 
 NVPair& NVPair::operator=(const NVPair& other) {
     if (&other == this) return *this;
@@ -42,7 +42,7 @@ NVPair& NVPair::operator=(const NVPair& other) {
     tree = ADM_pi_init(nullptr, format);
     owns = 1;
     ADM_pi_copy(tree, other.tree);
-    storeId = other.storeId;
+    storeId_ = other.storeId_;
     free(fileName);
     fileName = nullptr;
     return *this;
@@ -71,7 +71,7 @@ void NVPair::clear() {
     releaseTree();
     tree = ADM_pi_init(nullptr, 0);
     owns = 1;
-    storeId.clear();
+    storeId_.clear();
     free(fileName);
     fileName = nullptr;
     format = 0;
@@ -110,7 +110,7 @@ void NVPair::setFormat(int f) {
 }
 
 void NVPair::id(const char* name) {
-    storeId = name;
+    storeId_ = name;
 }
 
 const char* NVPair::timeStamp() const {

@@ -34,69 +34,69 @@ void copyAnswer(char* buffer, const char* text) {
 
 Dialog::Dialog(const char* text, const char* prompt, const char* defaultAns, DialogActionFunc setup,
                DialogActionFunc next, DialogActionFunc prev)
-    : done(0),
-      skip(0),
-      utf8(0),
-      answerBuffer{},
-      pageText(text),
-      pageText2(),
-      pagePrompt(prompt),
-      defaultAnswer(defaultAns),
-      inputLen(kAnswerSize),
-      setupAction(setup),
-      nextAction(next),
-      prevAction(prev),
-      pageManager(nullptr) {}
+    : done_(0),
+      skip_(0),
+      utf8_(0),
+      answerBuffer_{},
+      pageText_(text),
+      pageText2_(),
+      pagePrompt_(prompt),
+      defaultAnswer_(defaultAns),
+      inputLen_(kAnswerSize),
+      setupAction_(setup),
+      nextAction_(next),
+      prevAction_(prev),
+      pageManager_(nullptr) {}
 
 Dialog::~Dialog() = default;
 
 void Dialog::setText(const char* text) {
-    if (text != nullptr) pageText = text;
+    if (text != nullptr) pageText_ = text;
 }
 
 void Dialog::setText2(const char* text) {
-    if (text != nullptr) pageText2 = text;
+    if (text != nullptr) pageText2_ = text;
 }
 
 void Dialog::setPrompt(const char* text) {
-    if (text != nullptr) pagePrompt = text;
+    if (text != nullptr) pagePrompt_ = text;
 }
 
 void Dialog::setDefaultAns(const char* text) {
-    if (text != nullptr) defaultAnswer = text;
+    if (text != nullptr) defaultAnswer_ = text;
 }
 
 void Dialog::setInputLen(int len) {
     // The field never reaches past the answer buffer.
-    inputLen = len < 1 ? 1 : (len > kAnswerSize ? kAnswerSize : len);
+    inputLen_ = len < 1 ? 1 : (len > kAnswerSize ? kAnswerSize : len);
 }
 
 const char* Dialog::answer() const {
-    return answerBuffer[0] != '\0' ? answerBuffer : defaultAnswer.data();
+    return answerBuffer_[0] != '\0' ? answerBuffer_ : defaultAnswer_.data();
 }
 
 void Dialog::setAnswer(const char* text) {
-    copyAnswer(answerBuffer, text);
+    copyAnswer(answerBuffer_, text);
 }
 
 void Dialog::wipeAnswer() {
-    explicit_bzero(answerBuffer, sizeof answerBuffer);
+    explicit_bzero(answerBuffer_, sizeof answerBuffer_);
 }
 
 void Dialog::setUserData(const char* name, const char* value) {
-    userData.set(name, value);
+    userData_.set(name, value);
 }
 
 void Dialog::setUserData(const char* name, long value) {
-    userData.set(name, value);
+    userData_.set(name, value);
 }
 
 const char* Dialog::getUserData(const char* name) const {
-    return userData.get(name);
+    return userData_.get(name);
 }
 
 int Dialog::getUserData(const char* name, long& value) const {
-    const char* text = userData.get(name);
+    const char* text = userData_.get(name);
     if (text == nullptr) return -1;
     long read = 0;
     if (std::sscanf(text, "%ld", &read) == 1) value = read;
@@ -104,41 +104,41 @@ int Dialog::getUserData(const char* name, long& value) const {
 }
 
 void Dialog::registerDialogNext(DialogManager* manager) {
-    pageManager = manager;
+    pageManager_ = manager;
     if (manager != nullptr) manager->add(this);
 }
 
 void Dialog::registerDialogLast(DialogManager* manager) {
-    pageManager = manager;
+    pageManager_ = manager;
     if (manager != nullptr) manager->addLast(this);
 }
 
 DialogAction Dialog::show() {
-    if (setupAction != nullptr) {
-        DialogAction a = setupAction(this);
+    if (setupAction_ != nullptr) {
+        DialogAction a = setupAction_(this);
         if (a != DIALOG_SAME) return a;
     }
-    if (skip == 1) return DIALOG_NEXT;
+    if (skip_ == 1) return DIALOG_NEXT;
     new_page();
-    if (!empty(pageText)) {
-        print_text(pageText.data());
+    if (!empty(pageText_)) {
+        print_text(pageText_.data());
         print_text("\n\n");
     }
-    if (!empty(pageText2)) {
-        print_text(pageText2.data());
+    if (!empty(pageText2_)) {
+        print_text(pageText2_.data());
         print_text("\n\n");
     }
-    if (!empty(pagePrompt)) {
-        print_text(pagePrompt.data());
-        if (!empty(defaultAnswer)) {
-            HeapText shown(utf8 ? vqCharsetToLocal(defaultAnswer.data())
-                                : strdup(defaultAnswer.data()));
+    if (!empty(pagePrompt_)) {
+        print_text(pagePrompt_.data());
+        if (!empty(defaultAnswer_)) {
+            HeapText shown(utf8_ ? vqCharsetToLocal(defaultAnswer_.data())
+                                 : strdup(defaultAnswer_.data()));
             print_text(" [");
-            print_text(shown ? shown.get() : defaultAnswer.data());
+            print_text(shown ? shown.get() : defaultAnswer_.data());
             print_text("]: ");
         } else {
             print_text(": ");
-            answerBuffer[0] = '\0';
+            answerBuffer_[0] = '\0';
         }
     }
     return getInput() == 0 ? DIALOG_PREV : DIALOG_NEXT;
@@ -148,45 +148,45 @@ int Dialog::getInput() {
     // The editor leaves the buffer half-typed when the user goes back; the last accepted answer
     // is kept instead.
     char kept[kAnswerSize];
-    std::memcpy(kept, answerBuffer, sizeof kept);
+    std::memcpy(kept, answerBuffer_, sizeof kept);
     HeapText tabValue;
-    if (!empty(defaultAnswer)) {
-        tabValue.reset(utf8 ? vqCharsetToLocal(defaultAnswer.data())
-                            : strdup(defaultAnswer.data()));
+    if (!empty(defaultAnswer_)) {
+        tabValue.reset(utf8_ ? vqCharsetToLocal(defaultAnswer_.data())
+                             : strdup(defaultAnswer_.data()));
     }
-    int result = grab_string(answerBuffer, inputLen, tabValue.get());
+    int result = grab_string(answerBuffer_, inputLen_, tabValue.get());
     if (result != 1) {
-        std::memcpy(answerBuffer, kept, sizeof kept);
+        std::memcpy(answerBuffer_, kept, sizeof kept);
         return result;
     }
-    if (utf8) {
-        HeapText converted(vqCharsetToUTF8(answerBuffer));
-        if (converted) copyAnswer(answerBuffer, converted.get());
+    if (utf8_) {
+        HeapText converted(vqCharsetToUTF8(answerBuffer_));
+        if (converted) copyAnswer(answerBuffer_, converted.get());
     }
     return result;
 }
 
 int Dialog::getPassword() {
     char kept[kAnswerSize];
-    std::memcpy(kept, answerBuffer, sizeof kept);
-    int result = grab_pw_string(answerBuffer, inputLen, defaultAnswer.data());
-    if (result != 1) std::memcpy(answerBuffer, kept, sizeof kept);
+    std::memcpy(kept, answerBuffer_, sizeof kept);
+    int result = grab_pw_string(answerBuffer_, inputLen_, defaultAnswer_.data());
+    if (result != 1) std::memcpy(answerBuffer_, kept, sizeof kept);
     return result;
 }
 
 DialogAction Dialog::next() {
-    return nextAction != nullptr ? nextAction(this) : DIALOG_NEXT;
+    return nextAction_ != nullptr ? nextAction_(this) : DIALOG_NEXT;
 }
 
 void Dialog::prev() {
-    if (prevAction != nullptr) prevAction(this);
+    if (prevAction_ != nullptr) prevAction_(this);
 }
 
 void Dialog::showText() {
     new_page();
-    if (!empty(pageText)) print_text(pageText.data());
+    if (!empty(pageText_)) print_text(pageText_.data());
     print_text("\n");
-    if (!empty(pageText2)) print_text(pageText2.data());
+    if (!empty(pageText2_)) print_text(pageText2_.data());
     print_text("\n");
     show_message("%s", "");
 }

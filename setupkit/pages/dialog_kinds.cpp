@@ -13,7 +13,7 @@ DialogInput::DialogInput(const char* text, const char* prompt, const char* defau
                          DialogActionFunc setup, DialogActionFunc next, DialogActionFunc prev,
                          Bool utf8Answer)
     : Dialog(text, prompt, defaultAns, setup, next, prev) {
-    utf8 = utf8Answer ? 1 : 0;
+    utf8_ = utf8Answer ? 1 : 0;
 }
 
 DialogAction DialogInput::execute() {
@@ -25,13 +25,13 @@ DialogAction DialogInput::execute() {
 
 DialogYesNo::DialogYesNo(const char* text, const char* prompt, const char* defaultAns,
                          DialogActionFunc setup, DialogActionFunc next, DialogActionFunc prev)
-    : Dialog(text, prompt, defaultAns, setup, next, prev), judgesItself(0) {
+    : Dialog(text, prompt, defaultAns, setup, next, prev), judgesItself_(0) {
     setInputLen(kYesNoLength);
 }
 
 DialogYesNo::DialogYesNo(const char* text, const char* defaultAns)
     : Dialog(text, "Do you want to continue", defaultAns, nullptr, nullptr, nullptr),
-      judgesItself(1) {
+      judgesItself_(1) {
     setInputLen(kYesNoLength);
 }
 
@@ -41,7 +41,7 @@ DialogAction DialogYesNo::execute() {
         prev();
         return a;
     }
-    if (!judgesItself) return next();
+    if (!judgesItself_) return next();
     // Only a yes goes on; no, anything else and an empty answer without default show it again.
     const char* reply = answer();
     return reply != nullptr && (reply[0] == 'Y' || reply[0] == 'y') ? DIALOG_NEXT : DIALOG_SAME;
@@ -56,16 +56,16 @@ DialogAction DialogAlert::execute() {
 }
 
 DialogProgress::DialogProgress()
-    : Dialog(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), cleared(0) {}
+    : Dialog(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), cleared_(0) {}
 
 DialogAction DialogProgress::execute() {
     return DIALOG_SAME;
 }
 
 void DialogProgress::showProgress(const char* text) {
-    if (!cleared) {
+    if (!cleared_) {
         new_page();
-        cleared = 1;
+        cleared_ = 1;
     }
     if (text != nullptr) print_text(text);
     w_refresh();

@@ -7,7 +7,7 @@
 int DialogManager::_winMode = 0;
 
 DialogManager::DialogManager(int mode, int installType)
-    : defaultScript(nullptr), installMode(mode), type(installType) {}
+    : defaultScript_(nullptr), installMode_(mode), type_(installType) {}
 
 DialogManager::~DialogManager() = default;
 

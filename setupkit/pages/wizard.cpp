@@ -4,41 +4,36 @@
 #include "setupkit/dialog_manager.h"
 #include "setupkit/setup_log.h"
 
-namespace {
-
-enum Result { kFinished = 0, kAborted = -1, kQuit = -2 };
-
-}  // namespace
-
 Wizard::Wizard(int mode, int installType)
-    : DialogManager(mode, installType), pages{}, current(-1), last(-1), parentObject(nullptr) {}
+    : DialogManager(mode, installType), pages_{}, current_(-1), last_(-1), parentObject_(nullptr) {}
 
 int Wizard::start() {
-    if (last < 0) return kAborted;
+    if (last_ < 0) return kAborted;
     return startDialog(0);
 }
 
 int Wizard::cont() {
-    if (last < 0) return kAborted;
-    return startDialog(current + 1);
+    if (last_ < 0) return kAborted;
+    return startDialog(current_ + 1);
 }
 
 int Wizard::startDialog(int index) {
-    current = index;
-    if (index < 0 || index > last || pages[index] == nullptr) return kAborted;
+    current_ = index;
+    if (index < 0 || index > last_ || pages_[index] == nullptr) return kAborted;
     for (;;) {
-        Dialog* page = current >= 0 && current < kMaxPages ? pages[current] : nullptr;
+        Dialog* page = current_ >= 0 && current_ < kMaxPages ? pages_[current_] : nullptr;
         if (page == nullptr) return kAborted;
         switch (page->execute()) {
             case DIALOG_NEXT:
-                if (current >= last) return kFinished;
-                ++current;
+                if (current_ >= last_) return kFinished;
+                ++current_;
                 break;
             case DIALOG_PREV:
-                if (current > 0) {
-                    --current;
-                    while (current > 0 && pages[current] != nullptr && pages[current]->isSkipped())
-                        --current;
+                if (current_ > 0) {
+                    --current_;
+                    while (current_ > 0 && pages_[current_] != nullptr &&
+                           pages_[current_]->isSkipped())
+                        --current_;
                 }
                 break;
             case DIALOG_FINISH:
@@ -59,28 +54,28 @@ bool Wizard::store(int slot, Dialog* page) {
                         static_cast<int>(kMaxPages));
         return false;
     }
-    pages[slot] = page;
-    last = slot;
+    pages_[slot] = page;
+    last_ = slot;
     return true;
 }
 
 void Wizard::add(Dialog* page) {
-    store(current + 1, page);
+    store(current_ + 1, page);
 }
 
 void Wizard::addLast(Dialog* page) {
-    store(last + 1, page);
+    store(last_ + 1, page);
 }
 
 void Wizard::resetLast() {
-    for (int i = current + 1; i <= last && i < kMaxPages; ++i) {
-        if (pages[i] != nullptr) pages[i]->setDone(0);
+    for (int i = current_ + 1; i <= last_ && i < kMaxPages; ++i) {
+        if (pages_[i] != nullptr) pages_[i]->setDone(0);
     }
-    last = current;
+    last_ = current_;
 }
 
 void Wizard::clear() {
-    current = -1;
-    last = -1;
-    for (Dialog*& page : pages) page = nullptr;
+    current_ = -1;
+    last_ = -1;
+    for (Dialog*& page : pages_) page = nullptr;
 }

@@ -54,10 +54,10 @@ std::vector<std::pair<std::string, std::string>> dependencyList(const Product* p
 }  // namespace
 
 Components::Components(Bool ownsProducts)
-    : count(0), items(1, nullptr), topLevel(0), owns(ownsProducts) {}
+    : count(0), items(1, nullptr), topLevel(0), owns_(ownsProducts) {}
 
 Components::~Components() {
-    if (!owns) return;
+    if (!owns_) return;
     for (int i = 0; i < count; ++i) delete items[static_cast<size_t>(i)];
 }
 

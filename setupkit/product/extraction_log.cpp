@@ -7,12 +7,12 @@
 #include <cstdlib>
 #include <cstring>
 
-ExtractionLog::ExtractionLog(const char* path) : tree(ADM_pi_init(path, 0)) {
-    for (int i = tree->valueCount - 1; i >= 0; --i) firstEntry[key(tree->valueNames[i])] = i;
+ExtractionLog::ExtractionLog(const char* path) : tree_(ADM_pi_init(path, 0)) {
+    for (int i = tree_->valueCount - 1; i >= 0; --i) firstEntry_[key(tree_->valueNames[i])] = i;
 }
 
 ExtractionLog::~ExtractionLog() {
-    ADM_pi_done(tree);
+    ADM_pi_done(tree_);
 }
 
 namespace {
@@ -71,36 +71,36 @@ std::string ExtractionLog::key(const std::string& name) {
 
 const char* ExtractionLog::value(const char* path) const {
     if (path == nullptr) return nullptr;
-    auto found = firstEntry.find(key(escape(path)));
-    return found == firstEntry.end() ? nullptr : tree->values[found->second];
+    auto found = firstEntry_.find(key(escape(path)));
+    return found == firstEntry_.end() ? nullptr : tree_->values[found->second];
 }
 
 void ExtractionLog::record(const char* path, const char* value) {
     if (path == nullptr || *path == '\0' || value == nullptr) return;
     const std::string name = escape(path);
     std::string k = key(name);
-    auto found = firstEntry.find(k);
-    if (found != firstEntry.end()) {
+    auto found = firstEntry_.find(k);
+    if (found != firstEntry_.end()) {
         char* copy = vq::duplicate(value);
-        std::free(tree->values[found->second]);
-        tree->values[found->second] = copy;
+        std::free(tree_->values[found->second]);
+        tree_->values[found->second] = copy;
         return;
     }
-    int before = tree->valueCount;
-    addValue(tree, name.c_str(), value);
-    if (tree->valueCount > before) firstEntry.emplace(std::move(k), before);
+    int before = tree_->valueCount;
+    addValue(tree_, name.c_str(), value);
+    if (tree_->valueCount > before) firstEntry_.emplace(std::move(k), before);
 }
 
 int ExtractionLog::size() const {
-    return tree->valueCount;
+    return tree_->valueCount;
 }
 
 std::string ExtractionLog::path(int i) const {
-    if (i < 0 || i >= tree->valueCount) return std::string();
-    return unescape(tree->valueNames[i]);
+    if (i < 0 || i >= tree_->valueCount) return std::string();
+    return unescape(tree_->valueNames[i]);
 }
 
 int ExtractionLog::write(const char* path) const {
-    ADM_pi_setFormat(tree, 0);
-    return ADM_pi_write(tree, path);
+    ADM_pi_setFormat(tree_, 0);
+    return ADM_pi_write(tree_, path);
 }

@@ -53,7 +53,7 @@ Product::Product(NVPair* description)
 Product::~Product() {
     clean();
     // Components view sections of this product's store, so the store goes after them.
-    ownedInfo.reset();
+    ownedInfo_.reset();
 }
 
 void Product::init() {
@@ -73,12 +73,12 @@ void Product::clean() {
 
 void Product::adoptInfo(NVPair* store) {
     info = store;
-    ownedInfo.reset(store);
+    ownedInfo_.reset(store);
 }
 
 void Product::addChildOver(NVPair* view) {
     Product* child = new Product(view);
-    child->ownedInfo.reset(view);
+    child->ownedInfo_.reset(view);
     children->addComponent(child);
 }
 
@@ -144,7 +144,7 @@ int Product::retrieveProduct(const VqString& dir, const char* file, const char* 
 
 int Product::retrieveDownloadProduct(NVPair* description) {
     init();
-    ownedInfo.reset();
+    ownedInfo_.reset();
     info = description;
     if (!info || info->isEmpty() || info->numSections() == 0) return -1;
     std::vector<std::string> packages = listItems(info, "Packages");

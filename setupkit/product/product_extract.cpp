@@ -58,14 +58,14 @@ constexpr int kExtractorSignals[] = {SIGINT, SIGTERM, SIGBUS, SIGSEGV};
 class SavedSignals {
   public:
     SavedSignals() {
-        for (int i = 0; i < 4; ++i) sigaction(kExtractorSignals[i], nullptr, &saved[i]);
+        for (int i = 0; i < 4; ++i) sigaction(kExtractorSignals[i], nullptr, &saved_[i]);
     }
     ~SavedSignals() {
-        for (int i = 0; i < 4; ++i) sigaction(kExtractorSignals[i], &saved[i], nullptr);
+        for (int i = 0; i < 4; ++i) sigaction(kExtractorSignals[i], &saved_[i], nullptr);
     }
 
   private:
-    struct sigaction saved[4];
+    struct sigaction saved_[4];
 };
 
 void say(const char* message) {

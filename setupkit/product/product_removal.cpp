@@ -56,11 +56,11 @@ std::string loggedPath(std::string line) {
 class KeepRules {
   public:
     KeepRules(const NVPair& info, const std::string& root)
-        : files(items(info, kKeepFiles)), directories(items(info, kKeepDirectories)) {
-        if (!root.empty()) roots.push_back(root + "/");
+        : files_(items(info, kKeepFiles)), directories_(items(info, kKeepDirectories)) {
+        if (!root.empty()) roots_.push_back(root + "/");
         std::string physical = realPath(root);
-        if (!physical.empty() && physical != root) roots.push_back(physical + "/");
-        physicalRootDir = roots.empty() ? std::string("/") : roots.back();
+        if (!physical.empty() && physical != root) roots_.push_back(physical + "/");
+        physicalRootDir_ = roots_.empty() ? std::string("/") : roots_.back();
     }
 
     // The path relative to the server root, or false when it does not lie below it. The path is
@@ -68,7 +68,7 @@ class KeepRules {
     // the same root.
     bool relativePart(const std::string& path, std::string& relative) const {
         for (const std::string& candidate : {path, resolvedDirectory(path)}) {
-            for (const std::string& root : roots) {
+            for (const std::string& root : roots_) {
                 if (!candidate.empty() && startsWith(candidate, root)) {
                     relative = candidate.substr(root.size());
                     return true;
@@ -78,10 +78,10 @@ class KeepRules {
         return false;
     }
     // The root as it really is (as given when it cannot be resolved), ending in '/'.
-    const std::string& physicalRoot() const { return physicalRootDir; }
-    bool keepsFile(const std::string& relative) const { return contains(files, relative); }
+    const std::string& physicalRoot() const { return physicalRootDir_; }
+    bool keepsFile(const std::string& relative) const { return contains(files_, relative); }
     bool keepsDirectory(const std::string& directory) const {
-        return contains(directories, directory);
+        return contains(directories_, directory);
     }
 
   private:
@@ -105,10 +105,10 @@ class KeepRules {
         return (dir == "/" ? "" : dir) + path.substr(slash);
     }
 
-    std::vector<std::string> files;
-    std::vector<std::string> directories;
-    std::vector<std::string> roots;
-    std::string physicalRootDir;
+    std::vector<std::string> files_;
+    std::vector<std::string> directories_;
+    std::vector<std::string> roots_;
+    std::string physicalRootDir_;
 };
 
 // The log line of a removal that was stopped on the way; nothing for a path already gone.

@@ -99,7 +99,7 @@ UnInstaller::UnInstaller(int argc, char** argv) : silent(0) {
     setInstallerServices(&services);
     serverRoot = absoluteRoot(argc > 0 ? argv[0] : ".");
     sourceDir = currentDir;
-    answers = &answerStore;
+    answers = &answerStore_;
     initDefaultAnswer(answers);
     getOptions(argc, argv);
 }

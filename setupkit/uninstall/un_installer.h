@@ -35,7 +35,7 @@ class UnInstaller : public SetUp {
     // "continue [n]?" after a failed step: true when the user goes on.
     bool askContinue(const Product* product) const;
 
-    NVPair answerStore;
+    NVPair answerStore_;
 };
 
 // The one uninstaller of the process; the interrupt handler reaches it here.

@@ -56,9 +56,9 @@ class Components {
     void selectInstallDependency();
     void selectMandatoryComponents();
 
-    Bool ownsProducts() const { return owns; }
+    Bool ownsProducts() const { return owns_; }
     // Makes the list (non-)owning; only for a list that holds nothing yet.
-    void setOwnsProducts(Bool value) { owns = value; }
+    void setOwnsProducts(Bool value) { owns_ = value; }
 
     int count;
     // The products, followed by a null entry, so items.data() is a null-terminated list.
@@ -66,7 +66,7 @@ class Components {
     Bool topLevel;
 
   private:
-    Bool owns;
+    Bool owns_;
 };
 
 #endif

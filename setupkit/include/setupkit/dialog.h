@@ -43,14 +43,14 @@ class Dialog {
     // With the UTF-8 flag the default answer is expected in UTF-8.
     void setDefaultAns(const char* text);
     void setInputLen(int len);
-    void setSetupAction(DialogActionFunc action) { setupAction = action; }
-    void setNextAction(DialogActionFunc action) { nextAction = action; }
-    void setPrevAction(DialogActionFunc action) { prevAction = action; }
+    void setSetupAction(DialogActionFunc action) { setupAction_ = action; }
+    void setNextAction(DialogActionFunc action) { nextAction_ = action; }
+    void setPrevAction(DialogActionFunc action) { prevAction_ = action; }
 
-    const char* text() const { return pageText.data(); }
-    const char* text2() const { return pageText2.data(); }
-    const char* prompt() const { return pagePrompt.data(); }
-    const char* defaultAns() const { return defaultAnswer.data(); }
+    const char* text() const { return pageText_.data(); }
+    const char* text2() const { return pageText2_.data(); }
+    const char* prompt() const { return pagePrompt_.data(); }
+    const char* defaultAns() const { return defaultAnswer_.data(); }
     // The answer typed last when it is not empty, else the default answer (null when none).
     const char* answer() const;
     // Puts text in the answer buffer as if it had been typed (cut to 511 bytes); null empties it.
@@ -60,13 +60,13 @@ class Dialog {
 
     // The done ("visited") flag, set by next actions once the page's answer was accepted, and the
     // skip flag: a skipped page is passed over forward (its next action still runs) and back.
-    int isDone() const { return done; }
-    void setDone(int value) { done = value; }
-    int isSkipped() const { return skip; }
-    void setSkip(int value) { skip = value; }
-    Bool isUTF8() const { return utf8; }
+    int isDone() const { return done_; }
+    void setDone(int value) { done_ = value; }
+    int isSkipped() const { return skip_; }
+    void setSkip(int value) { skip_ = value; }
+    Bool isUTF8() const { return utf8_; }
 
-    DialogManager* manager() const { return pageManager; }
+    DialogManager* manager() const { return pageManager_; }
 
     void setUserData(const char* name, const char* value);
     void setUserData(const char* name, long value);
@@ -102,20 +102,20 @@ class Dialog {
     static VqString _title;    // "Orlen-Quenthal Alliance" at start
 
   protected:
-    int done;
-    int skip;
-    int utf8;
-    char answerBuffer[kAnswerSize];
-    VqString pageText;
-    VqString pageText2;
-    VqString pagePrompt;
-    VqString defaultAnswer;
-    int inputLen;
-    DialogActionFunc setupAction;
-    DialogActionFunc nextAction;
-    DialogActionFunc prevAction;
-    DialogManager* pageManager;
-    NVPair userData;
+    int done_;
+    int skip_;
+    int utf8_;
+    char answerBuffer_[kAnswerSize];
+    VqString pageText_;
+    VqString pageText2_;
+    VqString pagePrompt_;
+    VqString defaultAnswer_;
+    int inputLen_;
+    DialogActionFunc setupAction_;
+    DialogActionFunc nextAction_;
+    DialogActionFunc prevAction_;
+    DialogManager* pageManager_;
+    NVPair userData_;
 };
 
 // A free-text page; with utf8 the answer is kept in UTF-8.
@@ -138,7 +138,7 @@ class DialogYesNo : public Dialog {
     DialogAction execute() override;
 
   private:
-    int judgesItself;
+    int judgesItself_;
 };
 
 // A message page: shows its texts, waits for a key, gives 0.
@@ -157,7 +157,7 @@ class DialogProgress : public Dialog {
     void showProgress(const char* text);
 
   private:
-    int cleared;
+    int cleared_;
 };
 
 #endif

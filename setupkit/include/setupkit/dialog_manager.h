@@ -15,7 +15,9 @@ class DialogManager {
     explicit DialogManager(int mode = 1, int installType = 2);
     virtual ~DialogManager();
 
-    // Results of start and cont: 0 finished, -1 aborted or nothing to show, -2 quit.
+    // Results of start and cont (the values are the design's): the pages finished, were aborted
+    // or had nothing to show, or the user quit.
+    enum RunResult : int { kFinished = 0, kAborted = -1, kQuit = -2 };
     virtual int start() = 0;
     virtual int cont() = 0;
     virtual void clear() = 0;
@@ -26,13 +28,13 @@ class DialogManager {
     virtual void* parent() const = 0;
 
     // The answers store (not owned).
-    void setDefaultScript(NVPair* script) { defaultScript = script; }
-    NVPair* getDefaultScript() const { return defaultScript; }
+    void setDefaultScript(NVPair* script) { defaultScript_ = script; }
+    NVPair* getDefaultScript() const { return defaultScript_; }
 
-    int mode() const { return installMode; }
-    void setMode(int mode) { installMode = mode; }
-    int installType() const { return type; }
-    void setInstallType(int installType) { type = installType; }
+    int mode() const { return installMode_; }
+    void setMode(int mode) { installMode_ = mode; }
+    int installType() const { return type_; }
+    void setInstallType(int installType) { type_ = installType; }
 
     // Starts full-screen mode the first time, resumes it after that.
     static void enableWinMode();
@@ -44,9 +46,9 @@ class DialogManager {
     static int _winMode;  // 1 once full-screen mode was started
 
   private:
-    NVPair* defaultScript;
-    int installMode;
-    int type;
+    NVPair* defaultScript_;
+    int installMode_;
+    int type_;
 };
 
 class Wizard : public DialogManager {
@@ -62,24 +64,24 @@ class Wizard : public DialogManager {
     void add(Dialog* page) override;
     void addLast(Dialog* page) override;
     void resetLast() override;
-    void setParent(void* p) override { parentObject = p; }
-    void* parent() const override { return parentObject; }
+    void setParent(void* p) override { parentObject_ = p; }
+    void* parent() const override { return parentObject_; }
 
-    int currentIndex() const { return current; }
-    int lastIndex() const { return last; }
+    int currentIndex() const { return current_; }
+    int lastIndex() const { return last_; }
     // The page in a slot (null when empty or out of range), for those that check a sequence.
     Dialog* pageAt(int index) const {
-        return index >= 0 && index < kMaxPages ? pages[index] : nullptr;
+        return index >= 0 && index < kMaxPages ? pages_[index] : nullptr;
     }
 
   private:
     int startDialog(int index);
     bool store(int slot, Dialog* page);
 
-    Dialog* pages[kMaxPages];
-    int current;
-    int last;
-    void* parentObject;
+    Dialog* pages_[kMaxPages];
+    int current_;
+    int last_;
+    void* parentObject_;
 };
 
 #endif

@@ -37,8 +37,8 @@ class ExtractionLog {
 
   private:
     static std::string key(const std::string& name);
-    ADM_piTree* tree;
-    std::unordered_map<std::string, int> firstEntry;
+    ADM_piTree* tree_;
+    std::unordered_map<std::string, int> firstEntry_;
 };
 
 #endif

@@ -9,13 +9,13 @@ enum InetErrorCode { INET_NO_ERROR = 0 };
 
 class InetError {
   public:
-    InetError(InetErrorCode code, const VqString& text) : errorCode(code), errorText(text) {}
-    InetErrorCode code() const { return errorCode; }
-    const VqString& text() const { return errorText; }
+    InetError(InetErrorCode code, const VqString& text) : errorCode_(code), errorText_(text) {}
+    InetErrorCode code() const { return errorCode_; }
+    const VqString& text() const { return errorText_; }
 
   private:
-    InetErrorCode errorCode;
-    VqString errorText;
+    InetErrorCode errorCode_;
+    VqString errorText_;
 };
 
 class Inet {

@@ -81,7 +81,7 @@ class Ldap {
     LDAP* ld;
     LDAPURLDesc* url;
     // How deep this connection sits in the user-directory fall-back of authenticate.
-    int nesting;
+    int nesting_;
 };
 
 extern "C" int rebind_proc(LDAP* ld, char** dn, char** password, int* method, int freeit,

@@ -24,7 +24,7 @@ class LdifEntry : public NVPair {
     Bool isOpen() const { return file != nullptr; }
     // Why the record just read cannot be loaded (a value given by URL, or base64 that does not
     // decode), or null when it can.
-    const char* refusal() const { return refused.data(); }
+    const char* refusal() const { return refused_.data(); }
 
     static Bool isBlank(const char* line);
     static void stripBlank(char* text, Bool both);
@@ -33,7 +33,7 @@ class LdifEntry : public NVPair {
     void addPending(const char* name, const char* value, bool base64);
 
     FILE* file;
-    VqString refused;
+    VqString refused_;
 };
 
 #endif

@@ -31,7 +31,7 @@ class NVPair {
 
     void setFormat(int format);
     void id(const char* name);
-    const char* id() const { return storeId.data(); }
+    const char* id() const { return storeId_.data(); }
     // The tree's header, or null.
     const char* timeStamp() const;
     // Sets the header to the current UTC time as "%Y%m%d%H%M%SZ".
@@ -98,7 +98,7 @@ class NVPair {
 
     int owns;
     ADM_piTree* tree;
-    VqString storeId;
+    VqString storeId_;
     char* fileName;
     int format;
 };

@@ -174,7 +174,7 @@ class Product {
     void adoptInfo(NVPair* store);
     void addChildOver(NVPair* view);
 
-    std::unique_ptr<NVPair> ownedInfo;
+    std::unique_ptr<NVPair> ownedInfo_;
 };
 
 #endif

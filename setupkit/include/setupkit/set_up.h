@@ -20,7 +20,7 @@ class SetUp {
     SetUp& operator=(const SetUp&) = delete;
 
     Product* newFarrowend() { return &newSuite; }
-    Product* oldFarrowend() { return &oldSuite; }
+    Product* oldFarrowend() { return &oldSuite_; }
 
     // Loads the suite installed under root (once per root): 0, or -1 for a missing directory,
     // an unreadable 'setup/setup.inf' or a suite without components.
@@ -43,8 +43,8 @@ class SetUp {
     [[noreturn]] void terminate(int status);
 
     // The installer's checks that the shared pages ask for; set by the derived class.
-    void setInstallerServices(InstallerServices* services) { installerServices = services; }
-    InstallerServices* getInstallerServices() const { return installerServices; }
+    void setInstallerServices(InstallerServices* services) { installerServices_ = services; }
+    InstallerServices* getInstallerServices() const { return installerServices_; }
 
     VqString currentDir;
     VqString tempDir;  // currentDir when writable, else the temporary directory
@@ -63,7 +63,7 @@ class SetUp {
     Components* newComponents;
 
   protected:
-    Product oldSuite;
+    Product oldSuite_;
 
   public:
     Components* oldComponents;
@@ -71,7 +71,7 @@ class SetUp {
     VqString searchPassword;
 
   private:
-    InstallerServices* installerServices;
+    InstallerServices* installerServices_;
 };
 
 #endif

@@ -20,14 +20,14 @@ using vqtest::writeFile;
 class DirectorySteps : public testing::Test {
   protected:
     void SetUp() override {
-        root = tmp.path() + "/root";
-        source = tmp.path() + "/source";
-        for (const std::string& d : {root, root + "/bin", source, source + "/pkg"})
+        root_ = tmp_.path() + "/root";
+        source_ = tmp_.path() + "/source";
+        for (const std::string& d : {root_, root_ + "/bin", source_, source_ + "/pkg"})
             mkdir(d.c_str(), 0755);
-        info.set("NickName", "prod");
-        info.set("SourcePath", "pkg");
-        writeFile(root + "/bin/post", "#!/bin/sh\nexit $(cat \"$0.status\")\n");
-        chmod((root + "/bin/post").c_str(), 0755);
+        info_.set("NickName", "prod");
+        info_.set("SourcePath", "pkg");
+        writeFile(root_ + "/bin/post", "#!/bin/sh\nexit $(cat \"$0.status\")\n");
+        chmod((root_ + "/bin/post").c_str(), 0755);
         status("0");
         // The server lives for the whole test run: entries of an earlier run go first.
         if (kitDirectory().ok) {
@@ -36,10 +36,10 @@ class DirectorySteps : public testing::Test {
                                           ",ou=example.test,o=QuenthalRoot");
         }
     }
-    void status(const char* s) { writeFile(root + "/bin/post.status", s); }
+    void status(const char* s) { writeFile(root_ + "/bin/post.status", s); }
     void ldif(const char* file, const char* name) {
-        writeFile(source + "/pkg/" + file, std::string("dn: cn=") + name +
-                                               "\nobjectClass: vqResourceRef\ncn: " + name + "\n");
+        writeFile(source_ + "/pkg/" + file, std::string("dn: cn=") + name +
+                                                "\nobjectClass: vqResourceRef\ncn: " + name + "\n");
     }
     NVPair answersFor(const std::string& password) {
         const auto& dir = kitDirectory();
@@ -54,14 +54,14 @@ class DirectorySteps : public testing::Test {
         return !kitDirectory().search("cn=" + name + ",ou=example.test,o=QuenthalRoot").empty();
     }
     int postInstall(const NVPair& answers) {
-        return product.postInstall(VqString(root.c_str()), VqString(source.c_str()), "answers",
-                                   &answers);
+        return product_.postInstall(VqString(root_.c_str()), VqString(source_.c_str()), "answers",
+                                    &answers);
     }
 
-    vqtest::TempDir tmp{"vqsteps"};
-    std::string root, source;
-    NVPair info;
-    Product product{&info};
+    vqtest::TempDir tmp_{"vqsteps"};
+    std::string root_, source_;
+    NVPair info_;
+    Product product_{&info_};
 };
 
 TEST_F(DirectorySteps, LdifFilesLandBelowTheDomain) {
@@ -69,13 +69,13 @@ TEST_F(DirectorySteps, LdifFilesLandBelowTheDomain) {
     ASSERT_TRUE(dir.ok);
     ldif("one.ldif", "step one");
     ldif("two.ldif", "step two");
-    info.set("PostInstall", "bin/post");
-    info.set("UpdateLdif", "one.ldif, two.ldif");
+    info_.set("PostInstall", "bin/post");
+    info_.set("UpdateLdif", "one.ldif, two.ldif");
     // A schema file the server cannot take does not decide the result.
-    writeFile(source + "/pkg/x.schema", "attributetype ( 2.25.1 NAME 'x' )\n");
-    info.set("UpdateSchema", "x.schema");
+    writeFile(source_ + "/pkg/x.schema", "attributetype ( 2.25.1 NAME 'x' )\n");
+    info_.set("UpdateSchema", "x.schema");
     NVPair answers = answersFor(dir.userPassword);
-    EXPECT_NE(0, product.insertSchemaFiles(VqString(source.c_str()), &answers));
+    EXPECT_NE(0, product_.insertSchemaFiles(VqString(source_.c_str()), &answers));
     EXPECT_EQ(0, postInstall(answers));
     EXPECT_TRUE(found("step one"));
     EXPECT_TRUE(found("step two"));
@@ -86,8 +86,8 @@ TEST_F(DirectorySteps, FailuresStopTheSteps) {
     ASSERT_TRUE(dir.ok);
     ldif("three.ldif", "step three");
     ldif("four.ldif", "step four");
-    info.set("PostInstall", "bin/post");
-    info.set("UpdateLdif", "three.ldif four.ldif");
+    info_.set("PostInstall", "bin/post");
+    info_.set("UpdateLdif", "three.ldif four.ldif");
     status("5");
     EXPECT_EQ(5 << 8, postInstall(answersFor(dir.userPassword)));
     EXPECT_FALSE(found("step three"));
@@ -95,11 +95,11 @@ TEST_F(DirectorySteps, FailuresStopTheSteps) {
     EXPECT_EQ(146, postInstall(answersFor("wrong")));
     EXPECT_FALSE(found("step three"));
     // A missing file stops the list before the next one.
-    info.set("UpdateLdif", "missing.ldif, four.ldif");
+    info_.set("UpdateLdif", "missing.ldif, four.ldif");
     EXPECT_NE(0, postInstall(answersFor(dir.userPassword)));
     EXPECT_FALSE(found("step four"));
     // Nothing to load: 0.
-    info.remove("UpdateLdif");
+    info_.remove("UpdateLdif");
     EXPECT_EQ(0, postInstall(answersFor(dir.userPassword)));
 }
 

@@ -36,8 +36,8 @@ std::string text(const char* s) {
 class SetUpTest : public testing::Test {
   protected:
     void SetUp() override {
-        root = tmp.path() + "/root";
-        installSuite(root);
+        root_ = tmp_.path() + "/root";
+        installSuite(root_);
     }
     // A server root holding the fixture suite in its setup folder and a recorded directory.
     void installSuite(const std::string& at) {
@@ -48,28 +48,28 @@ class SetUpTest : public testing::Test {
                   "ConfigURL ldap://127.0.0.1:3890/o=QuenthalRoot\nadmnm admin\n"
                   "AdminDomain: example.test\n");
     }
-    vqtest::TempDir tmp{"vqsetup"};
-    std::string root;
+    vqtest::TempDir tmp_{"vqsetup"};
+    std::string root_;
 };
 
 TEST_F(SetUpTest, InstalledSuiteIsLoadedOncePerRoot) {
     ::SetUp setup;
-    EXPECT_EQ(-1, setup.getInstalledProducts(VqString((tmp.path() + "/none").c_str())));
-    ASSERT_EQ(0, setup.getInstalledProducts(VqString(root.c_str())));
+    EXPECT_EQ(-1, setup.getInstalledProducts(VqString((tmp_.path() + "/none").c_str())));
+    ASSERT_EQ(0, setup.getInstalledProducts(VqString(root_.c_str())));
     EXPECT_EQ(3, setup.oldFarrowend()->numComponents());
     const int leaves = setup.oldComponents->count;
     EXPECT_GT(leaves, 0);
-    EXPECT_EQ(root, text(setup.installedInfo.get("ServerRoot")));
+    EXPECT_EQ(root_, text(setup.installedInfo.get("ServerRoot")));
     EXPECT_EQ("ldap://127.0.0.1:3890/o=QuenthalRoot",
               text(setup.installedInfo.get("ConfigDirectoryLdapURL")));
     EXPECT_EQ("admin", text(setup.installedInfo.get("ConfigDirectoryAdminID")));
     EXPECT_EQ("example.test", text(setup.installedInfo.get("AdminDomain")));
     // The same root again: nothing is read.
-    unlink((root + "/setup/setup.inf").c_str());
-    EXPECT_EQ(0, setup.getInstalledProducts(VqString(root.c_str())));
+    unlink((root_ + "/setup/setup.inf").c_str());
+    EXPECT_EQ(0, setup.getInstalledProducts(VqString(root_.c_str())));
     EXPECT_EQ(leaves, setup.oldComponents->count);
     // Another root without setup.inf: -1, the earlier suite is dropped, and the root is kept.
-    const std::string other = tmp.path() + "/other";
+    const std::string other = tmp_.path() + "/other";
     mkdir(other.c_str(), 0755);
     EXPECT_EQ(-1, setup.getInstalledProducts(VqString(other.c_str())));
     EXPECT_EQ(0, setup.oldComponents->count);
@@ -82,20 +82,20 @@ TEST_F(SetUpTest, ExistingLdapCheckCopiesAUsableRecord) {
     ::SetUp setup;
     NVPair answers;
     setup.answers = &answers;
-    ASSERT_EQ(0, setup.getInstalledProducts(VqString(root.c_str())));
+    ASSERT_EQ(0, setup.getInstalledProducts(VqString(root_.c_str())));
     EXPECT_EQ(0, setup.existingLdapCheck());
     EXPECT_EQ("ldap://127.0.0.1:3890/o=QuenthalRoot", text(answers.get("ConfigDirectoryLdapURL")));
     EXPECT_EQ("admin", text(answers.get("ConfigDirectoryAdminID")));
     EXPECT_EQ("example.test", text(answers.get("AdminDomain")));
     // A recorded URL that is no LDAP URL leaves the answers as they are.
-    writeFile(root + "/shared/config/ldap.conf", "ConfigURL http://x/\nAdminDomain: other\n");
+    writeFile(root_ + "/shared/config/ldap.conf", "ConfigURL http://x/\nAdminDomain: other\n");
     answers.clear();
     EXPECT_EQ(-1, setup.existingLdapCheck());
     EXPECT_TRUE(answers.isEmpty());
 }
 
 TEST_F(SetUpTest, DirectoriesAndUserDefaults) {
-    const std::string home = tmp.path() + "/home";
+    const std::string home = tmp_.path() + "/home";
     mkdir(home.c_str(), 0755);
     writeFile(home + "/.vqsetup-default", "[General]\nServerRoot=   /opt/vq\n");
     std::string oldHome = std::getenv("HOME") ? std::getenv("HOME") : "";
@@ -113,14 +113,14 @@ TEST_F(SetUpTest, DirectoriesAndUserDefaults) {
 TEST_F(SetUpTest, TemporaryDirectoryWhenTheWorkingOneIsNotWritable) {
     vqtest::ChildResult r = vqtest::runInChild([&] {
         // A working directory that went away cannot be written, whoever runs the test.
-        const std::string gone = tmp.path() + "/gone";
+        const std::string gone = tmp_.path() + "/gone";
         mkdir(gone.c_str(), 0755);
         if (chdir(gone.c_str()) != 0 || rmdir(gone.c_str()) != 0) std::exit(3);
-        setenv("TMPDIR", tmp.path().c_str(), 1);
+        setenv("TMPDIR", tmp_.path().c_str(), 1);
         ::SetUp setup;
         std::printf("%s\n", text(setup.tempDir).c_str());
     });
-    EXPECT_EQ(tmp.path() + "\n", r.out);
+    EXPECT_EQ(tmp_.path() + "\n", r.out);
 }
 
 TEST(SetUpDirectory, VerifyLdapUserGivesThePageTexts) {
@@ -182,7 +182,7 @@ TEST(SetUpDirectory, VerifyLdapServerReportsOnlyUrlSuffixAndReachability) {
 }
 
 TEST_F(SetUpTest, TerminateRemovesTheAnswerFileAndLeavesScreenMode) {
-    const std::string answers = tmp.path() + "/answers";
+    const std::string answers = tmp_.path() + "/answers";
     writeFile(answers, "x");
     vqtest::ChildResult r = vqtest::runInChild([&] {
         setenv("TERM", "vt100", 1);

@@ -50,28 +50,28 @@ const char* text(const char* s) {
 class SetupkitConfigTree : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(dir.ok);
+        ASSERT_TRUE(dir_.ok);
         vqdir::setSleeper(countSleep);
         vqdir::setClock(fixedClock);
         sleeps = 0;
-        admin = connect("admin");
-        ASSERT_NE(admin, nullptr);
+        admin_ = connect("admin");
+        ASSERT_NE(admin_, nullptr);
     }
     void TearDown() override {
-        setupDestroyLdap(admin);
+        setupDestroyLdap(admin_);
         vqdir::setSleeper(nullptr);
         vqdir::setClock(nullptr);
     }
     Ldap* connect(const char* user) {
         Ldap* ld = nullptr;
-        EXPECT_EQ(setupCreateLdap(&ld, dir.urlFor("o=QuenthalRoot").c_str(), user,
-                                  dir.userPassword.c_str(), nullptr, nullptr),
+        EXPECT_EQ(setupCreateLdap(&ld, dir_.urlFor("o=QuenthalRoot").c_str(), user,
+                                  dir_.userPassword.c_str(), nullptr, nullptr),
                   0);
         return ld;
     }
 
-    const kitdirtest::KitDirectory& dir = kitDirectory();
-    Ldap* admin = nullptr;
+    const kitdirtest::KitDirectory& dir_ = kitDirectory();
+    Ldap* admin_ = nullptr;
 };
 
 TEST(SetupkitDirectoryText, NamesFromOutsideStayValues) {
@@ -94,50 +94,50 @@ TEST(SetupkitDirectoryText, NamesFromOutsideStayValues) {
 TEST_F(SetupkitConfigTree, InstallFrameworkPreparesTheDomainOnce) {
     const std::string prefs = "ou=Global Preferences,ou=example.test,o=QuenthalRoot";
     const std::string probe = "cn=Delete Me,ou=example.test,o=QuenthalRoot";
-    dir.removeTree(prefs);
-    EXPECT_EQ(setupInstallFramework(admin, "nowhere.test"), 155);
-    EXPECT_EQ(setupCheckAdminDomain(admin, "nowhere.test"), 153);
-    EXPECT_EQ(setupCheckAdminDomain(admin, "example.test"), 0);
-    EXPECT_EQ(setupCheckAdminDomain(admin, nullptr), 144);
+    dir_.removeTree(prefs);
+    EXPECT_EQ(setupInstallFramework(admin_, "nowhere.test"), 155);
+    EXPECT_EQ(setupCheckAdminDomain(admin_, "nowhere.test"), 153);
+    EXPECT_EQ(setupCheckAdminDomain(admin_, "example.test"), 0);
+    EXPECT_EQ(setupCheckAdminDomain(admin_, nullptr), 144);
 
     // A reader may not write: nothing is written.
     Ldap* viewer = connect("viewer");
     ASSERT_NE(viewer, nullptr);
     EXPECT_EQ(setupInstallFramework(viewer, "example.test"), 50);
-    EXPECT_EQ(dir.search(prefs), "");
-    EXPECT_EQ(dir.search(probe), "");
+    EXPECT_EQ(dir_.search(prefs), "");
+    EXPECT_EQ(dir_.search(probe), "");
 
-    ASSERT_EQ(setupInstallFramework(admin, "example.test"), 0);
-    std::string first = dir.search(prefs);
+    ASSERT_EQ(setupInstallFramework(admin_, "example.test"), 0);
+    std::string first = dir_.search(prefs);
     EXPECT_TRUE(has(first, std::string("aci: ") + DEFAULT_GLOBAL_PREFS_ACI + "\n")) << first;
     EXPECT_TRUE(
         has(first, "description: Default branch for Quenthal Server Products Global Preferences"))
         << first;
-    EXPECT_EQ(dir.search(probe), "");
+    EXPECT_EQ(dir_.search(probe), "");
 
     // Another rule on the entry and a probe left over from an earlier run.
     ASSERT_EQ(
         vqtest::runCommand(
-            "ldapmodify -x -H " + vqtest::quote(dir.url) + " -D " + vqtest::quote(dir.rootDN) +
-                " -w " + vqtest::quote(dir.rootPassword) + " >/dev/null 2>&1",
+            "ldapmodify -x -H " + vqtest::quote(dir_.url) + " -D " + vqtest::quote(dir_.rootDN) +
+                " -w " + vqtest::quote(dir_.rootPassword) + " >/dev/null 2>&1",
             "dn: " + prefs + "\nchangetype: modify\nadd: aci\naci: (targetattr=*)(extra)\n")
             .status,
         0);
-    ASSERT_EQ(dir.modify("dn: " + probe + "\nobjectClass: vqResourceRef\ncn: Delete Me\n"), 0);
+    ASSERT_EQ(dir_.modify("dn: " + probe + "\nobjectClass: vqResourceRef\ncn: Delete Me\n"), 0);
     // The leftover probe does not make the reader look able to write.
     EXPECT_EQ(setupIsSubTreeWritable(viewer, "ou=example.test,o=QuenthalRoot"), 50);
     setupDestroyLdap(viewer);
-    ASSERT_EQ(setupInstallFramework(admin, "example.test"), 0);
-    std::string second = dir.search(prefs);
+    ASSERT_EQ(setupInstallFramework(admin_, "example.test"), 0);
+    std::string second = dir_.search(prefs);
     EXPECT_EQ(countOf(second, "aci: "), 1u) << second;
     EXPECT_TRUE(has(second, std::string("aci: ") + DEFAULT_GLOBAL_PREFS_ACI + "\n")) << second;
-    EXPECT_EQ(dir.search(probe), "");
+    EXPECT_EQ(dir_.search(probe), "");
     EXPECT_EQ(sleeps, 0);
 
     // Without a domain, the servers' container is prepared.
-    EXPECT_EQ(setupInstallFramework(admin, nullptr), 0);
-    EXPECT_NE(dir.search("ou=Global Preferences,ou=QuenthalServers,o=QuenthalRoot"), "");
-    dir.removeTree("ou=Global Preferences,ou=QuenthalServers,o=QuenthalRoot");
+    EXPECT_EQ(setupInstallFramework(admin_, nullptr), 0);
+    EXPECT_NE(dir_.search("ou=Global Preferences,ou=QuenthalServers,o=QuenthalRoot"), "");
+    dir_.removeTree("ou=Global Preferences,ou=QuenthalServers,o=QuenthalRoot");
 }
 
 TEST_F(SetupkitConfigTree, WithoutTheConfigurationRoot) {
@@ -148,49 +148,49 @@ TEST_F(SetupkitConfigTree, WithoutTheConfigurationRoot) {
     EXPECT_EQ(setupVerifyAdminDomain(url.c_str(), "example.test"), 149);
     std::string log = server.finish();
     EXPECT_EQ(log.find("modify"), std::string::npos) << log;
-    EXPECT_EQ(setupVerifyAdminDomain(dir.urlFor("o=QuenthalRoot").c_str(), "example.test"), 0);
+    EXPECT_EQ(setupVerifyAdminDomain(dir_.urlFor("o=QuenthalRoot").c_str(), "example.test"), 0);
     std::string closed = "ldap://127.0.0.1:" + std::to_string(vqtest::closedPort()) + "/o=x";
     EXPECT_EQ(setupVerifyAdminDomain(closed.c_str(), "example.test"), 151);
 }
 
 TEST_F(SetupkitConfigTree, GuessesTheFirstDomain) {
     // The server's first domain, as ldapsearch sees it.
-    std::string listed = dir.search("o=QuenthalRoot", "one", "(objectClass=vqAdminDomain)", "ou");
+    std::string listed = dir_.search("o=QuenthalRoot", "one", "(objectClass=vqAdminDomain)", "ou");
     size_t at = listed.find("\nou: ");
     ASSERT_NE(at, std::string::npos);
     std::string first = listed.substr(at + 5, listed.find('\n', at + 5) - at - 5);
-    char* guessed = setupGuessAdminDomainName(dir.urlFor("o=QuenthalRoot").c_str(), "admin",
-                                              dir.userPassword.c_str());
+    char* guessed = setupGuessAdminDomainName(dir_.urlFor("o=QuenthalRoot").c_str(), "admin",
+                                              dir_.userPassword.c_str());
     EXPECT_STREQ(text(guessed), first.c_str());
     free(guessed);
-    EXPECT_EQ(guessAdminDomainName(dir.urlFor("o=QuenthalRoot").c_str(), "admin", "wrong"),
+    EXPECT_EQ(guessAdminDomainName(dir_.urlFor("o=QuenthalRoot").c_str(), "admin", "wrong"),
               nullptr);
     EXPECT_EQ(setupGuessAdminDomainName(nullptr, nullptr, nullptr), nullptr);
 }
 
 TEST_F(SetupkitConfigTree, UserDirectoryRoundTrips) {
     const std::string domain = "ou=ud.test,o=QuenthalRoot";
-    dir.removeTree(domain);
-    ASSERT_EQ(dir.modify("dn: " + domain +
-                         "\nobjectClass: organizationalUnit\nobjectClass: vqAdminDomain\n\n"
-                         "dn: ou=Global Preferences," +
-                         domain + "\nobjectClass: organizationalUnit\n"),
+    dir_.removeTree(domain);
+    ASSERT_EQ(dir_.modify("dn: " + domain +
+                          "\nobjectClass: organizationalUnit\nobjectClass: vqAdminDomain\n\n"
+                          "dn: ou=Global Preferences," +
+                          domain + "\nobjectClass: organizationalUnit\n"),
               0);
-    EXPECT_EQ(setupAddGlobalUserDirectory(admin, "ud.test", nullptr, nullptr, nullptr), 144);
-    ASSERT_EQ(setupAddGlobalUserDirectory(admin, "ud.test", "ldap://h1:389 h2:389 h3:389/o=x",
+    EXPECT_EQ(setupAddGlobalUserDirectory(admin_, "ud.test", nullptr, nullptr, nullptr), 144);
+    ASSERT_EQ(setupAddGlobalUserDirectory(admin_, "ud.test", "ldap://h1:389 h2:389 h3:389/o=x",
                                           "cn=binder", "bind-secret"),
               0);
-    std::string stored = dir.search("cn=UserDirectory,ou=Global Preferences," + domain);
+    std::string stored = dir_.search("cn=UserDirectory,ou=Global Preferences," + domain);
     EXPECT_TRUE(has(stored, "vqDirectoryURL: ldap://h1:389/o=x\n")) << stored;
     EXPECT_TRUE(has(stored, "vqDirectoryFailoverList: h2:389 h3:389\n")) << stored;
     EXPECT_TRUE(has(stored, "vqBindDN: cn=binder\n")) << stored;
     // An existing entry is left as it is.
-    EXPECT_EQ(setupAddGlobalUserDirectory(admin, "ud.test", "ldap://other:1/o=y", nullptr, nullptr),
-              0);
+    EXPECT_EQ(
+        setupAddGlobalUserDirectory(admin_, "ud.test", "ldap://other:1/o=y", nullptr, nullptr), 0);
     char* url = nullptr;
     char* bindDN = nullptr;
     char* bindPassword = nullptr;
-    ASSERT_EQ(getGlobalUserDirectory(admin, "ud.test", &url, &bindDN, &bindPassword), 0);
+    ASSERT_EQ(getGlobalUserDirectory(admin_, "ud.test", &url, &bindDN, &bindPassword), 0);
     EXPECT_STREQ(text(url), "ldap://h1:389 h2:389 h3:389/o=x");
     EXPECT_STREQ(text(bindDN), "cn=binder");
     EXPECT_STREQ(text(bindPassword), "bind-secret");
@@ -198,46 +198,46 @@ TEST_F(SetupkitConfigTree, UserDirectoryRoundTrips) {
     free(bindDN);
     free(bindPassword);
 
-    dir.removeTree("cn=UserDirectory,ou=Global Preferences," + domain);
+    dir_.removeTree("cn=UserDirectory,ou=Global Preferences," + domain);
     ASSERT_EQ(
-        setupAddGlobalUserDirectory(admin, domain.c_str(), "ldap://h1:389/o=x", nullptr, nullptr),
+        setupAddGlobalUserDirectory(admin_, domain.c_str(), "ldap://h1:389/o=x", nullptr, nullptr),
         0);
-    stored = dir.search("cn=UserDirectory,ou=Global Preferences," + domain);
+    stored = dir_.search("cn=UserDirectory,ou=Global Preferences," + domain);
     EXPECT_TRUE(has(stored, "vqDirectoryFailoverList:\n")) << stored;
     EXPECT_FALSE(has(stored, "vqBindDN")) << stored;
     url = nullptr;
-    ASSERT_EQ(setupGetGlobalUserDirectory(admin, "ud.test", &url, nullptr, nullptr), 0);
+    ASSERT_EQ(setupGetGlobalUserDirectory(admin_, "ud.test", &url, nullptr, nullptr), 0);
     EXPECT_STREQ(text(url), "ldap://h1:389/o=x");
     free(url);
     url = strdup("stale");
     free(url);
-    EXPECT_EQ(setupGetGlobalUserDirectory(admin, "nowhere.test", &url, nullptr, nullptr), 153);
+    EXPECT_EQ(setupGetGlobalUserDirectory(admin_, "nowhere.test", &url, nullptr, nullptr), 153);
     EXPECT_EQ(url, nullptr);
-    dir.removeTree(domain);
+    dir_.removeTree(domain);
 }
 
 // The entries of an installation, in the version-4 form slapd gets (it publishes no version).
 TEST_F(SetupkitConfigTree, InstallationEntriesAreWrittenAndRemoved) {
     const std::string domainDN = "ou=sie.test,o=QuenthalRoot";
-    dir.removeTree(domainDN);
-    ASSERT_EQ(dir.modify("dn: " + domainDN +
-                         "\nobjectClass: organizationalUnit\nobjectClass: vqAdminDomain\n"),
+    dir_.removeTree(domainDN);
+    ASSERT_EQ(dir_.modify("dn: " + domainDN +
+                          "\nobjectClass: organizationalUnit\nobjectClass: vqAdminDomain\n"),
               0);
-    ASSERT_STREQ(setupGetServerVersion(admin), "4.0");
-    ASSERT_EQ(setupInstallFramework(admin, "sie.test"), 0);
+    ASSERT_STREQ(setupGetServerVersion(admin_), "4.0");
+    ASSERT_EQ(setupInstallFramework(admin_, "sie.test"), 0);
     ASSERT_EQ(setupAddGlobalUserDirectory(
-                  admin, "sie.test", "ldap://users.example.test:389/dc=users", nullptr, nullptr),
+                  admin_, "sie.test", "ldap://users.example.test:389/dc=users", nullptr, nullptr),
               0);
 
     const char* host = "host1.example.test";
     // A product name with the characters that would end a DN value, a filter or a rule.
     const char* productName = "Suite \"X\", (beta)";
     auto make = [&](LdapEntry*& server, LdapEntry*& product) {
-        product = setupCreateLdapEntry(admin);
+        product = setupCreateLdapEntry(admin_);
         setupAddLdapAttribute(product, "objectclass", "top");
         setupAddLdapAttribute(product, "cn", productName);
         setupAddLdapAttribute(product, "vqProductVersion", "7.1");
-        server = setupCreateLdapEntry(admin);
+        server = setupCreateLdapEntry(admin_);
         setupAddLdapAttribute(server, "objectclass", "quenthalServer");
         setupAddLdapAttribute(server, "vqServerID", "ds-main");
         setupAddLdapAttribute(server, "serverProductName", "Directory");
@@ -246,7 +246,7 @@ TEST_F(SetupkitConfigTree, InstallationEntriesAreWrittenAndRemoved) {
     LdapEntry* product = nullptr;
     make(server, product);
     EXPECT_EQ(setupCreateSIE(server, product, host, nullptr, "sie.test"), 144);
-    LdapEntry* plain = setupCreateLdapEntry(admin);
+    LdapEntry* plain = setupCreateLdapEntry(admin_);
     setupAddLdapAttribute(plain, "objectclass", "top");
     EXPECT_EQ(setupCreateSIE(plain, product, host, "/opt/suite", "sie.test"), 154);
     setupDestroyLdapEntry(plain);
@@ -260,16 +260,16 @@ TEST_F(SetupkitConfigTree, InstallationEntriesAreWrittenAndRemoved) {
     const std::string adminServerDN =
         "cn=admin-serv-host1, cn=Quenthal Administration Server, cn=Server Group, "
         "cn=host1.example.test, ou=sie.test, o=QuenthalRoot";
-    std::string hostEntry = dir.search(hostDN);
+    std::string hostEntry = dir_.search(hostDN);
     EXPECT_TRUE(has(hostEntry, "objectClass: vqHost")) << hostEntry;
     EXPECT_TRUE(has(hostEntry, "uniqueMember: " + groupDN)) << hostEntry;
     EXPECT_FALSE(has(hostEntry, "aci:")) << hostEntry;  // version 4
-    std::string domainEntry = dir.search(domainDN);
+    std::string domainEntry = dir_.search(domainDN);
     EXPECT_TRUE(has(domainEntry,
                     "aci: (targetattr=*)(targetfilter=(ou=sie.test))(version 3.0; acl \"Enable "
                     "anonymous access\"; allow(read,search) userdn=\"ldap:///anyone\";)\n"))
         << domainEntry;
-    std::string group = dir.search(groupDN);
+    std::string group = dir_.search(groupDN);
     EXPECT_TRUE(has(group, "vqConfigRoot: /opt/suite")) << group;
     EXPECT_TRUE(has(group, "vqAdminGroupName: Server Group")) << group;
     EXPECT_TRUE(
@@ -277,11 +277,11 @@ TEST_F(SetupkitConfigTree, InstallationEntriesAreWrittenAndRemoved) {
         << group;
     EXPECT_EQ(countOf(group, "aci: "), 1u) << group;
     EXPECT_TRUE(has(group, "uniqueMember: " + productDN)) << group;
-    std::string productEntry = dir.search(productDN);
+    std::string productEntry = dir_.search(productDN);
     EXPECT_TRUE(has(productEntry, "cn: Suite \"X\", (beta)\n")) << productEntry;
     EXPECT_TRUE(has(productEntry, "installationTimeStamp: " + vqdir::timeStamp())) << productEntry;
     EXPECT_TRUE(has(productEntry, "uniqueMember: " + serverDN)) << productEntry;
-    std::string serverEntry = dir.search(serverDN);
+    std::string serverEntry = dir_.search(serverDN);
     EXPECT_TRUE(has(serverEntry, "serverHostname: host1.example.test")) << serverEntry;
     const std::string kitServerDN =
         "cn=ds-main, cn=Suite \\22X\\22\\2C (beta), cn=Server Group, cn=host1.example.test, "
@@ -294,27 +294,28 @@ TEST_F(SetupkitConfigTree, InstallationEntriesAreWrittenAndRemoved) {
 
     // The installation's user directory: through the group's reference to the domain's.
     char* url = nullptr;
-    ASSERT_EQ(getLocalUserDirectory(admin, "sie.test", host, "/opt/suite", &url, nullptr, nullptr),
+    ASSERT_EQ(getLocalUserDirectory(admin_, "sie.test", host, "/opt/suite", &url, nullptr, nullptr),
               0);
     EXPECT_STREQ(text(url), "ldap://users.example.test:389/dc=users");
     free(url);
     EXPECT_EQ(
-        setupGetLocalUserDirectory(admin, "sie.test", host, "/opt/none", &url, nullptr, nullptr),
+        setupGetLocalUserDirectory(admin_, "sie.test", host, "/opt/none", &url, nullptr, nullptr),
         153);
-    EXPECT_EQ(setupGetUserDirectory(admin, kitServerDN.c_str(), &url, nullptr, nullptr), 153);
+    EXPECT_EQ(setupGetUserDirectory(admin_, kitServerDN.c_str(), &url, nullptr, nullptr), 153);
 
     // Version attributes.
-    LdapEntry* values = setupCreateLdapEntry(admin);
+    LdapEntry* values = setupCreateLdapEntry(admin_);
     setupAddLdapAttribute(values, "vqVendor", "Vandrel");
     setupAddLdapAttribute(values, "vqBuildNumber", "2026.351");
-    EXPECT_EQ(setupUpdateISIEVersionInfo(admin, values, productName, "nohost.example.test",
+    EXPECT_EQ(setupUpdateISIEVersionInfo(admin_, values, productName, "nohost.example.test",
                                          "/opt/suite", "sie.test"),
               0);
     EXPECT_EQ(
-        setupUpdateISIEVersionInfo(admin, values, productName, host, "/opt/suite", "nowhere.test"),
+        setupUpdateISIEVersionInfo(admin_, values, productName, host, "/opt/suite", "nowhere.test"),
         155);
-    ASSERT_EQ(updateISIEVersionInfo(admin, values, productName, host, "/opt/suite", "sie.test"), 0);
-    productEntry = dir.search(productDN);
+    ASSERT_EQ(updateISIEVersionInfo(admin_, values, productName, host, "/opt/suite", "sie.test"),
+              0);
+    productEntry = dir_.search(productDN);
     EXPECT_TRUE(has(productEntry, "vqVendor: Vandrel\n")) << productEntry;
     EXPECT_TRUE(has(productEntry, "vqBuildNumber: 2026.351\n")) << productEntry;
     // Attributes the values lack are removed.
@@ -322,33 +323,73 @@ TEST_F(SetupkitConfigTree, InstallationEntriesAreWrittenAndRemoved) {
     setupDestroyLdapEntry(values);
 
     // A second installation on the host: its group takes the next free name.
-    ASSERT_EQ(dir.modify("dn: cn=Server Group (2)," + hostDN +
-                         "\nobjectClass: vqResourceRef\ncn: Server Group (2)\n"),
+    ASSERT_EQ(dir_.modify("dn: cn=Server Group (2)," + hostDN +
+                          "\nobjectClass: vqResourceRef\ncn: Server Group (2)\n"),
               0);
     LdapEntry* server2 = nullptr;
     LdapEntry* product2 = nullptr;
     make(server2, product2);
     ASSERT_EQ(setupCreateSIE(server2, product2, host, "/opt/other", "sie.test"), 0);
-    EXPECT_NE(dir.search("cn=ds-main,cn=Suite \\22X\\22\\2C (beta),cn=Server Group (3)," + hostDN),
+    EXPECT_NE(dir_.search("cn=ds-main,cn=Suite \\22X\\22\\2C (beta),cn=Server Group (3)," + hostDN),
               "");
 
     // Removal prunes the parents left empty, up to the host, which still has groups.
-    EXPECT_EQ(setupRemoveSIE(admin, (serverDN + "x").c_str(), 1), 150);
-    ASSERT_EQ(removeSIE(admin, kitServerDN.c_str(), 1), 0);
-    EXPECT_EQ(dir.search(productDN), "");
-    EXPECT_EQ(dir.search(groupDN), "");
-    EXPECT_NE(dir.search(hostDN), "");
-    EXPECT_NE(dir.search("cn=Server Group (3)," + hostDN), "");
+    EXPECT_EQ(setupRemoveSIE(admin_, (serverDN + "x").c_str(), 1), 150);
+    ASSERT_EQ(removeSIE(admin_, kitServerDN.c_str(), 1), 0);
+    EXPECT_EQ(dir_.search(productDN), "");
+    EXPECT_EQ(dir_.search(groupDN), "");
+    EXPECT_NE(dir_.search(hostDN), "");
+    EXPECT_NE(dir_.search("cn=Server Group (3)," + hostDN), "");
     // Removing an entry below a subtree that is not the configuration root's stops at once.
-    EXPECT_EQ(setupRemoveISIE(admin, "uid=juser,dc=users,dc=test"), 0);
-    EXPECT_NE(dir.search("uid=juser,dc=users,dc=test"), "");
+    EXPECT_EQ(setupRemoveISIE(admin_, "uid=juser,dc=users,dc=test"), 0);
+    EXPECT_NE(dir_.search("uid=juser,dc=users,dc=test"), "");
 
     for (LdapEntry* e : {server, product, server2, product2}) setupDestroyLdapEntry(e);
-    dir.removeTree(domainDN);
+    dir_.removeTree(domainDN);
+}
+
+// The product is written below a server group that the administrator may not change: the group
+// cannot record the product among its members, and that failed write is the installation's result
+// (the server entry is not written).
+TEST_F(SetupkitConfigTree, AProductTheGroupCannotRecordFailsTheInstallation) {
+    const std::string domainDN = "ou=held.test,o=QuenthalRoot";
+    const std::string hostDN = "cn=held.example.test," + domainDN;
+    const std::string groupDN = "cn=Server Group," + hostDN;
+    dir_.removeTree(domainDN);
+    ASSERT_EQ(dir_.modify("dn: " + domainDN +
+                          "\nobjectClass: organizationalUnit\nobjectClass: vqAdminDomain\n\n"
+                          "dn: " +
+                          hostDN +
+                          "\nobjectClass: groupOfUniqueNames\nobjectClass: vqHost\n"
+                          "cn: held.example.test\n\n"
+                          "dn: " +
+                          groupDN +
+                          "\nobjectClass: vqAdminGroup\ncn: Server Group\n"
+                          "vqAdminGroupName: Server Group\nvqConfigRoot: /opt/held\n"),
+              0);
+    LdapEntry* product = setupCreateLdapEntry(admin_);
+    setupAddLdapAttribute(product, "objectclass", "top");
+    setupAddLdapAttribute(product, "cn", "Held Suite");
+    setupAddLdapAttribute(product, "vqProductVersion", "7.1");
+    LdapEntry* server = setupCreateLdapEntry(admin_);
+    setupAddLdapAttribute(server, "objectclass", "quenthalServer");
+    setupAddLdapAttribute(server, "vqServerID", "ds-held");
+
+    EXPECT_EQ(setupCreateSIE(server, product, "held.example.test", "/opt/held", "held.test"),
+              LDAP_INSUFFICIENT_ACCESS);
+    const std::string productDN = "cn=Held Suite," + groupDN;
+    EXPECT_NE(dir_.search(productDN), "");
+    std::string group = dir_.search(groupDN);
+    EXPECT_FALSE(has(group, "uniqueMember: " + productDN)) << group;
+    EXPECT_EQ(dir_.search("cn=ds-held," + productDN), "");
+
+    setupDestroyLdapEntry(server);
+    setupDestroyLdapEntry(product);
+    dir_.removeTree(domainDN);
 }
 
 TEST_F(SetupkitConfigTree, AccessRuleForAConfigurationEntry) {
-    LdapEntry* entry = setupCreateLdapEntry(admin);
+    LdapEntry* entry = setupCreateLdapEntry(admin_);
     EXPECT_EQ(setupCreateACIForConfigEntry(entry, nullptr), 144);
     ASSERT_EQ(createACIForConfigEntry(entry, "cn=Group, o=QuenthalRoot"), 0);
     char** all = getLdapAttributes(entry, "aci");
@@ -359,7 +400,7 @@ TEST_F(SetupkitConfigTree, AccessRuleForAConfigurationEntry) {
     EXPECT_EQ(all[1], nullptr);
     freeLdapAttributes(entry, all);
     setupDestroyLdapEntry(entry);
-    EXPECT_EQ(setupCreateSuffix(admin, nullptr), 0);
+    EXPECT_EQ(setupCreateSuffix(admin_, nullptr), 0);
 }
 
 }  // namespace

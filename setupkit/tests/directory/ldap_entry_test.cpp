@@ -27,31 +27,31 @@ bool has(const std::string& text, const std::string& part) {
 class SetupkitLdapEntry : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(dir.ok);
-        base =
+        ASSERT_TRUE(dir_.ok);
+        base_ =
             "ou=" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
             ",o=QuenthalRoot";
-        dir.removeTree(base);
-        ASSERT_EQ(dir.modify("dn: " + base + "\nobjectClass: organizationalUnit\n"), 0);
+        dir_.removeTree(base_);
+        ASSERT_EQ(dir_.modify("dn: " + base_ + "\nobjectClass: organizationalUnit\n"), 0);
         LdapError error;
-        ld = std::make_unique<Ldap>(error, dir.urlFor("o=QuenthalRoot").c_str(), "admin",
-                                    dir.userPassword.c_str(), nullptr, nullptr);
+        ld_ = std::make_unique<Ldap>(error, dir_.urlFor("o=QuenthalRoot").c_str(), "admin",
+                                     dir_.userPassword.c_str(), nullptr, nullptr);
         ASSERT_EQ(error.code, 0);
     }
-    void TearDown() override { dir.removeTree(base); }
+    void TearDown() override { dir_.removeTree(base_); }
 
-    std::string at(const std::string& rdn) const { return rdn + "," + base; }
+    std::string at(const std::string& rdn) const { return rdn + "," + base_; }
 
-    const kitdirtest::KitDirectory& dir = kitDirectory();
-    std::string base;
-    std::unique_ptr<Ldap> ld;
+    const kitdirtest::KitDirectory& dir_ = kitDirectory();
+    std::string base_;
+    std::unique_ptr<Ldap> ld_;
 };
 
 TEST_F(SetupkitLdapEntry, ReadsAndWalks) {
-    ASSERT_EQ(dir.modify("dn: " + at("cn=a") + "\nobjectClass: vqResourceRef\ncn: a\n\ndn: " +
-                         at("cn=b") + "\nobjectClass: vqResourceRef\ncn: b\n"),
+    ASSERT_EQ(dir_.modify("dn: " + at("cn=a") + "\nobjectClass: vqResourceRef\ncn: a\n\ndn: " +
+                          at("cn=b") + "\nobjectClass: vqResourceRef\ncn: b\n"),
               0);
-    LdapEntry entry(ld.get());
+    LdapEntry entry(ld_.get());
     EXPECT_EQ(entry.retrieve(at("cn=missing").c_str()).code, 153);
     ASSERT_EQ(entry.retrieve(at("cn=a").c_str()).code, 0);
     EXPECT_EQ(entry.numEntries(), 1);
@@ -61,8 +61,8 @@ TEST_F(SetupkitLdapEntry, ReadsAndWalks) {
     EXPECT_STREQ(entry.entryDN(), at("cn=a").c_str());
     EXPECT_TRUE(entry.checkAttribute("CN", "A"));
 
-    ASSERT_EQ(entry.retrieve("(objectclass=vqResourceRef)", LDAP_SCOPE_ONELEVEL, base.c_str()).code,
-              0);
+    ASSERT_EQ(
+        entry.retrieve("(objectclass=vqResourceRef)", LDAP_SCOPE_ONELEVEL, base_.c_str()).code, 0);
     EXPECT_EQ(entry.numEntries(), 2);
     std::vector<std::string> seen{entry.entryDN()};
     ASSERT_EQ(entry.next().code, 0);
@@ -76,7 +76,7 @@ TEST_F(SetupkitLdapEntry, ReadsAndWalks) {
 }
 
 TEST_F(SetupkitLdapEntry, AttributesInMemory) {
-    LdapEntry entry(ld.get());
+    LdapEntry entry(ld_.get());
     EXPECT_EQ(entry.getAttributeNames(), nullptr);
     entry.addAttribute("description", "One");
     entry.addAttribute("DESCRIPTION", "one");
@@ -108,7 +108,7 @@ TEST_F(SetupkitLdapEntry, AttributesInMemory) {
 }
 
 TEST_F(SetupkitLdapEntry, InsertAddsTopAndRefusesAnEmptyEntry) {
-    LdapEntry entry(ld.get());
+    LdapEntry entry(ld_.get());
     EXPECT_EQ(entry.insert(at("cn=empty").c_str()).code, 148);
     entry.addAttribute("objectclass", "vqResourceRef");
     entry.addAttribute("cn", "x");
@@ -116,27 +116,27 @@ TEST_F(SetupkitLdapEntry, InsertAddsTopAndRefusesAnEmptyEntry) {
     EXPECT_EQ(entry.numEntries(), 1);
     EXPECT_STREQ(entry.entryDN(), at("cn=x").c_str());
     EXPECT_TRUE(entry.checkAttribute("objectclass", "top"));
-    std::string seen = dir.search(at("cn=x"));
+    std::string seen = dir_.search(at("cn=x"));
     EXPECT_TRUE(has(seen, "objectClass: top")) << seen;
     EXPECT_EQ(entry.insert(at("cn=x").c_str()).code, 68);
 }
 
 TEST_F(SetupkitLdapEntry, UpdateMerges) {
-    ASSERT_EQ(dir.modify("dn: " + at("cn=g") +
-                         "\nobjectClass: groupOfUniqueNames\ncn: g\ndescription: old\n"
-                         "uniqueMember: cn=a,o=QuenthalRoot\nuniqueMember: cn=b,o=QuenthalRoot\n"),
+    ASSERT_EQ(dir_.modify("dn: " + at("cn=g") +
+                          "\nobjectClass: groupOfUniqueNames\ncn: g\ndescription: old\n"
+                          "uniqueMember: cn=a,o=QuenthalRoot\nuniqueMember: cn=b,o=QuenthalRoot\n"),
               0);
-    LdapEntry entry(ld.get());
+    LdapEntry entry(ld_.get());
     entry.addAttribute("description", "x");
     EXPECT_EQ(entry.update(at("cn=none").c_str()).code, 153);
-    LdapEntry merge(ld.get());
+    LdapEntry merge(ld_.get());
     // The server's own spelling of a member and a new one in the kit's spelling.
     merge.addAttribute("uniquemember", "cn=b, o=QuenthalRoot");
     merge.addAttribute("uniquemember", "cn=x, o=QuenthalRoot");
     merge.addAttribute("description", "");
     merge.addAttribute("seeAlso", "cn=s");
     ASSERT_EQ(merge.update(at("cn=g").c_str()).code, 0);
-    std::string seen = dir.search(at("cn=g"));
+    std::string seen = dir_.search(at("cn=g"));
     EXPECT_TRUE(has(seen, "uniqueMember: cn=a,o=QuenthalRoot")) << seen;
     EXPECT_TRUE(has(seen, "uniqueMember: cn=b,o=QuenthalRoot")) << seen;
     EXPECT_TRUE(has(seen, "uniqueMember: cn=x,o=QuenthalRoot")) << seen;
@@ -152,16 +152,16 @@ TEST_F(SetupkitLdapEntry, UpdateMerges) {
 }
 
 TEST_F(SetupkitLdapEntry, ReplaceLeavesExactlyTheNewContent) {
-    ASSERT_EQ(dir.modify("dn: " + at("cn=r") +
-                         "\nobjectClass: groupOfUniqueNames\ncn: r\ndescription: old\n"
-                         "aci: (targetattr=*)(version 3.0; acl \"a\"; allow(read) "
-                         "userdn=\"ldap:///anyone\";)\n"),
+    ASSERT_EQ(dir_.modify("dn: " + at("cn=r") +
+                          "\nobjectClass: groupOfUniqueNames\ncn: r\ndescription: old\n"
+                          "aci: (targetattr=*)(version 3.0; acl \"a\"; allow(read) "
+                          "userdn=\"ldap:///anyone\";)\n"),
               0);
-    LdapEntry entry(ld.get());
+    LdapEntry entry(ld_.get());
     entry.addAttribute("objectclass", "groupOfUniqueNames");
     entry.addAttribute("seeAlso", "cn=new");
     ASSERT_EQ(entry.replace(at("cn=r").c_str()).code, 0);
-    std::string seen = dir.search(at("cn=r"));
+    std::string seen = dir_.search(at("cn=r"));
     EXPECT_FALSE(has(seen, "aci:")) << seen;
     EXPECT_FALSE(has(seen, "description")) << seen;
     EXPECT_TRUE(has(seen, "cn: r")) << seen;
@@ -170,13 +170,13 @@ TEST_F(SetupkitLdapEntry, ReplaceLeavesExactlyTheNewContent) {
 }
 
 TEST_F(SetupkitLdapEntry, RenameAndPrint) {
-    ASSERT_EQ(dir.modify("dn: " + at("cn=old") + "\nobjectClass: vqResourceRef\ncn: old\n"), 0);
-    LdapEntry entry(ld.get());
+    ASSERT_EQ(dir_.modify("dn: " + at("cn=old") + "\nobjectClass: vqResourceRef\ncn: old\n"), 0);
+    LdapEntry entry(ld_.get());
     EXPECT_EQ(entry.rename(at("cn=old").c_str(), nullptr).code, 144);
     ASSERT_EQ(entry.rename(at("cn=old").c_str(), "cn=new").code, 0);
     EXPECT_STREQ(entry.entryDN(), ("cn=new, ou=RenameAndPrint, o=QuenthalRoot"));
-    EXPECT_TRUE(has(dir.search(at("cn=new"), "base", "(objectClass=*)", "cn"), "cn: new"));
-    EXPECT_EQ(dir.search(at("cn=old")), "");
+    EXPECT_TRUE(has(dir_.search(at("cn=new"), "base", "(objectClass=*)", "cn"), "cn: new"));
+    EXPECT_EQ(dir_.search(at("cn=old")), "");
 
     ASSERT_EQ(entry.retrieve(at("cn=new").c_str()).code, 0);
     vqtest::TempDir tmp("vqkit-print");

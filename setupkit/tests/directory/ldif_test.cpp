@@ -109,31 +109,31 @@ TEST(SetupkitLdif, BlankHelpers) {
 class SetupkitLdifLoad : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(dir.ok);
+        ASSERT_TRUE(dir_.ok);
         for (const char* ou : {"ou=d,o=QuenthalRoot", "ou=p,o=QuenthalRoot"}) {
-            dir.removeTree(ou);
-            ASSERT_EQ(dir.modify(std::string("dn: ") + ou + "\nobjectClass: organizationalUnit\n"),
+            dir_.removeTree(ou);
+            ASSERT_EQ(dir_.modify(std::string("dn: ") + ou + "\nobjectClass: organizationalUnit\n"),
                       0);
         }
         LdapError error;
-        ld = new Ldap(error, dir.urlFor("o=QuenthalRoot").c_str(), "admin",
-                      dir.userPassword.c_str(), nullptr, nullptr);
+        ld_ = new Ldap(error, dir_.urlFor("o=QuenthalRoot").c_str(), "admin",
+                       dir_.userPassword.c_str(), nullptr, nullptr);
         ASSERT_EQ(error.code, 0);
     }
     void TearDown() override {
-        delete ld;
-        dir.removeTree("ou=d,o=QuenthalRoot");
-        dir.removeTree("ou=p,o=QuenthalRoot");
+        delete ld_;
+        dir_.removeTree("ou=d,o=QuenthalRoot");
+        dir_.removeTree("ou=p,o=QuenthalRoot");
     }
     std::string tree(const std::string& base) const {
-        std::string out = dir.search(base, "sub", "(objectClass=*)", "'*'");
+        std::string out = dir_.search(base, "sub", "(objectClass=*)", "'*'");
         out = std::regex_replace(out, std::regex("ou=[dp],o=QuenthalRoot"), "<base>");
         return std::regex_replace(out, std::regex("\nou: [dp]\n"), "\nou: <base>\n");
     }
 
-    const kitdirtest::KitDirectory& dir = kitDirectory();
-    Ldap* ld = nullptr;
-    vqtest::TempDir tmp{"vqkit-ldif"};
+    const kitdirtest::KitDirectory& dir_ = kitDirectory();
+    Ldap* ld_ = nullptr;
+    vqtest::TempDir tmp_{"vqkit-ldif"};
 };
 
 TEST_F(SetupkitLdifLoad, LoadsAsLdapaddDoes) {
@@ -143,11 +143,11 @@ TEST_F(SetupkitLdifLoad, LoadsAsLdapaddDoes) {
     // and puts them below its base.
     std::string whole =
         std::regex_replace(ldif, std::regex("\ndn: (.*)\n"), "\ndn: $1,ou=p,o=QuenthalRoot\n");
-    ASSERT_EQ(dir.modify(whole), 0);
+    ASSERT_EQ(dir_.modify(whole), 0);
     std::string crlf = std::regex_replace(ldif, std::regex("\n"), "\r\n");
-    vqtest::writeFile(tmp / "crlf.ldif", crlf);
+    vqtest::writeFile(tmp_ / "crlf.ldif", crlf);
     EXPECT_EQ(
-        setupUpdateLdifEntries(ld, "ou=d, o=QuenthalRoot", (tmp / "crlf.ldif").c_str(), nullptr),
+        setupUpdateLdifEntries(ld_, "ou=d, o=QuenthalRoot", (tmp_ / "crlf.ldif").c_str(), nullptr),
         0);
     std::string kit = tree("ou=d,o=QuenthalRoot");
     std::string peer = tree("ou=p,o=QuenthalRoot");
@@ -157,26 +157,28 @@ TEST_F(SetupkitLdifLoad, LoadsAsLdapaddDoes) {
 }
 
 TEST_F(SetupkitLdifLoad, MergesOrReplacesExistingEntries) {
-    ASSERT_EQ(dir.modify("dn: cn=g,ou=d,o=QuenthalRoot\nobjectClass: groupOfUniqueNames\n"
-                         "objectClass: vqApplication\ncn: g\ndescription: kept by a merge\n"
-                         "uniqueMember: cn=a,o=QuenthalRoot\n"),
+    ASSERT_EQ(dir_.modify("dn: cn=g,ou=d,o=QuenthalRoot\nobjectClass: groupOfUniqueNames\n"
+                          "objectClass: vqApplication\ncn: g\ndescription: kept by a merge\n"
+                          "uniqueMember: cn=a,o=QuenthalRoot\n"),
               0);
     vqtest::writeFile(
-        tmp / "g.ldif",
+        tmp_ / "g.ldif",
         "dn: cn=g\nuniquemember: cn=b,o=QuenthalRoot\nvqClassname: com.example.Main\n");
     // The older name merges.
-    EXPECT_EQ(insertLdifEntries(ld, "ou=d, o=QuenthalRoot", (tmp / "g.ldif").c_str(), "suite-1.0"),
-              0);
-    std::string merged = dir.search("cn=g,ou=d,o=QuenthalRoot");
+    EXPECT_EQ(
+        insertLdifEntries(ld_, "ou=d, o=QuenthalRoot", (tmp_ / "g.ldif").c_str(), "suite-1.0"), 0);
+    std::string merged = dir_.search("cn=g,ou=d,o=QuenthalRoot");
     EXPECT_TRUE(has(merged, "uniqueMember: cn=a,o=QuenthalRoot")) << merged;
     EXPECT_TRUE(has(merged, "uniqueMember: cn=b,o=QuenthalRoot")) << merged;
     EXPECT_TRUE(has(merged, "description: kept by a merge")) << merged;
     EXPECT_TRUE(has(merged, "vqClassname: com.example.Main@suite-1.0")) << merged;
 
-    vqtest::writeFile(tmp / "r.ldif", "dn: cn=g\nobjectClass: groupOfUniqueNames\nseeAlso: cn=s\n");
+    vqtest::writeFile(tmp_ / "r.ldif",
+                      "dn: cn=g\nobjectClass: groupOfUniqueNames\nseeAlso: cn=s\n");
     EXPECT_EQ(
-        setupReplaceLdifEntries(ld, "ou=d, o=QuenthalRoot", (tmp / "r.ldif").c_str(), nullptr), 0);
-    std::string replaced = dir.search("cn=g,ou=d,o=QuenthalRoot");
+        setupReplaceLdifEntries(ld_, "ou=d, o=QuenthalRoot", (tmp_ / "r.ldif").c_str(), nullptr),
+        0);
+    std::string replaced = dir_.search("cn=g,ou=d,o=QuenthalRoot");
     EXPECT_TRUE(has(replaced, "cn: g")) << replaced;
     EXPECT_TRUE(has(replaced, "seeAlso: cn=s")) << replaced;
     EXPECT_FALSE(has(replaced, "uniqueMember")) << replaced;
@@ -184,48 +186,49 @@ TEST_F(SetupkitLdifLoad, MergesOrReplacesExistingEntries) {
 }
 
 TEST_F(SetupkitLdifLoad, AFailingRecordIsLoggedAndTheRestLoad) {
-    std::string log = tmp / "install.log";
+    std::string log = tmp_ / "install.log";
     ASSERT_EQ(setupSetLogFile(log.c_str()), 1);
     vqtest::writeFile(
-        tmp / "three.ldif",
+        tmp_ / "three.ldif",
         "dn: cn=one\nobjectClass: vqResourceRef\ncn: one\n\n"
         "dn: cn=two\nobjectClass: vqResourceRef\ncn: two\nnoSuchAttribute: x\n\n"
         "dn: cn=three\nobjectClass: vqResourceRef\ncn: three\n\n"
         "dn: cn=four\nobjectClass: vqResourceRef\ncn: four\nphoto:< file:///etc/passwd\n");
     // The result is the last record's: here the refused one.
     EXPECT_EQ(
-        setupUpdateLdifEntries(ld, "ou=d, o=QuenthalRoot", (tmp / "three.ldif").c_str(), nullptr),
+        setupUpdateLdifEntries(ld_, "ou=d, o=QuenthalRoot", (tmp_ / "three.ldif").c_str(), nullptr),
         21);
     std::string text = vqtest::readFile(log);
     EXPECT_TRUE(has(text, "[ldif] Fatal updating dn: cn=two, ou=d, o=QuenthalRoot")) << text;
     EXPECT_TRUE(has(text, "cn=four, ou=d, o=QuenthalRoot")) << text;
-    std::string loaded = dir.search("ou=d,o=QuenthalRoot", "one", "(objectClass=*)", "1.1");
+    std::string loaded = dir_.search("ou=d,o=QuenthalRoot", "one", "(objectClass=*)", "1.1");
     EXPECT_TRUE(has(loaded, "cn=one")) << loaded;
     EXPECT_FALSE(has(loaded, "cn=two")) << loaded;
     EXPECT_TRUE(has(loaded, "cn=three")) << loaded;
     EXPECT_FALSE(has(loaded, "cn=four")) << loaded;
 
     // Without its fourth record the file's result is the third's.
-    vqtest::writeFile(tmp / "two.ldif",
+    vqtest::writeFile(tmp_ / "two.ldif",
                       "dn: cn=five\nobjectClass: vqResourceRef\ncn: five\nnoSuchAttribute: x\n\n"
                       "dn: cn=six\nobjectClass: vqResourceRef\ncn: six\n");
     EXPECT_EQ(
-        setupUpdateLdifEntries(ld, "ou=d, o=QuenthalRoot", (tmp / "two.ldif").c_str(), nullptr), 0);
-    EXPECT_EQ(setupUpdateLdifEntries(nullptr, nullptr, (tmp / "two.ldif").c_str(), nullptr), 144);
-    EXPECT_EQ(setupUpdateLdifEntries(ld, nullptr, (tmp / "missing.ldif").c_str(), nullptr), 144);
+        setupUpdateLdifEntries(ld_, "ou=d, o=QuenthalRoot", (tmp_ / "two.ldif").c_str(), nullptr),
+        0);
+    EXPECT_EQ(setupUpdateLdifEntries(nullptr, nullptr, (tmp_ / "two.ldif").c_str(), nullptr), 144);
+    EXPECT_EQ(setupUpdateLdifEntries(ld_, nullptr, (tmp_ / "missing.ldif").c_str(), nullptr), 144);
 }
 
 TEST_F(SetupkitLdifLoad, PluginLoaderConnectsLoadsAndDisconnects) {
-    vqtest::writeFile(tmp / "plugin.ldif",
+    vqtest::writeFile(tmp_ / "plugin.ldif",
                       "dn: cn=plugin\nobjectClass: vqResourceRef\ncn: plugin\n");
-    std::string url = dir.urlFor("o=QuenthalRoot");
+    std::string url = dir_.urlFor("o=QuenthalRoot");
     EXPECT_EQ(setupInsertPluginLdifEntries(url.c_str(), "ou=d, o=QuenthalRoot", "admin", "wrong",
-                                           (tmp / "plugin.ldif").c_str()),
+                                           (tmp_ / "plugin.ldif").c_str()),
               146);
     EXPECT_EQ(insertPluginLdifEntries(url.c_str(), "ou=d, o=QuenthalRoot", "admin",
-                                      dir.userPassword.c_str(), (tmp / "plugin.ldif").c_str()),
+                                      dir_.userPassword.c_str(), (tmp_ / "plugin.ldif").c_str()),
               0);
-    EXPECT_TRUE(has(dir.search("cn=plugin,ou=d,o=QuenthalRoot"), "cn: plugin"));
+    EXPECT_TRUE(has(dir_.search("cn=plugin,ou=d,o=QuenthalRoot"), "cn: plugin"));
 }
 
 }  // namespace

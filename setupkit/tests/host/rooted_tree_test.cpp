@@ -28,16 +28,16 @@ class RootedTreeTest : public testing::Test {
   protected:
     void SetUp() override {
         for (const char* dir : {"/root", "/root/etc", "/root/etc/sub", "/outdir"})
-            ASSERT_EQ(mkdir((s.path() + dir).c_str(), 0755), 0);
-        ASSERT_TRUE(writeFile(root + "/etc/p.conf", "settings\n", 0640));
-        ASSERT_EQ(chmod((root + "/etc/p.conf").c_str(), 0640), 0);
-        ASSERT_TRUE(writeFile(root + "/etc/old", "older settings, longer\n"));
-        ASSERT_TRUE(writeFile(root + "/file", "a file\n"));
-        ASSERT_EQ(mkfifo((root + "/etc/pipe").c_str(), 0644), 0);
-        ASSERT_TRUE(writeFile(s / "outside", "outside\n", 0600));
-        ASSERT_TRUE(writeFile(s / "outdir/p.conf", "outside\n"));
-        ASSERT_EQ(symlink((s / "outside").c_str(), (root + "/etc/plink").c_str()), 0);
-        ASSERT_EQ(symlink((s / "outdir").c_str(), (root + "/etc/linkdir").c_str()), 0);
+            ASSERT_EQ(mkdir((s_.path() + dir).c_str(), 0755), 0);
+        ASSERT_TRUE(writeFile(root_ + "/etc/p.conf", "settings\n", 0640));
+        ASSERT_EQ(chmod((root_ + "/etc/p.conf").c_str(), 0640), 0);
+        ASSERT_TRUE(writeFile(root_ + "/etc/old", "older settings, longer\n"));
+        ASSERT_TRUE(writeFile(root_ + "/file", "a file\n"));
+        ASSERT_EQ(mkfifo((root_ + "/etc/pipe").c_str(), 0644), 0);
+        ASSERT_TRUE(writeFile(s_ / "outside", "outside\n", 0600));
+        ASSERT_TRUE(writeFile(s_ / "outdir/p.conf", "outside\n"));
+        ASSERT_EQ(symlink((s_ / "outside").c_str(), (root_ + "/etc/plink").c_str()), 0);
+        ASSERT_EQ(symlink((s_ / "outdir").c_str(), (root_ + "/etc/linkdir").c_str()), 0);
     }
     // Names, types and modes below a folder, for "nothing else changed".
     std::string listing(const std::string& dir) {
@@ -45,13 +45,13 @@ class RootedTreeTest : public testing::Test {
                                " && find . -printf '%y %m %p\\n' | LC_ALL=C sort");
     }
     void expectOutsideUntouched() {
-        EXPECT_EQ(readFile(s / "outside"), "outside\n");
-        EXPECT_EQ(readFile(s / "outdir/p.conf"), "outside\n");
-        EXPECT_EQ(listing(s / "outdir"), "d 755 .\nf 644 ./p.conf\n");
+        EXPECT_EQ(readFile(s_ / "outside"), "outside\n");
+        EXPECT_EQ(readFile(s_ / "outdir/p.conf"), "outside\n");
+        EXPECT_EQ(listing(s_ / "outdir"), "d 755 .\nf 644 ./p.conf\n");
     }
 
-    vqtest::TempDir s{"vqrooted"};
-    std::string root = s / "root";
+    vqtest::TempDir s_{"vqrooted"};
+    std::string root_ = s_ / "root";
 };
 
 struct CopyCase {
@@ -78,9 +78,9 @@ TEST_F(RootedTreeTest, CopiesStopAtLinksAndAtWhatIsNoFile) {
          "etc/linkdir"},
         {"target a folder", "etc/p.conf", "etc/sub", RootedTree::kNotRegular, "etc/sub"},
     };
-    const RootedTree tree(root);
+    const RootedTree tree(root_);
     ASSERT_TRUE(tree.isOpen());
-    const std::string before = listing(root);
+    const std::string before = listing(root_);
     for (const CopyCase& c : cases) {
         SCOPED_TRACE(c.name);
         std::string where;
@@ -90,33 +90,33 @@ TEST_F(RootedTreeTest, CopiesStopAtLinksAndAtWhatIsNoFile) {
         }
     }
     // Nothing made, nothing left half-written, nothing outside read or changed.
-    EXPECT_EQ(listing(root), before);
+    EXPECT_EQ(listing(root_), before);
     expectOutsideUntouched();
 }
 
 TEST_F(RootedTreeTest, ACopyIsTheSourcesBytesModeAndOwner) {
     // A root reached through a link is the caller's choice and is taken.
-    const std::string linkedRoot = s / "linked root";
-    ASSERT_EQ(symlink(root.c_str(), linkedRoot.c_str()), 0);
+    const std::string linkedRoot = s_ / "linked root";
+    ASSERT_EQ(symlink(root_.c_str(), linkedRoot.c_str()), 0);
     if (getuid() == 0) {
-        ASSERT_EQ(chown((root + "/etc/p.conf").c_str(), 65534, 65534), 0);
+        ASSERT_EQ(chown((root_ + "/etc/p.conf").c_str(), 65534, 65534), 0);
     }
     const RootedTree tree(linkedRoot);
     for (const char* to : {"etc/p.conf.new", "etc/old"}) {
         SCOPED_TRACE(to);
         EXPECT_EQ(tree.copy("etc/p.conf", to), RootedTree::kDone);
         int status = -1;
-        captureLine("cmp " + quote(root + "/etc/p.conf") + " " + quote(root + "/" + to), &status);
+        captureLine("cmp " + quote(root_ + "/etc/p.conf") + " " + quote(root_ + "/" + to), &status);
         EXPECT_EQ(status, 0);
-        EXPECT_EQ(captureLine("stat -c '%a %u:%g' " + quote(root + "/" + to)),
-                  captureLine("stat -c '%a %u:%g' " + quote(root + "/etc/p.conf")));
+        EXPECT_EQ(captureLine("stat -c '%a %u:%g' " + quote(root_ + "/" + to)),
+                  captureLine("stat -c '%a %u:%g' " + quote(root_ + "/etc/p.conf")));
     }
     // No temporary name stays beside the copies.
-    EXPECT_EQ(vqtest::capture("ls -A " + quote(root + "/etc") + " | grep '^\\.'"), "");
+    EXPECT_EQ(vqtest::capture("ls -A " + quote(root_ + "/etc") + " | grep '^\\.'"), "");
 }
 
 TEST_F(RootedTreeTest, RemovalsTakeTheLinkNeverWhatItNames) {
-    const RootedTree tree(root);
+    const RootedTree tree(root_);
     std::string where;
     EXPECT_EQ(tree.removeFile("etc/linkdir/p.conf", &where), RootedTree::kLink);
     EXPECT_EQ(where, "etc/linkdir");
@@ -131,7 +131,7 @@ TEST_F(RootedTreeTest, RemovalsTakeTheLinkNeverWhatItNames) {
     for (const char* name : {"etc/plink", "etc/linkdir", "etc/pipe"})
         EXPECT_EQ(tree.removeFile(name), RootedTree::kDone) << name;
     EXPECT_EQ(tree.removeFolder("etc/sub"), RootedTree::kDone);
-    EXPECT_EQ(listing(root + "/etc"), "d 755 .\nf 640 ./p.conf\nf 644 ./old\n");
+    EXPECT_EQ(listing(root_ + "/etc"), "d 755 .\nf 640 ./p.conf\nf 644 ./old\n");
     expectOutsideUntouched();
 }
 

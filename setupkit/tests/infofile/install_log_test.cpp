@@ -37,23 +37,23 @@ class InstallLogTest : public ::testing::Test {
         setenv("TZ", "UTC", 1);
         tzset();
     }
-    TempDir dir;
+    TempDir dir_;
 };
 
 TEST_F(InstallLogTest, OpeningAddsOneEmptyLineAndOnlyTheFirstLogCounts) {
-    std::string path = dir.file("setup.log");
+    std::string path = dir_.file("setup.log");
     vqtest::writeFile(path, "earlier run\n");
     {
         InstallLog log(path.c_str());
         EXPECT_TRUE(log.isValid());
-        InstallLog second(dir.file("other.log").c_str());
+        InstallLog second(dir_.file("other.log").c_str());
         EXPECT_FALSE(second.isValid());
         InstallLog none(nullptr);
         EXPECT_FALSE(none.isValid());
         // Invalid objects going away leave the process's log open.
     }
     EXPECT_EQ(readFile(path), "earlier run\n\n");
-    EXPECT_EQ(readFile(dir.file("other.log")), "");
+    EXPECT_EQ(readFile(dir_.file("other.log")), "");
 
     InstallLog bad("/nonexistent/dir/setup.log");
     EXPECT_FALSE(bad.isValid());
@@ -61,7 +61,7 @@ TEST_F(InstallLogTest, OpeningAddsOneEmptyLineAndOnlyTheFirstLogCounts) {
 }
 
 TEST_F(InstallLogTest, StampMatchesPythonStrftime) {
-    std::string path = dir.file("setup.log");
+    std::string path = dir_.file("setup.log");
     InstallLog log(path.c_str());
     time_t before = time(nullptr);
     log.logMessage(WARN, "Setup", "Archive is not defined in %s", "Sample");
@@ -89,7 +89,7 @@ TEST_F(InstallLogTest, PrefixesByLevelAndComponent) {
         {FATAL, nullptr, "Fatal text"},           {nullptr, nullptr, "text"},
         {SUCCESS, "mail", "[mail] Success text"}, {START, "Setup", "[Setup] Start text"},
     };
-    std::string path = dir.file("setup.log");
+    std::string path = dir_.file("setup.log");
     InstallLog log(path.c_str());
     for (const auto& c : cases) log.logMessage(c.level, c.component, "%s", "text");
     std::vector<std::string> got = lines(readFile(path));
@@ -103,7 +103,7 @@ TEST_F(InstallLogTest, PrefixesByLevelAndComponent) {
 }
 
 TEST_F(InstallLogTest, LongTextIsNotCut) {
-    std::string path = dir.file("setup.log");
+    std::string path = dir_.file("setup.log");
     InstallLog log(path.c_str());
     std::string longText(10000, 'x');
     log.logMessage(INFO, "Setup", "%s|%d", longText.c_str(), 42);
@@ -113,7 +113,7 @@ TEST_F(InstallLogTest, LongTextIsNotCut) {
 }
 
 TEST_F(InstallLogTest, LogTimeMatchesPythonCtime) {
-    std::string path = dir.file("setup.log");
+    std::string path = dir_.file("setup.log");
     InstallLog log(path.c_str());
     time_t before = time(nullptr);
     log.logTime("Setup");
@@ -129,7 +129,7 @@ TEST_F(InstallLogTest, LogTimeMatchesPythonCtime) {
 }
 
 TEST_F(InstallLogTest, StaticLogWritesApartFromTheProcessLog) {
-    std::string other = dir.file("other.log");
+    std::string other = dir_.file("other.log");
     time_t before = time(nullptr);
     InstallLog::log(other.c_str(), "plain 100% text");
     time_t after = time(nullptr);
@@ -141,16 +141,16 @@ TEST_F(InstallLogTest, StaticLogWritesApartFromTheProcessLog) {
 }
 
 TEST_F(InstallLogTest, ClosedLogWritesNothingMore) {
-    std::string path = dir.file("setup.log");
+    std::string path = dir_.file("setup.log");
     {
         InstallLog log(path.c_str());
         log.logMessage(INFO, "Setup", "one");
     }
-    InstallLog next(dir.file("next.log").c_str());  // the first log has ended: a new one opens
+    InstallLog next(dir_.file("next.log").c_str());  // the first log has ended: a new one opens
     EXPECT_TRUE(next.isValid());
     next.logMessage(INFO, "Setup", "two");
     EXPECT_EQ(lines(readFile(path)).size(), 2u);
-    EXPECT_EQ(lines(readFile(dir.file("next.log"))).size(), 2u);
+    EXPECT_EQ(lines(readFile(dir_.file("next.log"))).size(), 2u);
 }
 
 }  // namespace

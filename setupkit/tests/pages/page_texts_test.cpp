@@ -101,9 +101,9 @@ TEST_F(PageTexts, FormatterFillsPlacesInOrder) {
 }
 
 TEST_F(PageTexts, RegisteredListFillsTheTable) {
-    static const StringTableEntry own[] = {
+    static const StringTableEntry kOwn[] = {
         {"Name", "Own Suite"}, {"only_here", "x"}, {nullptr, nullptr}};
-    registerStringTable(own);
+    registerStringTable(kOwn);
     EXPECT_EQ("x", text(getResource("only_here")));
     EXPECT_EQ("", text(getResource("Vendor")));
     setResource("only_here", nullptr);

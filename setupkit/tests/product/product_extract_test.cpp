@@ -35,122 +35,122 @@ using vqtest::readFile;
 class Extraction : public testing::Test {
   protected:
     void SetUp() override {
-        dir = folder.path();
-        root = dir + "/root";
-        source = dir + "/source";
-        ASSERT_EQ(0, exitCode("mkdir -p " + root + " " + source + "/pkg " + dir + "/tree/bin " +
-                              dir + "/tree/lib/deep"));
+        dir_ = folder_.path();
+        root_ = dir_ + "/root";
+        source_ = dir_ + "/source";
+        ASSERT_EQ(0, exitCode("mkdir -p " + root_ + " " + source_ + "/pkg " + dir_ + "/tree/bin " +
+                              dir_ + "/tree/lib/deep"));
         ASSERT_EQ(
-            0, exitCode("cd " + dir +
+            0, exitCode("cd " + dir_ +
                         "/tree && printf 'hello\\n' > README && seq 1 500 > "
                         "lib/deep/data && printf '#!/bin/sh\\n' > bin/prog && chmod 755 bin/prog "
                         "&& : > empty && zip -q -r " +
-                        source + "/pkg/base.zip ."));
+                        source_ + "/pkg/base.zip ."));
         ASSERT_EQ(0, exitCode(VQ_PYTHON " -c \"import zipfile\n"
                                         "with zipfile.ZipFile('" +
-                              source +
+                              source_ +
                               "/pkg/small.zip', 'w') as z:\n"
                               "    z.writestr('a/b/k2048', 'a' * 2048)\n"
                               "with zipfile.ZipFile('" +
-                              source +
+                              source_ +
                               "/pkg/tiny.zip', 'w') as z:\n"
                               "    z.writestr('b100', 'b' * 100)\""));
-        info.set("NickName", "base");
-        info.set("LogFile", "base/base.log");
-        info.set("SourcePath", "pkg");
-        product.info = &info;
-        product.setupDir = (root + "/setup").c_str();
-        logPath = root + "/setup/base/base.log";
-        archive = source + "/pkg/base.zip";
+        info_.set("NickName", "base");
+        info_.set("LogFile", "base/base.log");
+        info_.set("SourcePath", "pkg");
+        product_.info = &info_;
+        product_.setupDir = (root_ + "/setup").c_str();
+        logPath_ = root_ + "/setup/base/base.log";
+        archive_ = source_ + "/pkg/base.zip";
     }
 
     // Hard-links every extracted file into a side folder: a file that is written again gets a new
     // inode with one link, while a skipped one keeps its second link.
     void markFiles() {
-        exitCode("rm -rf " + dir + "/marks && mkdir " + dir + "/marks && cd " +
-                 vqtest::quote(root) +
+        exitCode("rm -rf " + dir_ + "/marks && mkdir " + dir_ + "/marks && cd " +
+                 vqtest::quote(root_) +
                  " && find . -path ./setup -prune -o -type f -print | while read f; do "
                  "ln \"$f\" " +
-                 dir + "/marks/$(echo \"$f\" | tr / _); done");
+                 dir_ + "/marks/$(echo \"$f\" | tr / _); done");
     }
     // The extracted files (path below the root) that were written since markFiles.
     std::string rewritten() {
-        return capture("cd " + vqtest::quote(root) +
+        return capture("cd " + vqtest::quote(root_) +
                        " && find . -path ./setup -prune -o -type f -links 1 -print | sort");
     }
 
-    vqtest::TempDir folder{"vqextract"};
-    std::string dir, root, source, logPath, archive;
-    NVPair info;
-    Product product;
+    vqtest::TempDir folder_{"vqextract"};
+    std::string dir_, root_, source_, logPath_, archive_;
+    NVPair info_;
+    Product product_;
 };
 
 TEST_F(Extraction, LogListsWhatUnzipNamesWithItsCrcs) {
-    EXPECT_EQ(VqString(), product.unzip(root.c_str(), archive.c_str(), nullptr));
-    EXPECT_EQ(nullptr, product.extractionLog);
+    EXPECT_EQ(VqString(), product_.unzip(root_.c_str(), archive_.c_str(), nullptr));
+    EXPECT_EQ(nullptr, product_.extractionLog);
     // Expected lines: every member of `unzip -Z1` below the root, with the CRC of `unzip -v`
     // in decimal (0 for directories and the empty file).
-    std::string expected = capture("unzip -v " + archive +
+    std::string expected = capture("unzip -v " + archive_ +
                                    " | awk 'NF == 8 && $7 ~ /^[0-9a-f]+$/ {print $8, $7}' | "
                                    "while read name crc; do printf '%s/%s   %u\\n' " +
-                                   root + " \"$name\" 0x$crc; done | sort");
-    std::string names = capture("unzip -Z1 " + archive + " | sed 's|^|" + root + "/|' | sort");
-    std::string log = capture("sort " + logPath);
+                                   root_ + " \"$name\" 0x$crc; done | sort");
+    std::string names = capture("unzip -Z1 " + archive_ + " | sed 's|^|" + root_ + "/|' | sort");
+    std::string log = capture("sort " + logPath_);
     EXPECT_EQ(expected, log);
-    EXPECT_EQ(names, capture("awk '{print $1}' " + logPath + " | sort"));
-    EXPECT_NE(std::string::npos, log.find(root + "/lib/deep/   0\n"));
-    EXPECT_NE(std::string::npos, log.find(root + "/empty   0\n"));
-    EXPECT_EQ(0, exitCode("test -x " + root + "/bin/prog"));
+    EXPECT_EQ(names, capture("awk '{print $1}' " + logPath_ + " | sort"));
+    EXPECT_NE(std::string::npos, log.find(root_ + "/lib/deep/   0\n"));
+    EXPECT_NE(std::string::npos, log.find(root_ + "/empty   0\n"));
+    EXPECT_EQ(0, exitCode("test -x " + root_ + "/bin/prog"));
 }
 
 TEST_F(Extraction, ReinstallSkipsUnchangedFilesAndRedoesChangedOnes) {
-    ASSERT_EQ(VqString(), product.unzip(root.c_str(), archive.c_str(), nullptr));
-    std::string firstLog = readFile(logPath);
+    ASSERT_EQ(VqString(), product_.unzip(root_.c_str(), archive_.c_str(), nullptr));
+    std::string firstLog = readFile(logPath_);
     markFiles();
-    ASSERT_EQ(VqString(), product.unzip(root.c_str(), archive.c_str(), nullptr));
+    ASSERT_EQ(VqString(), product_.unzip(root_.c_str(), archive_.c_str(), nullptr));
     // Nothing is written again, the empty file (its CRC 0 logged like a directory's) included.
     EXPECT_EQ("", rewritten());
-    EXPECT_EQ(firstLog, readFile(logPath));
+    EXPECT_EQ(firstLog, readFile(logPath_));
 
     // A size change is noticed (also in the empty file); an edit of the same size is not (the
     // log's CRC is trusted).
-    ASSERT_EQ(0, exitCode("printf x >> " + root + "/empty && printf 'changed!\\n' > " + root +
-                          "/README.new && mv " + root + "/README.new " + root +
-                          "/README && printf 'X' | dd of=" + root +
+    ASSERT_EQ(0, exitCode("printf x >> " + root_ + "/empty && printf 'changed!\\n' > " + root_ +
+                          "/README.new && mv " + root_ + "/README.new " + root_ +
+                          "/README && printf 'X' | dd of=" + root_ +
                           "/lib/deep/data bs=1 seek=0 conv=notrunc 2>/dev/null"));
     markFiles();
-    ASSERT_EQ(VqString(), product.unzip(root.c_str(), archive.c_str(), nullptr));
+    ASSERT_EQ(VqString(), product_.unzip(root_.c_str(), archive_.c_str(), nullptr));
     EXPECT_EQ("./README\n./empty\n", rewritten());
-    EXPECT_EQ("hello\n", readFile(root + "/README"));
-    EXPECT_EQ("X", readFile(root + "/lib/deep/data").substr(0, 1));
+    EXPECT_EQ("hello\n", readFile(root_ + "/README"));
+    EXPECT_EQ("X", readFile(root_ + "/lib/deep/data").substr(0, 1));
 }
 
 // A server root with a blank, '=', ':' and '?' in it: the log's names end at none of them (they
 // are escaped), read back whole, and the reinstall check finds every file again.
 TEST_F(Extraction, PathsWithSeparatorCharactersReadBackWhole) {
-    root = dir + "/my server=a:b?c";
-    ASSERT_EQ(0, exitCode("mkdir -p " + vqtest::quote(root)));
-    product.setupDir = (root + "/setup").c_str();
-    logPath = root + "/setup/base/base.log";
-    ASSERT_EQ(VqString(), product.unzip(root.c_str(), archive.c_str(), nullptr));
-    std::string names = capture("unzip -Z1 " + archive + " | sed 's|^|" + root + "/|' | sort");
-    ExtractionLog log(logPath.c_str());
+    root_ = dir_ + "/my server=a:b?c";
+    ASSERT_EQ(0, exitCode("mkdir -p " + vqtest::quote(root_)));
+    product_.setupDir = (root_ + "/setup").c_str();
+    logPath_ = root_ + "/setup/base/base.log";
+    ASSERT_EQ(VqString(), product_.unzip(root_.c_str(), archive_.c_str(), nullptr));
+    std::string names = capture("unzip -Z1 " + archive_ + " | sed 's|^|" + root_ + "/|' | sort");
+    ExtractionLog log(logPath_.c_str());
     std::string read;
     for (int i = 0; i < log.size(); ++i) read += log.path(i) + "\n";
     EXPECT_EQ(names, capture("printf %s " + vqtest::quote(read) + " | sort"));
     markFiles();
-    ASSERT_EQ(VqString(), product.unzip(root.c_str(), archive.c_str(), nullptr));
+    ASSERT_EQ(VqString(), product_.unzip(root_.c_str(), archive_.c_str(), nullptr));
     EXPECT_EQ("", rewritten());
 }
 
 TEST_F(Extraction, WithoutALogEverythingIsExtracted) {
-    info.remove("LogFile");
-    ASSERT_EQ(VqString(), product.unzip(root.c_str(), archive.c_str(), nullptr));
-    EXPECT_EQ(0, Product::fileBegin((root + "/README").c_str(), &product, 1234, 6));
+    info_.remove("LogFile");
+    ASSERT_EQ(VqString(), product_.unzip(root_.c_str(), archive_.c_str(), nullptr));
+    EXPECT_EQ(0, Product::fileBegin((root_ + "/README").c_str(), &product_, 1234, 6));
     markFiles();
-    ASSERT_EQ(VqString(), product.unzip(root.c_str(), archive.c_str(), nullptr));
+    ASSERT_EQ(VqString(), product_.unzip(root_.c_str(), archive_.c_str(), nullptr));
     EXPECT_EQ("./README\n./bin/prog\n./empty\n./lib/deep/data\n", rewritten());
-    EXPECT_NE(0, access((root + "/setup").c_str(), F_OK));
+    EXPECT_NE(0, access((root_ + "/setup").c_str(), F_OK));
 }
 
 TEST_F(Extraction, InstallExtractsTheArchivesAndUninstallRemovesThem) {
@@ -158,24 +158,24 @@ TEST_F(Extraction, InstallExtractsTheArchivesAndUninstallRemovesThem) {
     // The answers' section of the product comes first.
     answers.set("base", "Archive", "small.zip, tiny.zip");
     EXPECT_EQ(VqString(),
-              product.install(VqString(root.c_str()), VqString(source.c_str()), &answers));
-    EXPECT_STREQ((root + "/setup").c_str(), product.setupDir.data());
-    EXPECT_EQ(std::string(2048, 'a'), readFile(root + "/a/b/k2048"));
-    EXPECT_EQ(std::string(100, 'b'), readFile(root + "/b100"));
+              product_.install(VqString(root_.c_str()), VqString(source_.c_str()), &answers));
+    EXPECT_STREQ((root_ + "/setup").c_str(), product_.setupDir.data());
+    EXPECT_EQ(std::string(2048, 'a'), readFile(root_ + "/a/b/k2048"));
+    EXPECT_EQ(std::string(100, 'b'), readFile(root_ + "/b100"));
     // The archive has no entries for a/ and a/b/: they go when emptied, never with other files.
-    ASSERT_TRUE(vqtest::writeFile(root + "/a/other", "not the product's\n"));
-    EXPECT_EQ(0, product.unInstall(VqString(root.c_str())));
-    EXPECT_FALSE(vqtest::fileExists(root + "/a/b"));
-    EXPECT_EQ("not the product's\n", readFile(root + "/a/other"));
-    EXPECT_FALSE(vqtest::fileExists(root + "/b100"));
-    EXPECT_FALSE(vqtest::fileExists(logPath));
+    ASSERT_TRUE(vqtest::writeFile(root_ + "/a/other", "not the product's\n"));
+    EXPECT_EQ(0, product_.unInstall(VqString(root_.c_str())));
+    EXPECT_FALSE(vqtest::fileExists(root_ + "/a/b"));
+    EXPECT_EQ("not the product's\n", readFile(root_ + "/a/other"));
+    EXPECT_FALSE(vqtest::fileExists(root_ + "/b100"));
+    EXPECT_FALSE(vqtest::fileExists(logPath_));
     // A missing archive ends the loop with its text; a destination elsewhere gets the files.
-    const std::string elsewhere = dir + "/elsewhere";
+    const std::string elsewhere = dir_ + "/elsewhere";
     answers.set("base", "Destination", elsewhere.c_str());
     answers.set("base", "Archive", "none.zip, tiny.zip");
     EXPECT_STREQ(
         "Zip archive not found\n",
-        product.install(VqString(root.c_str()), VqString(source.c_str()), &answers).data());
+        product_.install(VqString(root_.c_str()), VqString(source_.c_str()), &answers).data());
     EXPECT_FALSE(vqtest::fileExists(elsewhere + "/b100"));
 }
 
@@ -199,35 +199,35 @@ TEST_F(Extraction, ErrorTexts) {
     };
     for (const auto& [result, text] : table) EXPECT_STREQ(text, unzipResultText(result)) << result;
     EXPECT_EQ(VqString("Zip archive not found\n"),
-              product.unzip(root.c_str(), (source + "/none.zip").c_str(), nullptr));
+              product_.unzip(root_.c_str(), (source_ + "/none.zip").c_str(), nullptr));
     EXPECT_EQ(VqString("Zip archive not found\n"),
-              product.extract(root.c_str(), (source + "/none.zip").c_str(), nullptr, nullptr));
+              product_.extract(root_.c_str(), (source_ + "/none.zip").c_str(), nullptr, nullptr));
 }
 
 TEST_F(Extraction, RenamedFileIsReported) {
     Product::unzipRename = 0;
-    ASSERT_EQ(0, exitCode("echo old > " + root + "/README"));
+    ASSERT_EQ(0, exitCode("echo old > " + root_ + "/README"));
     uzptest::setBusyFileName("README");
-    ASSERT_EQ(VqString(), product.unzip(root.c_str(), archive.c_str(), nullptr));
+    ASSERT_EQ(VqString(), product_.unzip(root_.c_str(), archive_.c_str(), nullptr));
     uzptest::setBusyFileName(nullptr);
     EXPECT_EQ(1, Product::unzipRename);
-    EXPECT_EQ("old\n", readFile(root + "/README.deleteme"));
-    EXPECT_EQ("hello\n", readFile(root + "/README"));
+    EXPECT_EQ("old\n", readFile(root_ + "/README.deleteme"));
+    EXPECT_EQ("hello\n", readFile(root_ + "/README"));
 }
 
 TEST_F(Extraction, ListingAddsKilobytesPerArchive) {
-    info.set("Archive", "small.zip, tiny.zip");
-    EXPECT_EQ(4, product.requiredDiskSpace(source.c_str(), nullptr));
-    EXPECT_EQ(8, product.requiredDiskSpace(source.c_str(), nullptr));  // never reset
-    std::string total = capture("unzip -l " + source + "/pkg/small.zip | tail -1");
+    info_.set("Archive", "small.zip, tiny.zip");
+    EXPECT_EQ(4, product_.requiredDiskSpace(source_.c_str(), nullptr));
+    EXPECT_EQ(8, product_.requiredDiskSpace(source_.c_str(), nullptr));  // never reset
+    std::string total = capture("unzip -l " + source_ + "/pkg/small.zip | tail -1");
     EXPECT_EQ(2048, std::stol(total));
     NVPair answers;
     answers.set("base", "Archive", "tiny.zip");
-    Product other(&info);
-    EXPECT_EQ(1, other.requiredDiskSpace(source.c_str(), &answers));
-    info.remove("Archive");
-    Product none(&info);
-    EXPECT_EQ(0, none.requiredDiskSpace(source.c_str(), nullptr));
+    Product other(&info_);
+    EXPECT_EQ(1, other.requiredDiskSpace(source_.c_str(), &answers));
+    info_.remove("Archive");
+    Product none(&info_);
+    EXPECT_EQ(0, none.requiredDiskSpace(source_.c_str(), nullptr));
 }
 
 TEST_F(Extraction, SignalDispositionsAreKept) {
@@ -235,7 +235,7 @@ TEST_F(Extraction, SignalDispositionsAreKept) {
     }, before{}, after{};
     mine.sa_handler = [](int) {};
     sigaction(SIGINT, &mine, &before);
-    ASSERT_EQ(VqString(), product.unzip(root.c_str(), archive.c_str(), nullptr));
+    ASSERT_EQ(VqString(), product_.unzip(root_.c_str(), archive_.c_str(), nullptr));
     sigaction(SIGINT, &before, &after);
     EXPECT_EQ(mine.sa_handler, after.sa_handler);
 }
@@ -259,7 +259,7 @@ TEST_F(Extraction, SigHandlerTexts) {
 // of that archive is not written. The child ignores SIGINT outside the extraction, and the parent
 // sends it again and again until the child ends, so one lands while the extractor runs.
 TEST_F(Extraction, InterruptDuringExtractionExits80) {
-    std::string big = source + "/pkg/many.zip";
+    std::string big = source_ + "/pkg/many.zip";
     ASSERT_EQ(
         0, exitCode(VQ_PYTHON " -c \"import zipfile\n"
                               "with zipfile.ZipFile('" +
@@ -269,7 +269,7 @@ TEST_F(Extraction, InterruptDuringExtractionExits80) {
     // Ignored from before the fork, so no early signal ends the child before the extractor runs.
     void (*previous)(int) = signal(SIGINT, SIG_IGN);
     vqtest::ChildResult r =
-        vqtest::runInChild([&] { product.unzip(root.c_str(), big.c_str(), nullptr); },
+        vqtest::runInChild([&] { product_.unzip(root_.c_str(), big.c_str(), nullptr); },
                            [&](pid_t pid) {
                                for (int i = 0; i < 20000 && kill(pid, SIGINT) == 0; ++i) {
                                    siginfo_t ended{};
@@ -284,32 +284,32 @@ TEST_F(Extraction, InterruptDuringExtractionExits80) {
     signal(SIGINT, previous);
     EXPECT_EQ(80, r.status);
     EXPECT_EQ("Interrupt. Extraction aborts.\n", r.out);
-    EXPECT_NE(0, access(logPath.c_str(), F_OK));
+    EXPECT_NE(0, access(logPath_.c_str(), F_OK));
 }
 
 TEST_F(Extraction, BackupAndRestoreFiles) {
-    ASSERT_EQ(0, exitCode("mkdir -p " + root + "/config " + root + "/setup/base && echo v1 > " +
-                          root + "/config/x.conf && echo keep > " + root + "/config/r.conf"));
-    info.set("BackupFiles", "config/x.conf, config/missing.conf");
-    info.set("RestoreFiles", "config/r.conf config/absent.conf");
-    product.backupFiles("BackupFiles", root.c_str(), root.c_str());
-    std::string copies = capture("cd " + root + "/config && ls x.conf.*");
-    ASSERT_EQ(0,
-              exitCode("cd " + root + "/config && ls x.conf.* | grep -Eq '^x\\.conf\\.[0-9]{14}$'"))
+    ASSERT_EQ(0, exitCode("mkdir -p " + root_ + "/config " + root_ + "/setup/base && echo v1 > " +
+                          root_ + "/config/x.conf && echo keep > " + root_ + "/config/r.conf"));
+    info_.set("BackupFiles", "config/x.conf, config/missing.conf");
+    info_.set("RestoreFiles", "config/r.conf config/absent.conf");
+    product_.backupFiles("BackupFiles", root_.c_str(), root_.c_str());
+    std::string copies = capture("cd " + root_ + "/config && ls x.conf.*");
+    ASSERT_EQ(
+        0, exitCode("cd " + root_ + "/config && ls x.conf.* | grep -Eq '^x\\.conf\\.[0-9]{14}$'"))
         << copies;
     copies.pop_back();
-    EXPECT_EQ("v1\n", readFile(root + "/config/" + copies));
-    EXPECT_EQ(root + "/config/" + copies + "\n", readFile(logPath));
-    EXPECT_NE(0, exitCode("ls " + root + "/config/missing.conf* >/dev/null 2>&1"));
+    EXPECT_EQ("v1\n", readFile(root_ + "/config/" + copies));
+    EXPECT_EQ(root_ + "/config/" + copies + "\n", readFile(logPath_));
+    EXPECT_NE(0, exitCode("ls " + root_ + "/config/missing.conf* >/dev/null 2>&1"));
 
-    product.backupFiles("RestoreFiles", root.c_str(), root.c_str());
-    EXPECT_EQ("keep\n", readFile(root + "/config/r.conf.backup"));
-    EXPECT_EQ(root + "/config/" + copies + "\n", readFile(logPath));  // not logged
-    ASSERT_EQ(0, exitCode("echo overwritten > " + root + "/config/r.conf"));
-    product.restoreFiles(root.c_str());
-    EXPECT_EQ("keep\n", readFile(root + "/config/r.conf"));
-    EXPECT_NE(0, access((root + "/config/r.conf.backup").c_str(), F_OK));
-    EXPECT_NE(0, access((root + "/config/absent.conf").c_str(), F_OK));
+    product_.backupFiles("RestoreFiles", root_.c_str(), root_.c_str());
+    EXPECT_EQ("keep\n", readFile(root_ + "/config/r.conf.backup"));
+    EXPECT_EQ(root_ + "/config/" + copies + "\n", readFile(logPath_));  // not logged
+    ASSERT_EQ(0, exitCode("echo overwritten > " + root_ + "/config/r.conf"));
+    product_.restoreFiles(root_.c_str());
+    EXPECT_EQ("keep\n", readFile(root_ + "/config/r.conf"));
+    EXPECT_NE(0, access((root_ + "/config/r.conf.backup").c_str(), F_OK));
+    EXPECT_NE(0, access((root_ + "/config/absent.conf").c_str(), F_OK));
 }
 
 // Items named with "./" or "//", absolute ones below the destination and absolute ones elsewhere
@@ -317,15 +317,15 @@ TEST_F(Extraction, BackupAndRestoreFiles) {
 TEST_F(Extraction, BackupItemsNamedOtherWays) {
     vqtest::TempDir folder("vqelsewhere");
     const std::string elsewhere = std::filesystem::canonical(folder.path()).string();
-    ASSERT_EQ(0, exitCode("mkdir -p " + root + "/config && echo x > " + root +
-                          "/config/x.conf && echo y > " + root + "/config/y.conf && echo z > " +
+    ASSERT_EQ(0, exitCode("mkdir -p " + root_ + "/config && echo x > " + root_ +
+                          "/config/x.conf && echo y > " + root_ + "/config/y.conf && echo z > " +
                           elsewhere + "/z.conf"));
     const std::string items =
-        "./config//x.conf " + root + "/config/y.conf " + elsewhere + "/z.conf";
-    info.set("RestoreFiles", items.c_str());
-    product.backupFiles("RestoreFiles", root.c_str(), root.c_str());
-    EXPECT_EQ("x\n", readFile(root + "/config/x.conf.backup"));
-    EXPECT_EQ("y\n", readFile(root + "/config/y.conf.backup"));
+        "./config//x.conf " + root_ + "/config/y.conf " + elsewhere + "/z.conf";
+    info_.set("RestoreFiles", items.c_str());
+    product_.backupFiles("RestoreFiles", root_.c_str(), root_.c_str());
+    EXPECT_EQ("x\n", readFile(root_ + "/config/x.conf.backup"));
+    EXPECT_EQ("y\n", readFile(root_ + "/config/y.conf.backup"));
     EXPECT_EQ("z\n", readFile(elsewhere + "/z.conf.backup"));
 }
 

@@ -24,15 +24,15 @@ using vqtest::writeFile;
 class ProductRemoval : public testing::Test {
   protected:
     void SetUp() override {
-        physical = tmp.path() + "/physical root";
-        link = tmp.path() + "/linked root";
+        physical_ = tmp_.path() + "/physical root";
+        link_ = tmp_.path() + "/linked root";
         for (const char* d : {"", "/bin", "/logs", "/logs/old", "/data", "/setup", "/setup/comp"})
-            mkdir((physical + d).c_str(), 0755);
-        symlink(physical.c_str(), link.c_str());
+            mkdir((physical_ + d).c_str(), 0755);
+        symlink(physical_.c_str(), link_.c_str());
         for (const char* f : {"/bin/x", "/bin/keep", "/bin/my file", "/logs/a", "/logs/old/x",
                               "/data/123", "/data/y"})
-            writeFile(physical + f, "x");
-        info.set("LogFile", "comp/comp.log");
+            writeFile(physical_ + f, "x");
+        info_.set("LogFile", "comp/comp.log");
     }
     // The extraction log, each path under `logRoot`, with the CRC column.
     void writeLog(const std::string& logRoot, const std::vector<std::string>& paths,
@@ -40,17 +40,17 @@ class ProductRemoval : public testing::Test {
         std::string text;
         for (const std::string& p : paths)
             text += ExtractionLog::escape((logRoot + p).c_str()) + "   1234\n";
-        writeFile(physical + "/setup/comp/comp.log", text + extra);
+        writeFile(physical_ + "/setup/comp/comp.log", text + extra);
     }
     bool exists(const std::string& relative) {
         struct stat st;
-        return lstat((physical + relative).c_str(), &st) == 0;
+        return lstat((physical_ + relative).c_str(), &st) == 0;
     }
 
-    vqtest::TempDir tmp{"vqremove"};
-    std::string physical, link;
-    NVPair info;
-    Product product{&info};
+    vqtest::TempDir tmp_{"vqremove"};
+    std::string physical_, link_;
+    NVPair info_;
+    Product product_{&info_};
 };
 
 const std::vector<std::string> kInstalled = {"/bin/",  "/bin/x",    "/bin/keep",  "/bin/my file",
@@ -58,10 +58,10 @@ const std::vector<std::string> kInstalled = {"/bin/",  "/bin/x",    "/bin/keep",
                                              "/data/", "/data/123", "/data/y"};
 
 TEST_F(ProductRemoval, KeepListsDecideWhatStays) {
-    info.set("KeepFiles", "BIN/keep, data/y");
-    info.set("KeepDirectories", "logs/");
-    writeLog(physical, kInstalled);
-    EXPECT_EQ(0, product.unInstall(VqString(physical.c_str())));
+    info_.set("KeepFiles", "BIN/keep, data/y");
+    info_.set("KeepDirectories", "logs/");
+    writeLog(physical_, kInstalled);
+    EXPECT_EQ(0, product_.unInstall(VqString(physical_.c_str())));
     EXPECT_FALSE(exists("/bin/x"));
     EXPECT_FALSE(exists("/bin/my file"));
     EXPECT_TRUE(exists("/bin/keep"));
@@ -76,78 +76,78 @@ TEST_F(ProductRemoval, KeepListsDecideWhatStays) {
 }
 
 TEST_F(ProductRemoval, DirectoryItemWithoutSlashKeepsNothing) {
-    info.set("KeepDirectories", "bin");
-    writeLog(physical, {"/bin/", "/bin/x", "/bin/keep", "/bin/my file"});
-    product.unInstall(VqString(physical.c_str()));
+    info_.set("KeepDirectories", "bin");
+    writeLog(physical_, {"/bin/", "/bin/x", "/bin/keep", "/bin/my file"});
+    product_.unInstall(VqString(physical_.c_str()));
     EXPECT_FALSE(exists("/bin"));
 }
 
 TEST_F(ProductRemoval, RootReachedThroughAnotherPathKeepsTheKeptFiles) {
-    info.set("KeepFiles", "bin/keep");
-    info.set("KeepDirectories", "logs/");
+    info_.set("KeepFiles", "bin/keep");
+    info_.set("KeepDirectories", "logs/");
     // Logged through the link, removed through the physical path, and the other way round.
-    writeLog(link, {"/bin/x", "/bin/keep", "/logs/a"});
-    product.unInstall(VqString(physical.c_str()));
+    writeLog(link_, {"/bin/x", "/bin/keep", "/logs/a"});
+    product_.unInstall(VqString(physical_.c_str()));
     EXPECT_FALSE(exists("/bin/x"));
     EXPECT_TRUE(exists("/bin/keep"));
     EXPECT_TRUE(exists("/logs/a"));
-    writeLog(physical, {"/bin/my file", "/bin/keep", "/logs/a"});
-    product.unInstall(VqString(link.c_str()));
+    writeLog(physical_, {"/bin/my file", "/bin/keep", "/logs/a"});
+    product_.unInstall(VqString(link_.c_str()));
     EXPECT_FALSE(exists("/bin/my file"));
     EXPECT_TRUE(exists("/bin/keep"));
     EXPECT_TRUE(exists("/logs/a"));
 }
 
 TEST_F(ProductRemoval, OlderLogLinesWithRawBlanks) {
-    writeLog(physical, {}, physical + "/bin/my file   1234\n" + physical + "/bin/x\n\n");
-    product.unInstall(VqString(physical.c_str()));
+    writeLog(physical_, {}, physical_ + "/bin/my file   1234\n" + physical_ + "/bin/x\n\n");
+    product_.unInstall(VqString(physical_.c_str()));
     EXPECT_FALSE(exists("/bin/my file"));
     EXPECT_FALSE(exists("/bin/x"));
     EXPECT_TRUE(exists("/bin/keep"));
 }
 
 TEST_F(ProductRemoval, PostUninstallProgramIsMovedOutOfTheWay) {
-    writeFile(physical + "/bin/post", "#!/bin/sh\n");
-    chmod((physical + "/bin/post").c_str(), 0750);
-    info.set("PostUnInstall", "bin/post");
-    writeLog(physical, {"/bin/post", "/bin/x"});
-    product.unInstall(VqString(physical.c_str()));
-    EXPECT_STREQ((physical + "/post-post").c_str(), info.get("PostUnInstall"));
+    writeFile(physical_ + "/bin/post", "#!/bin/sh\n");
+    chmod((physical_ + "/bin/post").c_str(), 0750);
+    info_.set("PostUnInstall", "bin/post");
+    writeLog(physical_, {"/bin/post", "/bin/x"});
+    product_.unInstall(VqString(physical_.c_str()));
+    EXPECT_STREQ((physical_ + "/post-post").c_str(), info_.get("PostUnInstall"));
     EXPECT_FALSE(exists("/bin/post"));
     struct stat st;
-    ASSERT_EQ(0, stat((physical + "/post-post").c_str(), &st));
+    ASSERT_EQ(0, stat((physical_ + "/post-post").c_str(), &st));
     EXPECT_EQ(0750u, st.st_mode & 0777);
 }
 
 TEST_F(ProductRemoval, ProgramsOutsideTheRootOrUnmovableStayWhereTheyAre) {
-    const std::string outside = tmp.path() + "/tools post";
+    const std::string outside = tmp_.path() + "/tools post";
     writeFile(outside, "#!/bin/sh\n");
     VqString program(outside.c_str());
-    product.relocate(physical.c_str(), program);
+    product_.relocate(physical_.c_str(), program);
     EXPECT_STREQ(outside.c_str(), program.data());
     EXPECT_TRUE(fileExists(outside));
     // A directory in the way of the new name: neither renamed nor copied, the path is kept.
-    writeFile(physical + "/bin/post", "#!/bin/sh\n");
-    mkdir((physical + "/post-post").c_str(), 0755);
-    writeFile(physical + "/post-post/x", "x");
+    writeFile(physical_ + "/bin/post", "#!/bin/sh\n");
+    mkdir((physical_ + "/post-post").c_str(), 0755);
+    writeFile(physical_ + "/post-post/x", "x");
     program = "bin/post";
-    product.relocate(physical.c_str(), program);
-    EXPECT_STREQ((physical + "/bin/post").c_str(), program.data());
-    EXPECT_TRUE(fileExists(physical + "/bin/post"));
+    product_.relocate(physical_.c_str(), program);
+    EXPECT_STREQ((physical_ + "/bin/post").c_str(), program.data());
+    EXPECT_TRUE(fileExists(physical_ + "/bin/post"));
     // Inside the root through the link counts as inside.
-    program = (link + "/bin/post").c_str();
-    rmdir((physical + "/post-post/x").c_str());
-    unlink((physical + "/post-post/x").c_str());
-    rmdir((physical + "/post-post").c_str());
-    product.relocate(physical.c_str(), program);
-    EXPECT_STREQ((physical + "/post-post").c_str(), program.data());
+    program = (link_ + "/bin/post").c_str();
+    rmdir((physical_ + "/post-post/x").c_str());
+    unlink((physical_ + "/post-post/x").c_str());
+    rmdir((physical_ + "/post-post").c_str());
+    product_.relocate(physical_.c_str(), program);
+    EXPECT_STREQ((physical_ + "/post-post").c_str(), program.data());
 }
 
 TEST_F(ProductRemoval, MissingLogOrNoLogFileDoesNothing) {
-    info.remove("LogFile");
-    EXPECT_EQ(0, product.unInstall(VqString(physical.c_str())));
-    info.set("LogFile", "none.log");
-    EXPECT_EQ(0, product.unInstall(VqString(physical.c_str())));
+    info_.remove("LogFile");
+    EXPECT_EQ(0, product_.unInstall(VqString(physical_.c_str())));
+    info_.set("LogFile", "none.log");
+    EXPECT_EQ(0, product_.unInstall(VqString(physical_.c_str())));
     EXPECT_TRUE(exists("/bin/x"));
 }
 
@@ -155,25 +155,26 @@ TEST_F(ProductRemoval, MissingLogOrNoLogFileDoesNothing) {
 // linked folder (inside the root, pointing out) and a relative one climbing out all stay, and the
 // install log names each of them.
 TEST_F(ProductRemoval, NothingOutsideTheRootIsDeleted) {
-    const std::string outside = tmp.path() + "/outside";
+    const std::string outside = tmp_.path() + "/outside";
     mkdir(outside.c_str(), 0755);
     writeFile(outside + "/victim", "x");
-    writeFile(tmp.path() + "/sibling", "x");
-    symlink(outside.c_str(), (physical + "/data/linked").c_str());
-    const std::string log = tmp.path() + "/install.log";
+    writeFile(tmp_.path() + "/sibling", "x");
+    symlink(outside.c_str(), (physical_ + "/data/linked").c_str());
+    const std::string log = tmp_.path() + "/install.log";
     ASSERT_EQ(1, setupSetLogFile(log.c_str()));
     writeLog("",
-             {outside + "/victim", physical + "/../sibling", physical + "/data/linked/victim",
-              physical + "/data/linked/", physical + "/bin/x"},
+             {outside + "/victim", physical_ + "/../sibling", physical_ + "/data/linked/victim",
+              physical_ + "/data/linked/", physical_ + "/bin/x"},
              "../outside/victim   0\n");
-    EXPECT_EQ(0, product.unInstall(VqString(physical.c_str())));
+    EXPECT_EQ(0, product_.unInstall(VqString(physical_.c_str())));
     EXPECT_TRUE(fileExists(outside + "/victim"));
-    EXPECT_TRUE(fileExists(tmp.path() + "/sibling"));
+    EXPECT_TRUE(fileExists(tmp_.path() + "/sibling"));
     EXPECT_FALSE(exists("/bin/x"));
     EXPECT_FALSE(exists("/data/linked"));  // the link itself lies inside and goes
     const std::string logged = readFile(log);
-    for (const std::string& p : {outside + "/victim", physical + "/../sibling",
-                                 physical + "/data/linked/victim", physical + "/../outside/victim"})
+    for (const std::string& p :
+         {outside + "/victim", physical_ + "/../sibling", physical_ + "/data/linked/victim",
+          physical_ + "/../outside/victim"})
         EXPECT_NE(std::string::npos, logged.find("Not removed, outside the server root: " + p))
             << p;
 }

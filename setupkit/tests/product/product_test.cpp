@@ -38,20 +38,20 @@ std::vector<std::string> nicks(const Components& list) {
 
 class ProductSuite : public ::testing::Test {
   protected:
-    void SetUp() override { ASSERT_EQ(suite.retrieveFarrowend(kSuiteDir, "setup.inf"), 0); }
-    Product* product(const char* nick) { return suite.getComponent(nick); }
+    void SetUp() override { ASSERT_EQ(suite_.retrieveFarrowend(kSuiteDir, "setup.inf"), 0); }
+    Product* product(const char* nick) { return suite_.getComponent(nick); }
     Product* component(const char* productNick, const char* nick) {
         return product(productNick)->getComponent(nick);
     }
-    Product suite;
+    Product suite_;
 };
 
 TEST_F(ProductSuite, LoadsTheProductsSetupInfNames) {
-    EXPECT_EQ(nicks(*suite.children), (std::vector<std::string>{"core", "tools", "extras"}));
-    EXPECT_EQ(suite.children->topLevel, 1);
-    EXPECT_EQ(str(suite.get("Name")), "Farrowend Test Suite");
-    EXPECT_EQ(suite.getComponent(3), nullptr);
-    EXPECT_EQ(suite.getComponent("missing"), nullptr);
+    EXPECT_EQ(nicks(*suite_.children), (std::vector<std::string>{"core", "tools", "extras"}));
+    EXPECT_EQ(suite_.children->topLevel, 1);
+    EXPECT_EQ(str(suite_.get("Name")), "Farrowend Test Suite");
+    EXPECT_EQ(suite_.getComponent(3), nullptr);
+    EXPECT_EQ(suite_.getComponent("missing"), nullptr);
 }
 
 TEST_F(ProductSuite, RecordPathsFollowTheNickName) {
@@ -115,8 +115,8 @@ TEST_F(ProductSuite, Visibility) {
 }
 
 TEST_F(ProductSuite, SelectDefaults) {
-    suite.selectDefaults();
-    EXPECT_EQ(suite.selected, 1);
+    suite_.selectDefaults();
+    EXPECT_EQ(suite_.selected, 1);
     struct {
         Product* p;
         Bool selected;
@@ -139,17 +139,17 @@ TEST_F(ProductSuite, SelectAllAndDeSelectAll) {
                   component("tools", "gui")->selected,
               3);
     EXPECT_EQ(product("core")->selected, 0);
-    suite.selectAll();
-    suite.deSelectAll();
+    suite_.selectAll();
+    suite_.deSelectAll();
     Components all;
-    suite.getAllComponents(all);
+    suite_.getAllComponents(all);
     for (int i = 0; i < all.count; ++i) EXPECT_EQ(all.getComponent(i)->selected, 0);
-    EXPECT_EQ(suite.selected, 0);
+    EXPECT_EQ(suite_.selected, 0);
 }
 
 TEST_F(ProductSuite, AllComponentsAreTheLeavesDepthFirst) {
     Components all;
-    suite.getAllComponents(all);
+    suite_.getAllComponents(all);
     EXPECT_EQ(nicks(all),
               (std::vector<std::string>{"corebase", "coreadmin", "cli", "gui", "extras"}));
     // The leaves belong to their products: this list must not delete them.

@@ -36,7 +36,7 @@ struct EditCase {
 };
 
 const std::vector<EditCase>& editCases() {
-    static const std::vector<EditCase> cases = {
+    static const std::vector<EditCase> kCases = {
         {"plain answer", keys("abcd\n"), 5, nullptr, 1, "abcd", "abcd"},
         {"carriage return ignored", keys("a\rb\n"), 5, nullptr, 1, "ab", "ab"},
         {"tab fills the default", keys("\t\n"), 512, "All", 1, "All", "All"},
@@ -52,7 +52,7 @@ const std::vector<EditCase>& editCases() {
         {"escape sequences are characters", std::vector<int>{27} + keys("[A\n"), 512, nullptr, 1,
          "\x1b[A", ""},
     };
-    return cases;
+    return kCases;
 }
 
 TEST_F(Screen, EditsByTheKeyTable) {

@@ -57,16 +57,16 @@ class SharedPages : public ScriptedScreen {
         clear();
         enableScreenBack();
         _w_isendwin = 0;
-        app.answers = &answers;
-        app.wizard = &wizard;
-        app.setInstallerServices(&services);
-        wizard.setParent(&app);
-        wizard.setDefaultScript(&answers);
+        app_.answers = &answers_;
+        app_.wizard = &wizard_;
+        app_.setInstallerServices(&services_);
+        wizard_.setParent(&app_);
+        wizard_.setDefaultScript(&answers_);
         for (Dialog* page : {askLdapInfo(), askInstallDN(), askLdapUser(), askUserDirectoryInfo(),
                              askUserDirectoryAdmin()}) {
             page->setDone(0);
             page->setAnswer(nullptr);
-            page->registerDialogLast(&wizard);
+            page->registerDialogLast(&wizard_);
         }
     }
     // Runs page with the keys; everything drawn on the way is gathered in shown.
@@ -74,15 +74,15 @@ class SharedPages : public ScriptedScreen {
         script(keys(typed));
         DialogAction result = page->execute();
         EXPECT_TRUE(scripted::scriptUsedUp()) << typed;
-        shown = drawn();
+        shown_ = drawn();
         return result;
     }
-    const kitdirtest::KitDirectory& dir = kitdirtest::kitDirectory();
-    ::SetUp app;
-    NVPair answers;
-    Wizard wizard;
-    RecordingServices services;
-    std::string shown;
+    const kitdirtest::KitDirectory& dir_ = kitdirtest::kitDirectory();
+    ::SetUp app_;
+    NVPair answers_;
+    Wizard wizard_;
+    RecordingServices services_;
+    std::string shown_;
 };
 
 TEST(SharedPagesYesNo, AnswersAreJudgedByTheirFirstLetter) {
@@ -100,125 +100,125 @@ TEST(SharedPagesYesNo, AnswersAreJudgedByTheirFirstLetter) {
 }
 
 TEST_F(SharedPages, LdapsAddressIsRefusedBeforeAnyConnection) {
-    ASSERT_TRUE(dir.ok);
+    ASSERT_TRUE(dir_.ok);
     // Port 1 on the loopback: a connection attempt would give the unreachable-server text.
     EXPECT_EQ(DIALOG_SAME, run(askLdapInfo(), "LDAPS://127.0.0.1:1/\n "));
     EXPECT_NE(
         std::string::npos,
-        shown.find(
+        shown_.find(
             ("ERROR: " + std::string(getResource("message_verifyldapinfo1").data())).substr(0, 60)))
-        << shown;
-    EXPECT_EQ(nullptr, answers.get("ConfigDirectoryLdapURL"));
+        << shown_;
+    EXPECT_EQ(nullptr, answers_.get("ConfigDirectoryLdapURL"));
     EXPECT_FALSE(askLdapInfo()->isDone());
 }
 
 TEST_F(SharedPages, DirectoryAddressIsCheckedStoredAndNotCheckedTwice) {
-    ASSERT_TRUE(dir.ok);
+    ASSERT_TRUE(dir_.ok);
     // A server that does not answer: the error, the page again, nothing accepted.
     EXPECT_EQ(DIALOG_SAME, run(askLdapInfo(), "ldap://127.0.0.1:1/\n "));
-    EXPECT_NE(std::string::npos, shown.find("ERROR: ")) << shown;
+    EXPECT_NE(std::string::npos, shown_.find("ERROR: ")) << shown_;
     EXPECT_FALSE(askLdapInfo()->isDone());
 
-    ASSERT_EQ(DIALOG_NEXT, run(askLdapInfo(), dir.url + "\n"));
-    EXPECT_EQ(dir.urlFor("o=QuenthalRoot"), text(answers.get("ConfigDirectoryLdapURL")));
+    ASSERT_EQ(DIALOG_NEXT, run(askLdapInfo(), dir_.url + "\n"));
+    EXPECT_EQ(dir_.urlFor("o=QuenthalRoot"), text(answers_.get("ConfigDirectoryLdapURL")));
     EXPECT_TRUE(askLdapInfo()->isDone());
     // Shown again, the stored address is the default in the form it was typed.
     EXPECT_EQ(DIALOG_NEXT, run(askLdapInfo(), "\n"));
-    EXPECT_NE(std::string::npos, shown.find("[" + dir.url + "]")) << shown;
+    EXPECT_NE(std::string::npos, shown_.find("[" + dir_.url + "]")) << shown_;
 
     // Confirmed again (case aside), the address is taken without a new check: with a stored
     // address whose server is gone, a check would fail.
-    answers.set("ConfigDirectoryLdapURL", "ldap://127.0.0.1:1/o=QuenthalRoot");
+    answers_.set("ConfigDirectoryLdapURL", "ldap://127.0.0.1:1/o=QuenthalRoot");
     EXPECT_EQ(DIALOG_NEXT, run(askLdapInfo(), "LDAP://127.0.0.1:1/\n"));
 }
 
 TEST_F(SharedPages, AdministrationDomainMustNotBreakItsDistinguishedName) {
-    answers.set("ConfigDirectoryLdapURL", "ldap://h:389/o=QuenthalRoot");
-    answers.set("AdminDomain", "guessed.test");
+    answers_.set("ConfigDirectoryLdapURL", "ldap://h:389/o=QuenthalRoot");
+    answers_.set("AdminDomain", "guessed.test");
     const std::string refusal = getResource("message_askinstalldnnext1").data();
     for (const char* bad : {"ou=x", "a,b"}) {
         EXPECT_EQ(DIALOG_SAME, run(askInstallDN(), std::string(bad) + "\n "));
-        EXPECT_NE(std::string::npos, shown.find(refusal.substr(0, 40))) << shown;
-        EXPECT_EQ(std::string::npos, shown.find("ERROR: ERROR:")) << shown;
+        EXPECT_NE(std::string::npos, shown_.find(refusal.substr(0, 40))) << shown_;
+        EXPECT_EQ(std::string::npos, shown_.find("ERROR: ERROR:")) << shown_;
     }
-    EXPECT_EQ("", services.calls);
+    EXPECT_EQ("", services_.calls);
     // The stored domain is the default; the installer may refuse it.
-    services.domainRefusal = "No such domain.";
+    services_.domainRefusal = "No such domain.";
     EXPECT_EQ(DIALOG_SAME, run(askInstallDN(), "\n "));
-    EXPECT_NE(std::string::npos, shown.find("ERROR: No such domain.")) << shown;
-    EXPECT_EQ("domain(ldap://h:389/o=QuenthalRoot,guessed.test)", services.calls);
-    services.domainRefusal = VqString("");
+    EXPECT_NE(std::string::npos, shown_.find("ERROR: No such domain.")) << shown_;
+    EXPECT_EQ("domain(ldap://h:389/o=QuenthalRoot,guessed.test)", services_.calls);
+    services_.domainRefusal = VqString("");
     EXPECT_EQ(DIALOG_NEXT, run(askInstallDN(), "mine.test\n"));
-    EXPECT_EQ("mine.test", text(answers.get("AdminDomain")));
+    EXPECT_EQ("mine.test", text(answers_.get("AdminDomain")));
 }
 
 TEST_F(SharedPages, AdministratorPasswordIsCheckedStoredAndWiped) {
-    ASSERT_TRUE(dir.ok);
-    const std::string url = dir.urlFor("o=QuenthalRoot");
-    answers.set("ConfigDirectoryLdapURL", url.c_str());
-    answers.set("AdminDomain", "example.test");
+    ASSERT_TRUE(dir_.ok);
+    const std::string url = dir_.urlFor("o=QuenthalRoot");
+    answers_.set("ConfigDirectoryLdapURL", url.c_str());
+    answers_.set("AdminDomain", "example.test");
     Dialog* page = askLdapUser();
     const std::string wrong = "Wr0ngSecret";
 
     // Return alone at the password asks again; a wrong password is refused, and neither the
     // password nor its trace stays in the page's answer: the page offers the ID again.
-    EXPECT_EQ(DIALOG_SAME, run(page, dir.adminDN + "\n\n" + wrong + "\n "));
+    EXPECT_EQ(DIALOG_SAME, run(page, dir_.adminDN + "\n\n" + wrong + "\n "));
     EXPECT_NE(std::string::npos,
-              shown.find("ERROR: " + std::string(getResource("message_verifyldapuser3").data())))
-        << shown;
-    EXPECT_EQ(dir.adminDN, text(page->answer()));
-    EXPECT_EQ(dir.adminDN, text(answers.get("ConfigDirectoryAdminID")));
-    EXPECT_EQ(nullptr, answers.get("ConfigDirectoryAdminPwd"));
-    EXPECT_EQ(std::string::npos, shown.find(wrong));
+              shown_.find("ERROR: " + std::string(getResource("message_verifyldapuser3").data())))
+        << shown_;
+    EXPECT_EQ(dir_.adminDN, text(page->answer()));
+    EXPECT_EQ(dir_.adminDN, text(answers_.get("ConfigDirectoryAdminID")));
+    EXPECT_EQ(nullptr, answers_.get("ConfigDirectoryAdminPwd"));
+    EXPECT_EQ(std::string::npos, shown_.find(wrong));
 
     // Control-B at the password goes back.
     EXPECT_EQ(DIALOG_PREV, run(page, "\n" + std::string(1, kCtrlB)));
 
     // Without "SetupType" (the uninstaller) the right password ends the sequence.
-    EXPECT_EQ(DIALOG_FINISH, run(page, "\n" + dir.userPassword + "\n"));
-    EXPECT_EQ(dir.userPassword, text(answers.get("ConfigDirectoryAdminPwd")));
-    EXPECT_EQ("privilege(" + url + "," + dir.adminDN + "," + dir.userPassword + ",example.test)",
-              services.calls);
-    EXPECT_EQ(dir.adminDN, text(page->answer()));
+    EXPECT_EQ(DIALOG_FINISH, run(page, "\n" + dir_.userPassword + "\n"));
+    EXPECT_EQ(dir_.userPassword, text(answers_.get("ConfigDirectoryAdminPwd")));
+    EXPECT_EQ("privilege(" + url + "," + dir_.adminDN + "," + dir_.userPassword + ",example.test)",
+              services_.calls);
+    EXPECT_EQ(dir_.adminDN, text(page->answer()));
     EXPECT_TRUE(page->isDone());
-    EXPECT_EQ(std::string::npos, shown.find(dir.userPassword));
+    EXPECT_EQ(std::string::npos, shown_.find(dir_.userPassword));
 }
 
 TEST_F(SharedPages, InstallerGoesOnToTheUserDirectoryPages) {
-    ASSERT_TRUE(dir.ok);
-    const std::string url = dir.urlFor("o=QuenthalRoot");
-    answers.set("ConfigDirectoryLdapURL", url.c_str());
-    answers.set("SetupType", "2");
+    ASSERT_TRUE(dir_.ok);
+    const std::string url = dir_.urlFor("o=QuenthalRoot");
+    answers_.set("ConfigDirectoryLdapURL", url.c_str());
+    answers_.set("SetupType", "2");
     Dialog* page = askLdapUser();
     // The installer may refuse the administrator for the domain.
-    services.privilegeRefusal = "Not allowed here.";
-    EXPECT_EQ(DIALOG_SAME, run(page, dir.adminDN + "\n" + dir.userPassword + "\n "));
-    EXPECT_NE(std::string::npos, shown.find("ERROR: Not allowed here.")) << shown;
-    EXPECT_EQ(nullptr, answers.get("ConfigDirectoryAdminPwd"));
-    services.privilegeRefusal = VqString("");
+    services_.privilegeRefusal = "Not allowed here.";
+    EXPECT_EQ(DIALOG_SAME, run(page, dir_.adminDN + "\n" + dir_.userPassword + "\n "));
+    EXPECT_NE(std::string::npos, shown_.find("ERROR: Not allowed here.")) << shown_;
+    EXPECT_EQ(nullptr, answers_.get("ConfigDirectoryAdminPwd"));
+    services_.privilegeRefusal = VqString("");
     // No user directory needed: the sequence ends.
-    EXPECT_EQ(DIALOG_FINISH, run(page, "\n" + dir.userPassword + "\n"));
-    EXPECT_EQ(url, text(answers.get("UserDirectoryLdapURL")));
-    EXPECT_EQ(dir.adminDN, text(answers.get("UserDirectoryAdminID")));
+    EXPECT_EQ(DIALOG_FINISH, run(page, "\n" + dir_.userPassword + "\n"));
+    EXPECT_EQ(url, text(answers_.get("UserDirectoryLdapURL")));
+    EXPECT_EQ(dir_.adminDN, text(answers_.get("UserDirectoryAdminID")));
     // Needed and found: its address is stored and its administrator page follows.
-    services.needUserDirectory = true;
-    EXPECT_EQ(DIALOG_NEXT, run(page, "\n" + dir.userPassword + "\n"));
-    EXPECT_EQ("ldap://users.test:389/o=Users", text(answers.get("UserDirectoryLdapURL")));
+    services_.needUserDirectory = true;
+    EXPECT_EQ(DIALOG_NEXT, run(page, "\n" + dir_.userPassword + "\n"));
+    EXPECT_EQ("ldap://users.test:389/o=Users", text(answers_.get("UserDirectoryLdapURL")));
     // The user directory's administrator, on the fixture's own directory.
-    answers.set("UserDirectoryLdapURL", url.c_str());
+    answers_.set("UserDirectoryLdapURL", url.c_str());
     Dialog* admin = askUserDirectoryAdmin();
-    EXPECT_EQ(DIALOG_FINISH, run(admin, "\n" + dir.userPassword + "\n"));
-    EXPECT_NE(std::string::npos, shown.find("    " + url)) << shown;
-    EXPECT_EQ(dir.userPassword, text(answers.get("UserDirectoryAdminPwd")));
-    EXPECT_EQ(dir.adminDN, text(admin->answer()));
+    EXPECT_EQ(DIALOG_FINISH, run(admin, "\n" + dir_.userPassword + "\n"));
+    EXPECT_NE(std::string::npos, shown_.find("    " + url)) << shown_;
+    EXPECT_EQ(dir_.userPassword, text(answers_.get("UserDirectoryAdminPwd")));
+    EXPECT_EQ(dir_.adminDN, text(admin->answer()));
 }
 
 TEST_F(SharedPages, WelcomeTextsFollowTheFlag) {
     DialogInput page(nullptr, nullptr, nullptr, welcomeSetup, nullptr, nullptr);
-    page.registerDialogLast(&wizard);
+    page.registerDialogLast(&wizard_);
     welcomeSetup(&page);
     EXPECT_STREQ(getResource("dialog_welcome_prompt").data(), page.prompt());
-    answers.set("KesmarVandrel", "TRUE");
+    answers_.set("KesmarVandrel", "TRUE");
     welcomeSetup(&page);
     EXPECT_STREQ(getResource("kesmar_dialog_welcome_prompt").data(), page.prompt());
     EXPECT_STREQ(getResource("kesmar_dialog_welcome_text").data(), page.text());

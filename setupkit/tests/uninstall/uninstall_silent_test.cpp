@@ -44,26 +44,26 @@ class UninstallSilent : public testing::Test {
     void SetUp() override { build(); }
     // A new server root in a new folder.
     void build() {
-        tmp = std::make_unique<vqtest::TempDir>("vquninst");
-        t = tmp->path();
-        root = t + "/root";
+        tmp_ = std::make_unique<vqtest::TempDir>("vquninst");
+        t_ = tmp_->path();
+        root_ = t_ + "/root";
         for (const char* d : {"", "/setup", "/setup/base", "/setup/mail", "/bin", "/bin/base",
                               "/bin/mail", "/data", "/shared", "/shared/config"})
-            mkdir((root + d).c_str(), 0755);
-        mkdir((t + "/rec").c_str(), 0755);
-        writeFile(root + "/.farrowend", "");
-        symlink(VQ_PROGRAM_UNINSTALL, (root + "/uninstall").c_str());
-        writeFile(root + "/setup/setup.inf",
+            mkdir((root_ + d).c_str(), 0755);
+        mkdir((t_ + "/rec").c_str(), 0755);
+        writeFile(root_ + "/.farrowend", "");
+        symlink(VQ_PROGRAM_UNINSTALL, (root_ + "/uninstall").c_str());
+        writeFile(root_ + "/setup/setup.inf",
                   "[General]\nName=   Marquil Server Products\nVendor=   Orlen-Quenthal "
                   "Alliance\nComponents=   base,mail\n\n[base]\nComponentInfoFile=   "
                   "base/base.inf\n\n[mail]\nComponentInfoFile=   mail/mail.inf\n");
-        writeFile(root + "/setup/setup.log", "log\n");
-        writeFile(root + "/setup/base/base.inf",
+        writeFile(root_ + "/setup/setup.log", "log\n");
+        writeFile(root_ + "/setup/base/base.inf",
                   "[General]\nNickName=   base\nName=   Base\nComponents=   core,hidden\n\n"
                   "[core]\nNickName=   core\nName=   Core\nPreUnInstall=   bin/base/preuninst\n"
                   "PostUnInstall=   bin/base/postuninst\nKeepDirectories=   data/\n\n"
                   "[hidden]\nNickName=   hidden\nName=   Hidden\nVisible=   False\n");
-        writeFile(root + "/setup/mail/mail.inf",
+        writeFile(root_ + "/setup/mail/mail.inf",
                   "[General]\nNickName=   mail\nName=   Mail\nComponents=   mta\n\n[mta]\n"
                   "NickName=   mta\nName=   MTA\nDependencies=   base\n"
                   "PreUnInstall=   bin/mail/mtapre\nPostUnInstall=   bin/mail/mtapost\n");
@@ -71,10 +71,10 @@ class UninstallSilent : public testing::Test {
         program("bin/base/postuninst", "base");
         program("bin/mail/mtapre", "mail");
         program("bin/mail/mtapost", "mail");
-        writeFile(root + "/bin/base/base.bin", "x");
-        writeFile(root + "/bin/base/hidden.bin", "x");
-        writeFile(root + "/bin/mail/mail.bin", "x");
-        writeFile(root + "/data/db", "x");
+        writeFile(root_ + "/bin/base/base.bin", "x");
+        writeFile(root_ + "/bin/base/hidden.bin", "x");
+        writeFile(root_ + "/bin/mail/mail.bin", "x");
+        writeFile(root_ + "/data/db", "x");
         log("base/core.log", {"/bin/base/", "/bin/base/base.bin", "/bin/base/preuninst",
                               "/bin/base/postuninst", "/data/", "/data/db"});
         log("base/hidden.log", {"/bin/base/hidden.bin"});
@@ -83,37 +83,37 @@ class UninstallSilent : public testing::Test {
     }
     void program(const std::string& path, const std::string& nick) {
         std::string text = kProgram;
-        text.replace(text.find("@T@"), 3, quote(t));
+        text.replace(text.find("@T@"), 3, quote(t_));
         for (size_t at; (at = text.find("@NICK@")) != std::string::npos;) text.replace(at, 6, nick);
-        writeFile(root + "/" + path, text, 0755);
+        writeFile(root_ + "/" + path, text, 0755);
     }
     void log(const std::string& name, const std::vector<std::string>& paths) {
         std::string text;
-        for (const std::string& p : paths) text += root + p + "   0\n";
-        writeFile(root + "/setup/" + name, text);
+        for (const std::string& p : paths) text += root_ + p + "   0\n";
+        writeFile(root_ + "/setup/" + name, text);
     }
     // Runs the program with a clean HOME; stdin from `input`.
     vqtest::CommandResult uninstall(const std::string& args, const std::string& input = "",
                                     const std::string& how = "") {
-        std::string command = "cd " + quote(t) + " && HOME=" + quote(t) + " TMPDIR=" + quote(t) +
-                              " " + (how.empty() ? quote(root + "/uninstall") : how) + " " + args +
+        std::string command = "cd " + quote(t_) + " && HOME=" + quote(t_) + " TMPDIR=" + quote(t_) +
+                              " " + (how.empty() ? quote(root_ + "/uninstall") : how) + " " + args +
                               " 2>&1";
         return vqtest::runCommand(command, input);
     }
     bool exists(const std::string& relative) {
         struct stat st;
-        return lstat((root + relative).c_str(), &st) == 0;
+        return lstat((root_ + relative).c_str(), &st) == 0;
     }
     std::vector<std::string> tempFiles() {
         std::vector<std::string> out;
-        std::string listing = vqtest::capture("ls -a " + quote(t));
+        std::string listing = vqtest::capture("ls -a " + quote(t_));
         for (size_t at = 0; (at = listing.find("uninst", at)) != std::string::npos; ++at)
             out.push_back(listing.substr(at, listing.find('\n', at) - at));
         return out;
     }
 
-    std::unique_ptr<vqtest::TempDir> tmp;
-    std::string t, root;
+    std::unique_ptr<vqtest::TempDir> tmp_;
+    std::string t_, root_;
 };
 
 TEST_F(UninstallSilent, RemovesEverythingInReverseDependencyOrder) {
@@ -123,17 +123,17 @@ TEST_F(UninstallSilent, RemovesEverythingInReverseDependencyOrder) {
                                             "unable to\nremove some files."))
         << r.out;
     EXPECT_EQ(std::string::npos, r.out.find("\033")) << "no screen control in silent mode";
-    const std::string answerFile = t + "/rec/answerfile";
+    const std::string answerFile = t_ + "/rec/answerfile";
     const std::string name = readFile(answerFile).substr(0, readFile(answerFile).find('\n'));
     const std::string f = " -f " + name;
     // mta before core; each pre program sees its files, each post program runs as a moved copy.
     EXPECT_EQ("mtapre" + f + "\nmail present\nmtapost-post" + f + "\nmail gone\npreuninst" + f +
                   "\nbase present\npostuninst-post" + f + "\nbase gone\n",
-              readFile(t + "/rec/seq"));
-    EXPECT_EQ("600\n600\n600\n600\n", readFile(t + "/rec/mode"));
-    EXPECT_EQ("/tmp\n/tmp\n/tmp\n/tmp\n", readFile(t + "/rec/pwd"));
-    const std::string answers = readFile(t + "/rec/answers.mtapre");
-    EXPECT_NE(std::string::npos, answers.find("ServerRoot=   " + root + "\n")) << answers;
+              readFile(t_ + "/rec/seq"));
+    EXPECT_EQ("600\n600\n600\n600\n", readFile(t_ + "/rec/mode"));
+    EXPECT_EQ("/tmp\n/tmp\n/tmp\n/tmp\n", readFile(t_ + "/rec/pwd"));
+    const std::string answers = readFile(t_ + "/rec/answers.mtapre");
+    EXPECT_NE(std::string::npos, answers.find("ServerRoot=   " + root_ + "\n")) << answers;
     EXPECT_NE(std::string::npos, answers.find("ConfigDirectoryAdminID=   admin\n")) << answers;
     EXPECT_FALSE(fileExists(name)) << "the answer file is removed";
     EXPECT_TRUE(tempFiles().empty());
@@ -155,7 +155,7 @@ TEST_F(UninstallSilent, RemovesEverythingInReverseDependencyOrder) {
 }
 
 TEST_F(UninstallSilent, RootGoesWhenOnlyItsMarkersAreLeft) {
-    writeFile(root + "/uninstall.inf", "");
+    writeFile(root_ + "/uninstall.inf", "");
     log("mail/mta.log",
         {"/bin/mail/", "/bin/mail/mail.bin", "/bin/mail/mtapre", "/bin/mail/mtapost", "/uninstall",
          "/shared/", "/shared/config/", "/data/", "/data/db"});
@@ -163,7 +163,7 @@ TEST_F(UninstallSilent, RootGoesWhenOnlyItsMarkersAreLeft) {
                           "/bin/base/postuninst"});
     auto r = uninstall("-s");
     ASSERT_EQ(0, r.status) << r.out;
-    EXPECT_FALSE(exists("")) << vqtest::capture("ls -aR " + quote(root));
+    EXPECT_FALSE(exists("")) << vqtest::capture("ls -aR " + quote(root_));
 }
 
 // One row per variant: the arguments, standard input, what is printed, and whether mail's
@@ -199,9 +199,9 @@ TEST_F(UninstallSilent, Variants) {
         SCOPED_TRACE(v.name);
         build();
         std::string name = v.name;
-        if (name.find("failed pre program") == 0) writeFile(t + "/rc.mtapre", "3\n");
+        if (name.find("failed pre program") == 0) writeFile(t_ + "/rc.mtapre", "3\n");
         if (name == "recorded directory without credentials")
-            writeFile(root + "/shared/config/ldap.conf",
+            writeFile(root_ + "/shared/config/ldap.conf",
                       "ConfigURL ldap://127.0.0.1:9/o=QuenthalRoot\n");
         auto r = uninstall(v.args, v.input);
         EXPECT_EQ(0, r.status);
@@ -212,7 +212,7 @@ TEST_F(UninstallSilent, Variants) {
         if (name == "failed pre program, end of input") {
             // mail stays listed, base is gone from the records.
             EXPECT_NE(std::string::npos,
-                      readFile(root + "/setup/setup.inf").find("Components=   mail\n"));
+                      readFile(root_ + "/setup/setup.inf").find("Components=   mail\n"));
             EXPECT_TRUE(exists("/setup/mail/mail.inf"));
         }
         EXPECT_TRUE(tempFiles().empty());
@@ -227,12 +227,12 @@ TEST_F(UninstallSilent, ServerRootIsWhereTheProgramLies) {
         SCOPED_TRACE(way.second);
         build();
         std::string how = way.second;
-        if (how.find("@ROOT@") == 0) how = quote(root) + how.substr(6);
-        std::string out = vqtest::capture("cd " + quote(t + way.first) + " && HOME=" + quote(t) +
-                                          " TMPDIR=" + quote(t) + " " + how + " -s -S");
+        if (how.find("@ROOT@") == 0) how = quote(root_) + how.substr(6);
+        std::string out = vqtest::capture("cd " + quote(t_ + way.first) + " && HOME=" + quote(t_) +
+                                          " TMPDIR=" + quote(t_) + " " + how + " -s -S");
         EXPECT_NE(std::string::npos, out.find("Uninstallation completed")) << out;
         EXPECT_NE(std::string::npos,
-                  readFile(t + "/rec/answers.mtapre").find("ServerRoot=   " + root + "\n"));
+                  readFile(t_ + "/rec/answers.mtapre").find("ServerRoot=   " + root_ + "\n"));
     }
 }
 
@@ -251,17 +251,17 @@ TEST_F(UninstallSilent, InitFailuresChangeNothing) {
         build();
         std::string message = c.message;
         if (message.find("@ROOT@") != std::string::npos)
-            message.replace(message.find("@ROOT@"), 6, root);
+            message.replace(message.find("@ROOT@"), 6, root_);
         std::string name = c.name;
-        if (name == "no marker") unlink((root + "/.farrowend").c_str());
-        if (name == "no record") unlink((root + "/setup/setup.inf").c_str());
+        if (name == "no marker") unlink((root_ + "/.farrowend").c_str());
+        if (name == "no record") unlink((root_ + "/setup/setup.inf").c_str());
         if (name == "empty list")
-            writeFile(root + "/setup/setup.inf", "[General]\nName=   S\nComponents=   \n");
+            writeFile(root_ + "/setup/setup.inf", "[General]\nName=   S\nComponents=   \n");
         auto r = uninstall("-s");
         EXPECT_EQ(0, r.status);
         EXPECT_EQ(message, r.out);
         EXPECT_TRUE(exists("/bin/mail/mail.bin"));
-        EXPECT_FALSE(fileExists(t + "/rec/seq"));
+        EXPECT_FALSE(fileExists(t_ + "/rec/seq"));
     }
 }
 

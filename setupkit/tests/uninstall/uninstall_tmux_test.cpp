@@ -28,45 +28,45 @@ class UninstallTmux : public TmuxPane {
     // A server root with `count` single-component products p1..pN, each with one file; p2
     // depends on p1.
     void buildRoot(int count, bool useLdap = false) {
-        root_ = std::make_unique<vqtest::TempDir>("vquninsttmux");
-        t = root_->path();
-        root = t + "/root";
+        scratch_ = std::make_unique<vqtest::TempDir>("vquninsttmux");
+        t_ = scratch_->path();
+        root_ = t_ + "/root";
         for (const char* d : {"", "/setup", "/bin", "/shared", "/shared/config", "/tmp"})
-            mkdir((root + d).c_str(), 0755);
-        mkdir((t + "/tmp").c_str(), 0700);
-        writeFile(root + "/.farrowend", "");
-        symlink(VQ_PROGRAM_UNINSTALL, (root + "/uninstall").c_str());
+            mkdir((root_ + d).c_str(), 0755);
+        mkdir((t_ + "/tmp").c_str(), 0700);
+        writeFile(root_ + "/.farrowend", "");
+        symlink(VQ_PROGRAM_UNINSTALL, (root_ + "/uninstall").c_str());
         std::string suite = "[General]\nName=   Test Suite\nVendor=   Test Vendor\nComponents=   ";
         std::string sections;
         for (int i = 1; i <= count; ++i) {
             const std::string n = "p" + std::to_string(i);
             suite += (i > 1 ? "," : "") + n;
             sections += "\n[" + n + "]\nComponentInfoFile=   " + n + "/" + n + ".inf\n";
-            mkdir((root + "/setup/" + n).c_str(), 0755);
-            writeFile(root + "/setup/" + n + "/" + n + ".inf",
+            mkdir((root_ + "/setup/" + n).c_str(), 0755);
+            writeFile(root_ + "/setup/" + n + "/" + n + ".inf",
                       "[General]\nNickName=   " + n + "\nName=   Product " + std::to_string(i) +
                           "\n" + (i == 2 ? "Dependencies=   p1\n" : "") +
                           (useLdap ? "UseLDAP=   True\n" : ""));
-            writeFile(root + "/bin/" + n, "x");
-            writeFile(root + "/setup/" + n + "/" + n + ".log", root + "/bin/" + n + "   0\n");
+            writeFile(root_ + "/bin/" + n, "x");
+            writeFile(root_ + "/setup/" + n + "/" + n + ".log", root_ + "/bin/" + n + "   0\n");
         }
-        writeFile(root + "/setup/setup.inf", suite + "\n" + sections);
+        writeFile(root_ + "/setup/setup.inf", suite + "\n" + sections);
     }
     // Runs the program in the pane on a terminal of that type; the pane's shell keeps `stty -a`
     // from before and after it.
     void start(const std::string& term = "vt100") {
-        run("stty -a > " + quote(t + "/stty.before") + "; " + quote(root + "/uninstall") +
-                "; s=\\$?; stty -a > " + quote(t + "/stty.after") + "; (exit \\$s)",
+        run("stty -a > " + quote(t_ + "/stty.before") + "; " + quote(root_ + "/uninstall") +
+                "; s=\\$?; stty -a > " + quote(t_ + "/stty.after") + "; (exit \\$s)",
             "Select the components you wish to uninstall (default: all)",
-            "HOME=" + quote(t) + " TMPDIR=" + quote(t + "/tmp") + " TERM=" + term);
+            "HOME=" + quote(t_) + " TMPDIR=" + quote(t_ + "/tmp") + " TERM=" + term);
     }
     bool finished() {
         return waitFor([&] { return !exitStatus().empty(); });
     }
-    std::string tempListing() { return vqtest::capture("ls -A " + quote(t + "/tmp")); }
+    std::string tempListing() { return vqtest::capture("ls -A " + quote(t_ + "/tmp")); }
 
-    std::unique_ptr<vqtest::TempDir> root_;
-    std::string t, root;
+    std::unique_ptr<vqtest::TempDir> scratch_;
+    std::string t_, root_;
 };
 
 TEST_F(UninstallTmux, TwelveChoosesOnlyItemTwelve) {
@@ -77,9 +77,10 @@ TEST_F(UninstallTmux, TwelveChoosesOnlyItemTwelve) {
     ASSERT_TRUE(finished()) << screen();
     EXPECT_EQ("0", exitStatus());
     EXPECT_TRUE(screenShows("Uninstallation completed.")) << screen();
-    EXPECT_FALSE(fileExists(root + "/bin/p12"));
-    for (int i = 1; i <= 11; ++i) EXPECT_TRUE(fileExists(root + "/bin/p" + std::to_string(i))) << i;
-    const std::string suite = vqtest::readFile(root + "/setup/setup.inf");
+    EXPECT_FALSE(fileExists(root_ + "/bin/p12"));
+    for (int i = 1; i <= 11; ++i)
+        EXPECT_TRUE(fileExists(root_ + "/bin/p" + std::to_string(i))) << i;
+    const std::string suite = vqtest::readFile(root_ + "/setup/setup.inf");
     EXPECT_NE(std::string::npos, suite.find("Components=   p1,p2,p3,p4,p5,p6,p7,p8,p9,p10,p11\n"))
         << suite;
     EXPECT_EQ("", tempListing());
@@ -95,14 +96,14 @@ TEST_F(UninstallTmux, DependencyConflictKeepsThePageThenAllGoes) {
     keys("C-u a l l Enter");
     ASSERT_TRUE(finished()) << screen();
     EXPECT_EQ("0", exitStatus());
-    for (int i = 1; i <= 3; ++i) EXPECT_FALSE(fileExists(root + "/bin/p" + std::to_string(i)));
-    EXPECT_FALSE(fileExists(root + "/setup"));
+    for (int i = 1; i <= 3; ++i) EXPECT_FALSE(fileExists(root_ + "/bin/p" + std::to_string(i)));
+    EXPECT_FALSE(fileExists(root_ + "/setup"));
 }
 
 TEST_F(UninstallTmux, UnreachableDirectoryOffersLocalRemoval) {
     buildRoot(1, true);
     // A port nothing listens on.
-    writeFile(root + "/shared/config/ldap.conf", "ConfigURL ldap://127.0.0.1:9/o=QuenthalRoot\n");
+    writeFile(root_ + "/shared/config/ldap.conf", "ConfigURL ldap://127.0.0.1:9/o=QuenthalRoot\n");
     start();
     keys("Enter");
     ASSERT_TRUE(screenShows("is down, unreachable, or the configured LDAP URL is not valid."))
@@ -116,14 +117,14 @@ TEST_F(UninstallTmux, UnreachableDirectoryOffersLocalRemoval) {
     keys("y Enter");
     ASSERT_TRUE(finished()) << screen();
     EXPECT_EQ("0", exitStatus());
-    EXPECT_FALSE(fileExists(root + "/bin/p1"));
+    EXPECT_FALSE(fileExists(root_ + "/bin/p1"));
 }
 
 TEST_F(UninstallTmux, RecordedDirectoryAsksForItsAdministrator) {
     const kitdirtest::KitDirectory& dir = kitdirtest::kitDirectory();
     ASSERT_TRUE(dir.ok);
     buildRoot(1, true);
-    writeFile(root + "/shared/config/ldap.conf",
+    writeFile(root_ + "/shared/config/ldap.conf",
               "ConfigURL " + dir.urlFor("o=QuenthalRoot") + "\nadmnm " + dir.adminDN + "\n");
     start();
     keys("Enter");
@@ -133,7 +134,7 @@ TEST_F(UninstallTmux, RecordedDirectoryAsksForItsAdministrator) {
     keys("-l " + quote(dir.userPassword + "x"));
     keys("Enter");
     ASSERT_TRUE(screenShows("ERROR: Insufficient authorization.")) << screen();
-    EXPECT_TRUE(fileExists(root + "/bin/p1"));
+    EXPECT_TRUE(fileExists(root_ + "/bin/p1"));
     keys("Enter");
     ASSERT_TRUE(screenShows("[" + dir.adminDN.substr(0, 20))) << screen();
     keys("Enter");
@@ -142,21 +143,21 @@ TEST_F(UninstallTmux, RecordedDirectoryAsksForItsAdministrator) {
     keys("Enter");
     ASSERT_TRUE(finished()) << screen();
     EXPECT_EQ("0", exitStatus());
-    EXPECT_FALSE(fileExists(root + "/bin/p1"));
+    EXPECT_FALSE(fileExists(root_ + "/bin/p1"));
     EXPECT_EQ(std::string::npos, screen().find(dir.userPassword)) << screen();
     EXPECT_EQ("", tempListing());
 }
 
 TEST_F(UninstallTmux, RecordedLdapsAddressIsOfferedPlain) {
     buildRoot(1, true);
-    writeFile(root + "/shared/config/ldap.conf",
+    writeFile(root_ + "/shared/config/ldap.conf",
               "ConfigURL ldaps://127.0.0.1:636/o=QuenthalRoot\n");
     start();
     keys("Enter");
     ASSERT_TRUE(screenShows("[ldap://127.0.0.1:389/]")) << screen();
     keys("C-c");
     ASSERT_TRUE(finished()) << screen();
-    EXPECT_TRUE(fileExists(root + "/bin/p1"));
+    EXPECT_TRUE(fileExists(root_ + "/bin/p1"));
 }
 
 TEST_F(UninstallTmux, InterruptAtThePage) {
@@ -167,13 +168,13 @@ TEST_F(UninstallTmux, InterruptAtThePage) {
     ASSERT_TRUE(finished()) << screen();
     EXPECT_EQ("2", exitStatus());
     // The terminal is given back: the modes from before, the normal screen.
-    EXPECT_EQ(vqtest::readFile(t + "/stty.before"), vqtest::readFile(t + "/stty.after"));
+    EXPECT_EQ(vqtest::readFile(t_ + "/stty.before"), vqtest::readFile(t_ + "/stty.after"));
     EXPECT_EQ("0", alternateScreen());
     // The message follows the prompt on the screen and may wrap.
     EXPECT_TRUE(screenShows("Interrupt [2].")) << screen();
     EXPECT_TRUE(screenShows("Uninstallation aborts.")) << screen();
     EXPECT_EQ("", tempListing());
-    EXPECT_TRUE(fileExists(root + "/bin/p1"));
+    EXPECT_TRUE(fileExists(root_ + "/bin/p1"));
 }
 
 }  // namespace
