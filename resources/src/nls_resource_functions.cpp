@@ -49,7 +49,7 @@ long openBundle(PropertyResourceBundle** out, Args... args) {
 }
 
 // Makes a message into *out on kResSuccess; otherwise destroys it and leaves *out alone. A message
-// that cannot be allocated gives -1009.
+// that cannot be allocated gives NLS_PARAM_ERROR.
 template <typename... Args>
 long openMessage(MessageString** out, Args... args) {
     MessageString* message = new (std::nothrow) MessageString(args...);

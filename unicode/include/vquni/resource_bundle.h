@@ -90,7 +90,7 @@ class ResourceBundle {
     void getTaggedArrayItem(const UnicodeString& tag, const UnicodeString& itemTag,
                             UnicodeString& result, short& status) const;
     // New arrays (delete[]) of the item tags and their strings, in the table's slot order; when
-    // memory runs out, status 5 and the arguments stay as they were.
+    // memory runs out, status kInternalError and the arguments stay as they were.
     void getTaggedArray(const UnicodeString& tag, UnicodeString*& itemTags, UnicodeString*& items,
                         int32_t& count, short& status) const;
     // "2." and the string of tag "Version" ("2.0" without it); owned by the bundle. Null when
