@@ -7,6 +7,7 @@
 
 #include "hashtable.h"
 #include "nls_resource.h"
+#include "res_status.h"
 #include "unicode_string.h"
 
 void stringDeleter(void* value) {
@@ -30,22 +31,22 @@ int swapStrings(char** first, char** second) {
 }
 
 HashNode::HashNode()
-    : fStatus(NLS_PARAM_ERROR),
-      fTable(nullptr),
-      fRefCount(0),
-      fName(nullptr),
-      fNext(nullptr),
-      fOther(nullptr),
-      fState(kNoSuchBundle) {}
+    : table(nullptr),
+      refCount(0),
+      name(nullptr),
+      next(nullptr),
+      other(nullptr),
+      state(kNoSuchBundle),
+      status_(NLS_PARAM_ERROR) {}
 
-HashNode::HashNode(const char* name) : HashNode() {
-    if (name == nullptr || *name == '\0') return;
-    fName = strdup(name);
-    fTable = new (std::nothrow) Hashtable(true, stringDeleter);
-    fStatus = fName != nullptr && fTable != nullptr ? 1 : NLS_MEMORY_ALLOCATION_FAILED;
+HashNode::HashNode(const char* fullName) : HashNode() {
+    if (fullName == nullptr || *fullName == '\0') return;
+    name = strdup(fullName);
+    table = new (std::nothrow) Hashtable(true, stringDeleter);
+    status_ = name != nullptr && table != nullptr ? kResSuccess : NLS_MEMORY_ALLOCATION_FAILED;
 }
 
 HashNode::~HashNode() {
-    std::free(fName);
-    delete fTable;
+    std::free(name);
+    delete table;
 }

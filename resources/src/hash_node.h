@@ -15,26 +15,29 @@ class HashNode {
   public:
     enum State { kAlias = 0, kNoSuchBundle = 1, kLoaded = 2 };
 
-    // Status -1009 and nothing else.
+    // Status NLS_PARAM_ERROR and nothing else.
     HashNode();
-    // An empty table (keys owned, values to stringDeleter) under a copy of the name; status 1,
-    // -1009 for a null or empty name, -1002 when memory ran out.
-    explicit HashNode(const char* name);
+    // An empty table (keys owned, values to stringDeleter) under a copy of the name; status
+    // kResSuccess, NLS_PARAM_ERROR for a null or empty name, NLS_MEMORY_ALLOCATION_FAILED when
+    // memory ran out.
+    explicit HashNode(const char* fullName);
     ~HashNode();
     HashNode(const HashNode&) = delete;
     HashNode& operator=(const HashNode&) = delete;
 
-    long status() const { return fStatus; }
+    long status() const { return status_; }
 
-    long fStatus;
-    Hashtable* fTable;
-    int fRefCount;
-    char* fName;
-    HashNode* fNext;
+    Hashtable* table;
+    int refCount;
+    char* name;
+    HashNode* next;
     // kAlias: the node that serves instead; kLoaded: the parent (the next more general bundle
     // found), or null.
-    HashNode* fOther;
-    int fState;
+    HashNode* other;
+    int state;
+
+  private:
+    long status_;
 };
 
 #endif

@@ -11,6 +11,7 @@
 #include "hashtable.h"
 #include "nls_resource.h"
 #include "property_resource_bundle.h"
+#include "res_status.h"
 #include "unicode_string.h"
 
 namespace {
@@ -37,50 +38,50 @@ std::vector<std::string> candidateNames(const char* bundleName, const char* full
 
 HashNode* HashTableRef::fgRoot = nullptr;
 
-HashTableRef::HashTableRef() : fStatus(NLS_PARAM_ERROR), fNode(nullptr) {}
+HashTableRef::HashTableRef() : status_(NLS_PARAM_ERROR), node_(nullptr) {}
 
 HashTableRef::HashTableRef(const char* bundleName, const char* fullName) : HashTableRef() {
     if (fullName == nullptr || *fullName == '\0') return;
     HashNode* node = searchHashNodeList(fullName);
     if (node == nullptr) node = searchForData(bundleName != nullptr ? bundleName : "", fullName);
     if (node == nullptr) {
-        if (fStatus != NLS_INTERNAL_PROGRAM_ERROR) fStatus = NLS_FUNCTION_FAILED;
+        if (status_ != NLS_INTERNAL_PROGRAM_ERROR) status_ = NLS_FUNCTION_FAILED;
         return;
     }
-    switch (node->fState) {
+    switch (node->state) {
         case HashNode::kLoaded:
             reference(node);
-            fStatus = 1;
+            status_ = kResSuccess;
             break;
         case HashNode::kAlias:
-            reference(node->fOther);
-            fStatus = 4;
+            reference(node->other);
+            status_ = kResFallback;
             break;
         case HashNode::kNoSuchBundle:
-            fStatus = NLS_FUNCTION_FAILED;
+            status_ = NLS_FUNCTION_FAILED;
             break;
         default:
-            fStatus = NLS_INTERNAL_PROGRAM_ERROR;
+            status_ = NLS_INTERNAL_PROGRAM_ERROR;
             break;
     }
 }
 
-HashTableRef::HashTableRef(const HashTableRef& other) : fStatus(other.fStatus), fNode(nullptr) {
-    reference(other.fNode);
+HashTableRef::HashTableRef(const HashTableRef& other) : status_(other.status_), node_(nullptr) {
+    reference(other.node_);
 }
 
 HashTableRef::~HashTableRef() {
-    if (fNode != nullptr && fNode->fRefCount > 0) --fNode->fRefCount;
+    if (node_ != nullptr && node_->refCount > 0) --node_->refCount;
 }
 
 void HashTableRef::reference(HashNode* node) {
-    fNode = node;
-    if (node != nullptr) ++node->fRefCount;
+    node_ = node;
+    if (node != nullptr) ++node->refCount;
 }
 
 HashNode* HashTableRef::searchHashNodeList(const char* name) {
-    for (HashNode* node = fgRoot; node != nullptr; node = node->fNext) {
-        if (node->fName != nullptr && std::strcmp(node->fName, name) == 0) return node;
+    for (HashNode* node = fgRoot; node != nullptr; node = node->next) {
+        if (node->name != nullptr && std::strcmp(node->name, name) == 0) return node;
     }
     return nullptr;
 }
@@ -92,10 +93,10 @@ HashNode* HashTableRef::searchForData(const char* bundleName, const char* fullNa
     for (size_t i = 0; i < candidates.size(); ++i) {
         const char* name = candidates[i].c_str();
         if (HashNode* node = searchHashNodeList(name)) {
-            if (node->fState == HashNode::kAlias || node->fState == HashNode::kLoaded) {
+            if (node->state == HashNode::kAlias || node->state == HashNode::kLoaded) {
                 found[i] = true;
-            } else if (node->fState != HashNode::kNoSuchBundle) {
-                fStatus = NLS_INTERNAL_PROGRAM_ERROR;
+            } else if (node->state != HashNode::kNoSuchBundle) {
+                status_ = NLS_INTERNAL_PROGRAM_ERROR;
                 return nullptr;
             }
             continue;
@@ -103,15 +104,15 @@ HashNode* HashTableRef::searchForData(const char* bundleName, const char* fullNa
         Hashtable* table = PropertyResourceBundle::searchPathForData(name);
         if (table == nullptr) continue;
         HashNode* node = new (std::nothrow) HashNode(name);
-        if (node == nullptr || node->status() != 1) {
+        if (node == nullptr || node->status() != kResSuccess) {
             delete node;
             delete table;
             return nullptr;
         }
-        delete node->fTable;
-        node->fTable = table;
-        node->fState = HashNode::kLoaded;
-        node->fNext = fgRoot;
+        delete node->table;
+        node->table = table;
+        node->state = HashNode::kLoaded;
+        node->next = fgRoot;
         fgRoot = node;
         found[i] = true;
     }
@@ -136,38 +137,38 @@ void HashTableRef::resolveNames(const std::vector<std::string>& candidates,
         }
         if (searchHashNodeList(name) != nullptr) continue;
         HashNode* node = new (std::nothrow) HashNode(name);
-        if (node == nullptr || node->status() != 1) {
+        if (node == nullptr || node->status() != kResSuccess) {
             delete node;
             return;
         }
-        node->fState = last != nullptr ? HashNode::kAlias : HashNode::kNoSuchBundle;
-        node->fOther = last;
-        node->fNext = fgRoot;
+        node->state = last != nullptr ? HashNode::kAlias : HashNode::kNoSuchBundle;
+        node->other = last;
+        node->next = fgRoot;
         fgRoot = node;
     }
     HashNode* previous = nullptr;
     for (size_t i = 0; i < candidates.size(); ++i) {
         if (!found[i]) continue;
         HashNode* node = searchHashNodeList(candidates[i].c_str());
-        if (node->fState == HashNode::kLoaded && node->fOther == nullptr) node->fOther = previous;
+        if (node->state == HashNode::kLoaded && node->other == nullptr) node->other = previous;
         previous = node;
     }
 }
 
 const UnicodeString* HashTableRef::getString(const char* key) {
     if (key == nullptr) {
-        fStatus = NLS_PARAM_ERROR;
+        status_ = NLS_PARAM_ERROR;
         return nullptr;
     }
-    fStatus = NLS_KEY_NOT_FOUND;
-    HashNode* node = fNode;
-    while (node != nullptr && node->fState == HashNode::kAlias) node = node->fOther;
-    if (node == nullptr || node->fState == HashNode::kNoSuchBundle) return nullptr;
+    status_ = NLS_KEY_NOT_FOUND;
+    HashNode* node = node_;
+    while (node != nullptr && node->state == HashNode::kAlias) node = node->other;
+    if (node == nullptr || node->state == HashNode::kNoSuchBundle) return nullptr;
     const UnicodeStringKey hashkey{UnicodeString(key)};
-    for (; node != nullptr; node = node->fOther) {
-        if (node->fTable == nullptr) continue;
-        if (void* value = node->fTable->get(hashkey)) {
-            fStatus = 1;
+    for (; node != nullptr; node = node->other) {
+        if (node->table == nullptr) continue;
+        if (void* value = node->table->get(hashkey)) {
+            status_ = kResSuccess;
             return static_cast<const UnicodeString*>(value);
         }
     }
@@ -176,7 +177,7 @@ const UnicodeString* HashTableRef::getString(const char* key) {
 
 void HashTableRef::Terminate() {
     while (fgRoot != nullptr) {
-        HashNode* next = fgRoot->fNext;
+        HashNode* next = fgRoot->next;
         delete fgRoot;
         fgRoot = next;
     }
@@ -186,11 +187,11 @@ void HashTableRef::deleteNonExistentNodes() {
     HashNode** link = &fgRoot;
     while (*link != nullptr) {
         HashNode* node = *link;
-        if (node->fState == HashNode::kNoSuchBundle) {
-            *link = node->fNext;
+        if (node->state == HashNode::kNoSuchBundle) {
+            *link = node->next;
             delete node;
         } else {
-            link = &node->fNext;
+            link = &node->next;
         }
     }
 }

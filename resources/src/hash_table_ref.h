@@ -12,20 +12,21 @@ class UnicodeString;
 
 class HashTableRef {
   public:
-    // Status -1009, no node.
+    // Status NLS_PARAM_ERROR, no node.
     HashTableRef();
-    // The bundle `bundleName` under its full name (bundle name and locale id): status 1 for
-    // the bundle itself, 4 for a more general one that serves instead, -1100 when none exists,
-    // -1009 for an empty full name, -1020 for a cached node in an unknown state.
+    // The bundle `bundleName` under its full name (bundle name and locale id): status
+    // kResSuccess for the bundle itself, kResFallback for a more general one that serves
+    // instead, NLS_FUNCTION_FAILED when none exists, NLS_PARAM_ERROR for an empty full name,
+    // NLS_INTERNAL_PROGRAM_ERROR for a cached node in an unknown state.
     HashTableRef(const char* bundleName, const char* fullName);
     // Shares the other's node (one more reference) and takes its status.
     HashTableRef(const HashTableRef& other);
     HashTableRef& operator=(const HashTableRef&) = delete;
     ~HashTableRef();
 
-    long status() const { return fStatus; }
+    long status() const { return status_; }
     // The most specific value of the key along the chain (owned by the cache), or null; status
-    // 1, -1202, or -1009 for a null key.
+    // kResSuccess, NLS_KEY_NOT_FOUND, or NLS_PARAM_ERROR for a null key.
     const UnicodeString* getString(const char* key);
 
     // Destroys every node and empties the cache.
@@ -44,8 +45,8 @@ class HashTableRef {
     static HashNode* searchHashNodeList(const char* name);
     void reference(HashNode* node);
 
-    long fStatus;
-    HashNode* fNode;
+    long status_;
+    HashNode* node_;
 };
 
 #endif

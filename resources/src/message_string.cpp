@@ -15,6 +15,7 @@
 #include "nls_locale_spec.h"
 #include "nls_resource.h"
 #include "property_resource_bundle.h"
+#include "res_status.h"
 #include "unicode_locale.h"
 #include "unicode_string.h"
 
@@ -79,14 +80,14 @@ int countOf(const char* text, const char** after) {
 
 MessageString::MessageString(const char* bundleName, const char* key, const Formattable* arguments,
                              int count)
-    : fStatus(NLS_MEMORY_ALLOCATION_FAILED), fExportText(nullptr) {
+    : status_(NLS_MEMORY_ALLOCATION_FAILED), exportText_(nullptr) {
     char* name = util_escape(nullptr, bundleName != nullptr ? bundleName : "");
     char* escapedKey = util_escape(nullptr, key != nullptr ? key : "");
     char* items = util_pack_formattable(arguments, count);
     if (name != nullptr && escapedKey != nullptr && items != nullptr) {
         const std::string text = std::string(name) + " " + escapedKey + " " + items;
-        fExportText = strdup(text.c_str());
-        if (fExportText != nullptr) fStatus = 1;
+        exportText_ = strdup(text.c_str());
+        if (exportText_ != nullptr) status_ = kResSuccess;
     }
     std::free(name);
     std::free(escapedKey);
@@ -94,13 +95,13 @@ MessageString::MessageString(const char* bundleName, const char* key, const Form
 }
 
 MessageString::MessageString(const char* exportText)
-    : fStatus(NLS_MEMORY_ALLOCATION_FAILED),
-      fExportText(strdup(exportText != nullptr ? exportText : "")) {
-    if (fExportText != nullptr) fStatus = 1;
+    : status_(NLS_MEMORY_ALLOCATION_FAILED),
+      exportText_(strdup(exportText != nullptr ? exportText : "")) {
+    if (exportText_ != nullptr) status_ = kResSuccess;
 }
 
 MessageString::~MessageString() {
-    std::free(fExportText);
+    std::free(exportText_);
 }
 
 char* MessageString::util_escape(char* out, const char* in) {
@@ -209,20 +210,20 @@ int MessageString::validate_resource(const char* text) const {
 }
 
 UnicodeString* MessageString::fail(long status) {
-    fStatus = status;
+    status_ = status;
     return new (std::nothrow) UnicodeString();
 }
 
 UnicodeString* MessageString::getString(PropertyResourceBundle* bundle, const Locale* locale) {
     if (bundle == nullptr) return fail(NLS_PARAM_ERROR);
-    const char* p = fExportText;
+    const char* p = exportText_;
     word(p);  // the bundle name: the bundle is open already
     const std::string key = unescaped(word(p));
     int count = 0;
-    Formattable* arguments = util_unpack_formattable(fExportText, count);
+    Formattable* arguments = util_unpack_formattable(exportText_, count);
     if (arguments == nullptr) return fail(NLS_MEMORY_ALLOCATION_FAILED);
     const UnicodeString* pattern = bundle->getString(key.c_str());
-    if (bundle->status() != 1 && bundle->status() != 4) {
+    if (bundle->status() != kResSuccess && bundle->status() != kResFallback) {
         delete[] arguments;
         return fail(bundle->status());
     }
@@ -249,10 +250,11 @@ UnicodeString* MessageString::getString(PropertyResourceBundle* bundle, const Lo
 }
 
 UnicodeString* MessageString::getString(const Locale* locale) {
-    const char* p = fExportText;
+    const char* p = exportText_;
     const std::string name = unescaped(word(p));
     PropertyResourceBundle bundle(name.c_str(), locale);
-    if (bundle.status() != 1 && bundle.status() != 4) return fail(bundle.status());
+    if (bundle.status() != kResSuccess && bundle.status() != kResFallback)
+        return fail(bundle.status());
     if (locale == nullptr) return getString(&bundle, nullptr);
     const Locale copy(*locale);
     return getString(&bundle, &copy);
@@ -261,10 +263,11 @@ UnicodeString* MessageString::getString(const Locale* locale) {
 UnicodeString* MessageString::getString(const char* acceptLanguage) {
     char tags[NLS_ACCEPT_LANG_MAX][NLS_ACCEPT_LANG_TAG_SIZE];
     if (NLS_AcceptLangList(acceptLanguage, 1, tags) == 0) return getString(&Locale::getDefault());
-    const char* p = fExportText;
+    const char* p = exportText_;
     const std::string name = unescaped(word(p));
     PropertyResourceBundle bundle(name.c_str(), static_cast<const char*>(tags[0]));
-    if (bundle.status() != 1 && bundle.status() != 4) return fail(bundle.status());
+    if (bundle.status() != kResSuccess && bundle.status() != kResFallback)
+        return fail(bundle.status());
     // The tag as a locale id ("de-CH" is de_CH), so that the format sees its language.
     Locale* locale = NLS_NewNamedLocaleFromLocaleSpec(tags[0]);
     UnicodeString* result = getString(&bundle, locale);

@@ -11,20 +11,21 @@ class UnicodeString;
 
 class MessageString {
   public:
-    // Builds the export text; status 1, or -1002.
+    // Builds the export text; status kResSuccess, or NLS_MEMORY_ALLOCATION_FAILED.
     MessageString(const char* bundleName, const char* key, const Formattable* arguments, int count);
-    // Keeps a copy of the export text without checking it; status 1, or -1002.
+    // Keeps a copy of the export text without checking it; status kResSuccess, or
+    // NLS_MEMORY_ALLOCATION_FAILED.
     explicit MessageString(const char* exportText);
     ~MessageString();
     MessageString(const MessageString&) = delete;
     MessageString& operator=(const MessageString&) = delete;
 
-    long status() const { return fStatus; }
-    operator const char*() const { return fExportText; }
+    long status() const { return status_; }
+    operator const char*() const { return exportText_; }
 
     // The message formatted with the key's pattern from the bundle; a new string the caller
     // owns, empty on failure, which leaves its code in status(): the bundle's status for a
-    // missing bundle or key, -1009 or -1019 for the format.
+    // missing bundle or key, NLS_PARAM_ERROR or NLS_MESSAGE_FORMAT_ERROR for the format.
     UnicodeString* getString(PropertyResourceBundle* bundle, const Locale* locale);
     // Through the bundle of the locale, with fallback to the default locale.
     UnicodeString* getString(const Locale* locale);
@@ -46,8 +47,8 @@ class MessageString {
   private:
     UnicodeString* fail(long status);
 
-    long fStatus;
-    char* fExportText;
+    long status_;
+    char* exportText_;
 };
 
 #endif

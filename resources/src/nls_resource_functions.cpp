@@ -10,6 +10,7 @@
 #include "nls_mutex.h"
 #include "nls_resource.h"
 #include "property_resource_bundle.h"
+#include "res_status.h"
 #include "unicode_locale.h"
 #include "unicode_string.h"
 
@@ -32,13 +33,14 @@ const Locale* orDefault(const Locale* locale) {
     return locale != nullptr ? locale : &Locale::getDefault();
 }
 
-// Opens the bundle into *out on 1 or 4; otherwise destroys it and leaves *out alone.
+// Opens the bundle into *out on kResSuccess or kResFallback; otherwise destroys it and leaves
+// *out alone.
 template <typename... Args>
 long openBundle(PropertyResourceBundle** out, Args... args) {
     PropertyResourceBundle* bundle = new (std::nothrow) PropertyResourceBundle(args...);
     if (bundle == nullptr) return NLS_MEMORY_ALLOCATION_FAILED;
     const long status = bundle->status();
-    if (status == 1 || status == 4) {
+    if (status == kResSuccess || status == kResFallback) {
         *out = bundle;
     } else {
         delete bundle;
@@ -46,14 +48,14 @@ long openBundle(PropertyResourceBundle** out, Args... args) {
     return status;
 }
 
-// Makes a message into *out on status 1; otherwise destroys it and leaves *out alone. A message
-// that cannot be allocated gives -1009.
+// Makes a message into *out on kResSuccess; otherwise destroys it and leaves *out alone. A message
+// that cannot be allocated gives NLS_PARAM_ERROR.
 template <typename... Args>
 long openMessage(MessageString** out, Args... args) {
     MessageString* message = new (std::nothrow) MessageString(args...);
     if (message == nullptr) return NLS_PARAM_ERROR;
     const long status = message->status();
-    if (status == 1) {
+    if (status == kResSuccess) {
         *out = message;
     } else {
         delete message;
@@ -65,7 +67,7 @@ long openMessage(MessageString** out, Args... args) {
 template <typename Result, typename Use>
 Result withAcceptLanguageBundle(const char* name, const char* acceptLanguage, Use use) {
     PropertyResourceBundle bundle(name, acceptLanguage);
-    if (bundle.status() != 1 && bundle.status() != 4) return nullptr;
+    if (bundle.status() != kResSuccess && bundle.status() != kResFallback) return nullptr;
     return use(bundle);
 }
 
@@ -76,12 +78,12 @@ extern "C" {
 long NLS_ResInitialize(const MutexImplementation* lock, const char* directory) {
     if (lock != nullptr) NLSMutex::SetImplementation(lock);
     PropertyResourceBundle::setDataDirectory(directory);
-    return 1;
+    return kResSuccess;
 }
 
 long NLS_ResTerminate(void) {
     PropertyResourceBundle::Terminate();
-    return 1;
+    return kResSuccess;
 }
 
 long NLS_ResAddSearchPath(const char* element) {
@@ -141,7 +143,7 @@ long NLS_NewPropertyResourceBundleFromAcceptLanguage(PropertyResourceBundle** bu
 long NLS_DeletePropertyResourceBundle(PropertyResourceBundle* bundle) {
     if (bundle == nullptr) return NLS_PARAM_ERROR;
     delete bundle;
-    return 1;
+    return kResSuccess;
 }
 
 long NLS_PropertyResourceBundleGetString(PropertyResourceBundle* bundle, const char* key,
@@ -168,7 +170,7 @@ long NLS_PropertyResourceBundleGetStringUniChar(PropertyResourceBundle* bundle, 
         std::memset(buffer, 0, capacity * sizeof(uint16_t));
         value->extract(0, static_cast<int32_t>(copied), buffer);
         if (length != nullptr) *length = copied;
-        return whole ? 1L : 2L;
+        return whole ? kResSuccess : kResTruncated;
     });
 }
 
@@ -202,7 +204,7 @@ long NLS_NewMessageString(MessageString** message, const char* bundleName, const
     int count = 0;
     va_list list;
     va_start(list, key);
-    long status = 1;
+    long status = kResSuccess;
     while (count < NLS_MSG_MAX_ARGUMENTS) {
         const int type = va_arg(list, int);
         if (type == NLS_MSG_END) break;
@@ -229,7 +231,7 @@ long NLS_NewMessageString(MessageString** message, const char* bundleName, const
         break;
     }
     va_end(list);
-    if (status != 1) return status;
+    if (status != kResSuccess) return status;
     return guarded(NLS_PARAM_ERROR, [&] {
         return openMessage(message, bundleName, key, static_cast<const Formattable*>(arguments),
                            count);
@@ -244,7 +246,7 @@ long NLS_NewMessageStringFromExportFormat(MessageString** message, const char* e
 long NLS_DeleteMessageString(MessageString* message) {
     if (message == nullptr) return NLS_PARAM_ERROR;
     delete message;
-    return 1;
+    return kResSuccess;
 }
 
 const char* NLS_MessageStringGetExportFormat(MessageString* message) {

@@ -9,6 +9,7 @@
 #include "hash_table_ref.h"
 #include "nls_locale_spec.h"
 #include "nls_resource.h"
+#include "res_status.h"
 #include "unicode_locale.h"
 #include "unicode_string.h"
 
@@ -30,7 +31,7 @@ bool localeId(const Locale& locale, std::string& id) {
 
 }  // namespace
 
-PropertyResourceBundle::PropertyResourceBundle() : fStatus(NLS_PARAM_ERROR), fReference(nullptr) {}
+PropertyResourceBundle::PropertyResourceBundle() : status_(NLS_PARAM_ERROR), reference_(nullptr) {}
 
 PropertyResourceBundle::PropertyResourceBundle(const char* name) : PropertyResourceBundle() {
     Initialize(name, &Locale::getDefault(), 1);
@@ -54,66 +55,66 @@ PropertyResourceBundle::PropertyResourceBundle(const char* name, const char* acc
         Locale* locale = NLS_NewNamedLocaleFromLocaleSpec(tags[i]);
         Initialize(name, locale, 0);
         NLS_DeleteLocale(locale);
-        if (fStatus == 1 || fStatus == 4) return;
+        if (status_ == kResSuccess || status_ == kResFallback) return;
     }
     Initialize(name, &Locale::getDefault(), 1);
 }
 
 PropertyResourceBundle::PropertyResourceBundle(const PropertyResourceBundle& other)
-    : fStatus(other.fStatus), fReference(nullptr) {
-    if (other.fReference != nullptr) {
-        fReference = new (std::nothrow) HashTableRef(*other.fReference);
-        if (fReference == nullptr) fStatus = NLS_MEMORY_ALLOCATION_FAILED;
+    : status_(other.status_), reference_(nullptr) {
+    if (other.reference_ != nullptr) {
+        reference_ = new (std::nothrow) HashTableRef(*other.reference_);
+        if (reference_ == nullptr) status_ = NLS_MEMORY_ALLOCATION_FAILED;
     }
 }
 
 PropertyResourceBundle::~PropertyResourceBundle() {
-    delete fReference;
+    delete reference_;
 }
 
 void PropertyResourceBundle::Initialize(const char* name, const Locale* locale, char useDefault) {
     if (name == nullptr) {
-        fStatus = NLS_PARAM_ERROR;
+        status_ = NLS_PARAM_ERROR;
         return;
     }
     std::string fullName = name;
     std::string id;
     if (locale != nullptr) {
         if (!localeId(*locale, id)) {
-            fStatus = NLS_MEMORY_ALLOCATION_FAILED;
+            status_ = NLS_MEMORY_ALLOCATION_FAILED;
             return;
         }
         if (!id.empty()) fullName += "_" + id;
     }
     if (fgCheckedPath != 1) {
         initializeSearchPath();
-        fStatus = 1;
+        status_ = kResSuccess;
     }
-    delete fReference;
-    fReference = new (std::nothrow) HashTableRef(name, fullName.c_str());
-    if (fReference == nullptr) {
-        fStatus = NLS_MEMORY_ALLOCATION_FAILED;
+    delete reference_;
+    reference_ = new (std::nothrow) HashTableRef(name, fullName.c_str());
+    if (reference_ == nullptr) {
+        status_ = NLS_MEMORY_ALLOCATION_FAILED;
         return;
     }
-    fStatus = fReference->status();
-    if (fStatus != NLS_FUNCTION_FAILED || useDefault != 1) return;
+    status_ = reference_->status();
+    if (status_ != NLS_FUNCTION_FAILED || useDefault != 1) return;
     if (!localeId(Locale::getDefault(), id)) {
-        fStatus = NLS_MEMORY_ALLOCATION_FAILED;
+        status_ = NLS_MEMORY_ALLOCATION_FAILED;
         return;
     }
     fullName = std::string(name) + "_" + id;
-    delete fReference;
-    fReference = new (std::nothrow) HashTableRef(name, fullName.c_str());
-    fStatus = fReference != nullptr ? fReference->status() : NLS_MEMORY_ALLOCATION_FAILED;
+    delete reference_;
+    reference_ = new (std::nothrow) HashTableRef(name, fullName.c_str());
+    status_ = reference_ != nullptr ? reference_->status() : NLS_MEMORY_ALLOCATION_FAILED;
 }
 
 const UnicodeString* PropertyResourceBundle::getString(const char* key) {
     if (key == nullptr) {
-        fStatus = NLS_PARAM_ERROR;
+        status_ = NLS_PARAM_ERROR;
         return nullptr;
     }
-    const UnicodeString* value = fReference != nullptr ? fReference->getString(key) : nullptr;
-    fStatus = value != nullptr ? 1 : NLS_KEY_NOT_FOUND;
+    const UnicodeString* value = reference_ != nullptr ? reference_->getString(key) : nullptr;
+    status_ = value != nullptr ? kResSuccess : NLS_KEY_NOT_FOUND;
     return value;
 }
 
@@ -121,7 +122,7 @@ char* PropertyResourceBundle::getString(const char* key, const char* encoding) {
     const UnicodeString* value = getString(key);
     if (value == nullptr) return nullptr;
     if (encoding != nullptr && *encoding != '\0') return value->toCString(encoding);
-    const UnicodeString* target = fReference->getString(kTargetEncodingKey);
+    const UnicodeString* target = reference_->getString(kTargetEncodingKey);
     if (target == nullptr) return value->toCString(kLatin1);
     char* targetName = target->toCString(kLatin1);
     if (targetName == nullptr) return nullptr;
@@ -136,7 +137,7 @@ char PropertyResourceBundle::exists(const char* name) {
 
 char PropertyResourceBundle::exists(const char* name, const Locale* locale) {
     PropertyResourceBundle bundle(name, locale);
-    return bundle.status() == 1 ? 1 : 0;
+    return bundle.status() == kResSuccess ? 1 : 0;
 }
 
 void PropertyResourceBundle::Terminate() {

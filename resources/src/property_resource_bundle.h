@@ -13,7 +13,7 @@ struct pathInfo;
 
 class PropertyResourceBundle {
   public:
-    // Status -1009, nothing opened.
+    // Status NLS_PARAM_ERROR, nothing opened.
     PropertyResourceBundle();
     // The bundle for the default locale.
     explicit PropertyResourceBundle(const char* name);
@@ -28,29 +28,34 @@ class PropertyResourceBundle {
     PropertyResourceBundle& operator=(const PropertyResourceBundle&) = delete;
     ~PropertyResourceBundle();
 
-    // Opens the bundle: status 1 (the locale's own), 4 (a more general one or the default
-    // locale's), -1100 (none), -1009 (no name), -1002 (memory).
+    // Opens the bundle: status kResSuccess (the locale's own), kResFallback (a more general one
+    // or the default locale's), NLS_FUNCTION_FAILED (none), NLS_PARAM_ERROR (no name),
+    // NLS_MEMORY_ALLOCATION_FAILED (memory).
     void Initialize(const char* name, const Locale* locale, char useDefault);
-    long status() const { return fStatus; }
+    long status() const { return status_; }
 
-    // The value (owned by the cache) or null; status 1, -1202 or -1009.
+    // The value (owned by the cache) or null; status kResSuccess, NLS_KEY_NOT_FOUND or
+    // NLS_PARAM_ERROR.
     const UnicodeString* getString(const char* key);
     // The value as a new text (delete[]) in the encoding; a null or empty encoding takes the
     // chain's "$TARGET_ENCODING$" value, else ISO_8859-1:1987.
     char* getString(const char* key, const char* encoding);
 
-    // 1 when the bundle opens with status 1 for the locale (the default locale without one).
+    // 1 when the bundle opens with status kResSuccess for the locale (the default locale
+    // without one).
     static char exists(const char* name);
     static char exists(const char* name, const Locale* locale);
     // Frees the search path and every cached bundle.
     static void Terminate();
 
     // ---- the search path (class-wide) ----
-    // Sets the path text: the directory, else $CLASSPATH, else "./". 1 or -1002. A list
+    // Sets the path text: the directory, else $CLASSPATH, else "./". kResSuccess or
+    // NLS_MEMORY_ALLOCATION_FAILED. A list
     // already built follows only after the next addSearchPath.
     static long setDataDirectory(const char* directory);
     static const char* getDataDirectory();
-    // Appends an element (null or empty: "."); missing bundles are searched again. 1 or -1002.
+    // Appends an element (null or empty: "."); missing bundles are searched again. kResSuccess
+    // or NLS_MEMORY_ALLOCATION_FAILED.
     static long addSearchPath(const char* element);
     // The key/value table of the first file or jar member along the list that holds the
     // candidate (com.acme.Messages_de is com/acme/Messages_de.properties), or null.
@@ -81,8 +86,8 @@ class PropertyResourceBundle {
     // Frees the element list and the path texts, so that the next opening starts anew.
     static void releaseSearchPath();
 
-    long fStatus;
-    HashTableRef* fReference;
+    long status_;
+    HashTableRef* reference_;
 
     static char* fgPath;
     static char* fgClassPath;

@@ -19,6 +19,7 @@
 #include "property_file_parser.h"
 #include "property_resource_bundle.h"
 #include "regular_file.h"
+#include "res_status.h"
 
 namespace {
 
@@ -84,7 +85,7 @@ long PropertyResourceBundle::addSearchPath(const char* element) {
     fgPath = path;
     fgCheckedPath = 0;
     HashTableRef::deleteNonExistentNodes();
-    return 1;
+    return kResSuccess;
 }
 
 void PropertyResourceBundle::initializeSearchPath() {
@@ -94,7 +95,7 @@ void PropertyResourceBundle::initializeSearchPath() {
         std::string builtIn = "x.java.classes.:x.java.download.";
         char* text = strdup(builtIn.c_str());
         if (text == nullptr) {
-            fStatus = NLS_MEMORY_ALLOCATION_FAILED;
+            status_ = NLS_MEMORY_ALLOCATION_FAILED;
             return;
         }
         replaceChar(text, '.', '/');
@@ -117,13 +118,13 @@ void PropertyResourceBundle::buildPathJarList(char* pathText) {
         if (text.size() > 4 && endsWith(text, kJarSuffix) && fileExists(element)) {
             pathInfo* jar = new (std::nothrow) pathInfo;
             if (jar == nullptr) {
-                fStatus = NLS_MEMORY_ALLOCATION_FAILED;
+                status_ = NLS_MEMORY_ALLOCATION_FAILED;
                 continue;
             }
             jar->isJar = 1;
             copyJarDirectory(jar, element);
-            if (fStatus == kJarNotOpened || jar->path == nullptr) {
-                fStatus = 1;
+            if (status_ == kJarNotOpened || jar->path == nullptr) {
+                status_ = kResSuccess;
                 delete jar;
                 continue;
             }
@@ -138,7 +139,7 @@ void PropertyResourceBundle::buildPathJarList(char* pathText) {
         pathInfo* entry = new (std::nothrow) pathInfo;
         if (entry == nullptr || (entry->path = strdup(directory.c_str())) == nullptr) {
             delete entry;
-            fStatus = NLS_MEMORY_ALLOCATION_FAILED;
+            status_ = NLS_MEMORY_ALLOCATION_FAILED;
             continue;
         }
         insertPathInfoAtEnd(entry);
@@ -151,7 +152,7 @@ void PropertyResourceBundle::buildPathJarList(char* pathText) {
 void PropertyResourceBundle::searchPathForJars(char* directory) {
     RES_Directory* stream = RES_OpenDirectory(directory);
     if (stream == nullptr) {
-        fStatus = NLS_FILE_ACCESS_ERROR;
+        status_ = NLS_FILE_ACCESS_ERROR;
         return;
     }
     while (RES_DirectoryEntry* entry = RES_ReadDirectory(stream, RES_SKIP_DOT | RES_SKIP_DOTDOT)) {
@@ -159,13 +160,13 @@ void PropertyResourceBundle::searchPathForJars(char* directory) {
         const std::string path = std::string(directory) + entry->name;
         pathInfo* jar = new (std::nothrow) pathInfo;
         if (jar == nullptr) {
-            fStatus = NLS_MEMORY_ALLOCATION_FAILED;
+            status_ = NLS_MEMORY_ALLOCATION_FAILED;
             break;
         }
         jar->isJar = 1;
         copyJarDirectory(jar, path.c_str());
-        if (fStatus == kJarNotOpened || jar->path == nullptr) {
-            fStatus = 1;
+        if (status_ == kJarNotOpened || jar->path == nullptr) {
+            status_ = kResSuccess;
             delete jar;
             continue;
         }
@@ -185,7 +186,7 @@ void PropertyResourceBundle::copyJarDirectory(pathInfo* element, const char* jar
     }
     zip_t* zip = zip_open(jarPath);
     if (zip == nullptr) {
-        fStatus = kJarNotOpened;
+        status_ = kJarNotOpened;
         return;
     }
     element->directory = zip_dup_zip_t(zip);
@@ -194,7 +195,7 @@ void PropertyResourceBundle::copyJarDirectory(pathInfo* element, const char* jar
     if (element->directory == nullptr || element->path == nullptr) {
         std::free(element->path);
         element->path = nullptr;
-        fStatus = NLS_MEMORY_ALLOCATION_FAILED;
+        status_ = NLS_MEMORY_ALLOCATION_FAILED;
     }
 }
 

@@ -8,12 +8,16 @@
 
 #include "res_zip.h"
 
+// The compression methods of ZipEntry::method that the reader reads.
+constexpr uint32_t kZipStored = 0;
+constexpr uint32_t kZipDeflated = 8;
+
 // One member of the central directory.
 struct ZipEntry {
     char* name;       // NUL-terminated copy of the stored name (owned)
     uint32_t size;    // uncompressed
     uint32_t csize;   // compressed
-    uint32_t method;  // 0 stored, 8 deflated
+    uint32_t method;  // kZipStored, kZipDeflated or another (listed, not read)
     uint32_t time;    // DOS date and time word, as stored
     uint32_t crc;     // CRC-32 of the uncompressed data
     uint32_t offset;  // local header, bytes in front of the archive included

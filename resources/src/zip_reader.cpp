@@ -12,6 +12,7 @@
 #include <new>
 
 #include "regular_file.h"
+#include "vqcommon/vq_assert.h"
 #include "zip_archive.h"
 
 namespace {
@@ -174,8 +175,17 @@ bool disjoint(const zip_t* zip, Span* spans, int count) {
     return true;
 }
 
-// Reads and checks the central directory into the sorted entry table.
-bool initReader(zip_t* zip) {
+// The fields of the end record that the reader goes on with.
+struct EndRecord {
+    uint16_t total;         // members in the central directory
+    uint32_t cenSize;       // bytes of the central directory
+    uint32_t storedOffset;  // the directory's offset as stored, without bytes in front
+};
+
+// Finds and checks the end record: one disk, no Zip64 records, and a central directory that
+// lies before the end record and can hold its members' headers. Sets zip->endOffset and
+// zip->cenOffset.
+bool readEndRecord(zip_t* zip, EndRecord& record) {
     unsigned char end[kEndSize];
     if (!findEnd(zip, end)) return false;
     if (u32(end) != kEndSignature) {
@@ -213,11 +223,85 @@ bool initReader(zip_t* zip) {
         return false;
     }
     zip->cenOffset = zip->endOffset - cenSize;
-    const uint32_t prefix = zip->cenOffset - storedOffset;
     if (static_cast<uint64_t>(total) * kCenSize > cenSize) {
         errmsg(zip, "Invalid end-of-central directory header");
         return false;
     }
+    record = {total, cenSize, storedOffset};
+    return true;
+}
+
+// Reads the central header at `at` of the directory `cen` into `entry` (its name copied) and
+// the room its member takes into `span`, and moves `at` past it. A name copied before a later
+// check fails stays in `entry`, for the caller to free with the table.
+bool readCentralHeader(const zip_t* zip, const unsigned char* cen, uint32_t cenSize,
+                       uint32_t prefix, uint64_t& at, ZipEntry& entry, Span& span) {
+    // Each header moved the cursor only by a length checked against the directory's size.
+    VQ_ASSERT(at <= cenSize);
+    const unsigned char* h = cen + at;
+    if (at + kCenSize > cenSize) {
+        errmsg(zip, "Invalid CEN header");
+        return false;
+    }
+    if (u32(h) != kCenSignature) {
+        errmsg(zip, "Invalid central directory header signature");
+        return false;
+    }
+    const uint16_t nameLength = u16(h + 28);
+    const uint64_t headerLength = kCenSize + uint64_t{nameLength} + u16(h + 30) + u16(h + 32);
+    // The whole header lies inside the directory before anything of it is copied.
+    if (at + headerLength > cenSize) {
+        errmsg(zip, "Invalid CEN header");
+        return false;
+    }
+    entry.name = static_cast<char*>(std::malloc(nameLength + 1u));
+    if (entry.name == nullptr) {
+        errmsg(zip, "Out of memory reading CEN header file name");
+        return false;
+    }
+    std::memcpy(entry.name, h + kCenSize, nameLength);
+    entry.name[nameLength] = '\0';
+    entry.method = u16(h + 10);
+    entry.time = u32(h + 12);
+    entry.crc = u32(h + 16);
+    entry.csize = u32(h + 20);
+    entry.size = u32(h + 24);
+    const uint64_t offset = uint64_t{u32(h + 42)} + prefix;
+    if (entry.csize == UINT32_MAX || entry.size == UINT32_MAX ||
+        offset + entry.csize > zip->cenOffset) {
+        errmsg(zip, "Invalid CEN header");
+        return false;
+    }
+    entry.offset = static_cast<uint32_t>(offset);
+    span = {offset, offset + kLocSize + nameLength + entry.csize};
+    at += headerLength;
+    return true;
+}
+
+// Reads the end record's count of central headers from the directory bytes `cen` into the
+// (zeroed) entry table, counting in zip->count every entry that holds a name.
+bool readCentralDirectory(zip_t* zip, const unsigned char* cen, const EndRecord& end,
+                          uint32_t prefix, Span* spans) {
+    uint64_t at = 0;
+    for (int i = 0; i < end.total; ++i) {
+        VQ_ASSERT(zip->count == i);
+        ZipEntry& entry = zip->entries[i];
+        const bool read = readCentralHeader(zip, cen, end.cenSize, prefix, at, entry, spans[i]);
+        if (entry.name != nullptr) zip->count = i + 1;
+        if (!read) return false;
+    }
+    return true;
+}
+
+// Reads and checks the central directory into the sorted entry table.
+bool initReader(zip_t* zip) {
+    EndRecord end;
+    if (!readEndRecord(zip, end)) return false;
+    // The end record's check keeps the stored offset within the directory's real one.
+    VQ_ASSERT(end.storedOffset <= zip->cenOffset);
+    const uint32_t prefix = zip->cenOffset - end.storedOffset;
+    const uint16_t total = end.total;
+    const uint32_t cenSize = end.cenSize;
 
     zip->entries = static_cast<ZipEntry*>(std::calloc(total == 0 ? 1 : total, sizeof(ZipEntry)));
     if (zip->entries == nullptr) {
@@ -237,53 +321,7 @@ bool initReader(zip_t* zip) {
     }
     bool ok = readAt(zip, zip->cenOffset, cen, cenSize);
     if (!ok) errmsg(zip, "Fatal error while reading central directory");
-    uint64_t at = 0;
-    for (int i = 0; ok && i < total; ++i) {
-        const unsigned char* h = cen + at;
-        if (at + kCenSize > cenSize) {
-            errmsg(zip, "Invalid CEN header");
-            ok = false;
-            break;
-        }
-        if (u32(h) != kCenSignature) {
-            errmsg(zip, "Invalid central directory header signature");
-            ok = false;
-            break;
-        }
-        const uint16_t nameLength = u16(h + 28);
-        const uint64_t headerLength = kCenSize + uint64_t{nameLength} + u16(h + 30) + u16(h + 32);
-        // The whole header lies inside the directory before anything of it is copied.
-        if (at + headerLength > cenSize) {
-            errmsg(zip, "Invalid CEN header");
-            ok = false;
-            break;
-        }
-        ZipEntry& entry = zip->entries[i];
-        entry.name = static_cast<char*>(std::malloc(nameLength + 1u));
-        if (entry.name == nullptr) {
-            errmsg(zip, "Out of memory reading CEN header file name");
-            ok = false;
-            break;
-        }
-        zip->count = i + 1;
-        std::memcpy(entry.name, h + kCenSize, nameLength);
-        entry.name[nameLength] = '\0';
-        entry.method = u16(h + 10);
-        entry.time = u32(h + 12);
-        entry.crc = u32(h + 16);
-        entry.csize = u32(h + 20);
-        entry.size = u32(h + 24);
-        const uint64_t offset = uint64_t{u32(h + 42)} + prefix;
-        if (entry.csize == UINT32_MAX || entry.size == UINT32_MAX ||
-            offset + entry.csize > zip->cenOffset) {
-            errmsg(zip, "Invalid CEN header");
-            ok = false;
-            break;
-        }
-        entry.offset = static_cast<uint32_t>(offset);
-        spans[i] = {offset, offset + kLocSize + nameLength + entry.csize};
-        at += headerLength;
-    }
+    if (ok) ok = readCentralDirectory(zip, cen, end, prefix, spans);
     std::free(cen);
     if (ok) ok = disjoint(zip, spans, zip->count);
     std::free(spans);
@@ -434,7 +472,7 @@ int zip_get(zip_t* zip, const char* name, void* buf, size_t length) {
     if (!seekTo(zip, static_cast<off_t>(data))) return 0;
     bool read = false;
     switch (entry.method) {
-        case 0:
+        case kZipStored:
             if (entry.csize != entry.size) {
                 errmsg(zip, "Invalid LOC header");
                 return 0;
@@ -442,7 +480,7 @@ int zip_get(zip_t* zip, const char* name, void* buf, size_t length) {
             read = readFully(zip->file, buf, entry.size);
             if (!read) errmsg(zip, "Fatal error while reading LOC data");
             break;
-        case 8:
+        case kZipDeflated:
             read = inflateFully(zip, entry, static_cast<unsigned char*>(buf));
             break;
         default:

@@ -36,8 +36,8 @@ std::string value(PropertyResourceBundle& bundle, const char* key) {
 }
 
 HashNode* node(const char* name) {
-    for (HashNode* n = HashTableRef::fgRoot; n != nullptr; n = n->fNext)
-        if (std::string(n->fName) == name) return n;
+    for (HashNode* n = HashTableRef::fgRoot; n != nullptr; n = n->next)
+        if (std::string(n->name) == name) return n;
     return nullptr;
 }
 
@@ -123,7 +123,7 @@ TEST_F(ResourcesLookup, AnAddedElementIsSearchedAfterAFailedLookup) {
     PropertyResourceBundle missing("Late", static_cast<char>(0));
     EXPECT_EQ(missing.status(), NLS_FUNCTION_FAILED);
     ASSERT_NE(node("Late"), nullptr);
-    EXPECT_EQ(node("Late")->fState, HashNode::kNoSuchBundle);
+    EXPECT_EQ(node("Late")->state, HashNode::kNoSuchBundle);
     EXPECT_EQ(NLS_ResAddSearchPath("later"), 1);
     EXPECT_EQ(node("Late"), nullptr);  // forgotten, to be searched again
     EXPECT_STREQ(NLS_ResGetSearchPath(), "nothing:later");
@@ -144,10 +144,10 @@ TEST_F(ResourcesLookup, FallbackAlongTheCandidatesAndItsCache) {
     PropertyResourceBundle first("Messages", &swiss);
     EXPECT_EQ(first.status(), 4);
     ASSERT_NE(node("Messages_de_CH"), nullptr);
-    EXPECT_EQ(node("Messages_de_CH")->fState, HashNode::kAlias);
-    EXPECT_EQ(node("Messages_de_CH")->fOther, node("Messages_de"));
-    EXPECT_EQ(node("Messages_de")->fState, HashNode::kLoaded);
-    EXPECT_EQ(node("Messages_de")->fOther, node("Messages"));
+    EXPECT_EQ(node("Messages_de_CH")->state, HashNode::kAlias);
+    EXPECT_EQ(node("Messages_de_CH")->other, node("Messages_de"));
+    EXPECT_EQ(node("Messages_de")->state, HashNode::kLoaded);
+    EXPECT_EQ(node("Messages_de")->other, node("Messages"));
     EXPECT_EQ(value(first, "k"), "de");
     EXPECT_EQ(value(first, "base"), "b");  // through the chain
     EXPECT_EQ(first.status(), 1);
@@ -162,18 +162,18 @@ TEST_F(ResourcesLookup, FallbackAlongTheCandidatesAndItsCache) {
     const Locale german("de");
     PropertyResourceBundle exact("Messages", &german);
     EXPECT_EQ(exact.status(), 1);
-    EXPECT_EQ(node("Messages_de")->fRefCount, 3);
+    EXPECT_EQ(node("Messages_de")->refCount, 3);
 
     PropertyResourceBundle copy(exact);
     EXPECT_EQ(copy.status(), 1);
-    EXPECT_EQ(node("Messages_de")->fRefCount, 4);
+    EXPECT_EQ(node("Messages_de")->refCount, 4);
     EXPECT_EQ(value(copy, "k"), "de");
 
     // A cached node in a state that cannot be.
-    node("Messages_de")->fState = 7;
+    node("Messages_de")->state = 7;
     PropertyResourceBundle odd("Messages", &german);
     EXPECT_EQ(odd.status(), NLS_INTERNAL_PROGRAM_ERROR);
-    node("Messages_de")->fState = HashNode::kLoaded;
+    node("Messages_de")->state = HashNode::kLoaded;
 }
 
 TEST_F(ResourcesLookup, TheDefaultLocaleAndLongLocaleIds) {
@@ -200,7 +200,7 @@ TEST_F(ResourcesLookup, TheDefaultLocaleAndLongLocaleIds) {
     const Locale four(UnicodeString("de"), UnicodeString("CH"), UnicodeString("X_Y"));
     HashTableRef longId("Long", "Long_de_CH_X_Y");
     EXPECT_EQ(longId.status(), NLS_FUNCTION_FAILED);
-    EXPECT_EQ(node("Long_de")->fState, HashNode::kNoSuchBundle);
+    EXPECT_EQ(node("Long_de")->state, HashNode::kNoSuchBundle);
     PropertyResourceBundle viaDefault("Long", &four);
     EXPECT_EQ(viaDefault.status(), 4);
     EXPECT_EQ(value(viaDefault, "k"), "fr");
@@ -252,7 +252,7 @@ TEST_F(ResourcesLookup, TheAcceptLanguageRoad) {
     EXPECT_EQ(bundle.status(), 1);
     EXPECT_EQ(value(bundle, "k"), "de");
     ASSERT_NE(node("Messages_xx"), nullptr);  // the first attempt found nothing
-    EXPECT_EQ(node("Messages_xx")->fState, HashNode::kNoSuchBundle);
+    EXPECT_EQ(node("Messages_xx")->state, HashNode::kNoSuchBundle);
     HashTableRef first("Messages", "Messages_xx");
     EXPECT_EQ(first.status(), NLS_FUNCTION_FAILED);
 

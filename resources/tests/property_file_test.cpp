@@ -86,7 +86,7 @@ struct GrammarCase {
 };
 
 const std::vector<GrammarCase>& grammarCases() {
-    static const std::vector<GrammarCase> cases = {
+    static const std::vector<GrammarCase> kCases = {
         {"blank after the separator kept", "k1 = value\n", "k1", u" value"},
         {"key, blank, value", "k2 value\n", "k2", u"value"},
         {"key, blanks, separator", "k3 \t: v\n", "k3", u" v"},
@@ -113,7 +113,7 @@ const std::vector<GrammarCase>& grammarCases() {
         {"blank lines and indentation", "\n\n   \t k25=x\n", "k25", u"x"},
         {"last line without a newline", "z", "z", u""},
     };
-    return cases;
+    return kCases;
 }
 
 void expectGrammar(Hashtable& table, const char* where) {

@@ -46,8 +46,8 @@ void makeJar(const std::string& dir, const std::string& archive, const std::stri
 }
 
 void useConverters() {
-    static const bool done = [] { return NLS_EncInitialize(nullptr, VQ_RES_NLS_DATA) == 1; }();
-    ASSERT_TRUE(done);
+    static const bool kDone = [] { return NLS_EncInitialize(nullptr, VQ_RES_NLS_DATA) == 1; }();
+    ASSERT_TRUE(kDone);
 }
 
 void resetResources() {

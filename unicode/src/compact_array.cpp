@@ -6,53 +6,53 @@
 
 template <typename T>
 CompactArray<T>::CompactArray(unsigned short* index, T* values, int32_t count)
-    : fArray(values),
-      fIndex(index),
-      fCount(count),
-      fCompact(count < kUnicodeCount),
-      fBogus(false) {}
+    : array_(values),
+      index_(index),
+      count_(count),
+      compact_(count < kUnicodeCount),
+      bogus_(false) {}
 
 template <typename T>
 CompactArray<T>::~CompactArray() {
-    delete[] fArray;
-    delete[] fIndex;
-    fCount = 0;
-    fCompact = false;
+    delete[] array_;
+    delete[] index_;
+    count_ = 0;
+    compact_ = false;
 }
 
 template <typename T>
 void CompactArray<T>::set(unsigned short c, T value) {
-    if (fCompact) {
+    if (compact_) {
         expand();
-        if (fBogus) return;
+        if (bogus_) return;
     }
-    fArray[c] = value;
+    array_[c] = value;
 }
 
 template <typename T>
 void CompactArray<T>::set(unsigned short start, unsigned short end, T value) {
-    if (fCompact) {
+    if (compact_) {
         expand();
-        if (fBogus) return;
+        if (bogus_) return;
     }
-    for (int32_t c = start; c <= end; ++c) fArray[c] = value;
+    for (int32_t c = start; c <= end; ++c) array_[c] = value;
 }
 
 template <typename T>
 void CompactArray<T>::expand() {
-    if (!fCompact) return;
+    if (!compact_) return;
     T* expanded = new (std::nothrow) T[kUnicodeCount];
     if (expanded == nullptr) {
-        fBogus = true;
+        bogus_ = true;
         return;
     }
     for (int32_t c = 0; c < kUnicodeCount; ++c) expanded[c] = get(static_cast<unsigned short>(c));
     for (int32_t i = 0; i < kIndexCount; ++i)
-        fIndex[i] = static_cast<unsigned short>(i << kBlockShift);
-    delete[] fArray;
-    fArray = expanded;
-    fCount = kUnicodeCount;
-    fCompact = false;
+        index_[i] = static_cast<unsigned short>(i << kBlockShift);
+    delete[] array_;
+    array_ = expanded;
+    count_ = kUnicodeCount;
+    compact_ = false;
 }
 
 template <typename T>
@@ -63,7 +63,7 @@ int32_t CompactArray<T>::findOverlappingPosition(unsigned start, const unsigned 
     for (; p < tempCount; p += step) {
         const int32_t n = std::min(tempCount - p, kBlockCount);
         int32_t i = 0;
-        while (i < n && fArray[start + i] == fArray[tempIndex[p + i]]) ++i;
+        while (i < n && array_[start + i] == array_[tempIndex[p + i]]) ++i;
         if (i == n) return p;
     }
     return p;
@@ -71,11 +71,11 @@ int32_t CompactArray<T>::findOverlappingPosition(unsigned start, const unsigned 
 
 template <typename T>
 void CompactArray<T>::compact(unsigned cycle) {
-    if (fCompact) return;
+    if (compact_) return;
     // map[k] is the unit whose value goes to position k of the compacted array.
     unsigned short* map = new (std::nothrow) unsigned short[kUnicodeCount];
     if (map == nullptr) {
-        fBogus = true;
+        bogus_ = true;
         return;
     }
     unsigned short newIndex[kIndexCount];
@@ -93,16 +93,16 @@ void CompactArray<T>::compact(unsigned cycle) {
     T* values = new (std::nothrow) T[placed];
     if (values == nullptr) {
         delete[] map;
-        fBogus = true;
+        bogus_ = true;
         return;
     }
-    for (int32_t k = 0; k < placed; ++k) values[k] = fArray[map[k]];
+    for (int32_t k = 0; k < placed; ++k) values[k] = array_[map[k]];
     delete[] map;
-    delete[] fArray;
-    fArray = values;
-    std::copy(newIndex, newIndex + kIndexCount, fIndex);
-    fCount = placed;
-    fCompact = true;
+    delete[] array_;
+    array_ = values;
+    std::copy(newIndex, newIndex + kIndexCount, index_);
+    count_ = placed;
+    compact_ = true;
 }
 
 template class CompactArray<int8_t>;

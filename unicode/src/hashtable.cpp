@@ -34,33 +34,33 @@ Hashtable::Hashtable(int32_t initialSize) {
 }
 
 void Hashtable::construct(int32_t primeIndex, bool ownsKeys, void (*valueDeleter)(void*)) {
-    fPrimeIndex = 0;
-    fHighWaterMark = 0;
-    fLowWaterMark = 0;
-    fHighWaterFactor = 0.5f;
-    fLowWaterFactor = 0.0f;
-    fCount = 0;
-    fUsed = 0;
-    fHashes = nullptr;
-    fValues = nullptr;
-    fKeys = nullptr;
-    fLength = 0;
-    fOwnsKeys = ownsKeys;
-    fValueDeleter = valueDeleter;
+    primeIndex_ = 0;
+    highWaterMark_ = 0;
+    lowWaterMark_ = 0;
+    highWaterFactor_ = 0.5f;
+    lowWaterFactor_ = 0.0f;
+    count_ = 0;
+    used_ = 0;
+    hashes_ = nullptr;
+    values_ = nullptr;
+    keys_ = nullptr;
+    length_ = 0;
+    ownsKeys_ = ownsKeys;
+    valueDeleter_ = valueDeleter;
     initialize(primeIndex);
 }
 
 Hashtable::~Hashtable() {
-    if (fOwnsKeys || fValueDeleter != nullptr) {
-        for (int32_t i = 0; i < fLength; ++i) {
-            if (!isEntry(fHashes[i])) continue;
-            if (fOwnsKeys) delete fKeys[i];
-            if (fValueDeleter != nullptr) fValueDeleter(fValues[i]);
+    if (ownsKeys_ || valueDeleter_ != nullptr) {
+        for (int32_t i = 0; i < length_; ++i) {
+            if (!isEntry(hashes_[i])) continue;
+            if (ownsKeys_) delete keys_[i];
+            if (valueDeleter_ != nullptr) valueDeleter_(values_[i]);
         }
     }
-    delete[] fHashes;
-    delete[] fValues;
-    delete[] fKeys;
+    delete[] hashes_;
+    delete[] values_;
+    delete[] keys_;
 }
 
 bool Hashtable::initialize(int32_t primeIndex) {
@@ -81,16 +81,16 @@ bool Hashtable::initialize(int32_t primeIndex) {
         values[i] = nullptr;
         keys[i] = nullptr;
     }
-    fPrimeIndex = primeIndex;
-    fLength = length;
-    fHashes = hashes;
-    fValues = values;
-    fKeys = keys;
-    fCount = 0;
-    fUsed = 0;
+    primeIndex_ = primeIndex;
+    length_ = length;
+    hashes_ = hashes;
+    values_ = values;
+    keys_ = keys;
+    count_ = 0;
+    used_ = 0;
     // Products in single precision, truncated: 65 for 131 slots.
-    fLowWaterMark = static_cast<int32_t>(static_cast<float>(length * fLowWaterFactor));
-    fHighWaterMark = static_cast<int32_t>(static_cast<float>(length * fHighWaterFactor));
+    lowWaterMark_ = static_cast<int32_t>(static_cast<float>(length * lowWaterFactor_));
+    highWaterMark_ = static_cast<int32_t>(static_cast<float>(length * highWaterFactor_));
     return true;
 }
 
@@ -102,80 +102,85 @@ int32_t Hashtable::leastGreaterPrimeIndex(int32_t source) {
 
 int32_t Hashtable::find(const Hashkey& key, int32_t hash) const {
     int32_t firstDeleted = -1;
-    int64_t index = (hash ^ 0x04000000) % fLength;
+    int64_t index = (hash ^ 0x04000000) % length_;
     int64_t jump = 0;
     // Every slot is visited at most once (the length is prime); the EMPTY slots kept by the
     // rebuild rule end the walk long before that.
-    for (int32_t probes = 0; probes < fLength; ++probes) {
-        const int32_t stored = fHashes[index];
-        if (stored == hash && key == *fKeys[index]) return static_cast<int32_t>(index);
+    for (int32_t probes = 0; probes < length_; ++probes) {
+        const int32_t stored = hashes_[index];
+        if (stored == hash && key == *keys_[index]) return static_cast<int32_t>(index);
         if (!isEntry(stored)) {
             if (stored == EMPTY)
                 return firstDeleted >= 0 ? firstDeleted : static_cast<int32_t>(index);
             if (firstDeleted < 0) firstDeleted = static_cast<int32_t>(index);
         }
-        if (jump == 0) jump = hash % (fLength - 1) + 1;
-        index = (index + jump) % fLength;
+        if (jump == 0) jump = hash % (length_ - 1) + 1;
+        index = (index + jump) % length_;
     }
     return firstDeleted;
 }
 
 void* Hashtable::put(Hashkey* key, void* value) {
     if (key == nullptr) return nullptr;
-    if (fCount > fHighWaterMark || fUsed > fHighWaterMark) rehash();
-    if (fLength == 0) return nullptr;
+    if (count_ > highWaterMark_ || used_ > highWaterMark_) rehash();
     const int32_t hash = key->hashCode() & kHashMask;
-    const int32_t index = find(*key, hash);
-    if (index < 0) return nullptr;
-    if (!isEntry(fHashes[index])) {
-        if (fHashes[index] == EMPTY) ++fUsed;
-        fHashes[index] = hash;
-        if (fOwnsKeys) delete fKeys[index];
-        fKeys[index] = key;
-        ++fCount;
+    const int32_t index = length_ == 0 ? -1 : find(*key, hash);
+    if (index < 0) {
+        // No slot (the arrays could not be allocated): what the table would have adopted goes
+        // where the table would have sent it.
+        if (ownsKeys_) delete key;
+        if (valueDeleter_ != nullptr) valueDeleter_(value);
+        return nullptr;
     }
-    void* previous = fValues[index];
-    if (fValueDeleter != nullptr) {
-        fValueDeleter(previous);
+    if (!isEntry(hashes_[index])) {
+        if (hashes_[index] == EMPTY) ++used_;
+        hashes_[index] = hash;
+        if (ownsKeys_) delete keys_[index];
+        keys_[index] = key;
+        ++count_;
+    }
+    void* previous = values_[index];
+    if (valueDeleter_ != nullptr) {
+        valueDeleter_(previous);
         previous = nullptr;
     }
-    fValues[index] = value;
+    values_[index] = value;
     return previous;
 }
 
 void* Hashtable::get(const Hashkey& key) const {
-    if (fLength == 0) return nullptr;
+    if (length_ == 0) return nullptr;
     const int32_t index = find(key, key.hashCode() & kHashMask);
-    return index >= 0 && isEntry(fHashes[index]) ? fValues[index] : nullptr;
+    return index >= 0 && isEntry(hashes_[index]) ? values_[index] : nullptr;
 }
 
 void* Hashtable::remove(const Hashkey& key) {
-    if (fLength == 0) return nullptr;
+    if (length_ == 0) return nullptr;
     const int32_t index = find(key, key.hashCode() & kHashMask);
-    if (index < 0 || !isEntry(fHashes[index])) return nullptr;
-    fHashes[index] = DELETED;
-    if (fOwnsKeys) delete fKeys[index];
-    fKeys[index] = nullptr;
-    void* value = fValues[index];
-    fValues[index] = nullptr;
-    --fCount;
-    if (fValueDeleter != nullptr) {
-        fValueDeleter(value);
+    if (index < 0 || !isEntry(hashes_[index])) return nullptr;
+    hashes_[index] = DELETED;
+    if (ownsKeys_) delete keys_[index];
+    keys_[index] = nullptr;
+    void* value = values_[index];
+    values_[index] = nullptr;
+    --count_;
+    if (valueDeleter_ != nullptr) {
+        valueDeleter_(value);
         value = nullptr;
     }
-    if (fCount < fLowWaterMark) rehash();
+    if (count_ < lowWaterMark_) rehash();
     return value;
 }
 
 void Hashtable::rehash() {
-    int32_t* oldHashes = fHashes;
-    void** oldValues = fValues;
-    Hashkey** oldKeys = fKeys;
-    const int32_t oldLength = fLength;
-    int32_t index = fPrimeIndex;
-    if (fCount > fHighWaterMark)
+    int32_t* oldHashes = hashes_;
+    void** oldValues = values_;
+    Hashkey** oldKeys = keys_;
+    const int32_t oldLength = length_;
+    int32_t index = primeIndex_;
+    if (count_ > highWaterMark_)
         ++index;
-    else if (fCount < fLowWaterMark)
+    else if (count_ < lowWaterMark_)
         index -= 2;
     // When memory is short the old arrays stay, with every entry in them.
     if (!initialize(index)) return;
@@ -183,7 +188,7 @@ void Hashtable::rehash() {
         if (!isEntry(oldHashes[i])) continue;
         if (oldValues[i] != nullptr)
             putInternal(oldHashes[i], oldKeys[i], oldValues[i]);
-        else if (fOwnsKeys)
+        else if (ownsKeys_)
             delete oldKeys[i];  // an entry without a value is dropped with its key
     }
     delete[] oldHashes;
@@ -194,46 +199,46 @@ void Hashtable::rehash() {
 void Hashtable::putInternal(int32_t hash, Hashkey* key, void* value) {
     const int32_t index = find(*key, hash);
     if (index < 0) return;
-    if (!isEntry(fHashes[index])) {
-        if (fHashes[index] == EMPTY) ++fUsed;
-        fHashes[index] = hash;
-        fKeys[index] = key;
-        ++fCount;
+    if (!isEntry(hashes_[index])) {
+        if (hashes_[index] == EMPTY) ++used_;
+        hashes_[index] = hash;
+        keys_[index] = key;
+        ++count_;
     }
-    fValues[index] = value;
+    values_[index] = value;
 }
 
 Hashtable::Enumeration* Hashtable::createEnumeration() const {
-    return new Enumeration(const_cast<Hashtable&>(*this));
+    return new (std::nothrow) Enumeration(const_cast<Hashtable&>(*this));
 }
 
 Hashtable::Enumeration::Enumeration(Hashtable& table)
-    : fTable(table), fPosition(-1), fRemaining(table.fCount) {}
+    : table_(table), position_(-1), remaining_(table.count_) {}
 
 bool Hashtable::Enumeration::hasMoreElements() const {
-    return fRemaining > 0;
+    return remaining_ > 0;
 }
 
 bool Hashtable::Enumeration::nextElement(Hashkey*& key, void*& value) {
-    while (++fPosition < fTable.fLength) {
-        if (isEntry(fTable.fHashes[fPosition])) {
-            --fRemaining;
-            key = fTable.fKeys[fPosition];
-            value = fTable.fValues[fPosition];
+    while (++position_ < table_.length_) {
+        if (isEntry(table_.hashes_[position_])) {
+            --remaining_;
+            key = table_.keys_[position_];
+            value = table_.values_[position_];
             return true;
         }
     }
-    fPosition = fTable.fLength;
+    position_ = table_.length_;
     return false;
 }
 
 void* Hashtable::Enumeration::removeElement() {
-    if (fPosition < 0 || fPosition >= fTable.fLength || !isEntry(fTable.fHashes[fPosition]))
+    if (position_ < 0 || position_ >= table_.length_ || !isEntry(table_.hashes_[position_]))
         return nullptr;
-    fTable.fHashes[fPosition] = DELETED;
-    fTable.fKeys[fPosition] = nullptr;
-    void* value = fTable.fValues[fPosition];
-    fTable.fValues[fPosition] = nullptr;
-    --fTable.fCount;
+    table_.hashes_[position_] = DELETED;
+    table_.keys_[position_] = nullptr;
+    void* value = table_.values_[position_];
+    table_.values_[position_] = nullptr;
+    --table_.count_;
     return value;
 }

@@ -153,91 +153,117 @@ const ILcidPosixMap* theMap() {
 
 // ---- ILcidPosixElement ----
 
-ILcidPosixElement::ILcidPosixElement() : fHostID(0) {}
+ILcidPosixElement::ILcidPosixElement() : hostID_(0), posixID_(nullptr) {}
 
-ILcidPosixElement::ILcidPosixElement(uint32_t hostID, const char* posixID) : fHostID(hostID) {
+ILcidPosixElement::ILcidPosixElement(uint32_t hostID, const char* posixID)
+    : hostID_(hostID), posixID_(nullptr) {
     setId(posixID);
 }
 
+ILcidPosixElement::ILcidPosixElement(const ILcidPosixElement& other)
+    : hostID_(other.hostID_), posixID_(nullptr) {
+    setId(other.posixID_);
+}
+
+ILcidPosixElement& ILcidPosixElement::operator=(const ILcidPosixElement& other) {
+    if (this != &other) {
+        hostID_ = other.hostID_;
+        setId(other.posixID_);
+    }
+    return *this;
+}
+
+ILcidPosixElement::~ILcidPosixElement() {
+    delete[] posixID_;
+}
+
 void ILcidPosixElement::setId(const char* posixID) {
-    fPosixID = posixID != nullptr ? posixID : "";
-    if (fPosixID.size() == 2) fPosixID += "_??";
+    const char* id = posixID != nullptr ? posixID : "";
+    const size_t length = std::strlen(id);
+    const bool bareLanguage = length == 2;
+    char* copy = new (std::nothrow) char[length + (bareLanguage ? 3 : 0) + 1];
+    if (copy != nullptr) {
+        std::memcpy(copy, id, length + 1);
+        if (bareLanguage) std::memcpy(copy + length, "_??", 4);
+    }
+    delete[] posixID_;
+    posixID_ = copy;
 }
 
 // ---- ILcidPosixMap ----
 
 ILcidPosixMap::ILcidPosixMap()
-    : fHostLangID(0), fPosixLangID{'?', '?', 0}, fRegionMaps(nullptr), fNumRegions(0), fFilled(0) {}
+    : hostLangID_(0), posixLangID_{'?', '?', 0}, regionMaps_(nullptr), numRegions_(0), filled_(0) {}
 
 ILcidPosixMap::ILcidPosixMap(const ILcidPosixMap& other)
-    : fHostLangID(other.fHostLangID),
-      fPosixLangID{other.fPosixLangID[0], other.fPosixLangID[1], 0},
-      fRegionMaps(nullptr),
-      fNumRegions(0),
-      fFilled(0) {}
+    : hostLangID_(other.hostLangID_),
+      posixLangID_{other.posixLangID_[0], other.posixLangID_[1], 0},
+      regionMaps_(nullptr),
+      numRegions_(0),
+      filled_(0) {}
 
 ILcidPosixMap& ILcidPosixMap::operator=(const ILcidPosixMap& other) {
     if (this != &other) {
-        delete[] fRegionMaps;
-        fRegionMaps = nullptr;
-        fNumRegions = 0;
-        fFilled = 0;
-        fHostLangID = other.fHostLangID;
-        fPosixLangID[0] = other.fPosixLangID[0];
-        fPosixLangID[1] = other.fPosixLangID[1];
+        delete[] regionMaps_;
+        regionMaps_ = nullptr;
+        numRegions_ = 0;
+        filled_ = 0;
+        hostLangID_ = other.hostLangID_;
+        posixLangID_[0] = other.posixLangID_[0];
+        posixLangID_[1] = other.posixLangID_[1];
     }
     return *this;
 }
 
 ILcidPosixMap::~ILcidPosixMap() {
-    delete[] fRegionMaps;
+    delete[] regionMaps_;
 }
 
 void ILcidPosixMap::initialize(uint32_t hostID, const char* posixID, uint32_t regionCount) {
-    delete[] fRegionMaps;
-    fHostLangID = static_cast<uint16_t>(hostID & 0xFF);
+    delete[] regionMaps_;
+    hostLangID_ = static_cast<uint16_t>(hostID & 0xFF);
     const size_t length = posixID != nullptr ? std::strlen(posixID) : 0;
-    fPosixLangID[0] = length > 0 ? posixID[0] : '?';
-    fPosixLangID[1] = length > 1 ? posixID[1] : '?';
-    fRegionMaps = new (std::nothrow) ILcidPosixElement[regionCount + 1];
-    fNumRegions = fRegionMaps != nullptr ? regionCount + 1 : 0;
-    fFilled = 0;
-    if (fRegionMaps == nullptr) return;
-    fRegionMaps[0] = ILcidPosixElement(fHostLangID, fPosixLangID);
+    posixLangID_[0] = length > 0 ? posixID[0] : '?';
+    posixLangID_[1] = length > 1 ? posixID[1] : '?';
+    regionMaps_ = new (std::nothrow) ILcidPosixElement[regionCount + 1];
+    numRegions_ = regionMaps_ != nullptr ? regionCount + 1 : 0;
+    filled_ = 0;
+    if (regionMaps_ == nullptr) return;
+    regionMaps_[0] = ILcidPosixElement(hostLangID_, posixLangID_);
     if (regionCount == 1 && length > 4) {
-        fRegionMaps[1] = ILcidPosixElement(hostID, posixID);
-        fFilled = 1;
+        regionMaps_[1] = ILcidPosixElement(hostID, posixID);
+        filled_ = 1;
     }
 }
 
 void ILcidPosixMap::addRegion(uint32_t hostID, const char* posixID) {
-    if (fNumRegions != 0 && fFilled < fNumRegions - 1) {
-        fRegionMaps[fFilled + 1] = ILcidPosixElement(hostID, posixID);
-        ++fFilled;
+    if (numRegions_ != 0 && filled_ < numRegions_ - 1) {
+        regionMaps_[filled_ + 1] = ILcidPosixElement(hostID, posixID);
+        ++filled_;
     }
 }
 
 uint32_t ILcidPosixMap::hostID(const char* posixID) const {
-    if (fNumRegions == 0 || posixID == nullptr || std::strlen(posixID) < 5) return fHostLangID;
+    if (numRegions_ == 0 || posixID == nullptr || std::strlen(posixID) < 5) return hostLangID_;
     int32_t low = 1;
-    int32_t high = static_cast<int32_t>(fFilled);
+    int32_t high = static_cast<int32_t>(filled_);
     while (low <= high) {
         const int32_t probe = (low + high) / 2;
-        const int c = std::strcmp(posixID, fRegionMaps[probe].fPosixID.c_str());
-        if (c == 0) return fRegionMaps[probe].fHostID;
+        const int c = std::strcmp(posixID, regionMaps_[probe].posixID());
+        if (c == 0) return regionMaps_[probe].hostID();
         if (c < 0)
             high = probe - 1;
         else
             low = probe + 1;
     }
-    return fHostLangID;
+    return hostLangID_;
 }
 
 const char* ILcidPosixMap::posixID(uint32_t hostID) const {
-    if (fNumRegions == 0) return fgWildCard;
-    for (uint32_t i = 0; i <= fFilled; ++i)
-        if (fRegionMaps[i].fHostID == hostID) return fRegionMaps[i].fPosixID.c_str();
-    return fRegionMaps[0].fPosixID.c_str();
+    if (numRegions_ == 0) return fgWildCard;
+    for (uint32_t i = 0; i <= filled_; ++i)
+        if (regionMaps_[i].hostID() == hostID) return regionMaps_[i].posixID();
+    return regionMaps_[0].posixID();
 }
 
 // ---- IGlobalLocales ----

@@ -25,7 +25,7 @@ UnicodeString uppered(const UnicodeString& text) {
 
 }  // namespace
 
-Locale::Locale(const UnicodeString& language) : fullName(lowered(language)) {}
+Locale::Locale(const UnicodeString& language) : fullName_(lowered(language)) {}
 
 Locale::Locale(const UnicodeString& language, const UnicodeString& country) {
     build(language, country, UnicodeString());
@@ -38,15 +38,15 @@ Locale::Locale(const UnicodeString& language, const UnicodeString& country,
 
 void Locale::build(const UnicodeString& language, const UnicodeString& country,
                    const UnicodeString& variant) {
-    fullName = lowered(language);
+    fullName_ = lowered(language);
     const UnicodeString separator(&kSeparator, 1);
     if (country.length() > 0) {
-        fullName += separator;
-        fullName += uppered(country);
+        fullName_ += separator;
+        fullName_ += uppered(country);
     }
     if (variant.length() > 0) {
-        fullName += separator;
-        fullName += uppered(variant);
+        fullName_ += separator;
+        fullName_ += uppered(variant);
     }
 }
 
@@ -71,37 +71,37 @@ Locale::Locale(const char* id) {
         text[i] = saved;
     }
     if (count == 0) return;
-    fullName = words[0];
+    fullName_ = words[0];
     const UnicodeString separator(&kSeparator, 1);
     for (int w = 1; w < count; ++w) {
-        fullName += separator;
-        fullName += uppered(words[w]);
+        fullName_ += separator;
+        fullName_ += uppered(words[w]);
     }
 }
 
-Locale::Locale(const Locale& other) : fullName(other.fullName) {}
+Locale::Locale(const Locale& other) : fullName_(other.fullName_) {}
 
 Locale& Locale::operator=(const Locale& other) {
-    if (this != &other) fullName = other.fullName;
+    if (this != &other) fullName_ = other.fullName_;
     return *this;
 }
 
 Locale::~Locale() {}
 
 UnicodeString& Locale::getLanguage(UnicodeString& out) const {
-    return parsePOSIXID(fullName, out, kLanguage);
+    return parsePOSIXID(fullName_, out, kLanguage);
 }
 
 UnicodeString& Locale::getCountry(UnicodeString& out) const {
-    return parsePOSIXID(fullName, out, kCountry);
+    return parsePOSIXID(fullName_, out, kCountry);
 }
 
 UnicodeString& Locale::getVariant(UnicodeString& out) const {
-    return parsePOSIXID(fullName, out, kVariant);
+    return parsePOSIXID(fullName_, out, kVariant);
 }
 
 UnicodeString& Locale::getName(UnicodeString& out) const {
-    out = fullName;
+    out = fullName_;
     return out;
 }
 

@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <string>
 
 #include "encoding_converter.h"
 #include "nls_mutex.h"
@@ -36,11 +35,14 @@ char* directoryFor(const char* path) {
     if (base == nullptr || *base == '\0') base = std::getenv("VQ_NLS_DATADIRECTORY");
     if (base == nullptr || *base == '\0') base = EncodingConverter::installedDataDirectory();
     if (base == nullptr || *base == '\0') base = ".";
-    std::string directory(base);
-    if (directory.back() != '/') directory += '/';
-    directory += Locale::SUB_PATH;
-    char* text = new (std::nothrow) char[directory.size() + 1];
-    if (text != nullptr) std::memcpy(text, directory.c_str(), directory.size() + 1);
+    const size_t baseLength = std::strlen(base);
+    const size_t slash = base[baseLength - 1] != '/' ? 1 : 0;
+    const size_t subLength = std::strlen(Locale::SUB_PATH);
+    char* text = new (std::nothrow) char[baseLength + slash + subLength + 1];
+    if (text == nullptr) return nullptr;
+    std::memcpy(text, base, baseLength);
+    if (slash != 0) text[baseLength] = '/';
+    std::memcpy(text + baseLength + slash, Locale::SUB_PATH, subLength + 1);
     return text;
 }
 
@@ -76,7 +78,7 @@ const Locale& Locale::getDefault() {
     UnicodeString name(id);
     NLSMutex lock;
     if (!gDefaultResolved.load(std::memory_order_relaxed)) {
-        defaultLocale.fullName = name;
+        defaultLocale.fullName_ = name;
         gDefaultResolved.store(true, std::memory_order_release);
     }
     return defaultLocale;
@@ -121,8 +123,12 @@ const Locale* Locale::getAvailableLocales(int32_t& count) {
     int32_t n = 0;
     const UnicodeString* ids = ResourceBundle::listInstalledLocales(dataPath(), n);
     if (ids == nullptr) n = 0;
-    Locale* built = new Locale[n > 0 ? n : 1];
-    for (int32_t i = 0; i < n; ++i) built[i].fullName = ids[i];
+    Locale* built = new (std::nothrow) Locale[n > 0 ? n : 1];
+    if (built == nullptr) {
+        count = 0;  // memory ran out: no list now, another try at the next call
+        return nullptr;
+    }
+    for (int32_t i = 0; i < n; ++i) built[i].fullName_ = ids[i];
     NLSMutex lock;
     Locale* expected = nullptr;
     if (gLocaleList.compare_exchange_strong(expected, built, std::memory_order_acq_rel)) {
@@ -137,7 +143,7 @@ const Locale* Locale::getAvailableLocales(int32_t& count) {
 
 void Locale::terminateLibrary() {
     NLSMutex lock;
-    defaultLocale.fullName = UnicodeString();
+    defaultLocale.fullName_ = UnicodeString();
     gDefaultResolved.store(false, std::memory_order_release);
     delete[] gDataDirectory.exchange(nullptr, std::memory_order_acq_rel);
     delete[] gLocaleList.exchange(nullptr, std::memory_order_acq_rel);

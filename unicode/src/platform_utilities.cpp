@@ -9,7 +9,7 @@
 #include <cstring>
 #include <ctime>
 #include <limits>
-#include <string>
+#include <new>
 
 namespace {
 
@@ -40,13 +40,13 @@ int32_t TPlatformUtilities::time() {
 }
 
 bool TPlatformUtilities::isBigEndian() {
-    static const bool bigEndian = [] {
+    static const bool kBigEndian = [] {
         const uint16_t probe = 1;
         unsigned char first;
         std::memcpy(&first, &probe, 1);
         return first == 0;
     }();
-    return bigEndian;
+    return kBigEndian;
 }
 
 bool TPlatformUtilities::isNaN(double number) {
@@ -60,13 +60,13 @@ bool TPlatformUtilities::isInfinite(double number) {
 }
 
 double TPlatformUtilities::getNaN() {
-    static const double nan = fromBits(0x7FF8000000000000ull);
-    return nan;
+    static const double kNaN = fromBits(0x7FF8000000000000ull);
+    return kNaN;
 }
 
 double TPlatformUtilities::getInfinity() {
-    static const double infinity = fromBits(0x7FF0000000000000ull);
-    return infinity;
+    static const double kInfinity = fromBits(0x7FF0000000000000ull);
+    return kInfinity;
 }
 
 double TPlatformUtilities::floor(double x) {
@@ -136,12 +136,19 @@ const char* TPlatformUtilities::t_tzname(int n) {
 }
 
 const char* TPlatformUtilities::getDefaultDataDirectory() {
-    static const std::string* const directory = []() -> const std::string* {
+    // Made once; null without HOME or when memory ran out.
+    static const char* const kDirectory = []() -> const char* {
         const char* home = std::getenv("HOME");
         if (home == nullptr) return nullptr;
-        return new std::string(std::string(home) + "/intlwork/data/locales/");
+        const char kBelowHome[] = "/intlwork/data/locales/";
+        const size_t length = std::strlen(home);
+        char* text = new (std::nothrow) char[length + sizeof kBelowHome];
+        if (text == nullptr) return nullptr;
+        std::memcpy(text, home, length);
+        std::memcpy(text + length, kBelowHome, sizeof kBelowHome);
+        return text;
     }();
-    return directory != nullptr ? directory->c_str() : nullptr;
+    return kDirectory;
 }
 
 const char* TPlatformUtilities::getDefaultLocaleID() {

@@ -6,9 +6,8 @@
 
 #include <cstdint>
 #include <limits>
-#include <new>
-#include <vector>
 
+#include "bounded_array.h"
 #include "vquni/unicode.h"
 #include "vquni/unicode_string.h"
 
@@ -18,15 +17,15 @@ const unsigned short kStar = '*', kQuestion = '?', kOpenClass = '[', kCloseClass
                      kCaret = '^', kDollar = '$', kTilde = '~', kOpenUnion = '(', kBar = '|',
                      kCloseUnion = ')', kEscape = '\\', kMinus = '-';
 
-const int kMatch = 0, kNoMatch = 1, kAbort = -1;
-const int kInvalid = -2, kPlain = -1;
 const size_t kNone = std::numeric_limits<size_t>::max();
 
-std::vector<unsigned short> terminated(const unsigned short* units, unsigned length) {
-    std::vector<unsigned short> copy;
-    if (units != nullptr) copy.assign(units, units + length);
-    copy.push_back(0);
-    return copy;
+// A copy of a counted array with a terminator after it; false when memory ran out.
+bool terminated(const unsigned short* units, unsigned length, BoundedArray<unsigned short>& copy) {
+    if (!copy.allocate(size_t{length} + 1)) return false;
+    if (units != nullptr)
+        for (unsigned i = 0; i < length; ++i) copy.push(units[i]);
+    copy.push(0);
+    return true;
 }
 
 size_t lengthOf(const unsigned short* units) {
@@ -42,68 +41,74 @@ size_t lengthOf(const unsigned short* units) {
 // nesting costs no stack and each position is looked at a fixed number of times.
 class ValidityCheck {
   public:
-    explicit ValidityCheck(const unsigned short* exp) : fExp(exp), fLength(lengthOf(exp)) {
-        for (size_t i = 0; i < fLength; ++i)
-            if (fExp[i] == kOpenUnion) {
-                buildTables();
-                break;
-            }
+    explicit ValidityCheck(const unsigned short* exp) : exp_(exp), length_(lengthOf(exp)) {}
+
+    // Builds the tables an expression with a '(' needs; false when memory ran out.
+    bool prepare() {
+        for (size_t i = 0; i < length_; ++i)
+            if (exp_[i] == kOpenUnion) return buildTables();
+        return true;
     }
 
     // The scan from the start up to NUL or stop, with the markers of validSubExpression.
     int scan(unsigned short stop) const {
         bool tilde = false, special = false;
         size_t i = 0;
-        while (fExp[i] != 0 && fExp[i] != stop) {
+        while (exp_[i] != 0 && exp_[i] != stop) {
             i = step(i, tilde, special);
-            if (i == kNone) return kInvalid;
+            if (i == kNone) return RegExp::kInvalidExpression;
         }
-        if (stop == 0 && !special) return kPlain;
-        return fExp[i] == stop ? static_cast<int>(i) : kInvalid;
+        if (stop == 0 && !special) return RegExp::kPlainExpression;
+        return exp_[i] == stop ? static_cast<int>(i) : RegExp::kInvalidExpression;
     }
 
   private:
-    // Flags of fScans: the scan from a position reaches its stop, for stop '|' or ')', without
+    // Flags of scans_: the scan from a position reaches its stop, for stop '|' or ')', without
     // or with a '~' seen before.
     static unsigned flag(unsigned short stop, bool tilde) {
         return (stop == kBar ? 1u : 4u) << (tilde ? 1 : 0);
     }
 
-    void buildTables() {
-        fAlternativeEnd.assign(fLength + 2, kNone);
-        fClassClose.assign(fLength + 2, kNone);
-        fUnionClose.assign(fLength + 1, kNone);
-        fChainClose.assign(fLength + 2, kNone);
-        fScans.assign(fLength + 2, 0);
-        for (size_t p = fLength + 1; p-- > 0;) {
-            const unsigned short u = fExp[p];
+    bool buildTables() {
+        if (!alternativeEnd_.allocate(length_ + 2) || !classClose_.allocate(length_ + 2) ||
+            !unionClose_.allocate(length_ + 1) || !chainClose_.allocate(length_ + 2) ||
+            !scans_.allocate(length_ + 2))
+            return false;
+        alternativeEnd_.fill(kNone);
+        classClose_.fill(kNone);
+        unionClose_.fill(kNone);
+        chainClose_.fill(kNone);
+        scans_.fill(0);
+        for (size_t p = length_ + 1; p-- > 0;) {
+            const unsigned short u = exp_[p];
             // The first unescaped '|' or ')' from p, and the ']' of a class whose body goes on
             // at p.
-            firstFrom(fAlternativeEnd, p, u == kBar || u == kCloseUnion);
-            firstFrom(fClassClose, p, u == kCloseClass);
+            firstFrom(alternativeEnd_, p, u == kBar || u == kCloseUnion);
+            firstFrom(classClose_, p, u == kCloseClass);
             // A union opening at p is valid when its first alternative ends with '|' and the
             // chain of alternatives reaches a ')'.
-            if (u == kOpenUnion && fAlternativeEnd[p + 1] != kNone &&
-                fExp[fAlternativeEnd[p + 1]] == kBar)
-                fUnionClose[p] = fChainClose[p + 1];
+            if (u == kOpenUnion && alternativeEnd_[p + 1] != kNone &&
+                exp_[alternativeEnd_[p + 1]] == kBar)
+                unionClose_[p] = chainClose_[p + 1];
             for (unsigned short stop : {kBar, kCloseUnion})
                 for (bool tilde : {false, true})
-                    if (scanReaches(p, stop, tilde)) fScans[p] |= flag(stop, tilde);
+                    if (scanReaches(p, stop, tilde)) scans_[p] |= flag(stop, tilde);
             // The alternatives from p on: each non-empty and a valid subexpression up to its end.
-            const size_t end = fAlternativeEnd[p];
+            const size_t end = alternativeEnd_[p];
             if (u != kBar && u != kCloseUnion && end != kNone &&
-                (fScans[p] & flag(fExp[end], false)) != 0)
-                fChainClose[p] = fExp[end] == kCloseUnion ? end : fChainClose[end + 1];
+                (scans_[p] & flag(exp_[end], false)) != 0)
+                chainClose_[p] = exp_[end] == kCloseUnion ? end : chainClose_[end + 1];
         }
+        return true;
     }
 
     // table[p]: p when the unit there is the one looked for, else the entry after it (after the
     // escaped unit for an escape); kNone from the terminator and from an escape before it.
-    void firstFrom(std::vector<size_t>& table, size_t p, bool found) const {
-        const unsigned short u = fExp[p];
+    void firstFrom(BoundedArray<size_t>& table, size_t p, bool found) const {
+        const unsigned short u = exp_[p];
         if (found)
             table[p] = p;
-        else if (u == kEscape && fExp[p + 1] != 0)
+        else if (u == kEscape && exp_[p + 1] != 0)
             table[p] = table[p + 2];
         else if (u != 0 && u != kEscape)
             table[p] = table[p + 1];
@@ -113,7 +118,7 @@ class ValidityCheck {
     // kNone where the expression is invalid. `tilde` is whether a '~' came before; `special` is
     // set by the units that make the expression more than plain text.
     size_t step(size_t p, bool& tilde, bool& special) const {
-        switch (fExp[p]) {
+        switch (exp_[p]) {
             case kTilde:
                 if (tilde) return kNone;
                 tilde = special = true;
@@ -125,14 +130,14 @@ class ValidityCheck {
                 special = true;
                 return p + 1;
             case kOpenClass: {
-                if (fExp[p + 1] == 0 || fExp[p + 1] == kCloseClass) return kNone;
+                if (exp_[p + 1] == 0 || exp_[p + 1] == kCloseClass) return kNone;
                 const size_t close = classClose(p + 2);
                 if (close == kNone) return kNone;
                 special = true;
                 return close + 1;
             }
             case kOpenUnion: {
-                const size_t close = fUnionClose[p];
+                const size_t close = unionClose_[p];
                 if (close == kNone) return kNone;
                 special = true;
                 return close + 1;
@@ -141,7 +146,7 @@ class ValidityCheck {
             case kCloseClass:
                 return kNone;
             case kEscape:
-                return fExp[p + 1] == 0 ? kNone : p + 2;
+                return exp_[p + 1] == 0 ? kNone : p + 2;
             default:
                 return p + 1;
         }
@@ -149,30 +154,30 @@ class ValidityCheck {
 
     // Whether the scan from p (whose following positions are worked out) reaches stop.
     bool scanReaches(size_t p, unsigned short stop, bool tilde) const {
-        if (fExp[p] == 0) return false;
-        if (fExp[p] == stop) return true;
+        if (exp_[p] == 0) return false;
+        if (exp_[p] == stop) return true;
         bool special = false;
         const size_t next = step(p, tilde, special);
-        return next != kNone && (fScans[next] & flag(stop, tilde)) != 0;
+        return next != kNone && (scans_[next] & flag(stop, tilde)) != 0;
     }
 
     // The ']' of a class whose body continues at p (the unit after '[' is taken as it is).
     size_t classClose(size_t p) const {
-        if (!fClassClose.empty()) return fClassClose[p];
-        for (; fExp[p] != kCloseClass; ++p) {
-            if (fExp[p] == 0) return kNone;
-            if (fExp[p] == kEscape && fExp[++p] == 0) return kNone;
+        if (!classClose_.empty()) return classClose_[p];
+        for (; exp_[p] != kCloseClass; ++p) {
+            if (exp_[p] == 0) return kNone;
+            if (exp_[p] == kEscape && exp_[++p] == 0) return kNone;
         }
         return p;
     }
 
-    const unsigned short* fExp;
-    size_t fLength;
-    std::vector<size_t> fAlternativeEnd;
-    std::vector<size_t> fClassClose;
-    std::vector<size_t> fUnionClose;
-    std::vector<size_t> fChainClose;
-    std::vector<uint8_t> fScans;
+    const unsigned short* exp_;
+    size_t length_;
+    BoundedArray<size_t> alternativeEnd_;
+    BoundedArray<size_t> classClose_;
+    BoundedArray<size_t> unionClose_;
+    BoundedArray<size_t> chainClose_;
+    BoundedArray<uint8_t> scans_;
 };
 
 // The matcher. A state is a position in the expression; at the end of a union's alternative the
@@ -182,35 +187,44 @@ class ValidityCheck {
 class Matcher {
   public:
     Matcher(const unsigned short* text, const unsigned short* exp)
-        : fText(text), fExp(exp), fTextLength(lengthOf(text)), fExpLength(lengthOf(exp)) {
-        fMark.assign(fExpLength + 1, 0);
-        for (size_t i = 0; i < fExpLength; ++i)
-            if (fExp[i] == kOpenUnion) {
-                findGroups();
-                break;
-            }
+        : text_(text), exp_(exp), textLength_(lengthOf(text)), expLength_(lengthOf(exp)) {}
+
+    // Allocates the marks, the state sets and, for an expression with a '(', the union tables;
+    // false when memory ran out. A state is a position, entered at most once per text unit, so
+    // a set holds at most every position; the positions waiting to be entered are at most one
+    // per position plus one per '(' and '|'.
+    bool prepare() {
+        if (!mark_.allocate(expLength_ + 1) || !current_.allocate(expLength_ + 1) ||
+            !next_.allocate(expLength_ + 1) || !pending_.allocate(2 * (expLength_ + 1)))
+            return false;
+        mark_.fill(0);
+        for (size_t i = 0; i < expLength_; ++i)
+            if (exp_[i] == kOpenUnion) return findGroups();
+        return true;
     }
 
-    // 0 match, 1 no match, -1 the text ran out while the expression still needed units.
+    // RegExp::kMatch, kNoMatch, or kAborted when the text ran out while the expression still
+    // needed units.
     int run() {
         StarRun stars = starRunFrom(0);
-        if (stars.first == fExpLength)
-            return simulate(0, fExpLength, 0, kAnchored, kToTextEnd).result;
+        if (stars.first == expLength_)
+            return simulate(0, expLength_, 0, kAnchored, kToTextEnd).result;
         Outcome part = simulate(0, stars.first, 0, kAnchored, kEarliestEnd);
-        if (part.result != kMatch) return part.result;
+        if (part.result != RegExp::kMatch) return part.result;
         size_t last = stars.after;
-        while ((stars = starRunFrom(last)).first != fExpLength) {
+        while ((stars = starRunFrom(last)).first != expLength_) {
             part = simulate(last, stars.first, part.end, kSearch, kEarliestEnd);
-            if (part.result != kMatch) return kAbort;
+            if (part.result != RegExp::kMatch) return RegExp::kAborted;
             last = stars.after;
         }
-        if (last == fExpLength) return kMatch;
+        if (last == expLength_) return RegExp::kMatch;
         // A part without stars consumes at most one unit per expression unit.
         size_t from = part.end;
-        if (!containsStar(last, fExpLength) && fTextLength - from > fExpLength - last)
-            from = fTextLength - (fExpLength - last);
-        return simulate(last, fExpLength, from, kSearch, kToTextEnd).result == kMatch ? kMatch
-                                                                                      : kAbort;
+        if (!containsStar(last, expLength_) && textLength_ - from > expLength_ - last)
+            from = textLength_ - (expLength_ - last);
+        return simulate(last, expLength_, from, kSearch, kToTextEnd).result == RegExp::kMatch
+                   ? RegExp::kMatch
+                   : RegExp::kAborted;
     }
 
   private:
@@ -221,53 +235,57 @@ class Matcher {
         size_t end;
     };
     struct StarRun {
-        size_t first;  // the first star, fExpLength when none follows
+        size_t first;  // the first star, expLength_ when none follows
         size_t after;  // the position after the last
     };
 
     // Records, for every union, where it closes (at its '(', '|' and ')') and the chain of its
     // '(' and '|' to the next '|' or ')'. Escapes and classes are skipped; unbalanced
     // parentheses stay ordinary units.
-    void findGroups() {
-        fGroupClose.assign(fExpLength + 1, kNone);
-        fNextBar.assign(fExpLength + 1, kNone);
+    bool findGroups() {
         struct Open {
             size_t at;
             size_t lastSeparator;
             size_t firstBar;  // its bars are bars[firstBar...]
         };
-        std::vector<Open> open;
-        std::vector<size_t> bars;
-        for (size_t i = 0; i < fExpLength; ++i) {
-            const unsigned short u = fExp[i];
+        BoundedArray<Open> open;
+        BoundedArray<size_t> bars;
+        if (!groupClose_.allocate(expLength_ + 1) || !nextBar_.allocate(expLength_ + 1) ||
+            !open.allocate(expLength_) || !bars.allocate(expLength_))
+            return false;
+        groupClose_.fill(kNone);
+        nextBar_.fill(kNone);
+        for (size_t i = 0; i < expLength_; ++i) {
+            const unsigned short u = exp_[i];
             if (u == kEscape) {
-                if (i + 1 < fExpLength) ++i;
+                if (i + 1 < expLength_) ++i;
             } else if (u == kOpenClass) {
                 const size_t close = classClose(i);
                 if (close != kNone) i = close;
             } else if (u == kOpenUnion) {
-                open.push_back({i, i, bars.size()});
+                open.push({i, i, bars.size()});
             } else if ((u == kBar || u == kCloseUnion) && !open.empty()) {
                 Open& group = open.back();
-                fNextBar[group.lastSeparator] = i;
+                nextBar_[group.lastSeparator] = i;
                 group.lastSeparator = i;
                 if (u == kBar) {
-                    bars.push_back(i);
+                    bars.push(i);
                 } else {
-                    fGroupClose[group.at] = fGroupClose[i] = i;
-                    for (size_t b = group.firstBar; b < bars.size(); ++b) fGroupClose[bars[b]] = i;
-                    bars.resize(group.firstBar);
-                    open.pop_back();
+                    groupClose_[group.at] = groupClose_[i] = i;
+                    for (size_t b = group.firstBar; b < bars.size(); ++b) groupClose_[bars[b]] = i;
+                    bars.truncate(group.firstBar);
+                    open.pop();
                 }
             }
         }
+        return true;
     }
 
     // The next run of stars outside every union from e, which starts no class or escape. A class
     // that never closes accepts nothing, so no star after it counts.
     StarRun starRunFrom(size_t e) const {
-        while (e < fExpLength) {
-            const unsigned short u = fExp[e];
+        while (e < expLength_) {
+            const unsigned short u = exp_[e];
             if (u == kEscape) {
                 e += 2;
             } else if (u == kOpenClass) {
@@ -275,28 +293,28 @@ class Matcher {
                 if (close == kNone) break;
                 e = close + 1;
             } else if (isUnion(e)) {
-                e = fGroupClose[e] + 1;
+                e = groupClose_[e] + 1;
             } else if (u == kStar) {
                 const size_t first = e;
-                while (e < fExpLength && fExp[e] == kStar) ++e;
+                while (e < expLength_ && exp_[e] == kStar) ++e;
                 return {first, e};
             } else {
                 ++e;
             }
         }
-        return {fExpLength, fExpLength};
+        return {expLength_, expLength_};
     }
 
     // Without any '(' the group tables stay empty.
-    bool inGroup(size_t e) const { return !fGroupClose.empty() && fGroupClose[e] != kNone; }
-    bool isUnion(size_t e) const { return fExp[e] == kOpenUnion && inGroup(e); }
+    bool inGroup(size_t e) const { return !groupClose_.empty() && groupClose_[e] != kNone; }
+    bool isUnion(size_t e) const { return exp_[e] == kOpenUnion && inGroup(e); }
     bool endsAlternative(size_t e) const {
-        return (fExp[e] == kBar || fExp[e] == kCloseUnion) && inGroup(e);
+        return (exp_[e] == kBar || exp_[e] == kCloseUnion) && inGroup(e);
     }
 
     bool containsStar(size_t from, size_t to) const {
         for (size_t e = from; e < to; ++e)
-            if (fExp[e] == kStar) return true;
+            if (exp_[e] == kStar) return true;
         return false;
     }
 
@@ -304,9 +322,9 @@ class Matcher {
     // (after "[^" when negated) is taken as it is, even a ']'.
     size_t classClose(size_t e) const {
         size_t end = e + 2;
-        if (e + 1 >= fExpLength) return kNone;
-        while (end < fExpLength && fExp[end] != kCloseClass) ++end;
-        return end < fExpLength ? end : kNone;
+        if (e + 1 >= expLength_) return kNone;
+        while (end < expLength_ && exp_[end] != kCloseClass) ++end;
+        return end < expLength_ ? end : kNone;
     }
 
     // Whether the class opening at e takes the unit. A class of exactly letter, '-', letter is
@@ -314,49 +332,49 @@ class Matcher {
     bool classTakes(size_t e, size_t close, unsigned short unit) const {
         size_t c = e + 1;
         bool negated = false;
-        if (fExp[c] == kCaret && c + 1 < fExpLength && fExp[c + 1] != kCloseClass) {
+        if (exp_[c] == kCaret && c + 1 < expLength_ && exp_[c + 1] != kCloseClass) {
             negated = true;
             ++c;
         }
         bool in = false;
-        if (close == c + 3 && fExp[c + 1] == kMinus && Unicode::isLetter(fExp[c]) &&
-            Unicode::isLetter(fExp[c + 2])) {
-            in = fExp[c] <= unit && unit <= fExp[c + 2];
+        if (close == c + 3 && exp_[c + 1] == kMinus && Unicode::isLetter(exp_[c]) &&
+            Unicode::isLetter(exp_[c + 2])) {
+            in = exp_[c] <= unit && unit <= exp_[c + 2];
         } else {
             for (size_t i = c; i < close; ++i)
-                if (fExp[i] == unit) in = true;
+                if (exp_[i] == unit) in = true;
         }
         return in != negated;
     }
 
     // Adds position e and what it leads to without consuming a unit, at text position t, to the
-    // states that consume units; the part's end only sets fAccepted.
-    void enter(size_t e, size_t t, size_t partEnd, std::vector<size_t>& states) {
-        fPending.push_back(e);
-        while (!fPending.empty()) {
-            const size_t x = fPending.back();
-            fPending.pop_back();
-            if (fMark[x] == fGeneration) continue;
-            fMark[x] = fGeneration;
+    // states that consume units; the part's end only sets accepted_.
+    void enter(size_t e, size_t t, size_t partEnd, BoundedArray<size_t>& states) {
+        pending_.push(e);
+        while (!pending_.empty()) {
+            const size_t x = pending_.back();
+            pending_.pop();
+            if (mark_[x] == generation_) continue;
+            mark_[x] = generation_;
             if (x == partEnd) {
-                fAccepted = true;
+                accepted_ = true;
             } else if (endsAlternative(x)) {
-                fPending.push_back(fGroupClose[x] + 1);
+                pending_.push(groupClose_[x] + 1);
             } else if (isUnion(x)) {
-                for (size_t bar = x; fExp[bar] != kCloseUnion; bar = fNextBar[bar])
-                    fPending.push_back(bar + 1);
-            } else if (fExp[x] == kDollar) {
-                if (t == fTextLength) fPending.push_back(x + 1);
+                for (size_t bar = x; exp_[bar] != kCloseUnion; bar = nextBar_[bar])
+                    pending_.push(bar + 1);
+            } else if (exp_[x] == kDollar) {
+                if (t == textLength_) pending_.push(x + 1);
             } else {
-                if (fExp[x] == kStar) fPending.push_back(x + 1);
-                states.push_back(x);
+                if (exp_[x] == kStar) pending_.push(x + 1);
+                states.push(x);
             }
         }
     }
 
     // Where state e goes on the unit, or kNone.
     size_t advance(size_t e, unsigned short unit) const {
-        switch (fExp[e]) {
+        switch (exp_[e]) {
             case kStar:
                 return e;
             case kQuestion:
@@ -366,112 +384,105 @@ class Matcher {
                 return close != kNone && classTakes(e, close, unit) ? close + 1 : kNone;
             }
             case kEscape:
-                return e + 1 < fExpLength && fExp[e + 1] == unit ? e + 2 : kNone;
+                return e + 1 < expLength_ && exp_[e + 1] == unit ? e + 2 : kNone;
             default:
-                return fExp[e] == unit ? e + 1 : kNone;
+                return exp_[e] == unit ? e + 1 : kNone;
         }
     }
 
     // Runs the part [partStart, partEnd) over the text from `from`.
     Outcome simulate(size_t partStart, size_t partEnd, size_t from, Start start, Finish finish) {
-        ++fGeneration;
-        fAccepted = false;
-        fCurrent.clear();
-        enter(partStart, from, partEnd, fCurrent);
+        ++generation_;
+        accepted_ = false;
+        current_.clear();
+        enter(partStart, from, partEnd, current_);
         for (size_t t = from;; ++t) {
-            if (fAccepted && (finish == kEarliestEnd || t == fTextLength)) return {kMatch, t};
-            if (t == fTextLength) {
-                const bool live = start == kSearch || !fCurrent.empty();
-                return {live ? kAbort : kNoMatch, t};
+            if (accepted_ && (finish == kEarliestEnd || t == textLength_))
+                return {RegExp::kMatch, t};
+            if (t == textLength_) {
+                const bool live = start == kSearch || !current_.empty();
+                return {live ? RegExp::kAborted : RegExp::kNoMatch, t};
             }
-            if (start == kAnchored && fCurrent.empty()) return {kNoMatch, t};
-            ++fGeneration;
-            fAccepted = false;
-            fNext.clear();
-            for (size_t e : fCurrent) {
-                const size_t next = advance(e, fText[t]);
-                if (next != kNone) enter(next, t + 1, partEnd, fNext);
+            if (start == kAnchored && current_.empty()) return {RegExp::kNoMatch, t};
+            ++generation_;
+            accepted_ = false;
+            next_.clear();
+            for (size_t e : current_) {
+                const size_t next = advance(e, text_[t]);
+                if (next != kNone) enter(next, t + 1, partEnd, next_);
             }
-            if (start == kSearch) enter(partStart, t + 1, partEnd, fNext);
-            fCurrent.swap(fNext);
+            if (start == kSearch) enter(partStart, t + 1, partEnd, next_);
+            current_.swap(next_);
         }
     }
 
-    const unsigned short* fText;
-    const unsigned short* fExp;
-    size_t fTextLength;
-    size_t fExpLength;
-    std::vector<size_t> fGroupClose;
-    std::vector<size_t> fNextBar;
-    std::vector<size_t> fMark;
-    size_t fGeneration = 0;
-    bool fAccepted = false;
-    std::vector<size_t> fCurrent, fNext, fPending;
+    const unsigned short* text_;
+    const unsigned short* exp_;
+    size_t textLength_;
+    size_t expLength_;
+    BoundedArray<size_t> groupClose_;
+    BoundedArray<size_t> nextBar_;
+    BoundedArray<size_t> mark_;
+    size_t generation_ = 0;
+    bool accepted_ = false;
+    BoundedArray<size_t> current_, next_, pending_;
 };
 
 }  // namespace
 
 int RegExp::validSubExpression(const unsigned short* exp, unsigned short stop) {
-    if (exp == nullptr) return kInvalid;
-    try {
-        return ValidityCheck(exp).scan(stop);
-    } catch (const std::bad_alloc&) {
-        return kInvalid;
-    }
+    if (exp == nullptr) return RegExp::kInvalidExpression;
+    ValidityCheck check(exp);
+    if (!check.prepare()) return RegExp::kInvalidExpression;
+    return check.scan(stop);
 }
 
 bool RegExp::validRegularExpression(const unsigned short* exp) {
-    return validSubExpression(exp, 0) != kInvalid;
+    return validSubExpression(exp, 0) != RegExp::kInvalidExpression;
 }
 
 bool RegExp::simpleRegularExpression(const unsigned short* exp) {
-    return validSubExpression(exp, 0) == kPlain;
+    return validSubExpression(exp, 0) == RegExp::kPlainExpression;
 }
 
 bool RegExp::search(const unsigned short* text, unsigned textLength, const unsigned short* exp,
                     unsigned expLength) {
-    try {
-        // Both arrays are copied with terminators: callers pass counted arrays.
-        const std::vector<unsigned short> expression = terminated(exp, expLength);
-        const int valid = validSubExpression(expression.data(), 0);
-        if (valid == kInvalid) return false;
-        if (valid == kPlain)
-            return Unicode::compare(text, static_cast<int32_t>(textLength), exp,
-                                    static_cast<int32_t>(expLength)) == 0;
-        return regularExpressionMatch(text, textLength, exp, expLength);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
+    // Both arrays are copied with terminators: callers pass counted arrays.
+    BoundedArray<unsigned short> expression;
+    if (!terminated(exp, expLength, expression)) return false;
+    const int valid = validSubExpression(expression.data(), 0);
+    if (valid == RegExp::kInvalidExpression) return false;
+    if (valid == RegExp::kPlainExpression)
+        return Unicode::compare(text, static_cast<int32_t>(textLength), exp,
+                                static_cast<int32_t>(expLength)) == 0;
+    return regularExpressionMatch(text, textLength, exp, expLength);
 }
 
 bool RegExp::regularExpressionMatch(const unsigned short* text, unsigned textLength,
                                     const unsigned short* exp, unsigned expLength) {
-    try {
-        const std::vector<unsigned short> subject = terminated(text, textLength);
-        std::vector<unsigned short> expression = terminated(exp, expLength);
-        // The last '~' not escaped splits the expression: texts that match the first part and
-        // not the second.
-        for (unsigned i = expLength; i-- > 1;) {
-            if (expression[i] == kTilde && expression[i - 1] != kEscape) {
-                expression[i] = 0;
-                const unsigned short* second = expression.data() + i + 1;
-                return shexpressionMatch(subject.data(), expression.data()) == kMatch &&
-                       shexpressionMatch(subject.data(), second) != kMatch;
-            }
-        }
-        return shexpressionMatch(subject.data(), expression.data()) == kMatch;
-    } catch (const std::bad_alloc&) {
+    BoundedArray<unsigned short> subject, expression;
+    if (!terminated(text, textLength, subject) || !terminated(exp, expLength, expression))
         return false;
+    // The last '~' not escaped splits the expression: texts that match the first part and not
+    // the second. Both matchers are made before either runs: running out of memory for the
+    // second must not read as "the text does not match the second part".
+    for (unsigned i = expLength; i-- > 1;) {
+        if (expression[i] == kTilde && expression[i - 1] != kEscape) {
+            expression[i] = 0;
+            Matcher first(subject.data(), expression.data());
+            Matcher second(subject.data(), expression.data() + i + 1);
+            if (!first.prepare() || !second.prepare()) return false;
+            return first.run() == RegExp::kMatch && second.run() != RegExp::kMatch;
+        }
     }
+    return shexpressionMatch(subject.data(), expression.data()) == RegExp::kMatch;
 }
 
 int RegExp::shexpressionMatch(const unsigned short* text, const unsigned short* exp) {
-    if (text == nullptr || exp == nullptr) return kNoMatch;
-    try {
-        return Matcher(text, exp).run();
-    } catch (const std::bad_alloc&) {
-        return kNoMatch;
-    }
+    if (text == nullptr || exp == nullptr) return RegExp::kNoMatch;
+    Matcher matcher(text, exp);
+    if (!matcher.prepare()) return RegExp::kNoMatch;
+    return matcher.run();
 }
 
 int RegExp::handleUnion(const unsigned short* text, const unsigned short* exp) {

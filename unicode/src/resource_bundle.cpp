@@ -1,13 +1,14 @@
 // ResourceBundle: opening bundles with locale fallback, the getters, and the process-wide caches
-// of parsed blocks and visited files.
+// of parsed blocks and visited files. Memory is taken with new (std::nothrow); running out of it
+// is status kInternalError (or a null result where the operation has no status).
 #include "vquni/resource_bundle.h"
 
 #include <cstdio>
 #include <cstring>
-#include <string>
-#include <vector>
+#include <new>
 
 #include "nls_mutex.h"
+#include "vqcommon/vq_assert.h"
 
 const char ResourceBundle::kDefaultSuffix[] = ".txt";
 const char ResourceBundle::kDefaultFilename[] = "default";
@@ -21,6 +22,13 @@ const char ResourceBundle::kDefaultMinorVersion[] = "0";
 
 namespace {
 
+// A block that a later block of the same name replaced in the cache: kept alive, since blocks
+// handed out may point into it.
+struct Replaced {
+    Hashtable* block;
+    Replaced* next;
+};
+
 // The caches: created on first use, never destroyed (blocks handed out point into them), and
 // only touched under the process-wide lock.
 struct Caches {
@@ -28,12 +36,37 @@ struct Caches {
     Hashtable blocks{true, nullptr};
     // File path -> marker, for files already parsed.
     Hashtable visited{true, nullptr};
-    std::vector<Hashtable*> replaced;
+    Replaced* replaced = nullptr;
 };
 
-Caches& caches() {
-    static Caches* const instance = new Caches();
-    return *instance;
+// Null when memory ran out, at the first call or since (tried again at each call).
+Caches* caches() {
+    static Caches* instance = nullptr;
+    if (instance == nullptr) {
+        Caches* made = new (std::nothrow) Caches();
+        if (made != nullptr && (made->blocks.slotCount() == 0 || made->visited.slotCount() == 0)) {
+            delete made;
+            made = nullptr;
+        }
+        instance = made;
+    }
+    return instance;
+}
+
+// The cached block of the name, or null; status kInternalError when memory ran out for the
+// cache's key, which then names no block at all.
+Hashtable* cachedBlock(const UnicodeString& path, const UnicodeString& localeName,
+                       const UnicodeString& suffix, short& status) {
+    UnicodeString key;
+    ResourceBundle::makeHashkey(key, path, localeName, suffix);
+    const UnicodeStringKey lookup(key);
+    if (lookup.string().isBogus()) {
+        status = ResourceBundle::kInternalError;
+        return nullptr;
+    }
+    NLSMutex lock;
+    Caches* c = caches();
+    return c != nullptr ? static_cast<Hashtable*>(c->blocks.get(lookup)) : nullptr;
 }
 
 void* const kVisited = const_cast<char*>(ResourceBundle::kDefaultSuffix);
@@ -41,6 +74,7 @@ void* const kVisited = const_cast<char*>(ResourceBundle::kDefaultSuffix);
 struct CacheContext {
     const UnicodeString* path;
     const UnicodeString* suffix;
+    bool dropped;  // a block could not be cached: memory ran out
 };
 
 // A locale name names a file only when it is a portable file name: no separators, no NUL, no
@@ -73,38 +107,38 @@ bool isKind(const ResourceBundleData* data, const char* classID) {
 ResourceBundle::LocaleFallbackIterator::LocaleFallbackIterator(const UnicodeString& locale,
                                                                const UnicodeString& root,
                                                                char useDefaultLocale)
-    : fLocale(locale),
-      fRoot(root),
-      fUseDefaultLocale(useDefaultLocale != 0),
-      fTriedDefaultLocale(false),
-      fTriedRoot(false) {
-    if (fUseDefaultLocale) Locale::getDefault().getName(fDefaultLocale);
+    : locale_(locale),
+      root_(root),
+      useDefaultLocale_(useDefaultLocale != 0),
+      triedDefaultLocale_(false),
+      triedRoot_(false) {
+    if (useDefaultLocale_) Locale::getDefault().getName(defaultLocale_);
     // An empty default locale names nothing to try.
-    if (fDefaultLocale.length() == 0) fTriedDefaultLocale = true;
+    if (defaultLocale_.length() == 0) triedDefaultLocale_ = true;
 }
 
 void ResourceBundle::LocaleFallbackIterator::chopLocale() {
-    const int32_t at = fLocale.lastIndexOf(static_cast<unsigned short>('_'));
+    const int32_t at = locale_.lastIndexOf(static_cast<unsigned short>('_'));
     if (at <= 0)
-        fLocale.remove();
+        locale_.remove();
     else
-        fLocale.truncate(at);
+        locale_.truncate(at);
 }
 
 bool ResourceBundle::LocaleFallbackIterator::nextLocale(short& status) {
-    if (fUseDefaultLocale && fLocale == fDefaultLocale) fTriedDefaultLocale = true;
+    if (useDefaultLocale_ && locale_ == defaultLocale_) triedDefaultLocale_ = true;
     chopLocale();
     if (status != kDefaultWarning) status = kFallbackWarning;
-    if (fLocale.length() > 0) return true;
-    if (fUseDefaultLocale && !fTriedDefaultLocale) {
-        fLocale = fDefaultLocale;
-        fTriedDefaultLocale = true;
+    if (locale_.length() > 0) return true;
+    if (useDefaultLocale_ && !triedDefaultLocale_) {
+        locale_ = defaultLocale_;
+        triedDefaultLocale_ = true;
         status = kDefaultWarning;
         return true;
     }
-    if (!fTriedRoot) {
-        fLocale = fRoot;
-        fTriedRoot = true;
+    if (!triedRoot_) {
+        locale_ = root_;
+        triedRoot_ = true;
         status = kDefaultWarning;
         return true;
     }
@@ -133,38 +167,47 @@ ResourceBundle::ResourceBundle(const UnicodeString& path, const char* suffix, sh
 
 void ResourceBundle::constructForLocale(const UnicodeString& path, const Locale& locale,
                                         const char* suffix, short& status) {
-    fPath = path;
-    fSuffix = UnicodeString(suffix);
+    path_ = path;
+    suffix_ = UnicodeString(suffix);
     for (int i = 0; i < kDataSlots; ++i) {
-        fData[i] = nullptr;
-        fLoaded[i] = false;
+        data_[i] = nullptr;
+        loaded_[i] = false;
     }
-    fIsDataOwned = false;
-    fLocaleIterator = nullptr;
-    fVersionID = nullptr;
+    isDataOwned_ = false;
+    localeIterator_ = nullptr;
+    versionID_ = nullptr;
     status = 0;
     UnicodeString name;
     locale.getName(name);
+    // A name that memory did not suffice for is bogus and empty: it is not the empty name.
+    const bool nameFailed = name.isBogus();
     if (name.length() == 0) name = UnicodeString(kDefaultLocaleName);
+    if (path_.isBogus() || suffix_.isBogus() || nameFailed || name.isBogus()) {
+        status = kInternalError;  // memory ran out: the names would lead to other files
+        return;
+    }
     UnicodeString found;
-    fData[0] = getHashtableForLocale(name, found, status);
-    fLoaded[0] = true;
-    fRealLocaleID = status <= 0 && fData[0] != nullptr ? found : name;
-    fLocaleIterator =
-        new LocaleFallbackIterator(fRealLocaleID, UnicodeString(kDefaultLocaleName), 0);
+    data_[0] = getHashtableForLocale(name, found, status);
+    loaded_[0] = true;
+    realLocaleID_ = status <= 0 && data_[0] != nullptr ? found : name;
+    localeIterator_ = new (std::nothrow)
+        LocaleFallbackIterator(realLocaleID_, UnicodeString(kDefaultLocaleName), 0);
+    // Without its iterator the bundle could not fall back past its first block.
+    if ((localeIterator_ == nullptr || localeIterator_->failed()) && status <= 0)
+        status = kInternalError;
 }
 
 ResourceBundle::ResourceBundle(const UnicodeString& path, const UnicodeString& localeName,
                                const char* suffix, short& status)
-    : fPath(path),
-      fSuffix(suffix),
-      fIsDataOwned(true),
-      fRealLocaleID(localeName),
-      fLocaleIterator(nullptr),
-      fVersionID(nullptr) {
+    : path_(path),
+      suffix_(suffix),
+      isDataOwned_(true),
+      realLocaleID_(localeName),
+      localeIterator_(nullptr),
+      versionID_(nullptr) {
     for (int i = 0; i < kDataSlots; ++i) {
-        fData[i] = nullptr;
-        fLoaded[i] = true;
+        data_[i] = nullptr;
+        loaded_[i] = true;
     }
     status = 0;
     // The name must name a file in the directory, as in every other road to a bundle file.
@@ -172,7 +215,7 @@ ResourceBundle::ResourceBundle(const UnicodeString& path, const UnicodeString& l
         status = kMissingResource;
         return;
     }
-    char* filename = createFilename(fPath, localeName, fSuffix);
+    char* filename = createFilename(path_, localeName, suffix_);
     FILE* probe = filename != nullptr ? std::fopen(filename, "r") : nullptr;
     if (probe == nullptr) {
         status = kMissingResource;
@@ -184,15 +227,15 @@ ResourceBundle::ResourceBundle(const UnicodeString& path, const UnicodeString& l
 }
 
 ResourceBundle::~ResourceBundle() {
-    delete fLocaleIterator;
-    delete[] fVersionID;
-    if (fIsDataOwned)
-        for (Hashtable* block : fData) delete block;
+    delete localeIterator_;
+    delete[] versionID_;
+    if (isDataOwned_)
+        for (Hashtable* block : data_) delete block;
 }
 
 void ResourceBundle::saveCollationHashtable(const UnicodeString&, Hashtable* block, void* context) {
     ResourceBundle* bundle = static_cast<ResourceBundle*>(context);
-    for (Hashtable*& slot : bundle->fData) {
+    for (Hashtable*& slot : bundle->data_) {
         if (slot == nullptr) {
             slot = block;
             return;
@@ -206,11 +249,12 @@ void ResourceBundle::saveCollationHashtable(const UnicodeString&, Hashtable* blo
 UnicodeString& ResourceBundle::makeHashkey(UnicodeString& key, const UnicodeString& path,
                                            const UnicodeString& localeName,
                                            const UnicodeString& suffix) {
-    const UnicodeString separator(&kSeparator, 1);
+    // The separator goes in place: a temporary that ran out of memory would append nothing,
+    // where a growth that runs out leaves the key bogus.
     key = localeName;
-    key += separator;
+    key.replace(key.length(), 0, &kSeparator, 1);
     key += suffix;
-    key += separator;
+    key.replace(key.length(), 0, &kSeparator, 1);
     key += path;
     return key;
 }
@@ -220,28 +264,40 @@ char* ResourceBundle::createFilename(const UnicodeString& path, const UnicodeStr
     UnicodeString whole(path);
     whole += localeName;
     whole += suffix;
+    // A bogus text narrows whatever units it kept: a name of another file.
+    if (whole.isBogus()) return nullptr;
     return whole.toCStringTruncate();
 }
 
 Hashtable* ResourceBundle::getFromCache(const UnicodeString& path, const UnicodeString& localeName,
                                         const UnicodeString& suffix) {
-    UnicodeString key;
-    makeHashkey(key, path, localeName, suffix);
-    const UnicodeStringKey lookup(key);
-    NLSMutex lock;
-    return static_cast<Hashtable*>(caches().blocks.get(lookup));
+    short ignored = 0;
+    return cachedBlock(path, localeName, suffix, ignored);
 }
 
 void ResourceBundle::addToCache(const UnicodeString& blockName, Hashtable* block, void* context) {
-    const CacheContext* where = static_cast<const CacheContext*>(context);
+    CacheContext* where = static_cast<CacheContext*>(context);
     UnicodeString key;
     makeHashkey(key, *where->path, blockName, *where->suffix);
-    Caches& c = caches();
-    UnicodeStringKey* hashKey = new UnicodeStringKey(key);
-    Hashtable* previous = static_cast<Hashtable*>(c.blocks.put(hashKey, block));
+    // Reached from the parse that parseIfUnparsed runs with the caches made.
+    Caches* c = caches();
+    VQ_ASSERT(c != nullptr);
+    UnicodeStringKey* hashKey = new (std::nothrow) UnicodeStringKey(key);
+    Replaced* kept = new (std::nothrow) Replaced{nullptr, c->replaced};
+    if (hashKey == nullptr || kept == nullptr || hashKey->string().isBogus()) {
+        delete hashKey;
+        delete kept;
+        delete block;
+        where->dropped = true;
+        return;
+    }
+    Hashtable* previous = static_cast<Hashtable*>(c->blocks.put(hashKey, block));
     if (previous != nullptr) {
         delete hashKey;  // the cache keeps its own key
-        c.replaced.push_back(previous);
+        kept->block = previous;
+        c->replaced = kept;
+    } else {
+        delete kept;
     }
 }
 
@@ -249,22 +305,38 @@ bool ResourceBundle::parseIfUnparsed(const UnicodeString& path, const UnicodeStr
                                      const UnicodeString& suffix, short& status) {
     if (!portableName(localeName) || !narrowablePath(path)) return false;
     char* filename = createFilename(path, localeName, suffix);
-    if (filename == nullptr) return false;
+    if (filename == nullptr) {
+        status = kInternalError;  // the checked name narrows: memory ran out
+        return true;
+    }
     UnicodeString visitedKey(path);
     visitedKey += localeName;
     visitedKey += suffix;
     bool parsed = false;
     {
         NLSMutex lock;
-        Caches& c = caches();
+        Caches* c = caches();
         const UnicodeStringKey lookup(visitedKey);
         FILE* probe = nullptr;
-        if (c.visited.get(lookup) == nullptr && (probe = std::fopen(filename, "r")) != nullptr) {
+        if (c == nullptr || visitedKey.isBogus()) {
+            status = kInternalError;  // memory ran out
+            parsed = true;
+        } else if (c->visited.get(lookup) == nullptr &&
+                   (probe = std::fopen(filename, "r")) != nullptr) {
             std::fclose(probe);
-            CacheContext context{&path, &suffix};
+            CacheContext context{&path, &suffix, false};
             short parseStatus = 0;
             parse(filename, addToCache, &context, parseStatus);
-            c.visited.put(new UnicodeStringKey(visitedKey), kVisited);
+            if (context.dropped && parseStatus <= 0) parseStatus = kInternalError;
+            // A file whose blocks were not all cached, or that cannot be marked, is parsed again
+            // next time.
+            UnicodeStringKey* visited =
+                context.dropped ? nullptr : new (std::nothrow) UnicodeStringKey(visitedKey);
+            if (visited != nullptr && visited->string().isBogus()) {
+                delete visited;  // its copy of the name ran out of memory: it names nothing
+                visited = nullptr;
+            }
+            if (visited != nullptr) c->visited.put(visited, kVisited);
             status = parseStatus;
             parsed = true;
         }
@@ -279,7 +351,16 @@ Hashtable* ResourceBundle::getFromCacheWithFallback(const UnicodeString& path,
                                                     const UnicodeString& suffix, short& status) {
     LocaleFallbackIterator names(localeName, UnicodeString(kDefaultLocaleName), 1);
     do {
-        Hashtable* block = getFromCache(path, names.current(), suffix);
+        if (names.failed()) {
+            status = kInternalError;  // memory ran out for a name of the chain
+            return nullptr;
+        }
+        short lookup = 0;
+        Hashtable* block = cachedBlock(path, names.current(), suffix, lookup);
+        if (lookup == kInternalError) {
+            status = kInternalError;
+            return nullptr;
+        }
         if (block != nullptr) {
             foundName = names.current();
             return block;
@@ -290,40 +371,60 @@ Hashtable* ResourceBundle::getFromCacheWithFallback(const UnicodeString& path,
 
 Hashtable* ResourceBundle::getHashtableForLocale(const UnicodeString& localeName,
                                                  UnicodeString& foundName, short& status) const {
-    if (Hashtable* cached = getFromCache(fPath, localeName, fSuffix)) {
+    status = 0;
+    if (Hashtable* cached = cachedBlock(path_, localeName, suffix_, status)) {
         foundName = localeName;
         return cached;
     }
+    if (status == kInternalError) return nullptr;
     LocaleFallbackIterator files(localeName, UnicodeString(kDefaultFilename), 1);
     bool parsedAny = false;
     short ignored = 0;
     do {
+        if (files.failed()) {
+            status = kInternalError;  // memory ran out for a name of the chain
+            return nullptr;
+        }
         status = 0;
-        if (!parseIfUnparsed(fPath, files.current(), fSuffix, status)) continue;
+        if (!parseIfUnparsed(path_, files.current(), suffix_, status)) continue;
         parsedAny = true;
         if (status > 0) return nullptr;
-        Hashtable* block = getFromCacheWithFallback(fPath, localeName, foundName, fSuffix, status);
+        Hashtable* block = getFromCacheWithFallback(path_, localeName, foundName, suffix_, status);
         if (block != nullptr && status <= 0) return block;
+        if (status == kInternalError) return nullptr;
     } while (files.nextLocale(ignored));
     status = kMissingResource;
     if (parsedAny) return nullptr;
     status = 0;
-    return getFromCacheWithFallback(fPath, localeName, foundName, fSuffix, status);
+    return getFromCacheWithFallback(path_, localeName, foundName, suffix_, status);
 }
 
 Hashtable* ResourceBundle::getHashtableForLocale(const UnicodeString& localeName,
                                                  short& status) const {
-    if (Hashtable* cached = getFromCache(fPath, localeName, fSuffix)) return cached;
+    short lookup = 0;
+    if (Hashtable* cached = cachedBlock(path_, localeName, suffix_, lookup)) return cached;
+    if (lookup == kInternalError) {
+        status = kInternalError;
+        return nullptr;
+    }
     LocaleFallbackIterator files(localeName, UnicodeString(kDefaultFilename), 0);
     short ignored = 0;
     do {
+        if (files.failed()) {
+            status = kInternalError;  // memory ran out for a name of the chain
+            return nullptr;
+        }
         short parseStatus = 0;
-        if (!parseIfUnparsed(fPath, files.current(), fSuffix, parseStatus)) continue;
+        if (!parseIfUnparsed(path_, files.current(), suffix_, parseStatus)) continue;
         if (parseStatus > 0) {
             status = parseStatus;
             return nullptr;
         }
-        if (Hashtable* block = getFromCache(fPath, localeName, fSuffix)) return block;
+        if (Hashtable* block = cachedBlock(path_, localeName, suffix_, lookup)) return block;
+        if (lookup == kInternalError) {
+            status = kInternalError;
+            return nullptr;
+        }
     } while (files.nextLocale(ignored));
     status = kMissingResource;
     return nullptr;
@@ -357,17 +458,26 @@ const UnicodeString* ResourceBundle::listInstalledLocales(const UnicodeString& p
 const ResourceBundleData* ResourceBundle::getDataForTag(const UnicodeString& tag,
                                                         short& status) const {
     const UnicodeStringKey key(tag);
+    if (key.string().isBogus()) {
+        status = kInternalError;  // memory ran out for the copy of the tag
+        return nullptr;
+    }
     for (int i = 0; i < kDataSlots; ++i) {
-        if (!fLoaded[i] && fData[i] == nullptr) {
-            fLoaded[i] = true;
+        if (!loaded_[i] && data_[i] == nullptr) {
+            loaded_[i] = true;
             short chopStatus = 0;
-            if (fLocaleIterator != nullptr && fLocaleIterator->nextLocale(chopStatus)) {
+            if (localeIterator_ != nullptr && localeIterator_->nextLocale(chopStatus)) {
                 short lookupStatus = 0;
-                fData[i] = getHashtableForLocale(fLocaleIterator->current(), lookupStatus);
+                if (!localeIterator_->failed())
+                    data_[i] = getHashtableForLocale(localeIterator_->current(), lookupStatus);
+                if (localeIterator_->failed() || lookupStatus == kInternalError) {
+                    status = kInternalError;  // memory ran out: the chain stops here
+                    return nullptr;
+                }
             }
         }
-        if (fData[i] != nullptr) {
-            if (const void* value = fData[i]->get(key)) {
+        if (data_[i] != nullptr) {
+            if (const void* value = data_[i]->get(key)) {
                 status = 0;
                 return static_cast<const ResourceBundleData*>(value);
             }
@@ -386,7 +496,7 @@ void ResourceBundle::getString(const UnicodeString& tag, UnicodeString& result,
         result = static_cast<const StringList*>(data)->strings()[0];
         return;
     }
-    status = kMissingResource;
+    if (status != kInternalError) status = kMissingResource;  // not memory running out
 }
 
 const UnicodeString* ResourceBundle::getStringArray(const UnicodeString& tag, int32_t& count,
@@ -398,7 +508,7 @@ const UnicodeString* ResourceBundle::getStringArray(const UnicodeString& tag, in
         count = list->count();
         return list->strings();
     }
-    status = kMissingResource;
+    if (status != kInternalError) status = kMissingResource;  // not memory running out
     return nullptr;
 }
 
@@ -425,7 +535,7 @@ const UnicodeString* const* ResourceBundle::get2dArray(const UnicodeString& tag,
         columnCount = array->columnCount();
         return array->rows();
     }
-    status = kMissingResource;
+    if (status != kInternalError) status = kMissingResource;  // not memory running out
     return nullptr;
 }
 
@@ -452,7 +562,7 @@ void ResourceBundle::getTaggedArrayItem(const UnicodeString& tag, const UnicodeS
             return;
         }
     }
-    status = kMissingResource;
+    if (status != kInternalError) status = kMissingResource;  // not memory running out
 }
 
 void ResourceBundle::getTaggedArray(const UnicodeString& tag, UnicodeString*& itemTags,
@@ -460,38 +570,55 @@ void ResourceBundle::getTaggedArray(const UnicodeString& tag, UnicodeString*& it
     if (status > 0) return;
     const ResourceBundleData* data = getDataForTag(tag, status);
     if (!isKind(data, &TaggedList::fgClassID)) {
-        status = kMissingResource;
+        if (status != kInternalError) status = kMissingResource;  // not memory running out
         return;
     }
     const Hashtable& table = static_cast<const TaggedList*>(data)->table();
-    count = table.count();
-    itemTags = new UnicodeString[count > 0 ? count : 1];
-    items = new UnicodeString[count > 0 ? count : 1];
+    const int32_t n = table.count();
+    UnicodeString* tags = new (std::nothrow) UnicodeString[n > 0 ? n : 1];
+    UnicodeString* strings = new (std::nothrow) UnicodeString[n > 0 ? n : 1];
     Hashtable::Enumeration* entries = table.createEnumeration();
+    if (tags == nullptr || strings == nullptr || entries == nullptr) {
+        delete[] tags;
+        delete[] strings;
+        delete entries;
+        status = kInternalError;  // memory ran out; the arguments stay as they were
+        return;
+    }
     Hashkey* key = nullptr;
     void* value = nullptr;
-    for (int32_t i = 0; i < count && entries->nextElement(key, value); ++i) {
-        itemTags[i] = static_cast<UnicodeStringKey*>(key)->string();
-        items[i] = *static_cast<UnicodeString*>(value);
+    for (int32_t i = 0; i < n && entries->nextElement(key, value); ++i) {
+        tags[i] = static_cast<UnicodeStringKey*>(key)->string();
+        strings[i] = *static_cast<UnicodeString*>(value);
     }
     delete entries;
+    count = n;
+    itemTags = tags;
+    items = strings;
 }
 
 const char* ResourceBundle::getVersionNumber() const {
-    if (fVersionID != nullptr) return fVersionID;
+    if (versionID_ != nullptr) return versionID_;
     short status = 0;
+    const UnicodeString tag(kVersionTagText);
     UnicodeString minor;
-    getString(UnicodeString(kVersionTagText), minor, status);
-    std::string text = "2";
-    text += kVersionSeparator;
-    if (status <= 0 && minor.length() > 0) {
-        char* narrow = minor.toCStringTruncate();
-        text += narrow != nullptr ? narrow : kDefaultMinorVersion;
-        delete[] narrow;
-    } else {
-        text += kDefaultMinorVersion;
+    getString(tag, minor, status);
+    // A tag, a copy or a lookup that memory did not suffice for would read as "no Version".
+    if (tag.isBogus() || minor.isBogus() || status == kInternalError) return nullptr;
+    char* narrow = status <= 0 && minor.length() > 0 ? minor.toCStringTruncate() : nullptr;
+    if (status <= 0 && minor.length() > 0 && narrow == nullptr) return nullptr;
+    const char* minorText = narrow != nullptr ? narrow : kDefaultMinorVersion;
+    const char kMajor[] = "2";
+    const size_t majorLength = sizeof kMajor - 1;
+    const size_t separatorLength = std::strlen(kVersionSeparator);
+    const size_t minorLength = std::strlen(minorText);
+    char* text = new (std::nothrow) char[majorLength + separatorLength + minorLength + 1];
+    if (text != nullptr) {
+        std::memcpy(text, kMajor, majorLength);
+        std::memcpy(text + majorLength, kVersionSeparator, separatorLength);
+        std::memcpy(text + majorLength + separatorLength, minorText, minorLength + 1);
     }
-    fVersionID = new char[text.size() + 1];
-    std::memcpy(fVersionID, text.c_str(), text.size() + 1);
-    return fVersionID;
+    delete[] narrow;
+    versionID_ = text;  // null when memory ran out: made again at the next call
+    return versionID_;
 }

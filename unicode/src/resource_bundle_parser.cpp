@@ -1,10 +1,13 @@
 // ResourceBundle::parse: the table-driven parser of bundle files. Each block that closes goes to
-// the caller's deliver function.
+// the caller's deliver function. Memory is taken with new (std::nothrow); when it runs out the
+// parse ends with kInternalError.
 #include <cstdio>
 #include <memory>
+#include <new>
 
 #include "resource_builders.h"
 #include "resource_format_reader.h"
+#include "vqcommon/vq_assert.h"
 #include "vquni/resource_bundle.h"
 
 namespace {
@@ -64,7 +67,22 @@ struct Parse {
     StringListBuilder list;
     String2dListBuilder array;
 
-    void store(ResourceBundleData* value) { block->put(new UnicodeStringKey(tag), value); }
+    // Stores the value (null when it could not be made) under the tag: 0, or kInternalError when
+    // memory ran out.
+    short store(ResourceBundleData* value) {
+        // The transition table stores only after a tag, which needs an open block.
+        VQ_ASSERT(block != nullptr);
+        UnicodeStringKey* hashKey =
+            value != nullptr ? new (std::nothrow) UnicodeStringKey(tag) : nullptr;
+        if (hashKey == nullptr || hashKey->string().isBogus()) {
+            delete hashKey;
+            delete value;
+            return ResourceBundle::kInternalError;
+        }
+        // The tag is new to the block; a table without slots drops both.
+        block->put(hashKey, value);
+        return block->slotCount() == 0 ? ResourceBundle::kInternalError : 0;
+    }
 
     // Runs one action with the text of the latest string token; returns the failing status or 0.
     short run(int action, const UnicodeString& text) {
@@ -74,7 +92,9 @@ struct Parse {
             case kOpenBlock:
                 if (block) return ResourceBundle::kInternalError;
                 blockName = text;
-                block.reset(new RBHashtable());
+                block.reset(new (std::nothrow) RBHashtable());
+                if (!block || block->slotCount() == 0 || blockName.isBogus())
+                    return ResourceBundle::kInternalError;
                 return 0;
             case kCloseBlock:
                 if (!block) return ResourceBundle::kInternalError;
@@ -85,7 +105,7 @@ struct Parse {
                 if (block->get(UnicodeStringKey(text)) != nullptr)
                     return ResourceBundle::kInvalidFormat;
                 tag = text;
-                return 0;
+                return tag.isBogus() ? ResourceBundle::kInternalError : 0;
             case kBeginList:
                 list.reset();
                 list.add(text);
@@ -93,16 +113,18 @@ struct Parse {
             case kAddToList:
                 list.add(text);
                 return 0;
-            case kStoreList:
-                store(list.createList());
+            case kStoreList: {
+                const short stored = store(list.createList());
                 list.reset();
-                return 0;
-            case kStoreString:
+                return stored;
+            }
+            case kStoreString: {
                 list.reset();
                 list.add(text);
-                store(list.createList());
+                const short stored = store(list.createList());
                 list.reset();
-                return 0;
+                return stored;
+            }
             case kBegin2d:
                 array.reset();
                 return 0;
@@ -114,29 +136,31 @@ struct Parse {
                 return 0;
             case kStore2d: {
                 String2dList* value = array.create2dList();
-                if (value == nullptr) return ResourceBundle::kInvalidFormat;
-                store(value);
+                if (value == nullptr)
+                    return array.failed() ? ResourceBundle::kInternalError
+                                          : ResourceBundle::kInvalidFormat;
+                const short stored = store(value);
                 array.reset();
-                return 0;
+                return stored;
             }
             case kBeginTagged:
                 if (tagged) return ResourceBundle::kInternalError;
-                tagged.reset(new TaggedList());
+                tagged.reset(new (std::nothrow) TaggedList());
                 key = text;
+                if (!tagged || tagged->table().slotCount() == 0 || key.isBogus())
+                    return ResourceBundle::kInternalError;
                 return 0;
             case kStorePair:
                 if (!tagged) return ResourceBundle::kInternalError;
-                tagged->put(key, text);
-                return 0;
+                return tagged->put(key, text) ? 0 : ResourceBundle::kInternalError;
             case kNextKey:
                 if (!tagged) return ResourceBundle::kInternalError;
                 if (tagged->get(text) != nullptr) return ResourceBundle::kInvalidFormat;
                 key = text;
-                return 0;
+                return key.isBogus() ? ResourceBundle::kInternalError : 0;
             case kStoreTagged:
                 if (!tagged) return ResourceBundle::kInternalError;
-                store(tagged.release());
-                return 0;
+                return store(tagged.release());
             default:
                 return ResourceBundle::kInternalError;
         }
@@ -168,6 +192,11 @@ void ResourceBundle::parse(const char* path, DeliverFunction deliver, void* cont
         }
         if (token == ResourceFormatReader::kError) {
             status = kInvalidFormat;
+            break;
+        }
+        // A token that ran out of memory while it was read is not the file's text.
+        if (token == ResourceFormatReader::kString && text.isBogus()) {
+            status = kInternalError;
             break;
         }
         const Transition t = kTransitionTable[state][token];

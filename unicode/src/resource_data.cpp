@@ -1,37 +1,47 @@
 // Values of resource-bundle blocks.
 #include "vquni/resource_data.h"
 
+#include <new>
+
 ResourceBundleData::~ResourceBundleData() {}
 
 const char StringList::fgClassID = 0;
 const char String2dList::fgClassID = 0;
 const char TaggedList::fgClassID = 0;
 
-StringList::StringList(UnicodeString* strings, int32_t count) : fCount(count), fStrings(strings) {}
+StringList::StringList(UnicodeString* strings, int32_t count) : count_(count), strings_(strings) {}
 StringList::~StringList() {
-    delete[] fStrings;
+    delete[] strings_;
 }
 
 String2dList::String2dList(UnicodeString** rows, int32_t rowCount, int32_t columnCount)
-    : fRowCount(rowCount), fColCount(columnCount), fStrings(rows) {}
+    : rowCount_(rowCount), colCount_(columnCount), strings_(rows) {}
 
 String2dList::~String2dList() {
-    for (int32_t r = 0; r < fRowCount; ++r) delete[] fStrings[r];
-    delete[] fStrings;
+    for (int32_t r = 0; r < rowCount_; ++r) delete[] strings_[r];
+    delete[] strings_;
 }
 
-TaggedList::TaggedList() : fHashtable(true, deleteValue) {}
+TaggedList::TaggedList() : hashtable_(true, deleteValue) {}
 TaggedList::~TaggedList() {}
 
-void TaggedList::put(const UnicodeString& tag, const UnicodeString& data) {
-    UnicodeStringKey* key = new UnicodeStringKey(tag);
-    const bool present = fHashtable.get(*key) != nullptr;
-    fHashtable.put(key, new UnicodeString(data));
+bool TaggedList::put(const UnicodeString& tag, const UnicodeString& data) {
+    UnicodeStringKey* key = new (std::nothrow) UnicodeStringKey(tag);
+    UnicodeString* value = new (std::nothrow) UnicodeString(data);
+    if (key == nullptr || value == nullptr || key->string().isBogus() || value->isBogus() ||
+        hashtable_.slotCount() == 0) {
+        delete key;
+        delete value;
+        return false;
+    }
+    const bool present = hashtable_.get(*key) != nullptr;
+    hashtable_.put(key, value);
     if (present) delete key;  // the table keeps the key it had
+    return true;
 }
 
 const UnicodeString* TaggedList::get(const UnicodeString& tag) const {
-    return static_cast<const UnicodeString*>(fHashtable.get(UnicodeStringKey(tag)));
+    return static_cast<const UnicodeString*>(hashtable_.get(UnicodeStringKey(tag)));
 }
 
 void TaggedList::deleteValue(void* value) {

@@ -9,6 +9,12 @@ int hexValue(unsigned short c) {
     return c - 'A' + 10;
 }
 
+// Appends one unit in place: no temporary string whose failed allocation would append nothing,
+// so running out of memory leaves the text bogus, as every growth does.
+void appendUnit(UnicodeString& text, unsigned short unit) {
+    text.replace(text.length(), 0, &unit, 1);
+}
+
 bool endsBarePiece(unsigned short c) {
     return ResourceFormatReader::isWhitespace(c) || c == ResourceFormatReader::kQUOTE ||
            c == ResourceFormatReader::kCOMMA || c == ResourceFormatReader::kOPENBRACE ||
@@ -141,7 +147,6 @@ ResourceFormatReader::ETokenType ResourceFormatReader::getStringToken(unsigned s
                                                                       short& status) {
     text = UnicodeString();
     status = 0;
-    const UnicodeString space(&kSPACE, 1);
     bool lastQuoted = false;
     unsigned short c = first;
     for (;;) {
@@ -155,21 +160,23 @@ ResourceFormatReader::ETokenType ResourceFormatReader::getStringToken(unsigned s
                     u = convertEscapeSequence(status);
                     if (status != 0) return kError;
                 }
-                piece += UnicodeString(&u, 1);
+                appendUnit(piece, u);
             }
             // Quoted pieces in a row join without a space.
-            if (text.length() > 0 && !lastQuoted) text += space;
+            if (text.length() > 0 && !lastQuoted) appendUnit(text, kSPACE);
+            // A piece that ran out of memory appends nothing: the token is lost with it.
+            if (piece.isBogus()) text.setToBogus();
             text += piece;
             lastQuoted = true;
         } else {
-            if (text.length() > 0) text += space;
+            if (text.length() > 0) appendUnit(text, kSPACE);
             unsigned short u = c;
             for (;;) {
                 if (u == kESCAPE) {
                     u = convertEscapeSequence(status);
                     if (status != 0) return kString;
                 }
-                text += UnicodeString(&u, 1);
+                appendUnit(text, u);
                 // Comments inside a bare piece are dropped without ending it.
                 u = getNextChar(0, status);
                 if (status != 0) return kString;

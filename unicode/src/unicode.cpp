@@ -47,23 +47,23 @@ bool matchesAt(const unsigned short* s, const unsigned short* pattern, int32_t p
 // holds that lock (bundle parsing does) can still use them.
 const CompactByteArray& Unicode::categoryTable() {
     alignas(CompactByteArray) static unsigned char storage[sizeof(CompactByteArray)];
-    static const CompactByteArray* const table =
+    static const CompactByteArray* const kTable =
         wrapBuiltIn<int8_t>(storage, indicies, values, offsetCount);
-    return *table;
+    return *kTable;
 }
 
 const CompactShortArray& Unicode::caseTable() {
     alignas(CompactShortArray) static unsigned char storage[sizeof(CompactShortArray)];
-    static const CompactShortArray* const table =
+    static const CompactShortArray* const kTable =
         wrapBuiltIn<int16_t>(storage, caseIndex, caseValues, caseCount);
-    return *table;
+    return *kTable;
 }
 
 const CompactByteArray& Unicode::directionTable() {
     alignas(CompactByteArray) static unsigned char storage[sizeof(CompactByteArray)];
-    static const CompactByteArray* const table =
+    static const CompactByteArray* const kTable =
         wrapBuiltIn<int8_t>(storage, fCharDirIndices, fCharDirValues, fCharDirCount);
-    return *table;
+    return *kTable;
 }
 
 // ---- properties of one unit ----
@@ -181,8 +181,8 @@ int8_t Unicode::characterDirection(unsigned short ch) {
 
 int16_t Unicode::digitValue(unsigned short ch) {
     // The table ends with U+FFFF, the first row whose unit is unassigned.
-    for (const CodeDigit* row = fCodeDigitTable; isDefined(row->fCode); ++row)
-        if (row->fCode == ch) return row->fValue;
+    for (const CodeDigit* row = fCodeDigitTable; isDefined(row->code); ++row)
+        if (row->code == ch) return row->value;
     return -1;
 }
 

@@ -7,14 +7,14 @@
 std::atomic<int> UnicodeStreamReader::fgEndian{2};
 
 UnicodeStreamReader::UnicodeStreamReader(FILE* file, CharFormat format)
-    : fFile(file), fFormat(format), fPushback(0), fEnded(file == nullptr) {
+    : file_(file), format_(format), pushback_(0), ended_(file == nullptr) {
     determineEndianism();
-    if (fFormat == kMachine) fFormat = fgEndian.load() != 0 ? kLittleEndian : kBigEndian;
-    if (fFormat == kDetect) detect();
+    if (format_ == kMachine) format_ = fgEndian.load() != 0 ? kLittleEndian : kBigEndian;
+    if (format_ == kDetect) detect();
 }
 
 UnicodeStreamReader::~UnicodeStreamReader() {
-    if (fFile != nullptr) std::fclose(fFile);
+    if (file_ != nullptr) std::fclose(file_);
 }
 
 void UnicodeStreamReader::determineEndianism() {
@@ -26,40 +26,40 @@ void UnicodeStreamReader::determineEndianism() {
 }
 
 void UnicodeStreamReader::detect() {
-    fFormat = kEightBit;
-    if (fFile == nullptr) return;
-    const int first = std::fgetc(fFile);
+    format_ = kEightBit;
+    if (file_ == nullptr) return;
+    const int first = std::fgetc(file_);
     if (first == 0xFE || first == 0xFF) {
-        const int second = std::fgetc(fFile);
+        const int second = std::fgetc(file_);
         if ((second == 0xFE || second == 0xFF) && second != first) {
-            fFormat = first == 0xFE ? kBigEndian : kLittleEndian;
+            format_ = first == 0xFE ? kBigEndian : kLittleEndian;
             return;
         }
     }
-    std::rewind(fFile);  // not a mark: nothing is consumed
+    std::rewind(file_);  // not a mark: nothing is consumed
 }
 
 unsigned short UnicodeStreamReader::get(short& status) {
     if (status != 0) return 0;
-    if (fPushback != 0) {
-        const unsigned short unit = fPushback;
-        fPushback = 0;
+    if (pushback_ != 0) {
+        const unsigned short unit = pushback_;
+        pushback_ = 0;
         return unit;
     }
-    if (!fEnded) {
-        if (fFormat == kEightBit) {
-            const int byte = std::fgetc(fFile);
+    if (!ended_) {
+        if (format_ == kEightBit) {
+            const int byte = std::fgetc(file_);
             if (byte != EOF) return static_cast<unsigned short>(byte);
         } else {
-            const int a = std::fgetc(fFile);
-            const int b = a == EOF ? EOF : std::fgetc(fFile);
+            const int a = std::fgetc(file_);
+            const int b = a == EOF ? EOF : std::fgetc(file_);
             if (b != EOF) {
                 const unsigned short unit = static_cast<unsigned short>(
-                    fFormat == kBigEndian ? (a << 8) | b : (b << 8) | a);
+                    format_ == kBigEndian ? (a << 8) | b : (b << 8) | a);
                 if (unit != 0) return unit;
             }
         }
-        fEnded = true;
+        ended_ = true;
     }
     status = 1;
     return 0;
@@ -67,21 +67,21 @@ unsigned short UnicodeStreamReader::get(short& status) {
 
 void UnicodeStreamReader::putback(unsigned short unit, short status) {
     if (status != 0) return;
-    if (fFormat == kEightBit && !fEnded)
-        std::ungetc(unit, fFile);
+    if (format_ == kEightBit && !ended_)
+        std::ungetc(unit, file_);
     else
-        fPushback = unit;
+        pushback_ = unit;
 }
 
 void UnicodeStreamReader::reset() {
-    fPushback = 0;
-    if (fFile == nullptr) return;
-    std::rewind(fFile);
-    fEnded = false;
-    if (fFormat == kBigEndian || fFormat == kLittleEndian) {
+    pushback_ = 0;
+    if (file_ == nullptr) return;
+    std::rewind(file_);
+    ended_ = false;
+    if (format_ == kBigEndian || format_ == kLittleEndian) {
         short status = 0;
         const unsigned short first = get(status);
-        if (status == 0 && first != 0xFEFF && first != 0xFFFE) fPushback = first;
-        if (status != 0) fEnded = true;
+        if (status == 0 && first != 0xFEFF && first != 0xFFFE) pushback_ = first;
+        if (status != 0) ended_ = true;
     }
 }

@@ -23,17 +23,17 @@ class UnicodeStreamReader {
     // Makes unit the next one read when status is 0 (8-bit: back into the stream).
     void putback(unsigned short unit, short status);
     void reset();
-    CharFormat format() const { return fFormat; }
+    CharFormat format() const { return format_; }
 
     static void determineEndianism();
     // 2 until determined, then 1 on a least-significant-byte-first machine, 0 otherwise.
     static std::atomic<int> fgEndian;
 
   protected:
-    FILE* fFile;
-    CharFormat fFormat;
-    unsigned short fPushback;
-    bool fEnded;
+    FILE* file_;
+    CharFormat format_;
+    unsigned short pushback_;
+    bool ended_;
 
   private:
     void detect();

@@ -49,31 +49,31 @@ bool languageIs(const UnicodeString& language, const char* code) {
 // ---- construction, assignment, destruction ----
 
 UnicodeString::UnicodeString(const UnicodeString& other)
-    : fChars(nullptr),
-      fLength(0),
-      fCapacity(0),
-      fHashCode(kInvalidHashCode),
-      fNotOwned(false),
-      fBogus(false) {
-    if (other.fBogus) {
-        fBogus = true;
+    : chars_(nullptr),
+      length_(0),
+      capacity_(0),
+      hashCode_(kInvalidHashCode),
+      notOwned_(false),
+      bogus_(false) {
+    if (other.bogus_) {
+        bogus_ = true;
         return;
     }
     // The source's capacity, with room for a terminator even when the source had none.
-    int32_t capacity = other.fCapacity;
-    if (capacity > 0 && capacity <= other.fLength) capacity = other.fLength + 1;
+    int32_t capacity = other.capacity_;
+    if (capacity > 0 && capacity <= other.length_) capacity = other.length_ + 1;
     if (capacity > 0) {
-        fChars = new (std::nothrow) unsigned short[capacity];
-        if (fChars == nullptr) {
-            fBogus = true;
+        chars_ = new (std::nothrow) unsigned short[capacity];
+        if (chars_ == nullptr) {
+            bogus_ = true;
             return;
         }
-        fCapacity = capacity;
-        copy(other.fChars, fChars, other.fLength);
-        fLength = other.fLength;
+        capacity_ = capacity;
+        copy(other.chars_, chars_, other.length_);
+        length_ = other.length_;
         terminateIfRoom();
     }
-    fHashCode.store(other.fHashCode.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    hashCode_.store(other.hashCode_.load(std::memory_order_relaxed), std::memory_order_relaxed);
 }
 
 UnicodeString::UnicodeString(const unsigned short* text) : UnicodeString(text, lengthOf(text)) {}
@@ -89,35 +89,35 @@ UnicodeString::UnicodeString(const char* text) : UnicodeString() {
     const int32_t count = lengthOf(text);
     if (count == 0) return;
     resize(count);
-    if (!fBogus) copy(text, fChars, count);
+    if (!bogus_) copy(text, chars_, count);
 }
 
 UnicodeString::UnicodeString(unsigned short* buffer, int32_t length, int32_t capacity)
-    : fChars(buffer),
-      fLength(length),
-      fCapacity(capacity),
-      fHashCode(kInvalidHashCode),
-      fNotOwned(true),
-      fBogus(false) {
-    if (buffer == nullptr || capacity < 0) fCapacity = 0;
-    if (fLength < 0) fLength = 0;
-    if (fLength > fCapacity) fLength = fCapacity;
+    : chars_(buffer),
+      length_(length),
+      capacity_(capacity),
+      hashCode_(kInvalidHashCode),
+      notOwned_(true),
+      bogus_(false) {
+    if (buffer == nullptr || capacity < 0) capacity_ = 0;
+    if (length_ < 0) length_ = 0;
+    if (length_ > capacity_) length_ = capacity_;
 }
 
 UnicodeString& UnicodeString::operator=(const UnicodeString& other) {
     if (this == &other) return *this;
-    if (other.fBogus) {
+    if (other.bogus_) {
         setToBogus();
         return *this;
     }
-    if (fBogus) {
+    if (bogus_) {
         releaseBuffer();
-        fBogus = false;
+        bogus_ = false;
     }
-    resize(other.fLength);
-    if (fBogus) return *this;
-    copy(other.fChars, fChars, other.fLength);
-    fHashCode.store(other.fHashCode.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    resize(other.length_);
+    if (bogus_) return *this;
+    copy(other.chars_, chars_, other.length_);
+    hashCode_.store(other.hashCode_.load(std::memory_order_relaxed), std::memory_order_relaxed);
     return *this;
 }
 
@@ -126,30 +126,30 @@ UnicodeString::~UnicodeString() {
 }
 
 void UnicodeString::releaseBuffer() {
-    if (!fNotOwned) delete[] fChars;
-    fChars = nullptr;
-    fCapacity = 0;
-    fLength = 0;
-    fNotOwned = false;
+    if (!notOwned_) delete[] chars_;
+    chars_ = nullptr;
+    capacity_ = 0;
+    length_ = 0;
+    notOwned_ = false;
 }
 
 void UnicodeString::setToBogus() {
     releaseBuffer();
     dropHash();
-    fBogus = true;
+    bogus_ = true;
 }
 
 void UnicodeString::terminateIfRoom() {
-    if (fChars != nullptr && fLength < fCapacity && fChars[fLength] != 0) fChars[fLength] = 0;
+    if (chars_ != nullptr && length_ < capacity_ && chars_[length_] != 0) chars_[length_] = 0;
 }
 
 // ---- growth ----
 
 UnicodeString& UnicodeString::resize(int32_t newLength) {
-    if (fBogus) return *this;
+    if (bogus_) return *this;
     if (newLength < 0) newLength = 0;
-    if (newLength < fCapacity) {
-        fLength = newLength;
+    if (newLength < capacity_) {
+        length_ = newLength;
         dropHash();
         terminateIfRoom();
         return *this;
@@ -162,12 +162,12 @@ UnicodeString& UnicodeString::resize(int32_t newLength) {
         setToBogus();
         return *this;
     }
-    copy(fChars, grown, fLength < newLength ? fLength : newLength);
-    if (!fNotOwned) delete[] fChars;
-    fNotOwned = false;
-    fChars = grown;
-    fCapacity = static_cast<int32_t>(capacity);
-    fLength = newLength;
+    copy(chars_, grown, length_ < newLength ? length_ : newLength);
+    if (!notOwned_) delete[] chars_;
+    notOwned_ = false;
+    chars_ = grown;
+    capacity_ = static_cast<int32_t>(capacity);
+    length_ = newLength;
     dropHash();
     terminateIfRoom();
     return *this;
@@ -176,25 +176,25 @@ UnicodeString& UnicodeString::resize(int32_t newLength) {
 // ---- comparison ----
 
 bool UnicodeString::operator==(const UnicodeString& other) const {
-    return fLength == other.fLength && unitsEqual(fChars, other.fChars, fLength);
+    return length_ == other.length_ && unitsEqual(chars_, other.chars_, length_);
 }
 
 int8_t UnicodeString::compare(const UnicodeString& text) const {
-    return static_cast<int8_t>(Unicode::compare(fChars, fLength, text.fChars, text.fLength));
+    return static_cast<int8_t>(Unicode::compare(chars_, length_, text.chars_, text.length_));
 }
 
 int8_t UnicodeString::compare(int32_t start, int32_t length, const UnicodeString& text,
                               int32_t textStart, int32_t textLength) const {
-    clampRange(fLength, start, length);
-    clampRange(text.fLength, textStart, textLength);
+    clampRange(length_, start, length);
+    clampRange(text.length_, textStart, textLength);
     return static_cast<int8_t>(
-        Unicode::compare(fChars + start, length, text.fChars + textStart, textLength));
+        Unicode::compare(chars_ + start, length, text.chars_ + textStart, textLength));
 }
 
 int8_t UnicodeString::compareBetween(int32_t start, int32_t limit, const UnicodeString& text,
                                      int32_t textStart, int32_t textLimit) const {
-    const int32_t length = clampBetween(fLength, start, limit);
-    const int32_t textLength = clampBetween(text.fLength, textStart, textLimit);
+    const int32_t length = clampBetween(length_, start, limit);
+    const int32_t textLength = clampBetween(text.length_, textStart, textLimit);
     return compare(start, length, text, textStart, textLength);
 }
 
@@ -204,21 +204,21 @@ int8_t UnicodeString::compare(const unsigned short* text) const {
 
 int8_t UnicodeString::compare(const unsigned short* text, int32_t length) const {
     if (text == nullptr || length < 0) length = 0;
-    return static_cast<int8_t>(Unicode::compare(fChars, fLength, text, length));
+    return static_cast<int8_t>(Unicode::compare(chars_, length_, text, length));
 }
 
 int8_t UnicodeString::compare(const char* text) const {
     const int32_t length = lengthOf(text);
-    const int32_t n = fLength < length ? fLength : length;
+    const int32_t n = length_ < length ? length_ : length;
     for (int32_t i = 0; i < n; ++i) {
         const unsigned short b = static_cast<unsigned char>(text[i]);
-        if (fChars[i] != b) return fChars[i] < b ? -1 : 1;
+        if (chars_[i] != b) return chars_[i] < b ? -1 : 1;
     }
-    return fLength == length ? 0 : (fLength < length ? -1 : 1);
+    return length_ == length ? 0 : (length_ < length ? -1 : 1);
 }
 
 int32_t UnicodeString::compareIgnoreCase(const UnicodeString& text) const {
-    return Unicode::compareIgnoreCase(fChars, fLength, text.fChars, text.fLength);
+    return Unicode::compareIgnoreCase(chars_, length_, text.chars_, text.length_);
 }
 
 int32_t UnicodeString::compareIgnoreCase(const unsigned short* text) const {
@@ -227,18 +227,18 @@ int32_t UnicodeString::compareIgnoreCase(const unsigned short* text) const {
 
 int32_t UnicodeString::compareIgnoreCase(const unsigned short* text, int32_t length) const {
     if (text == nullptr || length < 0) length = 0;
-    return Unicode::compareIgnoreCase(fChars, fLength, text, length);
+    return Unicode::compareIgnoreCase(chars_, length_, text, length);
 }
 
 int32_t UnicodeString::compareIgnoreCase(const char* text) const {
     const int32_t length = lengthOf(text);
-    const int32_t n = fLength < length ? fLength : length;
+    const int32_t n = length_ < length ? length_ : length;
     for (int32_t i = 0; i < n; ++i) {
-        const unsigned short a = Unicode::toUpperCase(fChars[i]);
+        const unsigned short a = Unicode::toUpperCase(chars_[i]);
         const unsigned short b = Unicode::toUpperCase(static_cast<unsigned char>(text[i]));
         if (a != b) return a < b ? -1 : 1;
     }
-    return fLength == length ? 0 : (fLength < length ? -1 : 1);
+    return length_ == length ? 0 : (length_ < length ? -1 : 1);
 }
 
 int32_t UnicodeString::compareIgnoreCase(const char* text, const char* charset) const {
@@ -248,123 +248,123 @@ int32_t UnicodeString::compareIgnoreCase(const char* text, const char* charset) 
 // ---- search ----
 
 int32_t UnicodeString::indexOf(const UnicodeString& text, int32_t start, int32_t length) const {
-    if (fBogus || text.fBogus) return -1;
+    if (bogus_ || text.bogus_) return -1;
     if (start < 0) start = 0;
-    if (start > fLength) start = fLength;
-    if (length < 0 || length > fLength - start) length = fLength - start;
-    const int32_t last = start + length - text.fLength;
+    if (start > length_) start = length_;
+    if (length < 0 || length > length_ - start) length = length_ - start;
+    const int32_t last = start + length - text.length_;
     for (int32_t at = start; at <= last; ++at)
-        if (unitsEqual(fChars + at, text.fChars, text.fLength)) return at;
+        if (unitsEqual(chars_ + at, text.chars_, text.length_)) return at;
     return -1;
 }
 
 int32_t UnicodeString::indexOf(unsigned short unit, int32_t start, int32_t length) const {
-    if (fBogus) return -1;
+    if (bogus_) return -1;
     if (start < 0) start = 0;
-    if (start > fLength) start = fLength;
-    if (length < 0 || length > fLength - start) length = fLength - start;
+    if (start > length_) start = length_;
+    if (length < 0 || length > length_ - start) length = length_ - start;
     for (int32_t at = start; at < start + length; ++at)
-        if (fChars[at] == unit) return at;
+        if (chars_[at] == unit) return at;
     return -1;
 }
 
 int32_t UnicodeString::lastIndexOf(const UnicodeString& text, int32_t limit, int32_t length) const {
-    if (fBogus || text.fBogus) return -1;
-    if (limit < 0 || limit > fLength) limit = fLength;
+    if (bogus_ || text.bogus_) return -1;
+    if (limit < 0 || limit > length_) limit = length_;
     if (length < 0 || length > limit) length = limit;
     const int32_t first = limit - length;
-    for (int32_t at = limit - text.fLength; at >= first; --at)
-        if (unitsEqual(fChars + at, text.fChars, text.fLength)) return at;
+    for (int32_t at = limit - text.length_; at >= first; --at)
+        if (unitsEqual(chars_ + at, text.chars_, text.length_)) return at;
     return -1;
 }
 
 int32_t UnicodeString::lastIndexOf(unsigned short unit, int32_t limit, int32_t length) const {
-    if (fBogus) return -1;
-    if (limit < 0 || limit > fLength) limit = fLength;
+    if (bogus_) return -1;
+    if (limit < 0 || limit > length_) limit = length_;
     if (length < 0 || length > limit) length = limit;
     for (int32_t at = limit - 1; at >= limit - length; --at)
-        if (fChars[at] == unit) return at;
+        if (chars_[at] == unit) return at;
     return -1;
 }
 
 bool UnicodeString::startsWith(const UnicodeString& text) const {
-    return !fBogus && !text.fBogus && text.fLength <= fLength &&
-           unitsEqual(fChars, text.fChars, text.fLength);
+    return !bogus_ && !text.bogus_ && text.length_ <= length_ &&
+           unitsEqual(chars_, text.chars_, text.length_);
 }
 
 bool UnicodeString::endsWith(const UnicodeString& text) const {
-    return !fBogus && !text.fBogus && text.fLength <= fLength &&
-           unitsEqual(fChars + fLength - text.fLength, text.fChars, text.fLength);
+    return !bogus_ && !text.bogus_ && text.length_ <= length_ &&
+           unitsEqual(chars_ + length_ - text.length_, text.chars_, text.length_);
 }
 
 // ---- extraction ----
 
 UnicodeString& UnicodeString::extract(int32_t start, int32_t length, UnicodeString& target) const {
-    clampRange(fLength, start, length);
+    clampRange(length_, start, length);
     // Through a copy, so that extracting into this string itself reads the old units.
-    target = UnicodeString(fChars + start, length);
+    target = UnicodeString(chars_ + start, length);
     return target;
 }
 
 UnicodeString& UnicodeString::extractBetween(int32_t start, int32_t limit,
                                              UnicodeString& target) const {
-    const int32_t length = clampBetween(fLength, start, limit);
+    const int32_t length = clampBetween(length_, start, limit);
     return extract(start, length, target);
 }
 
 void UnicodeString::extract(int32_t start, int32_t length, unsigned short* dst) const {
-    if (fBogus || dst == nullptr) return;
-    clampRange(fLength, start, length);
-    copy(fChars + start, dst, length);
+    if (bogus_ || dst == nullptr) return;
+    clampRange(length_, start, length);
+    copy(chars_ + start, dst, length);
 }
 
 void UnicodeString::extract(int32_t start, int32_t length, char* dst) const {
-    if (fBogus || dst == nullptr) return;
-    clampRange(fLength, start, length);
-    copy(fChars + start, dst, length);
+    if (bogus_ || dst == nullptr) return;
+    clampRange(length_, start, length);
+    copy(chars_ + start, dst, length);
 }
 
 // ---- modification ----
 
 UnicodeString& UnicodeString::replaceUnits(int32_t start, int32_t length,
                                            const unsigned short* units, int32_t count) {
-    if (fBogus) return *this;
-    clampRange(fLength, start, length);
+    if (bogus_) return *this;
+    clampRange(length_, start, length);
     if (units == nullptr || count < 0) count = 0;
     if (length == 0 && count == 0) return *this;
     // Units taken from this string's own buffer would move under the edit: copy them first.
-    if (count > 0 && fChars != nullptr && units >= fChars && units < fChars + fCapacity) {
+    if (count > 0 && chars_ != nullptr && units >= chars_ && units < chars_ + capacity_) {
         const UnicodeString own(units, count);
-        if (own.fBogus) {
+        if (own.bogus_) {
             setToBogus();
             return *this;
         }
-        return replaceUnits(start, length, own.fChars, count);
+        return replaceUnits(start, length, own.chars_, count);
     }
-    const int64_t newLength = static_cast<int64_t>(fLength) - length + count;
+    const int64_t newLength = static_cast<int64_t>(length_) - length + count;
     if (newLength > INT32_MAX) {
         setToBogus();
         return *this;
     }
-    const int32_t oldLength = fLength;
+    const int32_t oldLength = length_;
     const int32_t tail = oldLength - start - length;
     if (newLength > oldLength) {
         resize(static_cast<int32_t>(newLength));
-        if (fBogus) return *this;
-        copy(fChars + start + length, fChars + start + count, tail);
+        if (bogus_) return *this;
+        copy(chars_ + start + length, chars_ + start + count, tail);
     } else {
-        copy(fChars + start + length, fChars + start + count, tail);
+        copy(chars_ + start + length, chars_ + start + count, tail);
         resize(static_cast<int32_t>(newLength));
     }
-    copy(units, fChars + start, count);
+    copy(units, chars_ + start, count);
     dropHash();
     return *this;
 }
 
 UnicodeString& UnicodeString::replace(int32_t start, int32_t length, const UnicodeString& text,
                                       int32_t textStart, int32_t textLength) {
-    clampRange(text.fLength, textStart, textLength);
-    return replaceUnits(start, length, text.fChars + textStart, textLength);
+    clampRange(text.length_, textStart, textLength);
+    return replaceUnits(start, length, text.chars_ + textStart, textLength);
 }
 
 UnicodeString& UnicodeString::replace(int32_t start, int32_t length, const unsigned short* text) {
@@ -384,17 +384,17 @@ UnicodeString& UnicodeString::replace(int32_t start, int32_t length, const char*
 UnicodeString& UnicodeString::replaceBetween(int32_t start, int32_t limit,
                                              const UnicodeString& text, int32_t textStart,
                                              int32_t textLimit) {
-    const int32_t length = clampBetween(fLength, start, limit);
-    const int32_t textLength = clampBetween(text.fLength, textStart, textLimit);
+    const int32_t length = clampBetween(length_, start, limit);
+    const int32_t textLength = clampBetween(text.length_, textStart, textLimit);
     return replace(start, length, text, textStart, textLength);
 }
 
 UnicodeString& UnicodeString::operator+=(const UnicodeString& text) {
-    return replace(fLength, 0, text, 0, text.fLength);
+    return replace(length_, 0, text, 0, text.length_);
 }
 
 UnicodeString& UnicodeString::insert(int32_t position, const UnicodeString& text) {
-    return replace(position, 0, text, 0, text.fLength);
+    return replace(position, 0, text, 0, text.length_);
 }
 
 UnicodeString& UnicodeString::remove(int32_t start, int32_t length) {
@@ -402,13 +402,13 @@ UnicodeString& UnicodeString::remove(int32_t start, int32_t length) {
 }
 
 UnicodeString& UnicodeString::removeBetween(int32_t start, int32_t limit) {
-    const int32_t length = clampBetween(fLength, start, limit);
+    const int32_t length = clampBetween(length_, start, limit);
     return remove(start, length);
 }
 
 void UnicodeString::findAndReplace(const UnicodeString& oldText, const UnicodeString& newText,
                                    int32_t start, int32_t length) {
-    if (fBogus || oldText.fBogus || newText.fBogus || oldText.fLength == 0) return;
+    if (bogus_ || oldText.bogus_ || newText.bogus_ || oldText.length_ == 0) return;
     if (&oldText == this || &newText == this) {
         const UnicodeString oldCopy(oldText);
         const UnicodeString newCopy(newText);
@@ -416,37 +416,37 @@ void UnicodeString::findAndReplace(const UnicodeString& oldText, const UnicodeSt
         return;
     }
     if (start < 0) start = 0;
-    if (start > fLength) start = fLength;
-    if (length < 0 || length > fLength - start) length = fLength - start;
+    if (start > length_) start = length_;
+    if (length < 0 || length > length_ - start) length = length_ - start;
     int64_t end = static_cast<int64_t>(start) + length;
     int32_t from = start;
     for (;;) {
         const int32_t at = indexOf(oldText, from, static_cast<int32_t>(end - from));
         if (at < 0) return;
-        replace(at, oldText.fLength, newText, 0, newText.fLength);
-        if (fBogus) return;
-        from = at + newText.fLength;
-        end += newText.fLength - oldText.fLength;
+        replace(at, oldText.length_, newText, 0, newText.length_);
+        if (bogus_) return;
+        from = at + newText.length_;
+        end += newText.length_ - oldText.length_;
     }
 }
 
 UnicodeString& UnicodeString::trim() {
-    if (fBogus) return *this;
+    if (bogus_) return *this;
     int32_t first = 0;
-    while (first < fLength && trimmable(fChars[first])) ++first;
-    int32_t limit = fLength;
-    while (limit > first && trimmable(fChars[limit - 1])) --limit;
-    if (first == 0 && limit == fLength) return *this;
-    copy(fChars + first, fChars, limit - first);
+    while (first < length_ && trimmable(chars_[first])) ++first;
+    int32_t limit = length_;
+    while (limit > first && trimmable(chars_[limit - 1])) --limit;
+    if (first == 0 && limit == length_) return *this;
+    copy(chars_ + first, chars_, limit - first);
     return resize(limit - first);
 }
 
 UnicodeString& UnicodeString::trim(UnicodeString& result) const {
     int32_t first = 0;
-    while (first < fLength && trimmable(fChars[first])) ++first;
-    int32_t limit = fLength;
-    while (limit > first && trimmable(fChars[limit - 1])) --limit;
-    if (first == 0 && limit == fLength) {
+    while (first < length_ && trimmable(chars_[first])) ++first;
+    int32_t limit = length_;
+    while (limit > first && trimmable(chars_[limit - 1])) --limit;
+    if (first == 0 && limit == length_) {
         result = *this;
         return result;
     }
@@ -454,42 +454,42 @@ UnicodeString& UnicodeString::trim(UnicodeString& result) const {
 }
 
 bool UnicodeString::padLeading(int32_t targetLength, unsigned short pad) {
-    if (fBogus || fLength >= targetLength) return false;
-    const int32_t oldLength = fLength;
+    if (bogus_ || length_ >= targetLength) return false;
+    const int32_t oldLength = length_;
     resize(targetLength);
-    if (fBogus) return false;
+    if (bogus_) return false;
     const int32_t fill = targetLength - oldLength;
-    copy(fChars, fChars + fill, oldLength);
-    for (int32_t i = 0; i < fill; ++i) fChars[i] = pad;
+    copy(chars_, chars_ + fill, oldLength);
+    for (int32_t i = 0; i < fill; ++i) chars_[i] = pad;
     return true;
 }
 
 bool UnicodeString::padTrailing(int32_t targetLength, unsigned short pad) {
-    if (fBogus || fLength >= targetLength) return false;
-    const int32_t oldLength = fLength;
+    if (bogus_ || length_ >= targetLength) return false;
+    const int32_t oldLength = length_;
     resize(targetLength);
-    if (fBogus) return false;
-    for (int32_t i = oldLength; i < targetLength; ++i) fChars[i] = pad;
+    if (bogus_) return false;
+    for (int32_t i = oldLength; i < targetLength; ++i) chars_[i] = pad;
     return true;
 }
 
 bool UnicodeString::truncate(int32_t targetLength) {
-    if (fBogus || fLength <= targetLength) return false;
+    if (bogus_ || length_ <= targetLength) return false;
     resize(targetLength);
     return true;
 }
 
 UnicodeString& UnicodeString::reverse() {
-    return reverse(0, fLength);
+    return reverse(0, length_);
 }
 
 UnicodeString& UnicodeString::reverse(int32_t start, int32_t limit) {
-    if (fChars == nullptr) return *this;
-    const int32_t length = clampBetween(fLength, start, limit);
+    if (chars_ == nullptr) return *this;
+    const int32_t length = clampBetween(length_, start, limit);
     for (int32_t i = start, j = start + length - 1; i < j; ++i, --j) {
-        const unsigned short u = fChars[i];
-        fChars[i] = fChars[j];
-        fChars[j] = u;
+        const unsigned short u = chars_[i];
+        chars_[i] = chars_[j];
+        chars_[j] = u;
     }
     dropHash();
     return *this;
@@ -516,50 +516,50 @@ UnicodeString& UnicodeString::toUpper(const Locale& locale) {
 }
 
 void UnicodeString::caseMap(const Locale& locale, bool upper) {
-    if (fBogus) return;
+    if (bogus_) return;
     UnicodeString language;
     locale.getLanguage(language);
     const bool turkish = languageIs(language, "tr");
     if (upper && languageIs(language, "de")) {
         // Each sharp s becomes "SS": grow by their number and rewrite from the end backwards.
         int32_t sharp = 0;
-        for (int32_t i = 0; i < fLength; ++i)
-            if (fChars[i] == 0x00DF) ++sharp;
-        const int32_t oldLength = fLength;
-        if (sharp > 0) resize(fLength + sharp);
-        if (fBogus) return;
-        for (int32_t i = oldLength - 1, j = fLength - 1; i >= 0; --i) {
-            const unsigned short u = fChars[i];
+        for (int32_t i = 0; i < length_; ++i)
+            if (chars_[i] == 0x00DF) ++sharp;
+        const int32_t oldLength = length_;
+        if (sharp > 0) resize(length_ + sharp);
+        if (bogus_) return;
+        for (int32_t i = oldLength - 1, j = length_ - 1; i >= 0; --i) {
+            const unsigned short u = chars_[i];
             if (u == 0x00DF) {
-                fChars[j--] = 0x0053;
-                fChars[j--] = 0x0053;
+                chars_[j--] = 0x0053;
+                chars_[j--] = 0x0053;
             } else {
-                fChars[j--] = Unicode::isLowerCase(u) ? Unicode::toUpperCase(u) : u;
+                chars_[j--] = Unicode::isLowerCase(u) ? Unicode::toUpperCase(u) : u;
             }
         }
     } else if (upper) {
-        for (int32_t i = 0; i < fLength; ++i) {
-            const unsigned short u = fChars[i];
+        for (int32_t i = 0; i < length_; ++i) {
+            const unsigned short u = chars_[i];
             if (turkish && u == 0x0069)
-                fChars[i] = 0x0130;
+                chars_[i] = 0x0130;
             else if (turkish && u == 0x0131)
-                fChars[i] = 0x0049;
+                chars_[i] = 0x0049;
             else if (Unicode::isLowerCase(u))
-                fChars[i] = Unicode::toUpperCase(u);
+                chars_[i] = Unicode::toUpperCase(u);
         }
     } else {
         const bool greek = languageIs(language, "el");
-        for (int32_t i = 0; i < fLength; ++i) {
-            const unsigned short u = fChars[i];
+        for (int32_t i = 0; i < length_; ++i) {
+            const unsigned short u = chars_[i];
             if (turkish && u == 0x0049)
-                fChars[i] = 0x0131;
+                chars_[i] = 0x0131;
             else if (turkish && u == 0x0130)
-                fChars[i] = 0x0069;
+                chars_[i] = 0x0069;
             else if (greek && u == 0x03A3)
                 // Final sigma unless a letter follows.
-                fChars[i] = (i + 1 < fLength && Unicode::isLetter(fChars[i + 1])) ? 0x03C3 : 0x03C2;
+                chars_[i] = (i + 1 < length_ && Unicode::isLetter(chars_[i + 1])) ? 0x03C3 : 0x03C2;
             else if (Unicode::isUpperCase(u) || Unicode::isTitleCase(u))
-                fChars[i] = Unicode::toLowerCase(u);
+                chars_[i] = Unicode::toLowerCase(u);
         }
     }
     dropHash();
@@ -568,63 +568,63 @@ void UnicodeString::caseMap(const Locale& locale, bool upper) {
 // ---- access ----
 
 const unsigned short* UnicodeString::getUniChars() const {
-    if (fBogus) return nullptr;
-    if (fChars == nullptr) return kNoUnits;
-    if (fLength < fCapacity) {
-        if (fChars[fLength] != 0) fChars[fLength] = 0;
-        return fChars;
+    if (bogus_) return nullptr;
+    if (chars_ == nullptr) return kNoUnits;
+    if (length_ < capacity_) {
+        if (chars_[length_] != 0) chars_[length_] = 0;
+        return chars_;
     }
     // A full buffer (an aliased one) grows by one unit for the terminator; the units, and so the
     // cached hash, stay as they were.
     UnicodeString* self = const_cast<UnicodeString*>(this);
-    const int32_t hash = fHashCode.load(std::memory_order_relaxed);
-    const int32_t length = fLength;
+    const int32_t hash = hashCode_.load(std::memory_order_relaxed);
+    const int32_t length = length_;
     self->resize(length + 1);
-    if (fBogus) return nullptr;
-    self->fLength = length;
-    self->fChars[length] = 0;
-    fHashCode.store(hash, std::memory_order_relaxed);
-    return fChars;
+    if (bogus_) return nullptr;
+    self->length_ = length;
+    self->chars_[length] = 0;
+    hashCode_.store(hash, std::memory_order_relaxed);
+    return chars_;
 }
 
 unsigned short* UnicodeString::orphanStorage() {
     terminateIfRoom();
-    unsigned short* storage = fChars;
-    if (fNotOwned && fChars != nullptr) {
+    unsigned short* storage = chars_;
+    if (notOwned_ && chars_ != nullptr) {
         // The caller's own buffer cannot be handed on to be freed: hand on a copy.
-        storage = new (std::nothrow) unsigned short[fLength + 1];
+        storage = new (std::nothrow) unsigned short[length_ + 1];
         if (storage != nullptr) {
-            copy(fChars, storage, fLength);
-            storage[fLength] = 0;
+            copy(chars_, storage, length_);
+            storage[length_] = 0;
         }
     }
-    fChars = nullptr;
-    fLength = 0;
-    fCapacity = 0;
-    fHashCode.store(kEmptyHashCode, std::memory_order_relaxed);
-    fNotOwned = false;
-    fBogus = false;
+    chars_ = nullptr;
+    length_ = 0;
+    capacity_ = 0;
+    hashCode_.store(kEmptyHashCode, std::memory_order_relaxed);
+    notOwned_ = false;
+    bogus_ = false;
     return storage;
 }
 
 int32_t UnicodeString::hashCode() const {
-    const int32_t cached = fHashCode.load(std::memory_order_relaxed);
+    const int32_t cached = hashCode_.load(std::memory_order_relaxed);
     if (cached != kInvalidHashCode) return cached;
     // Unsigned arithmetic: the hash wraps, which signed overflow must not.
     uint32_t h = 0;
-    const int32_t step = fLength < 128 ? 1 : fLength / 64;
-    for (int32_t i = 0; i < fLength; i += step) h = h * 37u + fChars[i];
+    const int32_t step = length_ < 128 ? 1 : length_ / 64;
+    for (int32_t i = 0; i < length_; i += step) h = h * 37u + chars_[i];
     int32_t hash = static_cast<int32_t>(h);
     if (hash == kInvalidHashCode) hash = kEmptyHashCode;
-    fHashCode.store(hash, std::memory_order_relaxed);
+    hashCode_.store(hash, std::memory_order_relaxed);
     return hash;
 }
 
 int32_t UnicodeString::numDisplayCells(int32_t start, int32_t length, bool ambiguousIsWide) const {
-    clampRange(fLength, start, length);
+    clampRange(length_, start, length);
     int32_t cells = 0;
     for (int32_t i = start; i < start + length; ++i) {
-        switch (Unicode::getCellWidth(fChars[i])) {
+        switch (Unicode::getCellWidth(chars_[i])) {
             case 1:
                 cells += 1;
                 break;

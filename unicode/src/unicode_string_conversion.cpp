@@ -35,7 +35,7 @@ UnicodeString::UnicodeString(const char* text, const char* charset) : UnicodeStr
                     const int32_t units = static_cast<int32_t>(written / 2);
                     resize(units);
                     if (!isBogus() && units > 0)
-                        std::memcpy(fChars, buffer.get(), size_t(units) * sizeof(unsigned short));
+                        std::memcpy(chars_, buffer.get(), size_t(units) * sizeof(unsigned short));
                     return;
                 }
             }
@@ -44,16 +44,16 @@ UnicodeString::UnicodeString(const char* text, const char* charset) : UnicodeStr
     // Failure: the bytes widened one by one, marked bogus so that callers can tell.
     resize(static_cast<int32_t>(length));
     if (isBogus()) return;
-    copy(text, fChars, static_cast<int32_t>(length));
-    fBogus = true;
+    copy(text, chars_, static_cast<int32_t>(length));
+    bogus_ = true;
 }
 
 char* UnicodeString::toCString(const char* charset) const {
     // The bogus flag is not consulted: a bogus string converts the units it holds.
     static const unsigned short kNothing = 0;
     const unsigned char* units =
-        reinterpret_cast<const unsigned char*>(fChars != nullptr ? fChars : &kNothing);
-    const unsigned byteLength = static_cast<unsigned>(fLength) * 2u;
+        reinterpret_cast<const unsigned char*>(chars_ != nullptr ? chars_ : &kNothing);
+    const unsigned byteLength = static_cast<unsigned>(length_) * 2u;
     EncodingConverter converter(kPivot, charset);
     if (converter.status() == kConverted) {
         const unsigned n = EncodingConverter::resultBufferSize(units, byteLength, kPivot, charset);
@@ -77,9 +77,9 @@ char* UnicodeString::toCString(const char* charset) const {
 }
 
 char* UnicodeString::toCStringTruncate() const {
-    char* result = new (std::nothrow) char[size_t(fLength) + 1];
+    char* result = new (std::nothrow) char[size_t(length_) + 1];
     if (result == nullptr) return nullptr;
-    copy(fChars, result, fLength);
-    result[fLength] = '\0';
+    copy(chars_, result, length_);
+    result[length_] = '\0';
     return result;
 }

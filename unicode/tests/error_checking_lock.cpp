@@ -40,7 +40,7 @@ class ErrorCheckingLock : public ::testing::Environment {
     }
 };
 
-const ::testing::Environment* const gEnvironment =
+const ::testing::Environment* const kEnvironment =
     ::testing::AddGlobalTestEnvironment(new ErrorCheckingLock);
 
 }  // namespace

@@ -16,12 +16,12 @@ using vquni_test::nameOf;
 using vquni_test::probe;
 
 // Made while this file's statics are initialised, whatever the order of the files.
-const std::string gItalyAtStartUp = nameOf(Locale::ITALY);
-const std::string gUsAtStartUp = nameOf(Locale::US);
-const bool gCacheAtStartUp =
+const std::string kItalyAtStartUp = nameOf(Locale::ITALY);
+const std::string kUsAtStartUp = nameOf(Locale::US);
+const bool kCacheAtStartUp =
     ResourceBundle::getFromCache(UnicodeString("/nonexistent/"), UnicodeString("en"),
                                  UnicodeString(".txt")) == nullptr;
-const int gTypeAtStartUp = Unicode::getType(0x0041);
+const int kTypeAtStartUp = Unicode::getType(0x0041);
 
 TEST(UnicodeDefaultLocale, ResolvedFromTheEnvironment) {
     EXPECT_EQ(probe("LANG=en_US.UTF-8", "default"), "[en_US.UTF-8|US.UTF-8][en_US.UTF-8|US.UTF-8]");
@@ -47,10 +47,10 @@ TEST(UnicodeDefaultLocale, IdentifiersIgnoreATurkishDefault) {
 }
 
 TEST(UnicodeDefaultLocale, PredefinedLocalesExistBeforeStaticInitialisation) {
-    EXPECT_EQ(gItalyAtStartUp, "it_IT");
-    EXPECT_EQ(gUsAtStartUp, "en_US");
-    EXPECT_TRUE(gCacheAtStartUp);
-    EXPECT_EQ(gTypeAtStartUp, 1);
+    EXPECT_EQ(kItalyAtStartUp, "it_IT");
+    EXPECT_EQ(kUsAtStartUp, "en_US");
+    EXPECT_TRUE(kCacheAtStartUp);
+    EXPECT_EQ(kTypeAtStartUp, 1);
     const Locale* all[] = {&Locale::ENGLISH, &Locale::FRENCH,   &Locale::GERMAN,
                            &Locale::ITALIAN, &Locale::JAPANESE, &Locale::KOREAN,
                            &Locale::CHINESE, &Locale::SCHINESE, &Locale::TCHINESE,

@@ -45,10 +45,10 @@ class UnicodeBundles : public ::testing::Test {
     void SetUp() override {
         short status = 0;
         Locale::setDefault(Locale("en_US"), status);
-        ASSERT_EQ(::mkdir((dir / "locale31").c_str(), 0755), 0);
+        ASSERT_EQ(::mkdir((dir_ / "locale31").c_str(), 0755), 0);
     }
     void write(const std::string& name, const std::string& text) {
-        ASSERT_TRUE(vqtest::writeFile(dir / ("locale31/" + name), text));
+        ASSERT_TRUE(vqtest::writeFile(dir_ / ("locale31/" + name), text));
     }
     void writeCompanionSet() {
         write("index.txt", kIndex);
@@ -57,11 +57,11 @@ class UnicodeBundles : public ::testing::Test {
         write("fr.txt", kFr);
         write("fr_CA.txt", kFrCA);
         write("en_US.txt", vqtest::readFile(vqtest::dataFile("bundles/every_construct.txt")));
-        Locale::setDataDirectory(dir.path().c_str());
+        Locale::setDataDirectory(dir_.path().c_str());
     }
-    UnicodeString path() const { return UnicodeString((dir.path() + "/locale31/").c_str()); }
+    UnicodeString path() const { return UnicodeString((dir_.path() + "/locale31/").c_str()); }
 
-    vqtest::TempDir dir{"vquni-bundles"};
+    vqtest::TempDir dir_{"vquni-bundles"};
 };
 
 TEST_F(UnicodeBundles, FallbackStatusesAndRealNames) {
@@ -160,7 +160,7 @@ TEST_F(UnicodeBundles, EachFileIsParsedOnce) {
     short status = 0;
     { const ResourceBundle first(path(), Locale("de"), status); }
     ASSERT_EQ(status, 0);
-    ASSERT_EQ(::unlink((dir / "locale31/de.txt").c_str()), 0);
+    ASSERT_EQ(::unlink((dir_ / "locale31/de.txt").c_str()), 0);
     status = 0;
     const ResourceBundle second(path(), Locale("de"), status);
     EXPECT_EQ(status, 0);
@@ -184,7 +184,7 @@ TEST_F(UnicodeBundles, BrokenFilesAndMissingOnes) {
     { const ResourceBundle broken(path(), Locale("it"), status); }
     EXPECT_EQ(status, 3);
     // The block delivered before the error stays cached; the file is not read again.
-    ASSERT_EQ(::unlink((dir / "locale31/it.txt").c_str()), 0);
+    ASSERT_EQ(::unlink((dir_ / "locale31/it.txt").c_str()), 0);
     status = 0;
     const ResourceBundle again(path(), Locale("it"), status);
     EXPECT_EQ(status, 0);
@@ -278,7 +278,7 @@ TEST_F(UnicodeBundles, InstalledLocalesAndTheDirectForm) {
 TEST_F(UnicodeBundles, LocaleNamesThatAreNotFileNamesOpenNothing) {
     write("default.txt", "Default { A { root } }\n");
     write("en_US.txt", "en_US { A { us } }\n");
-    ASSERT_TRUE(vqtest::writeFile(dir / "evil.txt", "evil { A { evil } }\n"));
+    ASSERT_TRUE(vqtest::writeFile(dir_ / "evil.txt", "evil { A { evil } }\n"));
     const unsigned short slashLow[] = {0x042F, 0};  // narrows to '/'
     const unsigned short nulLow[] = {0x0100, 0};    // narrows to a NUL
     const std::vector<Locale> hostile = {Locale("../evil"), Locale(".._evil"),
@@ -301,7 +301,7 @@ TEST_F(UnicodeBundles, LocaleNamesThatAreNotFileNamesOpenNothing) {
 TEST_F(UnicodeBundles, TheDirectFormOpensOnlyPlainFileNames) {
     write("evil", "evil { A { evil } }\n");  // what "evil" + U+0100 narrows to, without ".txt"
     write("plain.txt", "plain { A { plain } }\n");
-    ASSERT_TRUE(vqtest::writeFile(dir / "evil.txt", "evil { A { evil } }\n"));
+    ASSERT_TRUE(vqtest::writeFile(dir_ / "evil.txt", "evil { A { evil } }\n"));
     struct Case {
         std::vector<unsigned short> name;
         const char* what;

@@ -63,10 +63,10 @@ struct Parsed {
 
 class UnicodeBundleFormat : public ::testing::Test {
   protected:
-    vqtest::TempDir dir{"vquni-format"};
+    vqtest::TempDir dir_{"vquni-format"};
 
     Parsed parseBytes(const std::string& bytes) {
-        const std::string path = dir / "bundle.txt";
+        const std::string path = dir_ / "bundle.txt";
         EXPECT_TRUE(vqtest::writeFile(path, bytes));
         Parsed p;
         ResourceBundle::parse(path.c_str(), collect, &p.delivered, p.status);
@@ -152,10 +152,10 @@ TEST_F(UnicodeBundleFormat, FailureStatuses) {
         EXPECT_EQ(p.delivered.names.size(), c.delivered) << c.text;
     }
     Parsed missing;
-    ResourceBundle::parse((dir / "none.txt").c_str(), collect, &missing.delivered, missing.status);
+    ResourceBundle::parse((dir_ / "none.txt").c_str(), collect, &missing.delivered, missing.status);
     EXPECT_EQ(missing.status, 4);
     short already = 3;
-    ResourceBundle::parse((dir / "none.txt").c_str(), collect, &missing.delivered, already);
+    ResourceBundle::parse((dir_ / "none.txt").c_str(), collect, &missing.delivered, already);
     EXPECT_EQ(already, 3);
 }
 
@@ -226,7 +226,7 @@ TEST_F(UnicodeBundleFormat, ByteOrderMarksAndTheEndOfUtf16) {
 }
 
 TEST_F(UnicodeBundleFormat, ReaderPutBackAndReset) {
-    const std::string path = dir / "r.txt";
+    const std::string path = dir_ / "r.txt";
     ASSERT_TRUE(vqtest::writeFile(path, bytes("\xFE\xFF\0a\0b")));
     UnicodeStreamReader reader(std::fopen(path.c_str(), "r"), UnicodeStreamReader::kDetect);
     EXPECT_EQ(reader.format(), UnicodeStreamReader::kBigEndian);

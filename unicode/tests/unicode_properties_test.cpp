@@ -27,7 +27,7 @@ struct Expanded {
 
 // The generator's full arrays, written once per test program.
 const Expanded& expanded() {
-    static const Expanded arrays = [] {
+    static const Expanded kArrays = [] {
         vqtest::TempDir dir("vquni-tables");
         const int status = vqtest::exitCode(
             std::string(VQ_PYTHON) + " " VQ_UNICODE_TOOLS "/gen_unicode_tables.py --expanded " +
@@ -36,7 +36,7 @@ const Expanded& expanded() {
         return Expanded{vqtest::readFile(dir / "category.bin"), vqtest::readFile(dir / "case.bin"),
                         vqtest::readFile(dir / "direction.bin")};
     }();
-    return arrays;
+    return kArrays;
 }
 
 TEST(UnicodeProperties, EveryUnitAgreesWithTheGeneratorsExpandedTables) {
@@ -226,11 +226,11 @@ TEST(UnicodeProperties, PredicatesFollowTheCategory) {
 TEST(UnicodeProperties, DigitTableAgreesWithPythonsNumericValues) {
     std::ostringstream units;
     int rows = 0;
-    for (const Unicode::CodeDigit* row = Unicode::fCodeDigitTable; row->fCode != 0xFFFF; ++row) {
-        units << row->fCode << " ";
+    for (const Unicode::CodeDigit* row = Unicode::fCodeDigitTable; row->code != 0xFFFF; ++row) {
+        units << row->code << " ";
         ++rows;
-        EXPECT_TRUE(Unicode::isDefined(row->fCode)) << std::hex << row->fCode;
-        EXPECT_EQ(Unicode::digitValue(row->fCode), row->fValue);
+        EXPECT_TRUE(Unicode::isDefined(row->code)) << std::hex << row->code;
+        EXPECT_EQ(Unicode::digitValue(row->code), row->value);
     }
     EXPECT_EQ(rows, 244);
     const std::string script =
@@ -239,10 +239,10 @@ TEST(UnicodeProperties, DigitTableAgreesWithPythonsNumericValues) {
     const std::string out = vqtest::captureLine(std::string(VQ_PYTHON) + " -c " +
                                                 vqtest::quote(script) + " " + units.str());
     std::istringstream values(out);
-    for (const Unicode::CodeDigit* row = Unicode::fCodeDigitTable; row->fCode != 0xFFFF; ++row) {
+    for (const Unicode::CodeDigit* row = Unicode::fCodeDigitTable; row->code != 0xFFFF; ++row) {
         int value = -1;
         values >> value;
-        EXPECT_EQ(value, row->fValue) << std::hex << row->fCode;
+        EXPECT_EQ(value, row->value) << std::hex << row->code;
     }
     EXPECT_EQ(Unicode::digitValue(0xFFFF), -1);
 }

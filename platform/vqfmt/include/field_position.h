@@ -6,18 +6,18 @@
 
 class FieldPosition {
   public:
-    explicit FieldPosition(int32_t field = 0) : fField(field) {}
+    explicit FieldPosition(int32_t field = 0) : field_(field) {}
 
-    int32_t getField() const { return fField; }
-    int32_t getBeginIndex() const { return fBegin; }
-    int32_t getEndIndex() const { return fEnd; }
-    void setBeginIndex(int32_t index) { fBegin = index; }
-    void setEndIndex(int32_t index) { fEnd = index; }
+    int32_t getField() const { return field_; }
+    int32_t getBeginIndex() const { return begin_; }
+    int32_t getEndIndex() const { return end_; }
+    void setBeginIndex(int32_t index) { begin_ = index; }
+    void setEndIndex(int32_t index) { end_ = index; }
 
   private:
-    int32_t fField;
-    int32_t fBegin = 0;
-    int32_t fEnd = 0;
+    int32_t field_;
+    int32_t begin_ = 0;
+    int32_t end_ = 0;
 };
 
 #endif

@@ -14,23 +14,23 @@ class Formattable {
 
     // The long 0.
     Formattable() = default;
-    Formattable(double date, ISDATE) : fType(kDate), fDouble(date) {}
-    Formattable(double value) : fType(kDouble), fDouble(value) {}
-    Formattable(int32_t value) : fType(kLong), fLong(value) {}
-    Formattable(const UnicodeString& text) : fType(kString), fString(text) {}
+    Formattable(double date, ISDATE) : type_(kDate), double_(date) {}
+    Formattable(double value) : type_(kDouble), double_(value) {}
+    Formattable(int32_t value) : type_(kLong), long_(value) {}
+    Formattable(const UnicodeString& text) : type_(kString), string_(text) {}
 
-    Type getType() const { return fType; }
+    Type getType() const { return type_; }
     // Each answers for its own kind and 0 or empty for another.
-    double getDate() const { return fType == kDate ? fDouble : 0; }
-    double getDouble() const { return fType == kDouble ? fDouble : 0; }
-    int32_t getLong() const { return fType == kLong ? fLong : 0; }
-    const UnicodeString& getString() const { return fString; }
+    double getDate() const { return type_ == kDate ? double_ : 0; }
+    double getDouble() const { return type_ == kDouble ? double_ : 0; }
+    int32_t getLong() const { return type_ == kLong ? long_ : 0; }
+    const UnicodeString& getString() const { return string_; }
 
   private:
-    Type fType = kLong;
-    double fDouble = 0;
-    int32_t fLong = 0;
-    UnicodeString fString;
+    Type type_ = kLong;
+    double double_ = 0;
+    int32_t long_ = 0;
+    UnicodeString string_;
 };
 
 #endif

@@ -54,8 +54,8 @@ class MessageFormat {
     void addArgument(const UnicodeString& index, const UnicodeString& type,
                      const UnicodeString& modifier, short& status);
 
-    std::vector<Element> fElements;
-    Locale fLocale;
+    std::vector<Element> elements_;
+    Locale locale_;
 };
 
 #endif

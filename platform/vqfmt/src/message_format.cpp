@@ -39,23 +39,23 @@ void appendAscii(Units& out, const std::string& text) {
 }  // namespace
 
 MessageFormat::MessageFormat(const UnicodeString& pattern, short& status)
-    : fLocale(Locale::getDefault()) {
+    : locale_(Locale::getDefault()) {
     applyPattern(pattern, status);
 }
 
 MessageFormat::MessageFormat(const UnicodeString& pattern, const Locale& locale, short& status)
-    : fLocale(locale) {
+    : locale_(locale) {
     applyPattern(pattern, status);
 }
 
 MessageFormat::~MessageFormat() = default;
 
 void MessageFormat::setLocale(const Locale& locale) {
-    fLocale = locale;
+    locale_ = locale;
 }
 
 const Locale& MessageFormat::getLocale() const {
-    return fLocale;
+    return locale_;
 }
 
 // Outside braces a quote starts or ends literal text and '' is one quote. Inside braces the
@@ -84,7 +84,7 @@ void MessageFormat::applyPattern(const UnicodeString& pattern, short& status) {
                 }
             } else if (c == '{' && !inQuote) {
                 if (segments[kRaw].length() > 0) {
-                    fElements.push_back({Kind::kLiteral, segments[kRaw], 0});
+                    elements_.push_back({Kind::kLiteral, segments[kRaw], 0});
                     segments[kRaw] = UnicodeString();
                 }
                 part = kIndex;
@@ -135,10 +135,10 @@ void MessageFormat::applyPattern(const UnicodeString& pattern, short& status) {
     }
     if (part != kRaw) {
         status = kSyntaxError;
-        fElements.clear();
+        elements_.clear();
         return;
     }
-    if (segments[kRaw].length() > 0) fElements.push_back({Kind::kLiteral, segments[kRaw], 0});
+    if (segments[kRaw].length() > 0) elements_.push_back({Kind::kLiteral, segments[kRaw], 0});
 }
 
 void MessageFormat::addArgument(const UnicodeString& index, const UnicodeString& type,
@@ -183,15 +183,15 @@ void MessageFormat::addArgument(const UnicodeString& index, const UnicodeString&
         status = kUnsupportedFormat;
     }
     if (status > 0) return;
-    fElements.push_back(element);
+    elements_.push_back(element);
 }
 
 UnicodeString& MessageFormat::format(const Formattable* arguments, int32_t count,
                                      UnicodeString& result, FieldPosition&, short& status) const {
     if (status > 0) return result;
-    const NumberSymbols symbols = symbolsFor(fLocale);
+    const NumberSymbols symbols = symbolsFor(locale_);
     Units out;
-    for (const Element& element : fElements) {
+    for (const Element& element : elements_) {
         if (element.kind == Kind::kLiteral) {
             append(out, element.text);
             continue;

@@ -17,23 +17,24 @@
 
 namespace {
 
-// One argument as the test writes it: L int, D double, T date (ms), S text (ASCII/UTF-8).
+// One argument as the test writes it: longArg int, doubleArg double, dateArg date (ms), textArg
+// text (ASCII/UTF-8); its kind is the letter L, D, T or S.
 struct Arg {
     char kind;
     double number;
     std::string text;
 };
 
-Arg L(int32_t v) {
+Arg longArg(int32_t v) {
     return {'L', static_cast<double>(v), ""};
 }
-Arg D(double v) {
+Arg doubleArg(double v) {
     return {'D', v, ""};
 }
-Arg T(double ms) {
+Arg dateArg(double ms) {
     return {'T', ms, ""};
 }
-Arg S(const std::string& s) {
+Arg textArg(const std::string& s) {
     return {'S', 0, s};
 }
 
@@ -125,61 +126,61 @@ std::vector<Case> peerCases() {
     const double day = 86400000.0;
     std::vector<Case> cases = {
         {"plain text", {}},
-        {"{0} and {1}", {S("x y"), L(42)}},
-        {"{1}{0}{1}", {L(1), L(2)}},
-        {"{0} of {3}", {L(1)}},  // beyond the count: "{3}"
-        {"{0}", {L(-2147483647 - 1)}},
-        {"{0}", {L(1234567)}},
-        {"{0,number}", {L(-1234567)}},
-        {"{0,number}", {D(1234567.8915)}},
-        {"{0, NUMBER }", {D(0.5)}},
-        {"{0,number,integer}", {D(2.5)}},
-        {"{0,number,integer}", {D(3.5)}},
-        {"{0,number,integer}", {D(-0.4)}},
-        {"{0,number,integer}", {L(1000000)}},
-        {"{0,number, Integer}", {D(1234.5678)}},
-        {"{0}", {D(1e20)}},
-        {"{0}", {D(1.0e300)}},
-        {"{0}", {D(-0.0)}},
-        {"{0}", {D(-0.0001)}},
-        {"{0}", {D(0.0015)}},
-        {"{0}", {D(1.0005)}},
-        {"{0}", {D(0.125)}},
-        {"{0}", {D(1.0625)}},
-        {"{0}", {D(999.9995)}},
-        {"{0}", {D(999999.9999)}},
-        {"{0}", {D(123456789012.3456)}},
-        {"{0}", {D(std::nan(""))}},
-        {"{0}", {D(INFINITY)}},
-        {"{0}", {D(-INFINITY)}},
-        {"{0}", {D(5e-324)}},
-        {"{0,date,yyyy-MM-dd HH:mm:ss}", {T(0)}},
-        {"{0,date,yyyy-MM-dd HH:mm:ss}", {T(1700000000123.0)}},
-        {"{0,date,d.M.yy H:m:s}", {T(951782400000.0 + 3723000)}},  // 2000-02-29 01:02:03
-        {"{0,time,HH:mm}", {T(day * 365 * 30 + 59 * 60000.0)}},
-        {"{0,date,dd/MM/yyyy}", {T(-day)}},
-        {"{0,date,yyyy}", {T(-12219292800000.0 + day * 365)}},  // 1583
-        {"{0,date,yyyyy ddd}", {T(day * 40)}},
-        {"{0,date,'on' yyyy 'at' HH''mm}", {T(day * 1000)}},
-        {"{0,date,''yy''}", {T(day * 20000)}},
-        {"{0,date,yyyy}", {L(0)}},  // a number as a date
-        {"{0,date,yyyy-MM-dd}", {D(1.6e12)}},
-        {"It''s {0}", {S("ok")}},
-        {"'{0}' is {0}", {L(5)}},
-        {"'{'{0}'}'", {L(5)}},
-        {"a } b {0}", {L(1)}},
-        {"unclosed 'quote {0}", {L(1)}},
-        {"{0}", {S("caf\xC3\xA9 \xE2\x82\xAC")}},
-        {"{0,}", {L(7)}},
+        {"{0} and {1}", {textArg("x y"), longArg(42)}},
+        {"{1}{0}{1}", {longArg(1), longArg(2)}},
+        {"{0} of {3}", {longArg(1)}},  // beyond the count: "{3}"
+        {"{0}", {longArg(-2147483647 - 1)}},
+        {"{0}", {longArg(1234567)}},
+        {"{0,number}", {longArg(-1234567)}},
+        {"{0,number}", {doubleArg(1234567.8915)}},
+        {"{0, NUMBER }", {doubleArg(0.5)}},
+        {"{0,number,integer}", {doubleArg(2.5)}},
+        {"{0,number,integer}", {doubleArg(3.5)}},
+        {"{0,number,integer}", {doubleArg(-0.4)}},
+        {"{0,number,integer}", {longArg(1000000)}},
+        {"{0,number, Integer}", {doubleArg(1234.5678)}},
+        {"{0}", {doubleArg(1e20)}},
+        {"{0}", {doubleArg(1.0e300)}},
+        {"{0}", {doubleArg(-0.0)}},
+        {"{0}", {doubleArg(-0.0001)}},
+        {"{0}", {doubleArg(0.0015)}},
+        {"{0}", {doubleArg(1.0005)}},
+        {"{0}", {doubleArg(0.125)}},
+        {"{0}", {doubleArg(1.0625)}},
+        {"{0}", {doubleArg(999.9995)}},
+        {"{0}", {doubleArg(999999.9999)}},
+        {"{0}", {doubleArg(123456789012.3456)}},
+        {"{0}", {doubleArg(std::nan(""))}},
+        {"{0}", {doubleArg(INFINITY)}},
+        {"{0}", {doubleArg(-INFINITY)}},
+        {"{0}", {doubleArg(5e-324)}},
+        {"{0,date,yyyy-MM-dd HH:mm:ss}", {dateArg(0)}},
+        {"{0,date,yyyy-MM-dd HH:mm:ss}", {dateArg(1700000000123.0)}},
+        {"{0,date,d.M.yy H:m:s}", {dateArg(951782400000.0 + 3723000)}},  // 2000-02-29 01:02:03
+        {"{0,time,HH:mm}", {dateArg(day * 365 * 30 + 59 * 60000.0)}},
+        {"{0,date,dd/MM/yyyy}", {dateArg(-day)}},
+        {"{0,date,yyyy}", {dateArg(-12219292800000.0 + day * 365)}},  // 1583
+        {"{0,date,yyyyy ddd}", {dateArg(day * 40)}},
+        {"{0,date,'on' yyyy 'at' HH''mm}", {dateArg(day * 1000)}},
+        {"{0,date,''yy''}", {dateArg(day * 20000)}},
+        {"{0,date,yyyy}", {longArg(0)}},  // a number as a date
+        {"{0,date,yyyy-MM-dd}", {doubleArg(1.6e12)}},
+        {"It''s {0}", {textArg("ok")}},
+        {"'{0}' is {0}", {longArg(5)}},
+        {"'{'{0}'}'", {longArg(5)}},
+        {"a } b {0}", {longArg(1)}},
+        {"unclosed 'quote {0}", {longArg(1)}},
+        {"{0}", {textArg("caf\xC3\xA9 \xE2\x82\xAC")}},
+        {"{0,}", {longArg(7)}},
         // refused by both
-        {"{0", {L(1)}},
-        {"{x}", {L(1)}},
-        {"{}", {L(1)}},
-        {"{-1}", {L(1)}},
-        {"{ 0}", {L(1)}},
-        {"{0,number}", {S("text")}},
-        {"{0,date,yyyy}", {S("text")}},
-        {"{0,date,'open}", {T(0)}},
+        {"{0", {longArg(1)}},
+        {"{x}", {longArg(1)}},
+        {"{}", {longArg(1)}},
+        {"{-1}", {longArg(1)}},
+        {"{ 0}", {longArg(1)}},
+        {"{0,number}", {textArg("text")}},
+        {"{0,date,yyyy}", {textArg("text")}},
+        {"{0,date,'open}", {dateArg(0)}},
     };
     // Doubles of many sizes below 2^53 (above it, whole numbers are printed by the JVM with
     // more digits than their shortest form), and ties at the third fraction digit.
@@ -187,9 +188,9 @@ std::vector<Case> peerCases() {
     std::uniform_real_distribution<double> mantissa(-10.0, 10.0);
     std::uniform_int_distribution<int> exponent(-6, 14);
     for (int i = 0; i < 120; ++i)
-        cases.push_back({"{0}", {D(mantissa(random) * std::pow(10.0, exponent(random)))}});
-    for (int i = 1; i < 40; ++i) cases.push_back({"{0}", {D((2 * i + 1) * 0.0005 + i)}});
-    for (int i = 0; i < 20; ++i) cases.push_back({"{0,number,integer}", {D(i + 0.5)}});
+        cases.push_back({"{0}", {doubleArg(mantissa(random) * std::pow(10.0, exponent(random)))}});
+    for (int i = 1; i < 40; ++i) cases.push_back({"{0}", {doubleArg((2 * i + 1) * 0.0005 + i)}});
+    for (int i = 0; i < 20; ++i) cases.push_back({"{0,number,integer}", {doubleArg(i + 0.5)}});
     return cases;
 }
 
@@ -230,17 +231,17 @@ TEST(VqfmtMessageFormat, AgreesWithJavaOnPatternsArgumentsAndLocales) {
 // above the tie) down to 0 when the tie digit is the first significant one, and prints whole
 // numbers above 2^53 with more digits than they need.
 TEST(VqfmtMessageFormat, RoundsTheBinaryValueAndPrintsShortestDigits) {
-    EXPECT_EQ(ours("root", "{0}", {D(0.0005)}), "=0.001");
-    EXPECT_EQ(ours("root", "{0}", {D(0.0015)}), "=0.002");
-    EXPECT_EQ(ours("root", "{0}", {D(70556476504376064.0)}), "=70,556,476,504,376,060");
+    EXPECT_EQ(ours("root", "{0}", {doubleArg(0.0005)}), "=0.001");
+    EXPECT_EQ(ours("root", "{0}", {doubleArg(0.0015)}), "=0.002");
+    EXPECT_EQ(ours("root", "{0}", {doubleArg(70556476504376064.0)}), "=70,556,476,504,376,060");
 }
 
 TEST(VqfmtMessageFormat, DefaultDateAndTimeForms) {
     const double ms = 86400000.0 + 3 * 3600000.0 + 4 * 60000.0 + 5000.0;
-    EXPECT_EQ(ours("en", "{0,date}", {T(ms)}), "=1970-01-02");
-    EXPECT_EQ(ours("en", "{0,time}", {T(ms)}), "=03:04:05");
-    EXPECT_EQ(ours("de", "{0}", {T(ms)}), "=1970-01-02 03:04:05");
-    EXPECT_EQ(ours("en", "{0,date}", {T(-1)}), "=1969-12-31");
+    EXPECT_EQ(ours("en", "{0,date}", {dateArg(ms)}), "=1970-01-02");
+    EXPECT_EQ(ours("en", "{0,time}", {dateArg(ms)}), "=03:04:05");
+    EXPECT_EQ(ours("de", "{0}", {dateArg(ms)}), "=1970-01-02 03:04:05");
+    EXPECT_EQ(ours("en", "{0,date}", {dateArg(-1)}), "=1969-12-31");
 }
 
 TEST(VqfmtMessageFormat, RefusesFormatsOutsideItsSet) {

@@ -23,7 +23,7 @@ class CompactArray {
     CompactArray(const CompactArray&) = delete;
     CompactArray& operator=(const CompactArray&) = delete;
 
-    T get(unsigned short c) const { return fArray[fIndex[c >> kBlockShift] + (c & kBlockMask)]; }
+    T get(unsigned short c) const { return array_[index_[c >> kBlockShift] + (c & kBlockMask)]; }
     void set(unsigned short c, T value);
     void set(unsigned short start, unsigned short end, T value);
 
@@ -37,18 +37,18 @@ class CompactArray {
     int32_t findOverlappingPosition(unsigned start, const unsigned short* tempIndex,
                                     int32_t tempCount, unsigned cycle) const;
 
-    T* getArray() const { return fArray; }
-    unsigned short* getIndex() const { return fIndex; }
-    int32_t getCount() const { return fCount; }
-    bool isCompact() const { return fCompact; }
-    bool isBogus() const { return fBogus; }
+    T* getArray() const { return array_; }
+    unsigned short* getIndex() const { return index_; }
+    int32_t getCount() const { return count_; }
+    bool isCompact() const { return compact_; }
+    bool isBogus() const { return bogus_; }
 
   private:
-    T* fArray;
-    unsigned short* fIndex;
-    int32_t fCount;
-    bool fCompact;
-    bool fBogus;
+    T* array_;
+    unsigned short* index_;
+    int32_t count_;
+    bool compact_;
+    bool bogus_;
 };
 
 using CompactByteArray = CompactArray<int8_t>;

@@ -24,12 +24,12 @@ class UnicodeStringKey : public Hashkey {
     int32_t hashCode() const override;
     bool operator==(const Hashkey& other) const override;
     const void* getDynamicClassID() const override { return &fgClassID; }
-    const UnicodeString& string() const { return fString; }
+    const UnicodeString& string() const { return string_; }
 
     static const char fgClassID;
 
   private:
-    UnicodeString fString;
+    UnicodeString string_;
 };
 
 class LongKey : public Hashkey {
@@ -39,12 +39,12 @@ class LongKey : public Hashkey {
     int32_t hashCode() const override;
     bool operator==(const Hashkey& other) const override;
     const void* getDynamicClassID() const override { return &fgClassID; }
-    int32_t value() const { return fValue; }
+    int32_t value() const { return value_; }
 
     static const char fgClassID;
 
   private:
-    int32_t fValue;
+    int32_t value_;
 };
 
 #endif

@@ -30,9 +30,9 @@ class Hashtable {
         void* removeElement();
 
       private:
-        Hashtable& fTable;
-        int32_t fPosition;
-        int32_t fRemaining;
+        Hashtable& table_;
+        int32_t position_;
+        int32_t remaining_;
     };
 
     // 131 slots, no key ownership, no value deleter.
@@ -45,15 +45,17 @@ class Hashtable {
 
     // Stores value under key. A new key is adopted; under an equal key the stored key stays (the
     // caller keeps the one given) and the previous value goes to the deleter (result null) or is
-    // returned.
+    // returned. A table without slots (slotCount() 0: memory ran out when it was made) stores
+    // nothing: the key is deleted when keys are owned, the value goes to the deleter, and the
+    // result is null.
     void* put(Hashkey* key, void* value);
     void* get(const Hashkey& key) const;
     void* remove(const Hashkey& key);
-    // A new enumeration; the caller deletes it.
+    // A new enumeration; the caller deletes it. Null when memory ran out.
     Enumeration* createEnumeration() const;
 
-    int32_t count() const { return fCount; }
-    int32_t slotCount() const { return fLength; }
+    int32_t count() const { return count_; }
+    int32_t slotCount() const { return length_; }
 
     // The index of the largest prime of PRIMES that is at most source (0 and 27 at the ends).
     static int32_t leastGreaterPrimeIndex(int32_t source);
@@ -68,21 +70,21 @@ class Hashtable {
     friend class Enumeration;
     void construct(int32_t primeIndex, bool ownsKeys, void (*valueDeleter)(void*));
 
-    int32_t fPrimeIndex;
-    int32_t fHighWaterMark;
-    int32_t fLowWaterMark;
-    float fHighWaterFactor;
-    float fLowWaterFactor;
-    int32_t fCount;
+    int32_t primeIndex_;
+    int32_t highWaterMark_;
+    int32_t lowWaterMark_;
+    float highWaterFactor_;
+    float lowWaterFactor_;
+    int32_t count_;
     // Slots holding an entry or DELETED. Rebuilding when it passes the high-water mark keeps
     // EMPTY slots on every probe path, so a lookup of an absent key always ends.
-    int32_t fUsed;
-    int32_t* fHashes;
-    void** fValues;
-    Hashkey** fKeys;
-    int32_t fLength;
-    bool fOwnsKeys;
-    void (*fValueDeleter)(void*);
+    int32_t used_;
+    int32_t* hashes_;
+    void** values_;
+    Hashkey** keys_;
+    int32_t length_;
+    bool ownsKeys_;
+    void (*valueDeleter_)(void*);
 };
 
 #endif

@@ -4,16 +4,24 @@
 #define VQUNI_LCID_MAP_H
 
 #include <cstdint>
-#include <string>
 
-// One identifier and its POSIX id; a bare two-letter language is stored as "xx_??".
+// One identifier and its POSIX id; a bare two-letter language is stored as "xx_??". The id is
+// a copy of its own (empty when memory ran out).
 class ILcidPosixElement {
   public:
     ILcidPosixElement();
     ILcidPosixElement(uint32_t hostID, const char* posixID);
+    ILcidPosixElement(const ILcidPosixElement& other);
+    ILcidPosixElement& operator=(const ILcidPosixElement& other);
+    ~ILcidPosixElement();
+
     void setId(const char* posixID);
-    uint32_t fHostID;
-    std::string fPosixID;
+    uint32_t hostID() const { return hostID_; }
+    const char* posixID() const { return posixID_ != nullptr ? posixID_ : ""; }
+
+  private:
+    uint32_t hostID_;
+    char* posixID_;
 };
 
 // One language: element 0 is the language itself, elements 1 to filled its regions.
@@ -34,17 +42,17 @@ class ILcidPosixMap {
     // The POSIX id of an identifier within this language; element 0's id when not listed.
     const char* posixID(uint32_t hostID) const;
 
-    uint16_t languageID() const { return fHostLangID; }
-    const char* posixLanguage() const { return fPosixLangID; }
+    uint16_t languageID() const { return hostLangID_; }
+    const char* posixLanguage() const { return posixLangID_; }
 
     static const char fgWildCard[];
 
   private:
-    uint16_t fHostLangID;
-    char fPosixLangID[3];
-    ILcidPosixElement* fRegionMaps;
-    uint32_t fNumRegions;  // slots
-    uint32_t fFilled;
+    uint16_t hostLangID_;
+    char posixLangID_[3];
+    ILcidPosixElement* regionMaps_;
+    uint32_t numRegions_;  // slots
+    uint32_t filled_;
 };
 
 class IGlobalLocales {

@@ -41,7 +41,7 @@ class TPlatformUtilities {
     // 0: standard, 1: daylight-saving time-zone name; null for any other n.
     static const char* t_tzname(int n);
 
-    // $HOME + "/intlwork/data/locales/", built once; null when HOME is unset.
+    // $HOME + "/intlwork/data/locales/", built once; null when HOME is unset or memory ran out.
     static const char* getDefaultDataDirectory();
     // $LC_ALL (set, even empty), else $LANG, else the C library's current locale name; not
     // copied, possibly null. A composite name (categories set differently) gives the

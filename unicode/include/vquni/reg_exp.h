@@ -8,9 +8,20 @@
 
 class RegExp {
   public:
-    // The validity check of a NUL-terminated expression, scanning up to NUL or `stop`: -1 when
-    // stop is 0 and nothing special was seen, -2 when invalid, else the position where the scan
-    // ended.
+    // Results of shexpressionMatch and handleUnion.
+    static constexpr int kMatch = 0;    // the whole text matches
+    static constexpr int kNoMatch = 1;  // it does not
+    // The text ran out while the expression still needed units (a '*' before stops trying
+    // further positions).
+    static constexpr int kAborted = -1;
+
+    // The markers of validSubExpression; any other result is a position.
+    static constexpr int kPlainExpression = -1;    // no special unit: plain comparison suffices
+    static constexpr int kInvalidExpression = -2;  // not a valid expression
+
+    // The validity check of a NUL-terminated expression, scanning up to NUL or `stop`:
+    // kPlainExpression when stop is 0 and nothing special was seen, kInvalidExpression when
+    // invalid, else the position where the scan ended.
     static int validSubExpression(const unsigned short* exp, unsigned short stop);
     static bool validRegularExpression(const unsigned short* exp);
     static bool simpleRegularExpression(const unsigned short* exp);
@@ -21,8 +32,7 @@ class RegExp {
                        unsigned expLength);
     static bool regularExpressionMatch(const unsigned short* text, unsigned textLength,
                                        const unsigned short* exp, unsigned expLength);
-    // NUL-terminated text and expression: 0 match, 1 no match, -1 the text ran out while the
-    // expression needed more.
+    // NUL-terminated text and expression: kMatch, kNoMatch or kAborted.
     static int shexpressionMatch(const unsigned short* text, const unsigned short* exp);
     // The same for an expression that starts with a union.
     static int handleUnion(const unsigned short* text, const unsigned short* exp);

@@ -4,7 +4,8 @@
 //
 // Statuses (16-bit): 0 success, -128 found through a less specific locale, -127 found through
 // the default locale or the root block, 2 missing, 3 bad file format, 4 file not opened,
-// 5 internal inconsistency. An operation that finds a status above 0 on entry does nothing.
+// 5 internal inconsistency (running out of memory included). An operation that finds a status
+// above 0 on entry does nothing.
 #ifndef VQUNI_RESOURCE_BUNDLE_H
 #define VQUNI_RESOURCE_BUNDLE_H
 
@@ -39,19 +40,24 @@ class ResourceBundle {
       public:
         LocaleFallbackIterator(const UnicodeString& locale, const UnicodeString& root,
                                char useDefaultLocale);
-        const UnicodeString& current() const { return fLocale; }
-        // Moves to the next name: status -128 after a chop, -127 for the default locale or the
-        // root, 2 (and false) when no name is left.
+        const UnicodeString& current() const { return locale_; }
+        // Moves to the next name: status kFallbackWarning after a chop, kDefaultWarning for the
+        // default locale or the root, kMissingResource (and false) when no name is left.
         bool nextLocale(short& status);
+        // Whether memory ran out for one of its names (one of them bogus): the chain it walks
+        // is not the one asked for.
+        bool failed() const {
+            return locale_.isBogus() || defaultLocale_.isBogus() || root_.isBogus();
+        }
         void chopLocale();
 
       private:
-        UnicodeString fLocale;
-        UnicodeString fDefaultLocale;
-        UnicodeString fRoot;
-        bool fUseDefaultLocale;
-        bool fTriedDefaultLocale;
-        bool fTriedRoot;
+        UnicodeString locale_;
+        UnicodeString defaultLocale_;
+        UnicodeString root_;
+        bool useDefaultLocale_;
+        bool triedDefaultLocale_;
+        bool triedRoot_;
     };
 
     // path is a plain prefix of the file names: pass it with its trailing "/".
@@ -83,14 +89,16 @@ class ResourceBundle {
                         UnicodeString& result, short& status) const;
     void getTaggedArrayItem(const UnicodeString& tag, const UnicodeString& itemTag,
                             UnicodeString& result, short& status) const;
-    // New arrays (delete[]) of the item tags and their strings, in the table's slot order.
+    // New arrays (delete[]) of the item tags and their strings, in the table's slot order; when
+    // memory runs out, status kInternalError and the arguments stay as they were.
     void getTaggedArray(const UnicodeString& tag, UnicodeString*& itemTags, UnicodeString*& items,
                         int32_t& count, short& status) const;
-    // "2." and the string of tag "Version" ("2.0" without it); owned by the bundle.
+    // "2." and the string of tag "Version" ("2.0" without it); owned by the bundle. Null when
+    // memory ran out (made again at the next call).
     const char* getVersionNumber() const;
     const ResourceBundleData* getDataForTag(const UnicodeString& tag, short& status) const;
     // The name of the block in slot 0.
-    const UnicodeString& getRealLocaleName() const { return fRealLocaleID; }
+    const UnicodeString& getRealLocaleName() const { return realLocaleID_; }
 
     // ---- the files, the parser and the process-wide caches ----
     typedef void (*DeliverFunction)(const UnicodeString& blockName, Hashtable* block,
@@ -130,14 +138,14 @@ class ResourceBundle {
                                      short& status) const;
     Hashtable* getHashtableForLocale(const UnicodeString& localeName, short& status) const;
 
-    UnicodeString fPath;
-    UnicodeString fSuffix;
-    mutable Hashtable* fData[kDataSlots];
-    mutable bool fLoaded[kDataSlots];
-    bool fIsDataOwned;
-    UnicodeString fRealLocaleID;
-    LocaleFallbackIterator* fLocaleIterator;
-    mutable char* fVersionID;
+    UnicodeString path_;
+    UnicodeString suffix_;
+    mutable Hashtable* data_[kDataSlots];
+    mutable bool loaded_[kDataSlots];
+    bool isDataOwned_;
+    UnicodeString realLocaleID_;
+    LocaleFallbackIterator* localeIterator_;
+    mutable char* versionID_;
 };
 
 #endif

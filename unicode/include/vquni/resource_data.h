@@ -22,14 +22,14 @@ class StringList : public ResourceBundleData {
     StringList(const StringList&) = delete;
     StringList& operator=(const StringList&) = delete;
     const void* getDynamicClassID() const override { return &fgClassID; }
-    int32_t count() const { return fCount; }
-    const UnicodeString* strings() const { return fStrings; }
+    int32_t count() const { return count_; }
+    const UnicodeString* strings() const { return strings_; }
 
     static const char fgClassID;
 
   private:
-    int32_t fCount;
-    UnicodeString* fStrings;
+    int32_t count_;
+    UnicodeString* strings_;
 };
 
 class String2dList : public ResourceBundleData {
@@ -40,16 +40,16 @@ class String2dList : public ResourceBundleData {
     String2dList(const String2dList&) = delete;
     String2dList& operator=(const String2dList&) = delete;
     const void* getDynamicClassID() const override { return &fgClassID; }
-    int32_t rowCount() const { return fRowCount; }
-    int32_t columnCount() const { return fColCount; }
-    const UnicodeString* const* rows() const { return fStrings; }
+    int32_t rowCount() const { return rowCount_; }
+    int32_t columnCount() const { return colCount_; }
+    const UnicodeString* const* rows() const { return strings_; }
 
     static const char fgClassID;
 
   private:
-    int32_t fRowCount;
-    int32_t fColCount;
-    UnicodeString** fStrings;
+    int32_t rowCount_;
+    int32_t colCount_;
+    UnicodeString** strings_;
 };
 
 class TaggedList : public ResourceBundleData {
@@ -57,16 +57,17 @@ class TaggedList : public ResourceBundleData {
     TaggedList();
     ~TaggedList() override;
     const void* getDynamicClassID() const override { return &fgClassID; }
-    // Stores a copy of data under tag (replacing an earlier item).
-    void put(const UnicodeString& tag, const UnicodeString& data);
+    // Stores a copy of data under tag (replacing an earlier item); false when memory ran out,
+    // which leaves the list as it was.
+    bool put(const UnicodeString& tag, const UnicodeString& data);
     const UnicodeString* get(const UnicodeString& tag) const;
-    const Hashtable& table() const { return fHashtable; }
+    const Hashtable& table() const { return hashtable_; }
     static void deleteValue(void* value);
 
     static const char fgClassID;
 
   private:
-    Hashtable fHashtable;
+    Hashtable hashtable_;
 };
 
 // One block: tags (owned UnicodeStringKey) to values (owned ResourceBundleData).

@@ -57,8 +57,8 @@ class Unicode {
     };
 
     struct CodeDigit {
-        unsigned short fCode;
-        int16_t fValue;
+        unsigned short code;
+        int16_t value;
     };
 
     static constexpr unsigned short MIN_VALUE = 0;

@@ -14,7 +14,7 @@ class Locale {
     enum EPOSIXPortion { kLanguage = 0, kCountry = 1, kVariant = 2 };
 
     // The root locale.
-    constexpr Locale() : fullName() {}
+    constexpr Locale() : fullName_() {}
     // Built from parts: the language is lower-cased and the country and variant upper-cased
     // with the language-neutral rules, so identifiers never depend on the default locale. An
     // empty country adds nothing: de, "" and x give de_X.
@@ -30,7 +30,7 @@ class Locale {
     Locale& operator=(const Locale& other);
     ~Locale();
 
-    bool operator==(const Locale& other) const { return fullName == other.fullName; }
+    bool operator==(const Locale& other) const { return fullName_ == other.fullName_; }
     bool operator!=(const Locale& other) const { return !(*this == other); }
 
     UnicodeString& getLanguage(UnicodeString& out) const;
@@ -74,7 +74,8 @@ class Locale {
     // neither path nor variable: in place of "." they use the data directory of their
     // installation (`pkg-config --variable=converterdatadir vqcnv31`).
     static void setDataDirectory(const char* path);
-    // The installed locales (from the index bundle), owned by Locale.
+    // The installed locales (from the index bundle), owned by Locale; null with count 0 when
+    // memory ran out.
     static const Locale* getAvailableLocales(int32_t& count);
     // Releases the default locale, the data directory and the locale list. A shut-down operation.
     static void terminateLibrary();
@@ -114,14 +115,14 @@ class Locale {
 
   private:
     constexpr Locale(const unsigned short* staticName, int32_t length)
-        : fullName(staticName, length, true) {}
+        : fullName_(staticName, length, true) {}
     void build(const UnicodeString& language, const UnicodeString& country,
                const UnicodeString& variant);
     UnicodeString& displayPart(const Locale& inLocale, bool country, UnicodeString& out) const;
 
     static Locale defaultLocale;
 
-    UnicodeString fullName;
+    UnicodeString fullName_;
 };
 
 #endif

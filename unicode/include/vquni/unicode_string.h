@@ -17,12 +17,12 @@ class UnicodeString {
     static constexpr int32_t kEmptyHashCode = 1;
 
     constexpr UnicodeString()
-        : fChars(nullptr),
-          fLength(0),
-          fCapacity(0),
-          fHashCode(kEmptyHashCode),
-          fNotOwned(false),
-          fBogus(false) {}
+        : chars_(nullptr),
+          length_(0),
+          capacity_(0),
+          hashCode_(kEmptyHashCode),
+          notOwned_(false),
+          bogus_(false) {}
     UnicodeString(const UnicodeString& other);
     // NUL-terminated UTF-16 text; null gives an empty string.
     UnicodeString(const unsigned short* text);
@@ -40,17 +40,17 @@ class UnicodeString {
     ~UnicodeString();
 
     // ---- state and units ----
-    int32_t length() const { return fLength; }
-    int32_t capacity() const { return fCapacity; }
-    bool isBogus() const { return fBogus; }
+    int32_t length() const { return length_; }
+    int32_t capacity() const { return capacity_; }
+    bool isBogus() const { return bogus_; }
     // True while the buffer belongs to the caller of the aliasing constructor.
-    bool isAliased() const { return fNotOwned; }
-    unsigned short operator[](int32_t offset) const { return fChars[offset]; }
+    bool isAliased() const { return notOwned_; }
+    unsigned short operator[](int32_t offset) const { return chars_[offset]; }
     // The unit buffer itself (null while the capacity is 0). Writing units up to length() is
     // allowed; a writer that changes units must change the length through resize(), which also
     // drops the cached hash.
-    unsigned short* buffer() { return fChars; }
-    const unsigned short* buffer() const { return fChars; }
+    unsigned short* buffer() { return chars_; }
+    const unsigned short* buffer() const { return chars_; }
 
     // ---- comparison: -1, 0 or 1 by unsigned unit order, a proper prefix being less ----
     bool operator==(const UnicodeString& other) const;
@@ -151,28 +151,28 @@ class UnicodeString {
     // Read-only text in static storage, NUL-terminated after `length` units: usable during
     // constant initialisation (the predefined locales), never written or freed.
     constexpr UnicodeString(const unsigned short* staticText, int32_t length, bool)
-        : fChars(const_cast<unsigned short*>(staticText)),
-          fLength(length),
-          fCapacity(length + 1),
-          fHashCode(kInvalidHashCode),
-          fNotOwned(true),
-          fBogus(false) {}
+        : chars_(const_cast<unsigned short*>(staticText)),
+          length_(length),
+          capacity_(length + 1),
+          hashCode_(kInvalidHashCode),
+          notOwned_(true),
+          bogus_(false) {}
 
     void caseMap(const Locale& locale, bool upper);
     UnicodeString& replaceUnits(int32_t start, int32_t length, const unsigned short* units,
                                 int32_t count);
     void releaseBuffer();
-    void dropHash() { fHashCode.store(kInvalidHashCode, std::memory_order_relaxed); }
+    void dropHash() { hashCode_.store(kInvalidHashCode, std::memory_order_relaxed); }
     void terminateIfRoom();
 
-    unsigned short* fChars;
-    int32_t fLength;
-    int32_t fCapacity;
+    unsigned short* chars_;
+    int32_t length_;
+    int32_t capacity_;
     // Relaxed atomic: hashCode() const fills it, and strings shared from caches may be hashed by
     // several threads at once.
-    mutable std::atomic<int32_t> fHashCode;
-    bool fNotOwned;
-    bool fBogus;
+    mutable std::atomic<int32_t> hashCode_;
+    bool notOwned_;
+    bool bogus_;
 };
 
 // Units U+0020..U+007E and U+000A as characters, others as "[$" hex "]".
