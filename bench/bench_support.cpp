@@ -19,13 +19,13 @@ namespace {
 
 constexpr uint32_t kMoMagic = 0x950412DE;
 
-uint32_t Word(const std::string& file, size_t at) {
+uint32_t word(const std::string& file, size_t at) {
     uint32_t w = 0;
     if (at + 4 <= file.size()) std::memcpy(&w, file.data() + at, 4);
     return w;
 }
 
-void AddFiles(const std::string& dir, const char* suffix, std::vector<std::string>* out) {
+void addFiles(const std::string& dir, const char* suffix, std::vector<std::string>* out) {
     DIR* d = opendir(dir.c_str());
     if (d == nullptr) return;
     const size_t suffixLength = std::strlen(suffix);
@@ -34,7 +34,7 @@ void AddFiles(const std::string& dir, const char* suffix, std::vector<std::strin
         if (name == "." || name == "..") continue;
         std::string path = dir + "/" + name;
         if (e->d_type == DT_DIR) {
-            AddFiles(path, suffix, out);
+            addFiles(path, suffix, out);
         } else if (name.size() > suffixLength &&
                    name.compare(name.size() - suffixLength, suffixLength, suffix) == 0) {
             out->push_back(path);
@@ -45,30 +45,30 @@ void AddFiles(const std::string& dir, const char* suffix, std::vector<std::strin
 
 }  // namespace
 
-std::string ReadFile(const std::string& path) {
+std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-std::vector<std::string> ListFiles(const std::string& dir, const char* suffix) {
+std::vector<std::string> listFiles(const std::string& dir, const char* suffix) {
     std::vector<std::string> files;
-    AddFiles(dir, suffix, &files);
+    addFiles(dir, suffix, &files);
     std::sort(files.begin(), files.end());
     return files;
 }
 
-std::vector<std::string> MoTranslations(const std::string& file) {
+std::vector<std::string> moTranslations(const std::string& file) {
     std::vector<std::string> translations;
-    if (Word(file, 0) != kMoMagic) return translations;
-    const size_t count = Word(file, 8), table = Word(file, 16);
+    if (word(file, 0) != kMoMagic) return translations;
+    const size_t count = word(file, 8), table = word(file, 16);
     for (size_t i = 0; i < count && table + 8 * i + 8 <= file.size(); ++i) {
-        size_t length = Word(file, table + 8 * i), offset = Word(file, table + 8 * i + 4);
+        size_t length = word(file, table + 8 * i), offset = word(file, table + 8 * i + 4);
         if (offset + length <= file.size()) translations.push_back(file.substr(offset, length));
     }
     return translations;
 }
 
-bool Iconv(const char* from, const char* to, const std::string& in, std::string* out) {
+bool iconvAll(const char* from, const char* to, const std::string& in, std::string* out) {
     iconv_t cd = iconv_open(to, from);
     if (cd == (iconv_t)-1) return false;
     out->assign(in.size() * 4 + 16, '\0');
@@ -82,19 +82,19 @@ bool Iconv(const char* from, const char* to, const std::string& in, std::string*
     return rc != (size_t)-1;
 }
 
-std::string CatalogueCorpus(const char* language, const char* encoding, bool asUcs2) {
+std::string catalogueCorpus(const char* language, const char* encoding, bool asUcs2) {
     std::vector<std::string> lines;
     const std::string dir = std::string("/usr/share/locale/") + language + "/LC_MESSAGES";
-    for (const std::string& path : ListFiles(dir, ".mo")) {
-        const std::vector<std::string> translations = MoTranslations(ReadFile(path));
+    for (const std::string& path : listFiles(dir, ".mo")) {
+        const std::vector<std::string> translations = moTranslations(readFile(path));
         // Entry 0 is the header, not text.
         for (size_t i = 1; i < translations.size(); ++i) {
             const std::string line = translations[i] + "\n";
             std::string encoded, ucs2;
-            if (!Iconv("UTF-8", encoding, line, &encoded)) continue;
+            if (!iconvAll("UTF-8", encoding, line, &encoded)) continue;
             if (!asUcs2) {
                 lines.push_back(encoded);
-            } else if (Iconv("UTF-8", "UCS-2LE", line, &ucs2)) {
+            } else if (iconvAll("UTF-8", "UCS-2LE", line, &ucs2)) {
                 lines.push_back(ucs2);
             }
         }
@@ -105,11 +105,11 @@ std::string CatalogueCorpus(const char* language, const char* encoding, bool asU
     return text;
 }
 
-void SetBytes(benchmark::State& state, size_t bytes) {
+void setBytes(benchmark::State& state, size_t bytes) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
 }
 
-void RunConverter(benchmark::State& state, TEncodingConverter* converter, const std::string& in,
+void runConverter(benchmark::State& state, TEncodingConverter* converter, const std::string& in,
                   size_t expected) {
     // Four bytes a byte holds any of the converters' output.
     std::vector<unsigned char> out(4 * in.size() + 16);
@@ -123,10 +123,10 @@ void RunConverter(benchmark::State& state, TEncodingConverter* converter, const 
         benchmark::DoNotOptimize(out.data());
     }
     ReleaseEncodingConverter(converter);
-    SetBytes(state, in.size());
+    setBytes(state, in.size());
 }
 
-void RunNlsConverter(benchmark::State& state, const char* from, const char* to,
+void runNlsConverter(benchmark::State& state, const char* from, const char* to,
                      const std::string& in) {
     EncodingConverter* c = nullptr;
     if (NLS_NewEncodingConverter(from, to, &c) != 1) {
@@ -143,10 +143,10 @@ void RunNlsConverter(benchmark::State& state, const char* from, const char* to,
         benchmark::DoNotOptimize(out.data());
     }
     NLS_DeleteEncodingConverter(c);
-    SetBytes(state, in.size());
+    setBytes(state, in.size());
 }
 
-void RunIconv(benchmark::State& state, const char* from, const char* to, const std::string& in,
+void runIconv(benchmark::State& state, const char* from, const char* to, const std::string& in,
               size_t expected) {
     iconv_t cd = iconv_open(to, from);
     if (cd == (iconv_t)-1) {
@@ -166,7 +166,7 @@ void RunIconv(benchmark::State& state, const char* from, const char* to, const s
         benchmark::DoNotOptimize(out.data());
     }
     iconv_close(cd);
-    SetBytes(state, in.size());
+    setBytes(state, in.size());
 }
 
 }  // namespace vqbench

@@ -16,7 +16,7 @@ constexpr ber_tag_t tg(unsigned v) {
 }
 
 // Flattens and frees an element built by a benchmark, returning how many bytes it came to.
-size_t FlattenedLength(BerElement* ber) {
+size_t flattenedLength(BerElement* ber) {
     berval* flat = nullptr;
     ber_flatten(ber, &flat);
     const size_t length = flat->bv_len;
@@ -42,7 +42,7 @@ void BM_EncodeAddRequest20Attributes(benchmark::State& state) {
             ber_printf(ber, "{s[V]}", names[i].c_str(), vals);
         }
         ber_printf(ber, "}}}");
-        bytes += FlattenedLength(ber);
+        bytes += flattenedLength(ber);
     }
     state.SetBytesProcessed(static_cast<int64_t>(bytes));
 }
@@ -57,7 +57,7 @@ void BM_EncodeFilter5Levels(benchmark::State& state) {
                    tg(0xa4), "cn", tg(0x80), "a");
         ber_printf(ber, "t{ss}}t{ss}}ts}t{ss}}", tg(0xa3), "sn", "b", tg(0xa3), "uid", "c",
                    tg(0x87), "mail", tg(0xa3), "objectClass", "person");
-        bytes += FlattenedLength(ber);
+        bytes += flattenedLength(ber);
     }
     state.SetBytesProcessed(static_cast<int64_t>(bytes));
 }

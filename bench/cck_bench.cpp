@@ -15,27 +15,27 @@ namespace {
 
 using namespace vqbench;
 
-const std::string& Big5Text() {
-    static const std::string text = CatalogueCorpus("zh_TW", "BIG5");
-    return text;
+const std::string& big5Text() {
+    static const std::string kText = catalogueCorpus("zh_TW", "BIG5");
+    return kText;
 }
-const std::string& GbkText() {
-    static const std::string text = CatalogueCorpus("zh_CN", "GBK");
-    return text;
+const std::string& gbkText() {
+    static const std::string kText = catalogueCorpus("zh_CN", "GBK");
+    return kText;
 }
 
 void BM_Big5ToUcs2_Ours(benchmark::State& state) {
-    RunConverter(state, NEWBIG5TOUNICODEENCODINGCONVERTER(), Big5Text());
+    runConverter(state, NEWBIG5TOUNICODEENCODINGCONVERTER(), big5Text());
 }
 void BM_Big5ToUcs2_Iconv(benchmark::State& state) {
-    RunIconv(state, "BIG5", "UCS-2LE", Big5Text());
+    runIconv(state, "BIG5", "UCS-2LE", big5Text());
 }
 
 void BM_GbkToUtf8_Ours(benchmark::State& state) {
-    RunNlsConverter(state, "GBK", "UTF-8", GbkText());
+    runNlsConverter(state, "GBK", "UTF-8", gbkText());
 }
 void BM_GbkToUtf8_Iconv(benchmark::State& state) {
-    RunIconv(state, "GBK", "UTF-8", GbkText());
+    runIconv(state, "GBK", "UTF-8", gbkText());
 }
 
 BENCHMARK(BM_Big5ToUcs2_Ours)->Unit(benchmark::kMicrosecond);
@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     NLS_EncInitialize(nullptr, "/nonexistent-vq-data");
     NLS_RegisterStaticLibrary(_STATICLINK_VQCCK_);
-    std::printf("Text: Big5 %zu bytes, GBK %zu bytes\n", Big5Text().size(), GbkText().size());
+    std::printf("Text: Big5 %zu bytes, GBK %zu bytes\n", big5Text().size(), gbkText().size());
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatios({"Big5ToUcs2", "GbkToUtf8"});

@@ -13,11 +13,16 @@
 
 #include "setupkit/nv_pair.h"
 #include "setupkit/product.h"
+#include "vqtest/temp_dir.h"
 #include "wall_time.h"
 
 int main() {
-    char tmpl[] = "/tmp/vqextbench.XXXXXX";
-    std::string dir = mkdtemp(tmpl);
+    const vqtest::TempDir folder("vqextbench");
+    if (folder.path().empty()) {
+        std::fprintf(stderr, "no private folder\n");
+        return 1;
+    }
+    const std::string& dir = folder.path();
     std::string archive = dir + "/many.zip";
     if (vqbench::run(
             VQ_PYTHON " -c \"import zipfile\n"
@@ -55,6 +60,5 @@ int main() {
                 of, of / pf);
     std::printf("reinstall:      unzip -o -qq %.3f s   Product::unzip %.3f s   ratio %.2f\n", pa,
                 oa, oa / pa);
-    vqbench::run("rm -rf " + dir);
     return 0;
 }

@@ -19,7 +19,7 @@ using Clock = std::chrono::steady_clock;
 
 // Seconds of one whole-file conversion, or a negative value when it fails.
 template <typename Convert>
-double Time(const std::string& in, std::string* out, Convert convert) {
+double time(const std::string& in, std::string* out, Convert convert) {
     out->assign(in.size() + 16, '\0');
     char* ip = const_cast<char*>(in.data());
     size_t inleft = in.size();
@@ -53,13 +53,13 @@ int main(int argc, char** argv) {
     double bestOurs = 1e9, bestGlibc = 1e9;
     std::string outOurs, outGlibc;
     for (int i = 0; i < runs; ++i) {
-        const double o = Time(text, &outOurs, [&](char** ip, size_t* il, char** op, size_t* ol) {
+        const double o = time(text, &outOurs, [&](char** ip, size_t* il, char** op, size_t* ol) {
             const char* cip = *ip;
             const size_t r = icv_conv(ours, &cip, il, op, ol);
             *ip = const_cast<char*>(cip);
             return r;
         });
-        const double g = Time(text, &outGlibc, [&](char** ip, size_t* il, char** op, size_t* ol) {
+        const double g = time(text, &outGlibc, [&](char** ip, size_t* il, char** op, size_t* ol) {
             const size_t r = iconv(glibc, ip, il, op, ol);
             iconv(glibc, nullptr, nullptr, nullptr, nullptr);
             return r;

@@ -16,39 +16,39 @@ namespace {
 
 using namespace vqbench;
 
-const std::string& EucJpText() {
-    static const std::string text = CatalogueCorpus("ja", "EUC-JP");
-    return text;
+const std::string& eucJpText() {
+    static const std::string kText = catalogueCorpus("ja", "EUC-JP");
+    return kText;
 }
-const std::string& ShiftJisText() {
-    static const std::string text = CatalogueCorpus("ja", "SHIFT_JIS");
-    return text;
+const std::string& shiftJisText() {
+    static const std::string kText = catalogueCorpus("ja", "SHIFT_JIS");
+    return kText;
 }
 // Russian lines that windows-1251 can hold, as UCS-2.
-const std::string& RussianUcs2() {
-    static const std::string text = CatalogueCorpus("ru", "CP1251", true);
-    return text;
+const std::string& russianUcs2() {
+    static const std::string kText = catalogueCorpus("ru", "CP1251", true);
+    return kText;
 }
 
 void BM_EucJpToUcs2_Ours(benchmark::State& state) {
-    RunConverter(state, NEWEUCJPTOUNICODEENCODINGCONVERTER(), EucJpText());
+    runConverter(state, NEWEUCJPTOUNICODEENCODINGCONVERTER(), eucJpText());
 }
 void BM_EucJpToUcs2_Iconv(benchmark::State& state) {
-    RunIconv(state, "EUC-JP", "UCS-2LE", EucJpText());
+    runIconv(state, "EUC-JP", "UCS-2LE", eucJpText());
 }
 
 void BM_ShiftJisToUtf8_Ours(benchmark::State& state) {
-    RunNlsConverter(state, "Shift_JIS", "UTF-8", ShiftJisText());
+    runNlsConverter(state, "Shift_JIS", "UTF-8", shiftJisText());
 }
 void BM_ShiftJisToUtf8_Iconv(benchmark::State& state) {
-    RunIconv(state, "SHIFT_JIS", "UTF-8", ShiftJisText());
+    runIconv(state, "SHIFT_JIS", "UTF-8", shiftJisText());
 }
 
 void BM_Ucs2ToCp1251_Ours(benchmark::State& state) {
-    RunConverter(state, NEWUNICODETOCP1251ENCODINGCONVERTER(), RussianUcs2());
+    runConverter(state, NEWUNICODETOCP1251ENCODINGCONVERTER(), russianUcs2());
 }
 void BM_Ucs2ToCp1251_Iconv(benchmark::State& state) {
-    RunIconv(state, "UCS-2LE", "CP1251", RussianUcs2());
+    runIconv(state, "UCS-2LE", "CP1251", russianUcs2());
 }
 
 BENCHMARK(BM_EucJpToUcs2_Ours)->Unit(benchmark::kMicrosecond);
@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
     NLS_RegisterStaticLibrary(_STATICLINK_VQJPN_);
     NLS_RegisterStaticLibrary(NLS_GetSingleByteStaticConverterRegistry());
     std::printf("Text: EUC-JP %zu bytes, Shift_JIS %zu bytes, UCS-2 (Russian) %zu bytes\n",
-                EucJpText().size(), ShiftJisText().size(), RussianUcs2().size());
+                eucJpText().size(), shiftJisText().size(), russianUcs2().size());
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatios({"EucJpToUcs2", "ShiftJisToUtf8", "Ucs2ToCp1251"});

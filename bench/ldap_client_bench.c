@@ -15,7 +15,8 @@
 
 #define WRAP 78
 
-static const char b64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+static const char BASE64_DIGITS[] =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 /* Whether a value can be written as it is (RFC 2849's SAFE-STRING, and no trailing blank). */
 static int is_safe(const unsigned char* v, size_t n) {
@@ -73,10 +74,10 @@ static void put_value(const char* name, const char* v, size_t n) {
         unsigned long w = (unsigned long)p[i] << 16;
         if (i + 1 < n) w |= (unsigned long)p[i + 1] << 8;
         if (i + 2 < n) w |= p[i + 2];
-        enc[o++] = b64[(w >> 18) & 63];
-        enc[o++] = b64[(w >> 12) & 63];
-        enc[o++] = i + 1 < n ? b64[(w >> 6) & 63] : '=';
-        enc[o++] = i + 2 < n ? b64[w & 63] : '=';
+        enc[o++] = BASE64_DIGITS[(w >> 18) & 63];
+        enc[o++] = BASE64_DIGITS[(w >> 12) & 63];
+        enc[o++] = i + 1 < n ? BASE64_DIGITS[(w >> 6) & 63] : '=';
+        enc[o++] = i + 2 < n ? BASE64_DIGITS[w & 63] : '=';
     }
     put_line(name, ":: ", enc, o);
 }

@@ -45,24 +45,24 @@ const Legacy kLegacy[] = {
 
 // Plural forms in a catalogue are separated by zero bytes, which end a single-byte conversion:
 // they become line feeds.
-std::string Lines(std::string text) {
+std::string asLines(std::string text) {
     std::replace(text.begin(), text.end(), '\0', '\n');
     return text;
 }
 
-std::vector<Pair> Pairs() {
+std::vector<Pair> allPairs() {
     std::vector<Pair> pairs;
     for (const Legacy& l : kLegacy) {
-        std::string legacy = Lines(CatalogueCorpus(l.language, l.peer));
+        std::string legacy = asLines(catalogueCorpus(l.language, l.peer));
         std::string utf8;
-        if (!Iconv(l.peer, "UTF-8", legacy, &utf8)) continue;
+        if (!iconvAll(l.peer, "UTF-8", legacy, &utf8)) continue;
         pairs.push_back(
             {std::string(l.label) + "ToUtf8", {l.ours, "UTF-8"}, {l.peer, "UTF-8"}, legacy});
         pairs.push_back(
             {std::string("Utf8To") + l.label, {"UTF-8", l.ours}, {"UTF-8", l.peer}, utf8});
     }
-    std::string ucs2, utf8 = Lines(CatalogueCorpus("ja", "UTF-8"));
-    if (Iconv("UTF-8", "UCS-2LE", utf8, &ucs2)) {
+    std::string ucs2, utf8 = asLines(catalogueCorpus("ja", "UTF-8"));
+    if (iconvAll("UTF-8", "UCS-2LE", utf8, &ucs2)) {
         pairs.push_back({"Utf8ToUcs2", {"UTF-8", "ISO-10646-UCS-2"}, {"UTF-8", "UCS-2LE"}, utf8});
         pairs.push_back({"Ucs2ToUtf8", {"ISO-10646-UCS-2", "UTF-8"}, {"UCS-2LE", "UTF-8"}, ucs2});
     }
@@ -77,21 +77,21 @@ int main(int argc, char** argv) {
     NLS_RegisterStaticLibrary(_STATICLINK_VQJPN_);
     NLS_RegisterStaticLibrary(_STATICLINK_VQCCK_);
     NLS_RegisterStaticLibrary(_STATICLINK_VQSB_);
-    static const std::vector<Pair> pairs = Pairs();
-    for (const Pair& p : pairs) {
+    static const std::vector<Pair> kPairs = allPairs();
+    for (const Pair& p : kPairs) {
         benchmark::RegisterBenchmark(
             ("BM_" + p.name + "_Ours").c_str(),
-            [&p](benchmark::State& state) { RunNlsConverter(state, p.ours[0], p.ours[1], p.text); })
+            [&p](benchmark::State& state) { runNlsConverter(state, p.ours[0], p.ours[1], p.text); })
             ->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark(
             ("BM_" + p.name + "_Iconv").c_str(),
-            [&p](benchmark::State& state) { RunIconv(state, p.peer[0], p.peer[1], p.text); })
+            [&p](benchmark::State& state) { runIconv(state, p.peer[0], p.peer[1], p.text); })
             ->Unit(benchmark::kMicrosecond);
     }
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nour CPU time / iconv's (below 1: ours is faster), %zu pairs\n", pairs.size());
-    for (const Pair& p : pairs) {
+    std::printf("\nour CPU time / iconv's (below 1: ours is faster), %zu pairs\n", kPairs.size());
+    for (const Pair& p : kPairs) {
         double peerOverOurs = 0;
         if (reporter.Ratio("BM_" + p.name + "_Ours", "BM_" + p.name + "_Iconv", &peerOverOurs))
             std::printf("  %-14s %.2f\n", p.name.c_str(), 1 / peerOverOurs);

@@ -2,8 +2,6 @@
 // bytes of a large font, to a loopback printer that reads and discards (a thread of this
 // program), beside Ghostscript's ASCII85Encode filter copying the same file, timed inside
 // Ghostscript with realtime. Prints the best of five runs of each and the ratio (ours / gs).
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -19,6 +17,8 @@
 #include "base/file.h"
 #include "printer/printer_jobs.h"
 #include "printer/tcpip_printer.h"
+#include "vqtest/loopback_listener.h"
+#include "vqtest/temp_dir.h"
 
 namespace {
 
@@ -32,8 +32,8 @@ std::string readAll(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// The CMap header, then the largest font's bytes over and over up to 12 MB.
-std::string makeInput() {
+// The CMap header, then the largest font's bytes over and over up to 12 MB, in a file of `dir`.
+std::string makeInput(const std::string& dir) {
     std::string largest;
     std::uintmax_t best = 0;
     for (const auto& e : std::filesystem::recursive_directory_iterator(kFontFolder)) {
@@ -46,23 +46,16 @@ std::string makeInput() {
     std::string data = readAll(kHeader);
     while (!font.empty() && data.size() < kSize)
         data.append(font, 0, std::min(font.size(), kSize - data.size()));
-    std::string path = std::filesystem::temp_directory_path() / "printer_download_bench.bin";
+    std::string path = dir + "/printer_download_bench.bin";
     std::ofstream(path, std::ios::binary) << data;
     std::printf("%zu bytes: %s, then %s\n", data.size(), kHeader, largest.c_str());
     return path;
 }
 
-// Accepts connections and reads every byte of each until it closes.
-int startSink(std::thread* worker) {
-    int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    if (bind(listener, reinterpret_cast<sockaddr*>(&a), len) != 0 || listen(listener, 4) != 0 ||
-        getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len) != 0)
-        return -1;
-    *worker = std::thread([listener] {
+// Accepts one connection a run on the listening socket and reads every byte of each until it
+// closes.
+std::thread startSink(int listener) {
+    return std::thread([listener] {
         static char buffer[1 << 16];
         for (int i = 0; i < kRuns; ++i) {
             int c = accept(listener, nullptr, nullptr);
@@ -70,9 +63,7 @@ int startSink(std::thread* worker) {
             }
             close(c);
         }
-        close(listener);
     });
-    return ntohs(a.sin_port);
 }
 
 double oursBest(const std::string& path, int port) {
@@ -92,8 +83,8 @@ double oursBest(const std::string& path, int port) {
     return best;
 }
 
-double ghostscriptBest(const std::string& path) {
-    std::string driver = std::filesystem::temp_directory_path() / "printer_download_bench.ps";
+double ghostscriptBest(const std::string& dir, const std::string& path) {
+    std::string driver = dir + "/printer_download_bench.ps";
     std::ofstream(driver) << kRuns << " {\n  /in (" << path
                           << ") (r) file def\n"
                              "  /out (/dev/null) (w) file /ASCII85Encode filter def\n"
@@ -117,17 +108,17 @@ double ghostscriptBest(const std::string& path) {
 }  // namespace
 
 int main() {
-    std::string path = makeInput();
-    std::thread sink;
-    int port = startSink(&sink);
-    if (port <= 0) {
-        std::fprintf(stderr, "no loopback printer\n");
+    const vqtest::TempDir dir("vqprinterbench");
+    vqtest::LoopbackListener listener(vqtest::LoopbackListener::Address::kLoopback, 4);
+    if (dir.path().empty() || !listener.listening()) {
+        std::fprintf(stderr, "no private folder or no loopback printer\n");
         return 1;
     }
-    double ours = oursBest(path, port);
+    std::string path = makeInput(dir.path());
+    std::thread sink = startSink(listener.fd());
+    double ours = oursBest(path, listener.port());
     sink.join();
-    double gs = ghostscriptBest(path);
-    std::filesystem::remove(path);
+    double gs = ghostscriptBest(dir.path(), path);
     if (gs <= 0) {
         std::fprintf(stderr, "Ghostscript's ASCII85Encode copy failed\n");
         return 1;

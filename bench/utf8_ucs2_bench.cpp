@@ -19,22 +19,22 @@ namespace {
 using namespace vqbench;
 
 // True for well-formed UTF-8 of the BMP only, so that iconv's UCS-2 takes it as well.
-bool BmpUtf8(const std::string& s) {
+bool bmpUtf8(const std::string& s) {
     std::string ucs2;
-    return Iconv("UTF-8", "UCS-2LE", s, &ucs2);
+    return iconvAll("UTF-8", "UCS-2LE", s, &ucs2);
 }
 
 // The catalogues of every language, or of the given ones only (directories under the root).
-std::string CatalogueText(const std::vector<std::string>& languages) {
+std::string catalogueText(const std::vector<std::string>& languages) {
     std::vector<std::string> files;
-    if (languages.empty()) files = ListFiles("/usr/share/locale", ".mo");
+    if (languages.empty()) files = listFiles("/usr/share/locale", ".mo");
     for (const std::string& language : languages) {
-        for (std::string& file : ListFiles("/usr/share/locale/" + language, ".mo"))
+        for (std::string& file : listFiles("/usr/share/locale/" + language, ".mo"))
             files.push_back(std::move(file));
     }
     std::sort(files.begin(), files.end());
     std::vector<std::vector<std::string>> catalogues;
-    for (const std::string& path : files) catalogues.push_back(MoTranslations(ReadFile(path)));
+    for (const std::string& path : files) catalogues.push_back(moTranslations(readFile(path)));
     std::string text;
     // Spread over every language: a few strings from each catalogue in turn.
     for (size_t round = 0; text.size() < kCorpusSize && round < 64; ++round) {
@@ -42,7 +42,7 @@ std::string CatalogueText(const std::vector<std::string>& languages) {
             for (size_t i = round * 8; i < translations.size() && i < round * 8 + 8; ++i) {
                 std::string s = translations[i];
                 std::replace(s.begin(), s.end(), '\0', '\n');
-                if (!BmpUtf8(s)) continue;
+                if (!bmpUtf8(s)) continue;
                 text += s;
                 text += '\n';
             }
@@ -52,17 +52,17 @@ std::string CatalogueText(const std::vector<std::string>& languages) {
     return text;
 }
 
-std::string LicenceText() {
-    std::vector<std::string> files = ListFiles("/usr/share/common-licenses", "");
+std::string licenceText() {
+    std::vector<std::string> files = listFiles("/usr/share/common-licenses", "");
     std::string text;
     while (text.size() < kCorpusSize && !files.empty()) {
-        for (const std::string& path : files) text += ReadFile(path);
+        for (const std::string& path : files) text += readFile(path);
     }
     return text;
 }
 
 // Cuts at a character boundary at or below 1 MB.
-std::string Trim(std::string text) {
+std::string trim(std::string text) {
     size_t end = std::min(text.size(), kCorpusSize);
     while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
     text.resize(end);
@@ -79,10 +79,10 @@ const Corpus& GetCorpus(int which) {
     auto it = corpora.find(which);
     if (it != corpora.end()) return it->second;
     Corpus c;
-    if (which == 0) c.utf8 = Trim(CatalogueText({}));
-    if (which == 1) c.utf8 = Trim(LicenceText());
+    if (which == 0) c.utf8 = trim(catalogueText({}));
+    if (which == 1) c.utf8 = trim(licenceText());
     if (which == 2) {
-        c.utf8 = Trim(CatalogueText(
+        c.utf8 = trim(catalogueText(
             {"ru", "uk", "bg", "el", "ja", "ko", "zh_CN", "zh_TW", "ar", "he", "hi", "th"}));
     }
     TEncodingConverter* decoder = NEWUTF8TOUNICODEENCODINGCONVERTER();
@@ -99,33 +99,33 @@ const Corpus& GetCorpus(int which) {
 
 const char* kCorpusNames[] = {"catalogues", "licences", "non-latin"};
 
-void SetCounters(benchmark::State& state, size_t bytes) {
-    SetBytes(state, bytes);
+void setCounters(benchmark::State& state, size_t bytes) {
+    setBytes(state, bytes);
     state.SetLabel(kCorpusNames[state.range(0)]);
 }
 
 void BM_Utf8ToUcs2_Core(benchmark::State& state) {
     const Corpus& c = GetCorpus(static_cast<int>(state.range(0)));
-    RunConverter(state, NEWUTF8TOUNICODEENCODINGCONVERTER(), c.utf8, c.ucs2.size());
-    SetCounters(state, c.utf8.size());
+    runConverter(state, NEWUTF8TOUNICODEENCODINGCONVERTER(), c.utf8, c.ucs2.size());
+    setCounters(state, c.utf8.size());
 }
 
 void BM_Ucs2ToUtf8_Core(benchmark::State& state) {
     const Corpus& c = GetCorpus(static_cast<int>(state.range(0)));
-    RunConverter(state, NEWUNICODETOUTF8ENCODINGCONVERTER(), c.ucs2, c.utf8.size());
-    SetCounters(state, c.utf8.size());
+    runConverter(state, NEWUNICODETOUTF8ENCODINGCONVERTER(), c.ucs2, c.utf8.size());
+    setCounters(state, c.utf8.size());
 }
 
 void BM_Utf8ToUcs2_Iconv(benchmark::State& state) {
     const Corpus& c = GetCorpus(static_cast<int>(state.range(0)));
-    RunIconv(state, "UTF-8", "UCS-2LE", c.utf8, c.ucs2.size());
-    SetCounters(state, c.utf8.size());
+    runIconv(state, "UTF-8", "UCS-2LE", c.utf8, c.ucs2.size());
+    setCounters(state, c.utf8.size());
 }
 
 void BM_Ucs2ToUtf8_Iconv(benchmark::State& state) {
     const Corpus& c = GetCorpus(static_cast<int>(state.range(0)));
-    RunIconv(state, "UCS-2LE", "UTF-8", c.ucs2, c.utf8.size());
-    SetCounters(state, c.utf8.size());
+    runIconv(state, "UCS-2LE", "UTF-8", c.ucs2, c.utf8.size());
+    setCounters(state, c.utf8.size());
 }
 
 BENCHMARK(BM_Utf8ToUcs2_Core)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
@@ -133,7 +133,7 @@ BENCHMARK(BM_Utf8ToUcs2_Iconv)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrose
 BENCHMARK(BM_Ucs2ToUtf8_Core)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Ucs2ToUtf8_Iconv)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
-void PrintRatios(const RatioReporter& reporter) {
+void printRatios(const RatioReporter& reporter) {
     std::printf("\niconv CPU time / core CPU time (above 1: the core is faster)\n");
     for (const char* direction : {"Utf8ToUcs2", "Ucs2ToUtf8"}) {
         for (int corpus = 0; corpus < 3; ++corpus) {
@@ -157,7 +157,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    PrintRatios(reporter);
+    printRatios(reporter);
     benchmark::Shutdown();
     return 0;
 }

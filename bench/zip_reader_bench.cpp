@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "res_zip.h"
+#include "vqtest/temp_dir.h"
 #include "wall_time.h"
 
 namespace {
@@ -30,8 +31,12 @@ std::string output(const std::string& command) {
 }  // namespace
 
 int main() {
-    char folder[] = "/tmp/vqzipbench.XXXXXX";
-    const std::string dir = mkdtemp(folder);
+    const vqtest::TempDir folder("vqzipbench");
+    if (folder.path().empty()) {
+        std::fprintf(stderr, "no private folder\n");
+        return 1;
+    }
+    const std::string& dir = folder.path();
     const std::string jar = dir + "/bench.jar";
     if (vqbench::run(std::string(VQ_PYTHON " ") + VQ_ARCHIVE_PEER + " bench " + dir + " 10000") !=
         0) {
@@ -84,6 +89,5 @@ int main() {
     std::printf("Python zipfile       %.4f s\n", p);
     std::printf("ratio to the best peer (%s): %.2f\n", u < p ? "unzip -p" : "Python zipfile",
                 o / best);
-    vqbench::run("rm -rf " + dir);
     return 0;
 }

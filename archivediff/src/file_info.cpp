@@ -7,10 +7,10 @@
 #include <unistd.h>
 
 FileKind kindOf(mode_t mode) {
-    if (S_ISDIR(mode)) return FileKind::Directory;
-    if (S_ISLNK(mode)) return FileKind::Link;
-    if (S_ISCHR(mode) || S_ISBLK(mode)) return FileKind::Device;
-    return FileKind::Other;
+    if (S_ISDIR(mode)) return FileKind::kDirectory;
+    if (S_ISLNK(mode)) return FileKind::kLink;
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return FileKind::kDevice;
+    return FileKind::kOther;
 }
 
 bool lookUp(const std::string& path, struct stat& st) {
@@ -57,13 +57,13 @@ bool metadataDiffers(const struct stat& a, const struct stat& b, const std::stri
                      const std::string& pathB) {
     if (a.st_mode != b.st_mode || a.st_uid != b.st_uid || a.st_gid != b.st_gid) return true;
     switch (kindOf(a.st_mode)) {
-        case FileKind::Directory:
+        case FileKind::kDirectory:
             return false;
-        case FileKind::Link:
+        case FileKind::kLink:
             return readLinkTarget(pathA) != readLinkTarget(pathB);
-        case FileKind::Device:
+        case FileKind::kDevice:
             return a.st_mtime != b.st_mtime;
-        case FileKind::Other:
+        case FileKind::kOther:
             return a.st_mtime != b.st_mtime || a.st_size != b.st_size;
     }
     return false;

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-enum class FileKind { Directory, Link, Device, Other };
+enum class FileKind { kDirectory, kLink, kDevice, kOther };
 
 FileKind kindOf(mode_t mode);
 

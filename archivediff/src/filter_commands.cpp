@@ -31,7 +31,7 @@ int sort_list(const Args& args) {
         std::optional<FilterEntry> entry = parseFilterEntry(lines.line());
         if (!entry) continue;
         size_t pos = table.find(entry->name);
-        if (pos == FilterTable::npos) {
+        if (pos == FilterTable::kNotFound) {
             table.insert(entry->name, entry->type);
             continue;
         }

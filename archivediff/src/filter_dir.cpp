@@ -21,7 +21,7 @@ class TreeFilter {
 
     void browse_dir(const std::string& name) {
         size_t pos = table_.find(name);
-        if (pos != FilterTable::npos) {
+        if (pos != FilterTable::kNotFound) {
             char type = table_.type(pos);
             if (type == '-') return;
             table_.setType(pos, '-');
@@ -41,7 +41,7 @@ class TreeFilter {
   private:
     void visitChild(const std::string& child) {
         size_t pos = table_.find(child);
-        if (pos != FilterTable::npos) {
+        if (pos != FilterTable::kNotFound) {
             char type = table_.type(pos);
             if (type == '-') return;
             if (type == '.') {

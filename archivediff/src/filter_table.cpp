@@ -59,7 +59,7 @@ size_t FilterTable::find(std::string_view name) const {
     for (size_t pos = begin; pos < end; ++pos) {
         if (sameName(entries_[pos].name, name.data(), name.size())) return pos;
     }
-    return npos;
+    return kNotFound;
 }
 
 FilterTable::Decision FilterTable::decide(std::string_view name) const {

@@ -11,7 +11,7 @@
 
 class FilterTable {
   public:
-    static constexpr size_t npos = static_cast<size_t>(-1);
+    static constexpr size_t kNotFound = static_cast<size_t>(-1);
 
     FilterTable() = default;
     ~FilterTable();
@@ -20,15 +20,15 @@ class FilterTable {
 
     // Inserts at the front of the name's length group; duplicates are kept.
     void insert(std::string_view name, char type);
-    // Position of the first entry of the name's group with that name, or npos.
+    // Position of the first entry of the name's group with that name, or kNotFound.
     size_t find(std::string_view name) const;
 
     // The entry that decides about a name: its own, or else that of the nearest listed ancestor
     // (the name cut at its last "/", repeatedly; an empty part before the "/" stands for "/").
     struct Decision {
-        size_t pos = npos;
+        size_t pos = kNotFound;
         bool own = false;
-        bool found() const { return pos != npos; }
+        bool found() const { return pos != kNotFound; }
     };
     Decision decide(std::string_view name) const;
 
@@ -46,7 +46,7 @@ class FilterTable {
     // The listed type of a name, or '\0' when it is not listed.
     char typeOf(std::string_view name) const {
         size_t pos = find(name);
-        return pos == npos ? '\0' : type(pos);
+        return pos == kNotFound ? '\0' : type(pos);
     }
 
   private:

@@ -23,8 +23,6 @@ class LineReader {
     // calls); false at the end of the input. A read error goes to the failure handler.
     bool next();
     std::string_view line() const { return std::string_view(buf_, len_); }
-    // The line as a NUL-terminated string.
-    const char* c_str() const { return buf_; }
 
   private:
     FILE* in_;

@@ -46,7 +46,7 @@ void StateChecker::reportNewNames(std::string_view dir) {
         std::string child = childName(dir, entry);
         char type = filter_.typeOf(child);
         if (type == '.' || type == '-') continue;
-        if (seen_.find(child) != FilterTable::npos) continue;
+        if (seen_.find(child) != FilterTable::kNotFound) continue;
         writeLine("new ", child);
     }
 }

@@ -30,18 +30,18 @@ void writeStateLine(std::string_view name, std::string_view tag, const std::stri
     writeField(encodeNumber(st.st_uid));
     writeField(encodeNumber(st.st_gid));
     switch (kindOf(st.st_mode)) {
-        case FileKind::Directory:
+        case FileKind::kDirectory:
             writeField("d");
             break;
-        case FileKind::Link:
+        case FileKind::kLink:
             writeField("l");
             writeField(readLinkTarget(path));
             break;
-        case FileKind::Device:
+        case FileKind::kDevice:
             writeField(encodeNumber(low32(st.st_mtime)));
             writeField("");
             break;
-        case FileKind::Other:
+        case FileKind::kOther:
             writeField(encodeNumber(low32(st.st_mtime)));
             writeField(encodeNumber(low32(st.st_size)));
             break;

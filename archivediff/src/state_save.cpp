@@ -26,7 +26,7 @@ class StateWalk {
     void name_state_save(const std::string& name) {
         bool walkRoot = false;
         size_t pos = table_.find(name);
-        if (pos != FilterTable::npos) {
+        if (pos != FilterTable::kNotFound) {
             char type = table_.type(pos);
             if (type == '-') return;
             if (type == '.') {
@@ -72,7 +72,7 @@ class StateWalk {
   private:
     void saveEntry(const std::string& child) {
         size_t pos = table_.find(child);
-        if (pos == FilterTable::npos) {
+        if (pos == FilterTable::kNotFound) {
             recorder_.file_state_save(child);
             return;
         }

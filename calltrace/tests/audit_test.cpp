@@ -15,22 +15,22 @@ namespace {
 class CalltraceAudit : public testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(vqtest::fileExists(tracer));
-        ASSERT_TRUE(vqtest::fileExists(interceptors));
+        ASSERT_TRUE(vqtest::fileExists(tracer_));
+        ASSERT_TRUE(vqtest::fileExists(interceptors_));
     }
 
     vqtest::CommandResult traced(const std::string& settings, const std::string& arguments = "") {
-        return vqtest::runCommand("LD_AUDIT=" + vqtest::quote(tracer) +
-                                  " WENDROP_ABI_DIR=" + vqtest::quote(abiDir) +
-                                  " WENDROP_OUTPUT=" + vqtest::quote(trace) + " " + settings + " " +
-                                  vqtest::quote(VQ_PROGRAM_PESSARK_FIRST_TRY) + " " + arguments);
+        return vqtest::runCommand(
+            "LD_AUDIT=" + vqtest::quote(tracer_) + " WENDROP_ABI_DIR=" + vqtest::quote(abiDir_) +
+            " WENDROP_OUTPUT=" + vqtest::quote(trace_) + " " + settings + " " +
+            vqtest::quote(VQ_PROGRAM_PESSARK_FIRST_TRY) + " " + arguments);
     }
 
-    const std::string tracer = PLAIN_TRACER;
-    const std::string interceptors = PLAIN_INTERCEPTORS;
-    const std::string abiDir = interceptors.substr(0, interceptors.rfind('/'));
-    vqtest::TempDir dir{"calltrace-audit"};
-    std::string trace = dir / "trace.txt";
+    const std::string tracer_ = PLAIN_TRACER;
+    const std::string interceptors_ = PLAIN_INTERCEPTORS;
+    const std::string abiDir_ = interceptors_.substr(0, interceptors_.rfind('/'));
+    vqtest::TempDir dir_{"calltrace-audit"};
+    std::string trace_ = dir_ / "trace.txt";
 };
 
 const char kTraced[] =
@@ -49,7 +49,7 @@ TEST_F(CalltraceAudit, TracedCallsGoToTheFileAndTheProgramRunsAsBefore) {
     const vqtest::CommandResult run = traced(kTraced);
     EXPECT_EQ(run.status, plain.status);
     EXPECT_EQ(run.out, plain.out);
-    EXPECT_EQ(vqtest::readFile(trace),
+    EXPECT_EQ(vqtest::readFile(trace_),
               "certlib_init(type = 0x7, param = 0xffffffff)\n"
               "ssh_time() = 0x2\n"
               "ssh_readable_time_string(input_time = 0x2, local_time = 0x0) = \"Thu Jan \"\n"
@@ -59,7 +59,7 @@ TEST_F(CalltraceAudit, TracedCallsGoToTheFileAndTheProgramRunsAsBefore) {
 TEST_F(CalltraceAudit, VerboseAddsThePrintersLines) {
     const vqtest::CommandResult run = traced(std::string(kTraced) + " WENDROP_VERBOSE=1");
     EXPECT_EQ(run.status, 3);
-    EXPECT_EQ(vqtest::readFile(trace),
+    EXPECT_EQ(vqtest::readFile(trace_),
               "certlib_init(type = 0x7, param = 0xffffffff)\n"
               "  type = 7\n"
               "  param = -1\n"
@@ -76,7 +76,7 @@ TEST_F(CalltraceAudit, VerboseAddsThePrintersLines) {
 TEST_F(CalltraceAudit, WithoutAListEveryFunctionIsTraced) {
     const vqtest::CommandResult run = traced("WENDROP_STRSIZE=40");
     EXPECT_EQ(run.status, 3);
-    EXPECT_EQ(vqtest::readFile(trace),
+    EXPECT_EQ(vqtest::readFile(trace_),
               "ssh_event_loop_initialize()\n"
               "certlib_init(type = 0x7, param = 0xffffffff)\n"
               "ssh_time() = 0x2\n"
@@ -92,7 +92,7 @@ TEST_F(CalltraceAudit, BoundAtStartUpTheLinesLackTheTracersOpener) {
     const vqtest::CommandResult run = traced(std::string("LD_BIND_NOW=1 ") + kTraced);
     EXPECT_EQ(run.status, 3);
     EXPECT_EQ(run.out, vqtest::runCommand(vqtest::quote(VQ_PROGRAM_PESSARK_FIRST_TRY)).out);
-    EXPECT_EQ(vqtest::readFile(trace),
+    EXPECT_EQ(vqtest::readFile(trace_),
               "type = 0x7, param = 0xffffffff)\n"
               ") = 0x2\n"
               "input_time = 0x2, local_time = 0x0) = \"Thu Jan \"\n"

@@ -433,37 +433,37 @@ void watchPrinter(const char* type, int level, void* address, void* context) {
 class CalltraceVerbose : public testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_EQ(session.loadError(), "");
-        tolvane_test_observe(watchPrinter, &watch);
+        ASSERT_EQ(session_.loadError(), "");
+        tolvane_test_observe(watchPrinter, &watch_);
     }
 
-    TraceSession session;
-    PrinterWatch watch;
+    TraceSession session_;
+    PrinterWatch watch_;
 };
 
 TEST_F(CalltraceVerbose, LabelsEachParameterAndPrintsItThroughThePrinter) {
-    callTraced(session, "certlib_init", certlib_init, 1, 7, -1);
-    EXPECT_EQ(session.text(), "type = 0x7, param = 0xffffffff)\n  type = 7\n  param = -1\n");
-    ASSERT_EQ(watch.calls.size(), 2U);
-    EXPECT_EQ(watch.calls[0].type, "int");
-    EXPECT_EQ(watch.calls[1].value, 0xffffffffU);
+    callTraced(session_, "certlib_init", certlib_init, 1, 7, -1);
+    EXPECT_EQ(session_.text(), "type = 0x7, param = 0xffffffff)\n  type = 7\n  param = -1\n");
+    ASSERT_EQ(watch_.calls.size(), 2U);
+    EXPECT_EQ(watch_.calls[0].type, "int");
+    EXPECT_EQ(watch_.calls[1].value, 0xffffffffU);
 }
 
 TEST_F(CalltraceVerbose, SshTimeShowsLow32BitsInTheLineButHandsThePrinterAll64) {
-    watch.eightByteTypes = {"SshTime"};
+    watch_.eightByteTypes = {"SshTime"};
     pessark_fake_set_result("ssh_time", 0x123456789abcdef0ULL);
-    EXPECT_EQ(callTraced(session, "ssh_time", ssh_time, 1), 0x123456789abcdef0LL);
-    EXPECT_EQ(session.text(), ") = 0x9abcdef0\n  return = 1311768467463790320\n");
-    ASSERT_EQ(watch.calls.size(), 1U);
-    EXPECT_EQ(watch.calls[0].type, "SshTime");
-    EXPECT_EQ(watch.calls[0].level, 0);
-    EXPECT_EQ(watch.calls[0].value, 0x123456789abcdef0ULL);
+    EXPECT_EQ(callTraced(session_, "ssh_time", ssh_time, 1), 0x123456789abcdef0LL);
+    EXPECT_EQ(session_.text(), ") = 0x9abcdef0\n  return = 1311768467463790320\n");
+    ASSERT_EQ(watch_.calls.size(), 1U);
+    EXPECT_EQ(watch_.calls[0].type, "SshTime");
+    EXPECT_EQ(watch_.calls[0].level, 0);
+    EXPECT_EQ(watch_.calls[0].value, 0x123456789abcdef0ULL);
 }
 
 TEST_F(CalltraceVerbose, ReadableTimeStringShowsTheWholeTimeAndTheString) {
     pessark_fake_set_result("ssh_readable_time_string", address(kTimeText));
-    callTraced(session, "ssh_readable_time_string", ssh_readable_time_string, 1, 0x100000002LL, 1);
-    EXPECT_EQ(session.text(),
+    callTraced(session_, "ssh_readable_time_string", ssh_readable_time_string, 1, 0x100000002LL, 1);
+    EXPECT_EQ(session_.text(),
               "input_time = 0x2, local_time = 0x1) = \"Thu Jan  1 00:00:00 1970\"\n"
               "  input_time = 4294967298\n"
               "  local_time = 1\n"
@@ -471,19 +471,19 @@ TEST_F(CalltraceVerbose, ReadableTimeStringShowsTheWholeTimeAndTheString) {
 }
 
 TEST_F(CalltraceVerbose, NothingToShowWritesTheClosingParenthesisOnly) {
-    callTraced(session, "ssh_event_loop_run", ssh_event_loop_run, 1);
-    EXPECT_EQ(session.text(), ")\n");
-    EXPECT_TRUE(watch.calls.empty());
+    callTraced(session_, "ssh_event_loop_run", ssh_event_loop_run, 1);
+    EXPECT_EQ(session_.text(), ")\n");
+    EXPECT_TRUE(watch_.calls.empty());
 }
 
 TEST_F(CalltraceVerbose, PointersGoToThePrinterAsThemselvesAtTheirLevel) {
     pessark_fake_set_result("certlib_get_x509_pattern", 1);
-    callTraced(session, "certlib_get_x509_pattern", certlib_get_x509_pattern, 1,
+    callTraced(session_, "certlib_get_x509_pattern", certlib_get_x509_pattern, 1,
                handle<SshX509Certificate>(0x30), handle<char***>(0x40));
-    callTraced(session, "ssh_x509_cert_set_quenthal_comment", ssh_x509_cert_set_quenthal_comment, 1,
-               handle<SshX509Certificate>(0x500), handle<SshX509ExtQuenthalComment*>(0x600), 0);
-    ASSERT_EQ(watch.calls.size(), 6U);
-    const std::string text = session.text();
+    callTraced(session_, "ssh_x509_cert_set_quenthal_comment", ssh_x509_cert_set_quenthal_comment,
+               1, handle<SshX509Certificate>(0x500), handle<SshX509ExtQuenthalComment*>(0x600), 0);
+    ASSERT_EQ(watch_.calls.size(), 6U);
+    const std::string text = session_.text();
     EXPECT_NE(text.find("  cert_array = char level 3 at 0x40\n  return = 1\n"), std::string::npos)
         << text;
     EXPECT_NE(text.find("  comment = SshX509ExtQuenthalComment level 1 at 0x600\n  critical = 0\n"),
@@ -492,30 +492,30 @@ TEST_F(CalltraceVerbose, PointersGoToThePrinterAsThemselvesAtTheirLevel) {
 }
 
 TEST_F(CalltraceVerbose, NamedCallbackAndVaListGoFromTheParametersAddress) {
-    watch.eightByteTypes = {"SshLogCallback", "va_list"};
-    callTraced(session, "ssh_log_register_callback", ssh_log_register_callback, 1,
+    watch_.eightByteTypes = {"SshLogCallback", "va_list"};
+    callTraced(session_, "ssh_log_register_callback", ssh_log_register_callback, 1,
                handle<SshLogCallback>(0x1000), handle<void*>(0x50));
-    auto interceptor = session.install("ssh_vsnprintf", ssh_vsnprintf, 1);
+    auto interceptor = session_.install("ssh_vsnprintf", ssh_vsnprintf, 1);
     ASSERT_NE(interceptor, nullptr);
     char str[8] = "";
     callWithArguments(interceptor, str, sizeof str, "%d", 1);
     const unsigned long long ap = pessark_fake_last_call()->args[3];
-    ASSERT_EQ(watch.calls.size(), 7U);
-    EXPECT_EQ(watch.calls[0].type, "SshLogCallback");
-    EXPECT_EQ(watch.calls[0].level, 0);
-    EXPECT_EQ(watch.calls[0].value, 0x1000U);
-    EXPECT_EQ(watch.calls[1].type, "void");
-    EXPECT_EQ(watch.calls[1].address, handle<void*>(0x50));
-    EXPECT_EQ(watch.calls[5].type, "va_list");
-    EXPECT_EQ(watch.calls[5].level, 0);
-    EXPECT_EQ(watch.calls[5].value, ap);
+    ASSERT_EQ(watch_.calls.size(), 7U);
+    EXPECT_EQ(watch_.calls[0].type, "SshLogCallback");
+    EXPECT_EQ(watch_.calls[0].level, 0);
+    EXPECT_EQ(watch_.calls[0].value, 0x1000U);
+    EXPECT_EQ(watch_.calls[1].type, "void");
+    EXPECT_EQ(watch_.calls[1].address, handle<void*>(0x50));
+    EXPECT_EQ(watch_.calls[5].type, "va_list");
+    EXPECT_EQ(watch_.calls[5].level, 0);
+    EXPECT_EQ(watch_.calls[5].value, ap);
 }
 
 TEST_F(CalltraceVerbose, ConnectIpsecWritesThirteenLabelledLinesAndTheResult) {
-    watch.eightByteTypes = {"SshIkeServerContext", "SshIkeNegotiation", "SshIkePayloadID",
-                            "SshIkeNotify"};
+    watch_.eightByteTypes = {"SshIkeServerContext", "SshIkeNegotiation", "SshIkePayloadID",
+                             "SshIkeNotify"};
     pessark_fake_set_result("ssh_ike_connect_ipsec", 3);
-    callTraced(session, "ssh_ike_connect_ipsec", ssh_ike_connect_ipsec, 1,
+    callTraced(session_, "ssh_ike_connect_ipsec", ssh_ike_connect_ipsec, 1,
                handle<SshIkeServerContext>(0x1), handle<SshIkeNegotiation*>(0x2),
                handle<SshIkeNegotiation>(0x3), kLocal, kRemote, handle<SshIkePayloadID>(0x6),
                handle<SshIkePayloadID>(0x7), 8, handle<SshIkePayloadSA*>(0x9), handle<void*>(0xa),
@@ -543,13 +543,13 @@ TEST_F(CalltraceVerbose, ConnectIpsecWritesThirteenLabelledLinesAndTheResult) {
         {"void", 1, 0xd, "void level 1 at 0xd"},
         {"SshIkeErrorCode", 0, 3, nullptr},
     };
-    ASSERT_EQ(watch.calls.size(), 14U);
+    ASSERT_EQ(watch_.calls.size(), 14U);
     std::string text =
         "arg0 = 0x1, arg1 = 0x2, arg2 = 0x3, arg3 = \"local\", arg4 = \"remote\", arg5 = 0x6, "
         "arg6 = 0x7, arg7 = 0x8, arg8 = 0x9, arg9 = 0xa, arg10 = 0xb, arg11 = 0xc, arg12 = 0xd) = "
         "0x3\n";
     for (size_t i = 0; i < 14; ++i) {
-        const PrinterCall& call = watch.calls[i];
+        const PrinterCall& call = watch_.calls[i];
         EXPECT_EQ(call.type, expected[i].type) << i;
         EXPECT_EQ(call.level, expected[i].level) << i;
         EXPECT_EQ(call.level == 0 ? call.value : address(call.address), expected[i].value) << i;
@@ -559,7 +559,7 @@ TEST_F(CalltraceVerbose, ConnectIpsecWritesThirteenLabelledLinesAndTheResult) {
                     : std::string(expected[i].type) + " level 0 at " + hex(call.address);
         text += "\n";
     }
-    EXPECT_EQ(session.text(), text);
+    EXPECT_EQ(session_.text(), text);
 }
 
 // ---- nesting ----

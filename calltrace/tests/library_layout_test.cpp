@@ -41,12 +41,12 @@ struct Symbol {
 };
 
 std::vector<Symbol> symbols(const std::string& table) {
-    static const std::regex row(
+    static const std::regex kRow(
         R"(^\s*\d+:\s+[0-9a-f]+\s+\d+\s+(\S+)\s+(\S+)\s+\S+\s+(\S+)\s+(\S+))");
     std::vector<Symbol> result;
     for (const std::string& line : lines(table)) {
         std::smatch m;
-        if (std::regex_search(line, m, row)) result.push_back({m[1], m[2], m[3], m[4]});
+        if (std::regex_search(line, m, kRow)) result.push_back({m[1], m[2], m[3], m[4]});
     }
     return result;
 }

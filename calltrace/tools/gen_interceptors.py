@@ -351,10 +351,10 @@ def write_fake(rows):
 #include "pessark_fake.h"
 #include "pessark_fake_internal.h"
 
-const char* const pessark_fake_names[] = {{
+const char* const PESSARK_FAKE_NAMES[] = {{
 {names}
 }};
-const int pessark_fake_count = {len(rows)};
+const int PESSARK_FAKE_COUNT = {len(rows)};
 unsigned long long pessark_fake_results[{len(rows)}];
 
 {body}

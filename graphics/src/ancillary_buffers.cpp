@@ -98,7 +98,8 @@ AncillaryBuffer* in_file(DgaBuffer buffer) {
 // A window record that may grab buffers (one the client grabbed from the server, drawing into the
 // window), with its display and window; null otherwise.
 WinRecord* grabbing_record(DgaRecordHead* record, int kind, Display** dpy, Window* window) {
-    if (!record || record->kind != 0 || kind < 0 || kind >= abuf::kKinds) return nullptr;
+    if (!record || record->kind != glanthe::kWindowRecord || kind < 0 || kind >= abuf::kKinds)
+        return nullptr;
     WinRecord* r = win_record(record);
     if (member_of(r) != kWindowMember) return nullptr;  // buffers belong to the window itself
     if (!_dga_is_X_window(r->token, dpy, window)) return nullptr;
@@ -185,7 +186,7 @@ int dga_draw_ungrab_buffer(DgaRecordHead* record, int kind) {
 int dga_draw_get_buffers(DgaRecordHead* record, DgaBuffer** buffers) {
     using namespace glanthe;
     if (buffers) *buffers = nullptr;
-    if (!record || record->kind != 0) return 0;
+    if (!record || record->kind != glanthe::kWindowRecord) return 0;
     WinRecord* r = win_record(record);
     refresh(r);
     int n = 0;
@@ -197,7 +198,7 @@ int dga_draw_get_buffers(DgaRecordHead* record, DgaBuffer** buffers) {
 }
 
 int dga_draw_bufferchg(DgaRecordHead* record) {
-    if (!record || record->kind != 0) return 0;
+    if (!record || record->kind != glanthe::kWindowRecord) return 0;
     WinRecord* r = glanthe::win_record(record);
     return r->page && glanthe::load32(r->page, abuf::kGeneration) != 0 ? 1 : 0;
 }
@@ -205,7 +206,7 @@ int dga_draw_bufferchg(DgaRecordHead* record) {
 void dga_draw_buffer_swap(DgaRecordHead* record, void (*function)(DgaRecordHead*)) {
     if (!record) return;
     if (function) function(record);
-    if (record->kind != 0) return;
+    if (record->kind != glanthe::kWindowRecord) return;
     WinRecord* r = glanthe::win_record(record);
     if (!glanthe::names_swap_buffer(r)) return;
     uint32_t next = glanthe::load32(r->page, abuf::kSwapCounter) + 1;
@@ -214,7 +215,7 @@ void dga_draw_buffer_swap(DgaRecordHead* record, void (*function)(DgaRecordHead*
 }
 
 int dga_draw_swap_check(DgaRecordHead* record) {
-    if (!record || record->kind != 0) return 0;
+    if (!record || record->kind != glanthe::kWindowRecord) return 0;
     WinRecord* r = glanthe::win_record(record);
     if (!glanthe::names_swap_buffer(r)) return 0;
     uint32_t now = glanthe::load32(r->page, abuf::kSwapCounter);

@@ -8,7 +8,7 @@ namespace glanthe {
 namespace {
 
 WinRecord* drawing_into_window(DgaRecordHead* rec) {
-    if (!rec || rec->kind != 0) return nullptr;
+    if (!rec || rec->kind != glanthe::kWindowRecord) return nullptr;
     WinRecord* r = win_record(rec);
     return member_of(r) == kWindowMember ? r : nullptr;
 }
@@ -16,7 +16,7 @@ WinRecord* drawing_into_window(DgaRecordHead* rec) {
 // What the switching functions answer without double buffering: 1 for a pixmap, else the index of
 // the buffer the record draws into.
 int no_buffers(DgaRecordHead* rec) {
-    if (!rec || rec->kind != 0) return 1;
+    if (!rec || rec->kind != glanthe::kWindowRecord) return 1;
     return member_of(win_record(rec));
 }
 

@@ -81,7 +81,7 @@ int XDgaUnGrabDrawable(DgaRecordHead* record) {
     if (!record) return 0;
     glanthe::GlobalLock hold;
     // Only a record made by XDgaGrabDrawable is given back here; a plain grab's is not.
-    if (record->kind == 1) {
+    if (record->kind == glanthe::kPixmapRecord) {
         glanthe::PixRecord* p = glanthe::pix_record(record);
         if (!p->as_drawable) return 0;
         Display* dpy = p->display;
@@ -90,7 +90,7 @@ int XDgaUnGrabDrawable(DgaRecordHead* record) {
         glanthe::pixlist_free(dpy, d);
         return glanthe::ungrab_draw_request(dpy, d);
     }
-    if (record->kind != 0) return 0;
+    if (record->kind != glanthe::kWindowRecord) return 0;
     glanthe::WinRecord* r = glanthe::win_record(record);
     if (!r->display || !r->drawable.active) return 0;
     Display* dpy = r->display;

@@ -11,10 +11,10 @@ namespace glanthe {
 namespace {
 
 WinRecord* window_of(DgaRecordHead* rec) {
-    return rec && rec->kind == 0 ? win_record(rec) : nullptr;
+    return rec && rec->kind == glanthe::kWindowRecord ? win_record(rec) : nullptr;
 }
 bool is_pixmap(const DgaRecordHead* rec) {
-    return rec && rec->kind == 1;
+    return rec && rec->kind == glanthe::kPixmapRecord;
 }
 
 // What the window half answers for.

@@ -3,6 +3,7 @@
 // flags and through the record's notifications. Values the page gives to select a member are
 // checked: one that points outside the set makes the update report the drawable as gone.
 #include <new>
+#include <optional>
 
 #include "glanthe_int.h"
 #include "pix_record.h"
@@ -367,7 +368,7 @@ void init_drawable_state(WinRecord* r) {
     d.clip_seq = *r->clip_counter;
     d.curs_seq = *r->cursor_counter;
     d.rtn_seq = load32(r->rtn.change_counter, 0);
-    r->head.kind = 0;
+    r->head.kind = glanthe::kWindowRecord;
     r->head.update = dgai_mbsmemb_update;
     r->head.unlock = dgai_unlock;
 }
@@ -377,14 +378,13 @@ int mbsmemb_update(DgaRecordHead* head, short index) {
     bool threaded = __atomic_load_n(&dgaMTOn, __ATOMIC_ACQUIRE) && head->mutex;
     bool valid = index >= kWindowMember && index < kMaxBuffers;
     uint32_t* seen_under_mutex = valid ? &r->mt_last[index + 1] : nullptr;
+    // Under threads the update runs holding the token's mutex and then the window lock, given up
+    // in the opposite order on the way out.
+    MutexLock token(threaded ? head->mutex : nullptr);
+    std::optional<PageLock> window;
     if (threaded) {
-        pthread_mutex_lock(head->mutex);
-        take_lock(head->lock_depth, head->lock_page);
-        if (seen_under_mutex && *seen_under_mutex == load32(head->change_counter, 0)) {
-            drop_lock(head->lock_depth, head->unlock_page);
-            pthread_mutex_unlock(head->mutex);
-            return 0;
-        }
+        window.emplace(head->lock_depth, head->lock_page, head->unlock_page);
+        if (seen_under_mutex && *seen_under_mutex == load32(head->change_counter, 0)) return 0;
     }
     int flags;
     {
@@ -402,8 +402,6 @@ int mbsmemb_update(DgaRecordHead* head, short index) {
             *seen_under_mutex = *last;
             *last = load32(head->change_counter, 0) - 1;
         }
-        drop_lock(head->lock_depth, head->unlock_page);
-        pthread_mutex_unlock(head->mutex);
     }
     return flags;
 }
@@ -417,18 +415,24 @@ namespace wx = glanthe::wx;
 extern "C" {
 
 int dgai_mbsmemb_update(DgaRecordHead* record, short index) {
-    if (!record || record->kind != 0 || !glanthe::win_record(record)->drawable.active) return 0;
+    if (!record || record->kind != glanthe::kWindowRecord ||
+        !glanthe::win_record(record)->drawable.active)
+        return 0;
     return glanthe::mbsmemb_update(record, index);
 }
 
 int dgai_win_update(DgaRecordHead* record, short /*index*/) {
-    if (!record || record->kind != 0 || !glanthe::win_record(record)->drawable.active) return 0;
+    if (!record || record->kind != glanthe::kWindowRecord ||
+        !glanthe::win_record(record)->drawable.active)
+        return 0;
     glanthe::GlobalLock hold;
     return glanthe::window_update(glanthe::win_record(record));
 }
 
 int dgai_mbuf_update(DgaRecordHead* record, short /*index*/) {
-    if (!record || record->kind != 0 || !glanthe::win_record(record)->drawable.active) return 0;
+    if (!record || record->kind != glanthe::kWindowRecord ||
+        !glanthe::win_record(record)->drawable.active)
+        return 0;
     glanthe::GlobalLock hold;
     return glanthe::buffer_update(glanthe::win_record(record));
 }
@@ -439,7 +443,7 @@ void dgai_unlock(DgaRecordHead* record) {
 
 DgaMbufset dgai_mbufset_create(DgaRecordHead* record) {
     using namespace glanthe;
-    if (!record || record->kind != 0) return nullptr;
+    if (!record || record->kind != glanthe::kWindowRecord) return nullptr;
     WinRecord* r = win_record(record);
     GlobalLock hold;
     int16_t count = static_cast<int16_t>(load16(r->page, wx::kBufferCount));
@@ -495,7 +499,7 @@ void dgai_mbufset_destroy(DgaMbufset set) {
 
 int dgai_win_initMbufset(DgaRecordHead* record) {
     using namespace glanthe;
-    if (!record || record->kind != 0) return 0;
+    if (!record || record->kind != glanthe::kWindowRecord) return 0;
     WinRecord* r = win_record(record);
     if (!load8(r->page, wx::kMbPresent)) return 1;
     MultibufferSet* s;

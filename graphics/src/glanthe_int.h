@@ -156,13 +156,29 @@ size_t window_count();
 // Whether the window-lock device was opened, for tests.
 bool winlock_device_open();
 
-// RAII holder of dgaGlobalMutex.
-class GlobalLock {
+// What a record is (DgaRecordHead's kind, published as 0 and 1).
+enum RecordKind : int { kWindowRecord = 0, kPixmapRecord = 1 };
+
+// Holds a mutex for a scope; none when given null (a lock taken only under threads).
+class MutexLock {
   public:
-    GlobalLock() { pthread_mutex_lock(&dgaGlobalMutex); }
-    ~GlobalLock() { pthread_mutex_unlock(&dgaGlobalMutex); }
-    GlobalLock(const GlobalLock&) = delete;
-    GlobalLock& operator=(const GlobalLock&) = delete;
+    explicit MutexLock(pthread_mutex_t* mutex) : mutex_(mutex) {
+        if (mutex_) pthread_mutex_lock(mutex_);
+    }
+    ~MutexLock() {
+        if (mutex_) pthread_mutex_unlock(mutex_);
+    }
+    MutexLock(const MutexLock&) = delete;
+    MutexLock& operator=(const MutexLock&) = delete;
+
+  private:
+    pthread_mutex_t* mutex_;
+};
+
+// Holds dgaGlobalMutex for a scope.
+class GlobalLock : public MutexLock {
+  public:
+    GlobalLock() : MutexLock(&dgaGlobalMutex) {}
 };
 
 }  // namespace glanthe

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <new>
+#include <optional>
 
 #include "glanthe_int.h"
 #include "pix_record.h"
@@ -111,7 +112,7 @@ uint8_t* find_pixmap(uint8_t* file, Pixmap pix, int* entry) {
 
 void fill_record(PixRecord* p, ShpxEntry* e, uint8_t* h, int entry, int token, Display* dpy,
                  Pixmap pix) {
-    p->head.kind = 1;
+    p->head.kind = glanthe::kPixmapRecord;
     p->head.change_counter = field32(h, pxmp::kChangeCounter);
     p->head.last_change = load32(h, pxmp::kChangeCounter);
     p->head.mutex = &dgaGlobalPixmapMutex;
@@ -146,14 +147,13 @@ void fill_record(PixRecord* p, ShpxEntry* e, uint8_t* h, int entry, int token, D
 int pix_update(DgaRecordHead* head, short /*index*/) {
     PixRecord* p = pix_record(head);
     bool threaded = __atomic_load_n(&dgaMTOn, __ATOMIC_ACQUIRE) && head->mutex;
+    // Under threads the update runs holding the token's mutex and then the pixmap's lock, given up
+    // in the opposite order on the way out.
+    MutexLock token(threaded ? head->mutex : nullptr);
+    std::optional<PageLock> pixmap;
     if (threaded) {
-        pthread_mutex_lock(head->mutex);
-        take_lock(head->lock_depth, head->lock_page);
-        if (load32(head->change_counter, 0) == p->mt_seen) {
-            drop_lock(head->lock_depth, head->unlock_page);
-            pthread_mutex_unlock(head->mutex);
-            return 0;
-        }
+        pixmap.emplace(head->lock_depth, head->lock_page, head->unlock_page);
+        if (load32(head->change_counter, 0) == p->mt_seen) return 0;
     }
     uint32_t now = load32(head->change_counter, 0);
     p->flags = 0;
@@ -179,8 +179,6 @@ int pix_update(DgaRecordHead* head, short /*index*/) {
         // Every later lock calls the update again; the count seen under the mutex decides.
         p->mt_seen = now;
         head->last_change = now - 1;
-        drop_lock(head->lock_depth, head->unlock_page);
-        pthread_mutex_unlock(head->mutex);
     } else {
         head->last_change = now;
     }
@@ -245,7 +243,7 @@ DgaPixmap dga_pix_grab(int token, Pixmap pix) {
 
 void dga_pix_ungrab(DgaPixmap pix) {
     using namespace glanthe;
-    if (!pix || pix->kind != 1) return;
+    if (!pix || pix->kind != glanthe::kPixmapRecord) return;
     GlobalLock hold;
     PixRecord* p = pix_record(pix);
     PlistNode** at = &dga_plist;

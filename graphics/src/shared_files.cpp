@@ -68,8 +68,8 @@ bool map_lock_pages(int fd, uint64_t offset, volatile int** lock, volatile int**
 }
 
 uint64_t system_page_size() {
-    static const uint64_t size = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
-    return size;
+    static const uint64_t kSize = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+    return kSize;
 }
 
 bool display_number(const char* name, unsigned* number) {

@@ -200,7 +200,7 @@ WinRecord* grab_new(int device_fd, int token) {
         delete node;
         return nullptr;
     }
-    r->head.kind = 0;
+    r->head.kind = glanthe::kWindowRecord;
     r->clip_counter = field32(r->page, wx::kClipCounter);
     r->last_clip = *r->clip_counter - 1;
     r->head.update = win_update;

@@ -43,10 +43,8 @@ uintptr_t page_of(const void* p) {
 }  // namespace
 
 bool winlock_device_open() {
-    pthread_mutex_lock(&g_winlock_mutex);
-    bool open = g_winlock_fd >= 0;
-    pthread_mutex_unlock(&g_winlock_mutex);
-    return open;
+    MutexLock hold(&g_winlock_mutex);
+    return g_winlock_fd >= 0;
 }
 
 }  // namespace glanthe
@@ -59,16 +57,18 @@ int _dga_winlockat(unsigned long offset, int** lockPage, int** unlockPage) {
         errno = EINVAL;
         return -1;
     }
-    pthread_mutex_lock(&g_winlock_mutex);
-    int fd = winlock_fd();
-    if (fd < 0) {
-        pthread_mutex_unlock(&g_winlock_mutex);
-        errno = EINVAL;
-        return -1;
+    int fd;
+    unsigned long page;
+    {
+        MutexLock hold(&g_winlock_mutex);
+        fd = winlock_fd();
+        if (fd < 0) {
+            errno = EINVAL;
+            return -1;
+        }
+        page = static_cast<unsigned long>(g_page_size);
     }
-    unsigned long page = static_cast<unsigned long>(g_page_size);
     unsigned long base = offset & ~(page - 1);
-    pthread_mutex_unlock(&g_winlock_mutex);
     // A regular file standing in for the device must hold the whole page.
     if (!device_covers(fd, static_cast<uint64_t>(base) + page)) {
         errno = ENOSPC;
@@ -93,10 +93,7 @@ int _dga_winlockat(unsigned long offset, int** lockPage, int** unlockPage) {
 
 int _dga_winlockdt(int* lockPage, int* unlockPage) {
     using namespace glanthe;
-    pthread_mutex_lock(&g_winlock_mutex);
-    bool open = g_winlock_fd >= 0;
-    pthread_mutex_unlock(&g_winlock_mutex);
-    if (!open) {
+    if (!winlock_device_open()) {
         errno = EINVAL;
         return -1;
     }

@@ -37,7 +37,7 @@ TEST(DgaBeforeInit, GrabsAnswerZeroAndSendNothing) {
     EXPECT_EQ(_dga_client_version, 2);
     EXPECT_EQ(dgaThreaded, 1);
     EXPECT_EQ(XDgaGrabWindow(dpy.get(), 0x400001), 0);  // the server's default answer is 0
-    auto ext = server.extension_log();
+    auto ext = server.extensionLog();
     ASSERT_EQ(ext.size(), 2u);
     EXPECT_EQ(ext[0].minor, 18);  // the version, asked once for the new record
     EXPECT_EQ(ext[1].minor, 11);

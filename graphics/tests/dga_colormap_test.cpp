@@ -59,10 +59,10 @@ class DgaColormapTest : public ::testing::Test {
   protected:
     void SetUp() override {
         dga_init_version(1);
-        ASSERT_TRUE(device.ok());
+        ASSERT_TRUE(device_.ok());
         g_calls.clear();
         g_accept = 0;
-        g_device = &device;
+        g_device = &device_;
     }
     void TearDown() override {
         vq_fb_set_control_handler(nullptr);
@@ -70,10 +70,10 @@ class DgaColormapTest : public ::testing::Test {
     }
     ColormapSpec spec() {
         ColormapSpec s;
-        s.device = device.path();
+        s.device = device_.path();
         return s;
     }
-    DeviceFile device{16384, "vqfb"};
+    DeviceFile device_{16384, "vqfb"};
 };
 
 TEST_F(DgaColormapTest, PutCutsAtTheEndAndWidensTheWrittenRange) {
@@ -102,7 +102,7 @@ TEST_F(DgaColormapTest, PutCutsAtTheEndAndWidensTheWrittenRange) {
     // Not a hardware colormap: no device control.
     EXPECT_TRUE(g_calls.empty());
     // The lock was taken and given back through the device's lock page.
-    EXPECT_EQ(device.get32(0), 0u);
+    EXPECT_EQ(device_.get32(0), 0u);
 
     // A write below the range widens it downward and keeps its top; one inside leaves it.
     dga_cm_put(cm, 10, 2, r, g, b);
@@ -158,8 +158,8 @@ TEST_F(DgaColormapTest, TwoGrabsShareOneRecord) {
     EXPECT_EQ(file.red(3), 0x4242);
     dga_cm_ungrab(b, 1);
     EXPECT_EQ(dgatest::mapped_count(file.path()), 0);
-    EXPECT_EQ(dgatest::open_count(device.path()), 1);  // the test's own descriptor
-    EXPECT_EQ(dgatest::mapped_count(device.path()), 0);
+    EXPECT_EQ(dgatest::open_count(device_.path()), 1);  // the test's own descriptor
+    EXPECT_EQ(dgatest::mapped_count(device_.path()), 0);
 }
 
 TEST_F(DgaColormapTest, DeviceInformationMustLieInsideTheFile) {

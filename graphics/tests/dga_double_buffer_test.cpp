@@ -43,27 +43,27 @@ class DgaDoubleBuffer : public ::testing::Test {
     void SetUp() override {
         dga_init_version(1);
         g_waits = 0;
-        ASSERT_TRUE(s.dpy);
+        ASSERT_TRUE(s_.dpy);
     }
     void TearDown() override { vq_fb_set_control_handler(nullptr); }
     bool grab(int count, int read, int write, int display, float rate = 0) {
-        if (!s.grab()) return false;
-        s.page->set16(wg::kBufferCount, static_cast<uint16_t>(count));
-        s.page->set16(wg::kReadBuffer, static_cast<uint16_t>(read));
-        s.page->set16(wg::kWriteBuffer, static_cast<uint16_t>(write));
-        s.page->set16(wg::kDisplayBuffer, static_cast<uint16_t>(display));
+        if (!s_.grab()) return false;
+        s_.page->set16(wg::kBufferCount, static_cast<uint16_t>(count));
+        s_.page->set16(wg::kReadBuffer, static_cast<uint16_t>(read));
+        s_.page->set16(wg::kWriteBuffer, static_cast<uint16_t>(write));
+        s_.page->set16(wg::kDisplayBuffer, static_cast<uint16_t>(display));
         uint32_t bits;
         std::memcpy(&bits, &rate, 4);
-        s.page->set32(wg::kRefreshRate, bits);
+        s_.page->set32(wg::kRefreshRate, bits);
         return true;
     }
     std::vector<int> indices() {
-        return {dga_db_read_inquire(s.win), dga_db_write_inquire(s.win),
-                dga_db_display_inquire(s.win)};
+        return {dga_db_read_inquire(s_.win), dga_db_write_inquire(s_.win),
+                dga_db_display_inquire(s_.win)};
     }
-    uint32_t retrace() { return s.device.get32(kRetraceOffset); }
+    uint32_t retrace() { return s_.device.get32(kRetraceOffset); }
 
-    GrabSession s;
+    GrabSession s_;
 };
 
 TEST_F(DgaDoubleBuffer, IntervalFromTheRefreshRate) {
@@ -84,33 +84,33 @@ TEST_F(DgaDoubleBuffer, IntervalFromTheRefreshRate) {
         SCOPED_TRACE(::testing::Message() << c.rate << " " << c.ms);
         uint32_t bits;
         std::memcpy(&bits, &c.rate, 4);
-        s.page->set32(wg::kRefreshRate, bits);
-        EXPECT_EQ(dga_db_interval(s.win, c.ms), c.interval);
+        s_.page->set32(wg::kRefreshRate, bits);
+        EXPECT_EQ(dga_db_interval(s_.win, c.ms), c.interval);
     }
 }
 
 TEST_F(DgaDoubleBuffer, GrabAsksTheServerAndFixesTheIndices) {
     ASSERT_TRUE(grab(2, 7, -1, 5));
-    s.server.clear_log();
-    s.server.script(6, dgatest::Answer::reply(0));  // refused
-    EXPECT_EQ(dga_db_grab(s.win, 2, nullptr, nullptr), 0);
+    s_.server.clearLog();
+    s_.server.script(6, dgatest::Answer::reply(0));  // refused
+    EXPECT_EQ(dga_db_grab(s_.win, 2, nullptr, nullptr), 0);
     EXPECT_EQ(indices(), (std::vector<int>{7, -1, 5}));  // untouched without a grant
 
-    s.server.script(6, dgatest::Answer::reply(1));
-    EXPECT_EQ(dga_db_grab(s.win, 2, nullptr, nullptr), 1);
-    EXPECT_EQ(indices(), (std::vector<int>{1, 1, 0}));      // checked without a counter too
-    EXPECT_EQ(dga_db_grab(s.win, 2, nullptr, nullptr), 1);  // already held: no request
+    s_.server.script(6, dgatest::Answer::reply(1));
+    EXPECT_EQ(dga_db_grab(s_.win, 2, nullptr, nullptr), 1);
+    EXPECT_EQ(indices(), (std::vector<int>{1, 1, 0}));       // checked without a counter too
+    EXPECT_EQ(dga_db_grab(s_.win, 2, nullptr, nullptr), 1);  // already held: no request
     // No counter: nothing paces the switches.
-    EXPECT_EQ(dga_db_interval_check(s.win), 1);
-    EXPECT_EQ(dga_db_interval_wait(s.win), 0);
-    EXPECT_EQ(dga_db_display(s.win, 1, nullptr, nullptr), 0);
-    EXPECT_EQ(dga_db_display_inquire(s.win), 1);
-    EXPECT_EQ(dga_db_display_done(s.win, 1, [](DgaWindow) { return 0; }), 1);
+    EXPECT_EQ(dga_db_interval_check(s_.win), 1);
+    EXPECT_EQ(dga_db_interval_wait(s_.win), 0);
+    EXPECT_EQ(dga_db_display(s_.win, 1, nullptr, nullptr), 0);
+    EXPECT_EQ(dga_db_display_inquire(s_.win), 1);
+    EXPECT_EQ(dga_db_display_done(s_.win, 1, [](DgaWindow) { return 0; }), 1);
 
-    s.server.script(7, dgatest::Answer::reply(1));
-    EXPECT_EQ(dga_db_ungrab(s.win), 1);
-    EXPECT_EQ(dga_db_ungrab(s.win), 1);  // not held: no request
-    std::vector<dgatest::Request> log = s.server.extension_log();
+    s_.server.script(7, dgatest::Answer::reply(1));
+    EXPECT_EQ(dga_db_ungrab(s_.win), 1);
+    EXPECT_EQ(dga_db_ungrab(s_.win), 1);  // not held: no request
+    std::vector<dgatest::Request> log = s_.server.extensionLog();
     ASSERT_EQ(log.size(), 3u);
     EXPECT_EQ(log[0].minor, 6);
     EXPECT_EQ(log[0].args, (std::vector<uint32_t>{GrabSession::kWindow, 2}));
@@ -119,100 +119,100 @@ TEST_F(DgaDoubleBuffer, GrabAsksTheServerAndFixesTheIndices) {
     EXPECT_EQ(log[2].args, (std::vector<uint32_t>{GrabSession::kWindow}));
 
     // With a counter of the caller's the indices are checked as well; in-range ones are kept.
-    s.page->set16(wg::kReadBuffer, 0);
-    s.page->set16(wg::kWriteBuffer, 2);
-    s.page->set16(wg::kDisplayBuffer, 1);
+    s_.page->set16(wg::kReadBuffer, 0);
+    s_.page->set16(wg::kWriteBuffer, 2);
+    s_.page->set16(wg::kDisplayBuffer, 1);
     unsigned counter = 40;
-    s.server.script(6, dgatest::Answer::reply(1));
+    s_.server.script(6, dgatest::Answer::reply(1));
     EXPECT_EQ(dga_db_grab(
-                  s.win, 2, [](DgaWindow) { return -1; }, &counter),
+                  s_.win, 2, [](DgaWindow) { return -1; }, &counter),
               1);
     EXPECT_EQ(indices(), (std::vector<int>{0, 1, 1}));
-    EXPECT_EQ(dga_db_interval_check(s.win), 0);  // interval 1, no retrace since the grab
-    EXPECT_EQ(dga_db_interval_wait(s.win), -1);  // the wait function fails
+    EXPECT_EQ(dga_db_interval_check(s_.win), 0);  // interval 1, no retrace since the grab
+    EXPECT_EQ(dga_db_interval_wait(s_.win), -1);  // the wait function fails
     counter++;
-    EXPECT_EQ(dga_db_interval_check(s.win), 1);
+    EXPECT_EQ(dga_db_interval_check(s_.win), 1);
 }
 
 TEST_F(DgaDoubleBuffer, AccessMapsTheRetracePageAndPacesTheDisplay) {
     ASSERT_TRUE(grab(2, 0, 5, 9, 3000));  // 3 Hz
     // A plain file answers ENOTTY to the device controls: no retrace page, no double buffering.
-    EXPECT_EQ(dga_vrt_access(dga_win_devfd(s.win)), nullptr);
-    EXPECT_EQ(dga_db_access(s.win), 1);
+    EXPECT_EQ(dga_vrt_access(dga_win_devfd(s_.win)), nullptr);
+    EXPECT_EQ(dga_db_access(s_.win), 1);
 
     vq_fb_set_control_handler(counting_driver);
-    unsigned* counter = dga_vrt_access(dga_win_devfd(s.win));
+    unsigned* counter = dga_vrt_access(dga_win_devfd(s_.win));
     ASSERT_NE(counter, nullptr);
-    s.device.set32(kRetraceOffset, 1234);
+    s_.device.set32(kRetraceOffset, 1234);
     EXPECT_EQ(*counter, 1234u);  // the device's counter, seen through the address
     dga_vrt_release(counter);
 
-    s.page->set16(wg::kBufferCount, 1);
-    EXPECT_EQ(dga_db_access(s.win), 1);  // fewer than 2 buffers
-    s.page->set16(wg::kBufferCount, 2);
-    int maps = dgatest::mapped_count(s.device.path());
-    s.server.clear_log();
-    EXPECT_EQ(dga_db_access(s.win), 0);
-    EXPECT_EQ(dgatest::mapped_count(s.device.path()), maps + 1);
+    s_.page->set16(wg::kBufferCount, 1);
+    EXPECT_EQ(dga_db_access(s_.win), 1);  // fewer than 2 buffers
+    s_.page->set16(wg::kBufferCount, 2);
+    int maps = dgatest::mapped_count(s_.device.path());
+    s_.server.clearLog();
+    EXPECT_EQ(dga_db_access(s_.win), 0);
+    EXPECT_EQ(dgatest::mapped_count(s_.device.path()), maps + 1);
     EXPECT_EQ(indices(), (std::vector<int>{0, 1, 0}));
-    EXPECT_EQ(dga_db_access(s.win), 0);             // already held
-    EXPECT_TRUE(s.server.extension_log().empty());  // taken without a request
+    EXPECT_EQ(dga_db_access(s_.win), 0);            // already held
+    EXPECT_TRUE(s_.server.extensionLog().empty());  // taken without a request
 
-    EXPECT_EQ(dga_db_interval(s.win, 1000), 3);
+    EXPECT_EQ(dga_db_interval(s_.win, 1000), 3);
     // Each display waits for as many retraces as are missing since the last switch.
     struct Step {
         uint32_t bump;  // retraces the server counted before the display
         int waits;
     } steps[] = {{0, 3}, {1, 2}, {3, 0}, {7, 0}, {2, 1}};
     for (const Step& st : steps) {
-        s.device.add32(kRetraceOffset, st.bump);
+        s_.device.add32(kRetraceOffset, st.bump);
         g_waits = 0;
         uint32_t before = retrace();
-        EXPECT_EQ(dga_db_display(s.win, 1, nullptr, nullptr), 0);
+        EXPECT_EQ(dga_db_display(s_.win, 1, nullptr, nullptr), 0);
         EXPECT_EQ(g_waits, st.waits) << "bump " << st.bump;
         EXPECT_EQ(retrace(), before + static_cast<uint32_t>(st.waits));
     }
-    EXPECT_EQ(dga_db_display_inquire(s.win), 1);
+    EXPECT_EQ(dga_db_display_inquire(s_.win), 1);
 
     // Completion: a retrace since the switch, or one waited for.
-    EXPECT_EQ(dga_db_display_complete(s.win, 0), 0);
+    EXPECT_EQ(dga_db_display_complete(s_.win, 0), 0);
     g_waits = 0;
-    EXPECT_EQ(dga_db_display_complete(s.win, 1), 1);
+    EXPECT_EQ(dga_db_display_complete(s_.win, 1), 1);
     EXPECT_EQ(g_waits, 1);
-    EXPECT_EQ(dga_db_display_complete(s.win, 0), 1);  // that retrace moved the counter
+    EXPECT_EQ(dga_db_display_complete(s_.win, 0), 1);  // that retrace moved the counter
 
     // Done: the caller's answer, asked again after each retrace while it is 0.
     static int asked;
     asked = 0;
     auto third = [](DgaWindow) { return ++asked >= 3 ? 7 : 0; };
     g_waits = 0;
-    EXPECT_EQ(dga_db_display_done(s.win, 0, third), 0);
-    EXPECT_EQ(dga_db_display_done(s.win, 1, third), 7);
+    EXPECT_EQ(dga_db_display_done(s_.win, 0, third), 0);
+    EXPECT_EQ(dga_db_display_done(s_.win, 1, third), 7);
     EXPECT_EQ(g_waits, 1);
-    EXPECT_EQ(dga_db_display_done(s.win, 1, [](DgaWindow) { return 5; }), 5);
+    EXPECT_EQ(dga_db_display_done(s_.win, 1, [](DgaWindow) { return 5; }), 5);
 
     // A driver whose wait fails, right after a switch.
-    EXPECT_EQ(dga_db_display(s.win, 0, nullptr, nullptr), 0);
+    EXPECT_EQ(dga_db_display(s_.win, 0, nullptr, nullptr), 0);
     vq_fb_set_control_handler([](int, unsigned long, void*) {
         errno = EIO;
         return -1;
     });
-    EXPECT_EQ(dga_db_display_done(s.win, 1, [](DgaWindow) { return 0; }), -1);
-    EXPECT_EQ(dga_db_display_complete(s.win, 1), 0);
-    dga_db_interval(s.win, 1000);
-    EXPECT_EQ(dga_db_interval_wait(s.win), -1);
+    EXPECT_EQ(dga_db_display_done(s_.win, 1, [](DgaWindow) { return 0; }), -1);
+    EXPECT_EQ(dga_db_display_complete(s_.win, 1), 0);
+    dga_db_interval(s_.win, 1000);
+    EXPECT_EQ(dga_db_interval_wait(s_.win), -1);
     vq_fb_set_control_handler(counting_driver);
 
-    EXPECT_EQ(dga_db_release(s.win), 0);
-    EXPECT_EQ(dgatest::mapped_count(s.device.path()), maps);
-    EXPECT_EQ(dga_db_interval_check(s.win), 1);
+    EXPECT_EQ(dga_db_release(s_.win), 0);
+    EXPECT_EQ(dgatest::mapped_count(s_.device.path()), maps);
+    EXPECT_EQ(dga_db_interval_check(s_.win), 1);
 }
 
 TEST_F(DgaDoubleBuffer, WriteAndReadHoldTheWindowLock) {
     ASSERT_TRUE(grab(2, 0, 0, 0));
     static dgatest::DeviceFile* device;
     static std::vector<uint32_t> seen;
-    device = &s.device;
+    device = &s_.device;
     seen.clear();
     DgaDbCallback look = [](void* data, DgaWindow, int buffer) {
         seen.push_back(device->get32(GrabSession::kLockOffset));
@@ -220,38 +220,38 @@ TEST_F(DgaDoubleBuffer, WriteAndReadHoldTheWindowLock) {
         *static_cast<int*>(data) += 1;
     };
     int calls = 0;
-    EXPECT_EQ(dga_db_write(s.win, 1, look, &calls), 0);
-    EXPECT_EQ(dga_db_write_inquire(s.win), 1);
+    EXPECT_EQ(dga_db_write(s_.win, 1, look, &calls), 0);
+    EXPECT_EQ(dga_db_write_inquire(s_.win), 1);
     EXPECT_EQ(device->get32(GrabSession::kLockOffset), 0u);
-    EXPECT_EQ(dga_db_read(s.win, 1, look, &calls), 0);
-    EXPECT_EQ(dga_db_read_inquire(s.win), 1);
+    EXPECT_EQ(dga_db_read(s_.win, 1, look, &calls), 0);
+    EXPECT_EQ(dga_db_read_inquire(s_.win), 1);
     EXPECT_EQ(calls, 2);
     EXPECT_EQ(seen, (std::vector<uint32_t>{1, 1, 1, 1}));
     EXPECT_EQ(device->get32(GrabSession::kLockOffset), 0u);
-    EXPECT_EQ(s.win->lock_depth, 0);
+    EXPECT_EQ(s_.win->lock_depth, 0);
     // Under the caller's own lock the depth only nests.
-    dga_record_lock(s.win);
-    EXPECT_EQ(dga_db_write(s.win, 0, nullptr, nullptr), 0);
+    dga_record_lock(s_.win);
+    EXPECT_EQ(dga_db_write(s_.win, 0, nullptr, nullptr), 0);
     EXPECT_EQ(device->get32(GrabSession::kLockOffset), 1u);
-    dga_record_unlock(s.win);
+    dga_record_unlock(s_.win);
     EXPECT_EQ(device->get32(GrabSession::kLockOffset), 0u);
 }
 
 TEST_F(DgaDoubleBuffer, UngrabOfTheLastRecordReleasesTheRetracePage) {
     ASSERT_TRUE(grab(2, 0, 1, 0));
     vq_fb_set_control_handler(counting_driver);
-    DgaWindow second = dga_win_grab(-1, static_cast<int>(s.token));
+    DgaWindow second = dga_win_grab(-1, static_cast<int>(s_.token));
     ASSERT_NE(second, nullptr);
-    int maps = dgatest::mapped_count(s.device.path());
-    ASSERT_EQ(dga_db_access(s.win), 0);
-    EXPECT_EQ(dgatest::mapped_count(s.device.path()), maps + 1);
+    int maps = dgatest::mapped_count(s_.device.path());
+    ASSERT_EQ(dga_db_access(s_.win), 0);
+    EXPECT_EQ(dgatest::mapped_count(s_.device.path()), maps + 1);
     dga_win_ungrab(second, 1);
-    EXPECT_EQ(dgatest::mapped_count(s.device.path()), maps + 1);  // s.win still holds it
-    s.server.clear_log();
-    dga_win_ungrab(s.win, 1);
-    s.win = nullptr;
-    EXPECT_EQ(dgatest::mapped_count(s.device.path()), 0);
-    EXPECT_TRUE(s.server.extension_log().empty());  // released on the client side only
+    EXPECT_EQ(dgatest::mapped_count(s_.device.path()), maps + 1);  // s.win still holds it
+    s_.server.clearLog();
+    dga_win_ungrab(s_.win, 1);
+    s_.win = nullptr;
+    EXPECT_EQ(dgatest::mapped_count(s_.device.path()), 0);
+    EXPECT_TRUE(s_.server.extensionLog().empty());  // released on the client side only
 }
 
 }  // namespace

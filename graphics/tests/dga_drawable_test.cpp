@@ -39,10 +39,10 @@ class DgaDrawables : public ::testing::Test {
     void SetUp() override {
         dga_init_version(1);
         ASSERT_TRUE(winlock().ok());
-        ASSERT_TRUE(s.dpy);
-        s.server.set_default(22, Answer::reply(1));
-        pix_token = dgatest::unique_token();
-        pixfile = std::make_unique<PixmapFile>(s.pixmap_path(pix_token));
+        ASSERT_TRUE(s_.dpy);
+        s_.server.setDefault(22, Answer::reply(1));
+        pixToken_ = dgatest::unique_token();
+        pixfile_ = std::make_unique<PixmapFile>(s_.pixmapPath(pixToken_));
         for (int i = 0; i < 2; i++) {
             PixmapSpec p;
             p.id = kBufferPixmap + static_cast<uint32_t>(i);
@@ -52,19 +52,19 @@ class DgaDrawables : public ::testing::Test {
             p.height = 50;
             p.line_bytes = 400;
             p.lock_offset = kPixLockOffset;
-            pixfile->add(p);
+            pixfile_->add(p);
         }
     }
     void TearDown() override {
-        while (!grabbed.empty()) ungrab(grabbed.back());
+        while (!grabbed_.empty()) ungrab(grabbed_.back());
         EXPECT_EQ(glanthe::window_count(), 0u);
         EXPECT_EQ(glanthe::pixmap_count(), 0u);
         EXPECT_EQ(glanthe::shpx_client_count(), 0);
         EXPECT_EQ(glanthe::winlist_length(), 0u);
         EXPECT_EQ(glanthe::pixlist_length(), 0u);
-        EXPECT_EQ(dgatest::mapped_count(pixfile->path()), 0);
-        if (page) {
-            EXPECT_EQ(dgatest::mapped_count(page->path()), 0);
+        EXPECT_EQ(dgatest::mapped_count(pixfile_->path()), 0);
+        if (page_) {
+            EXPECT_EQ(dgatest::mapped_count(page_->path()), 0);
         }
     }
     // The set of two buffers: bit i of mask makes buffer i the window, else it is pixmap i.
@@ -72,7 +72,7 @@ class DgaDrawables : public ::testing::Test {
         MultibufferSpec m;
         m.count = 2;
         m.viewable_mask = mask;
-        m.pixmap_token = pix_token;
+        m.pixmap_token = pixToken_;
         m.ids[0] = kBufferPixmap;
         m.ids[1] = kBufferPixmap + 1;
         m.display = display;
@@ -81,18 +81,18 @@ class DgaDrawables : public ::testing::Test {
     // Grabs the root window as a drawable of the type (a new token), the page's set published
     // first when given.
     DgaRecordHead* grab(int type, const MultibufferSpec* with_set = nullptr) {
-        token = dgatest::unique_token();
-        page = std::make_unique<dgatest::WindowPage>(token, s.spec());
-        if (with_set) dgatest::publish_set(*page, *with_set);
-        s.server.script(21, Answer::reply(token).with(12, static_cast<uint32_t>(type)));
-        DgaRecordHead* r = XDgaGrabDrawable(s.dpy.get(), GrabSession::kWindow);
-        if (r) grabbed.push_back(r);
+        token_ = dgatest::unique_token();
+        page_ = std::make_unique<dgatest::WindowPage>(token_, s_.spec());
+        if (with_set) dgatest::publish_set(*page_, *with_set);
+        s_.server.script(21, Answer::reply(token_).with(12, static_cast<uint32_t>(type)));
+        DgaRecordHead* r = XDgaGrabDrawable(s_.dpy.get(), GrabSession::kWindow);
+        if (r) grabbed_.push_back(r);
         return r;
     }
     void ungrab(DgaRecordHead* r) {
-        for (auto it = grabbed.begin(); it != grabbed.end(); ++it) {
+        for (auto it = grabbed_.begin(); it != grabbed_.end(); ++it) {
             if (*it == r) {
-                grabbed.erase(it);
+                grabbed_.erase(it);
                 break;
             }
         }
@@ -100,36 +100,36 @@ class DgaDrawables : public ::testing::Test {
     }
     std::vector<int> minors() {
         std::vector<int> m;
-        for (const dgatest::Request& q : s.server.extension_log())
+        for (const dgatest::Request& q : s_.server.extensionLog())
             if (q.minor != 18) m.push_back(q.minor);
         return m;
     }
     size_t header(int i, size_t off) const { return kHeaders[i] + off; }
 
-    GrabSession s;
-    uint32_t token = 0;
-    uint32_t pix_token = 0;
-    std::unique_ptr<dgatest::WindowPage> page;
-    std::unique_ptr<PixmapFile> pixfile;
-    std::vector<DgaRecordHead*> grabbed;
+    GrabSession s_;
+    uint32_t token_ = 0;
+    uint32_t pixToken_ = 0;
+    std::unique_ptr<dgatest::WindowPage> page_;
+    std::unique_ptr<PixmapFile> pixfile_;
+    std::vector<DgaRecordHead*> grabbed_;
 };
 
 TEST_F(DgaDrawables, WindowGrabAndUngrab) {
-    s.server.clear_log();
+    s_.server.clearLog();
     DgaRecordHead* r = grab(0);
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->kind, 0);
     EXPECT_EQ(dga_draw_type(r), 0);
     EXPECT_EQ(dga_draw_id(r), GrabSession::kWindow);
-    EXPECT_EQ(dga_draw_display(r), s.dpy.get());
-    EXPECT_EQ(glanthe::winlist_count(s.dpy.get(), GrabSession::kWindow), 1);
+    EXPECT_EQ(dga_draw_display(r), s_.dpy.get());
+    EXPECT_EQ(glanthe::winlist_count(s_.dpy.get(), GrabSession::kWindow), 1);
     EXPECT_EQ(r->update, &dgai_mbsmemb_update);
     EXPECT_EQ(r->unlock, &dgai_unlock);
     EXPECT_EQ(__atomic_load_n(&dgaMTOn, __ATOMIC_ACQUIRE), 0);
     ungrab(r);
     EXPECT_EQ(minors(), (std::vector<int>{21, 22}));
-    EXPECT_EQ(s.server.extension_log().back().args, std::vector<uint32_t>{GrabSession::kWindow});
-    EXPECT_EQ(glanthe::winlist_count(s.dpy.get(), GrabSession::kWindow), 0);
+    EXPECT_EQ(s_.server.extensionLog().back().args, std::vector<uint32_t>{GrabSession::kWindow});
+    EXPECT_EQ(glanthe::winlist_count(s_.dpy.get(), GrabSession::kWindow), 0);
 
     // A multibuffered window; a type the library does not know is given back at once.
     MultibufferSpec m = set(1);
@@ -137,9 +137,9 @@ TEST_F(DgaDrawables, WindowGrabAndUngrab) {
     ASSERT_NE(mb, nullptr);
     EXPECT_EQ(dga_draw_type(mb), 2);
     EXPECT_EQ(glanthe::pixmap_count(), 1u);  // buffer 1 is a pixmap
-    EXPECT_EQ(dgatest::mapped_count(pixfile->path()), 1);
+    EXPECT_EQ(dgatest::mapped_count(pixfile_->path()), 1);
     ungrab(mb);
-    s.server.clear_log();
+    s_.server.clearLog();
     EXPECT_EQ(grab(5), nullptr);
     EXPECT_EQ(minors(), (std::vector<int>{21, 22}));
 }
@@ -148,10 +148,10 @@ TEST_F(DgaDrawables, SecondGrabOfATokenSharesTheSetAndTurnsOnPerWindowLocking) {
     MultibufferSpec m = set(1);
     DgaRecordHead* first = grab(2, &m);
     ASSERT_NE(first, nullptr);
-    s.server.script(21, Answer::reply(token).with(12, 2));
-    DgaRecordHead* second = XDgaGrabDrawable(s.dpy.get(), GrabSession::kWindow);
+    s_.server.script(21, Answer::reply(token_).with(12, 2));
+    DgaRecordHead* second = XDgaGrabDrawable(s_.dpy.get(), GrabSession::kWindow);
     ASSERT_NE(second, nullptr);
-    grabbed.push_back(second);
+    grabbed_.push_back(second);
     EXPECT_EQ(__atomic_load_n(&dgaMTOn, __ATOMIC_ACQUIRE), 1);
     EXPECT_EQ(glanthe::win_record(first)->mbset, glanthe::win_record(second)->mbset);
     EXPECT_EQ(glanthe::win_record(first)->mbset->refs, 2);
@@ -169,29 +169,29 @@ TEST_F(DgaDrawables, SecondGrabOfATokenSharesTheSetAndTurnsOnPerWindowLocking) {
 }
 
 TEST_F(DgaDrawables, FirstDrawableGrabChecksTheSizeWordOfAPlainlyGrabbedToken) {
-    ASSERT_TRUE(s.grab());  // a plain grab of its own token
-    s.page->set32(wg::kSizeCheck, 2000);
-    s.server.script(21, Answer::reply(s.token).with(12, 0));
-    s.server.clear_log();
+    ASSERT_TRUE(s_.grab());  // a plain grab of its own token
+    s_.page->set32(wg::kSizeCheck, 2000);
+    s_.server.script(21, Answer::reply(s_.token).with(12, 0));
+    s_.server.clearLog();
     vqtest::OutputCapture err(2);
-    EXPECT_EQ(XDgaGrabDrawable(s.dpy.get(), GrabSession::kWindow), nullptr);
+    EXPECT_EQ(XDgaGrabDrawable(s_.dpy.get(), GrabSession::kWindow), nullptr);
     EXPECT_EQ(err.text(),
               "wx_grab: mismatch on shared WXINFO size info page is 2000 sizeof is 2008 \n");
     EXPECT_EQ(minors(), (std::vector<int>{21, 22}));
-    EXPECT_EQ(glanthe::winlist_count(s.dpy.get(), GrabSession::kWindow), 1);  // the plain grab's
+    EXPECT_EQ(glanthe::winlist_count(s_.dpy.get(), GrabSession::kWindow), 1);  // the plain grab's
 
     // With the size word right, the drawable record is a copy of the plain one.
-    s.page->set32(wg::kSizeCheck, 2008);
-    s.server.script(21, Answer::reply(s.token).with(12, 0));
-    DgaRecordHead* r = XDgaGrabDrawable(s.dpy.get(), GrabSession::kWindow);
+    s_.page->set32(wg::kSizeCheck, 2008);
+    s_.server.script(21, Answer::reply(s_.token).with(12, 0));
+    DgaRecordHead* r = XDgaGrabDrawable(s_.dpy.get(), GrabSession::kWindow);
     ASSERT_NE(r, nullptr);
-    EXPECT_EQ(glanthe::win_record(r)->page, glanthe::win_record(s.win)->page);
+    EXPECT_EQ(glanthe::win_record(r)->page, glanthe::win_record(s_.win)->page);
     EXPECT_EQ(dgai_mbsmemb_update(r, -1), 0x80);
     EXPECT_EQ(XDgaUnGrabDrawable(r), 1);
-    dga_win_ungrab(s.win, 1);
-    s.win = nullptr;
-    s.server.script(12, Answer::reply(1));
-    XDgaUnGrabWindow(s.dpy.get(), GrabSession::kWindow);
+    dga_win_ungrab(s_.win, 1);
+    s_.win = nullptr;
+    s_.server.script(12, Answer::reply(1));
+    XDgaUnGrabWindow(s_.dpy.get(), GrabSession::kWindow);
 }
 
 // One scripted change of the page between the first update (the first lock) and a second update
@@ -215,7 +215,7 @@ TEST_F(DgaDrawables, UpdateScenarios) {
         {"zombie word", 0, -1, [](Page& p, const Set&) { p.set32(wg::kZombie, 1), bump(p); }, -1,
          0x91, 2, 0},
         {"clip of the window", 0, -1,
-         [](Page& p, const Set&) { static_cast<dgatest::WindowPage&>(p).clip_changed(); }, -1, 0x01,
+         [](Page& p, const Set&) { static_cast<dgatest::WindowPage&>(p).clipChanged(); }, -1, 0x01,
          0, 0},
         {"device information of the window", 0, -1,
          [](Page& p, const Set&) { bump(p, wg::kDevInfoCounter); }, -1, 0x100, 0, 0},
@@ -295,9 +295,9 @@ TEST_F(DgaDrawables, UpdateScenarios) {
         uint32_t counts[2 * 17];
         std::memcpy(counts, w->buffer_last, sizeof w->buffer_last);
         std::memcpy(counts + 17, w->mt_last, sizeof w->mt_last);
-        uint16_t write_buffer = page->get16(wg::kWriteBuffer);
+        uint16_t write_buffer = page_->get16(wg::kWriteBuffer);
 
-        sc.change(*page, m);
+        sc.change(*page_, m);
         EXPECT_EQ(static_cast<uint32_t>(dgai_mbsmemb_update(r, sc.index)), sc.flags);
         EXPECT_EQ(dga_draw_sitechg(r, &reason), sc.reason != 0);
         EXPECT_EQ(reason, sc.reason);
@@ -311,7 +311,7 @@ TEST_F(DgaDrawables, UpdateScenarios) {
             EXPECT_EQ(dga_draw_empty(r), 1);
             EXPECT_EQ(dga_draw_visibility(r), 2);
             EXPECT_EQ(dga_draw_site(r), 0);
-            EXPECT_EQ(page->get16(wg::kWriteBuffer), write_buffer);
+            EXPECT_EQ(page_->get16(wg::kWriteBuffer), write_buffer);
             if (sc.index < -1 || sc.index > 15) {
                 EXPECT_EQ(std::memcmp(counts, w->buffer_last, sizeof w->buffer_last), 0);
                 EXPECT_EQ(std::memcmp(counts + 17, w->mt_last, sizeof w->mt_last), 0);
@@ -321,7 +321,7 @@ TEST_F(DgaDrawables, UpdateScenarios) {
             EXPECT_EQ(dga_draw_ovlstatechg(r), 1);
             EXPECT_EQ(dga_draw_ovlstatechg(r), 0);
             EXPECT_EQ(dga_draw_ovlstate(r), 1);
-            EXPECT_EQ(page->get32(wg::kOverlayUpdate), 0u);  // written after the update
+            EXPECT_EQ(page_->get32(wg::kOverlayUpdate), 0u);  // written after the update
         }
         ungrab(r);
         EXPECT_EQ(glanthe::pixmap_count(), 0u);
@@ -337,13 +337,13 @@ TEST_F(DgaDrawables, ViewableBuffersKeepTheirCountsPerBuffer) {
     EXPECT_EQ(dgai_mbsmemb_update(r, 0), 0x87);
     EXPECT_EQ(dgai_mbsmemb_update(r, 1), 0x87);
     EXPECT_EQ(dgai_mbsmemb_update(r, 0), 0);
-    page->clip_changed();
+    page_->clipChanged();
     EXPECT_EQ(dgai_mbsmemb_update(r, 0), 0x01);
     EXPECT_EQ(dgai_mbsmemb_update(r, 0), 0);
     EXPECT_EQ(dgai_mbsmemb_update(r, 1), 0x01);  // buffer 1 had not seen it yet
     EXPECT_EQ(dgai_mbsmemb_update(r, 1), 0);
     // The member's last count is what the client's drawing code compares.
-    EXPECT_EQ(glanthe::win_record(r)->buffer_part[1], page->get32(wg::kWindowCounter));
+    EXPECT_EQ(glanthe::win_record(r)->buffer_part[1], page_->get32(wg::kWindowCounter));
 }
 
 TEST_F(DgaDrawables, NonViewableBufferIsASharedPixmap) {
@@ -354,18 +354,18 @@ TEST_F(DgaDrawables, NonViewableBufferIsASharedPixmap) {
     // First visit: everything of the pixmap is new, and the member left the screen (0x01).
     EXPECT_EQ(dgai_mbsmemb_update(r, 1), 0x18F);
     EXPECT_EQ(dgai_mbsmemb_update(r, 1), 0);
-    pixfile->add32(header(1, px::kDevInfoCounter), 1);
+    pixfile_->add32(header(1, px::kDevInfoCounter), 1);
     EXPECT_EQ(dgai_mbsmemb_update(r, 1), 0x100);
     EXPECT_EQ(dga_draw_devinfochg(r), 1);
     EXPECT_EQ(dga_draw_devinfochg(r), 0);
-    pixfile->add32(header(1, px::kCacheCounter), 1);
+    pixfile_->add32(header(1, px::kCacheCounter), 1);
     EXPECT_EQ(dgai_mbsmemb_update(r, 1), 0x88);
     int reason = 0;
     EXPECT_EQ(dga_draw_sitechg(r, &reason), 1);
     EXPECT_EQ(reason, 4);
     // The window's own update has nothing to report when the client comes back to it.
     EXPECT_EQ(dgai_mbsmemb_update(r, -1), 0);
-    pixfile->set8(header(1, px::kZombie), 1);
+    pixfile_->set8(header(1, px::kZombie), 1);
     EXPECT_EQ(dgai_mbsmemb_update(r, 1), 0x91);
 }
 
@@ -413,25 +413,25 @@ TEST_F(DgaDrawables, NotificationsTakeTheirFlags) {
     dga_record_unlock(r);
     // The display buffer moves to 1 with the server's write buffer at 0: the render buffer
     // notification writes the member into the page.
-    page->set16(wg::kWriteBuffer, 0);
+    page_->set16(wg::kWriteBuffer, 0);
     m.display = 1;
-    publish_set(*page, m);
-    page->set32(wg::kOverlayState, 0);
+    publish_set(*page_, m);
+    page_->set32(wg::kOverlayState, 0);
     EXPECT_EQ(dgai_mbsmemb_update(r, -1), 0x47);  // the notified flags are taken
-    EXPECT_EQ(page->get16(wg::kWriteBuffer), 1);
-    page->set32(wg::kOverlayState, 3);
-    page->set32(wg::kOverlayUpdate, 7);
-    bump(*page);
+    EXPECT_EQ(page_->get16(wg::kWriteBuffer), 1);
+    page_->set32(wg::kOverlayState, 3);
+    page_->set32(wg::kOverlayUpdate, 7);
+    bump(*page_);
     EXPECT_EQ(dgai_mbsmemb_update(r, -1), 0);
-    EXPECT_EQ(page->get32(wg::kOverlayUpdate), 0u);
+    EXPECT_EQ(page_->get32(wg::kOverlayUpdate), 0u);
     EXPECT_EQ(seen.calls, (std::vector<std::string>{"site -1 1", "render 1", "set 3", "site 1 1",
                                                     "overlay 3"}));
     // Overlay state 2: the update word is left to the server.
-    page->set32(wg::kOverlayState, 2);
-    page->set32(wg::kOverlayUpdate, 7);
-    bump(*page);
+    page_->set32(wg::kOverlayState, 2);
+    page_->set32(wg::kOverlayUpdate, 7);
+    bump(*page_);
     dgai_mbsmemb_update(r, -1);
-    EXPECT_EQ(page->get32(wg::kOverlayUpdate), 7u);
+    EXPECT_EQ(page_->get32(wg::kOverlayUpdate), 7u);
 }
 
 // Every dga_draw_* answer of a record in one state, as text, so that states compare as rows.
@@ -502,12 +502,12 @@ TEST_F(DgaDrawables, InterfaceOverKindsMembersAndGone) {
     DgaRecordHead* mbw = grab(2, &m);
     ASSERT_NE(mbw, nullptr);
     uint8_t* wpage = glanthe::win_record(mbw)->page;
-    dgatest::WindowPage* mbpage = page.release();
+    dgatest::WindowPage* mbpage = page_.release();
     DgaRecordHead* win = grab(0);
     ASSERT_NE(win, nullptr);
     DgaPixmap pix = glanthe::win_record(mbw)->mbset->pixmaps[1];
     const void* pixels = dga_pix_pixels(pix);
-    const std::string dev = s.device.path();
+    const std::string dev = s_.device.path();
 
     struct Row {
         const char* name;
@@ -539,7 +539,7 @@ TEST_F(DgaDrawables, InterfaceOverKindsMembersAndGone) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         DgaRecordHead* r = row.record;
-        dgatest::WindowPage* p = r == mbw ? mbpage : page.get();
+        dgatest::WindowPage* p = r == mbw ? mbpage : page_.get();
         if (row.member != -2 && r->kind == 0) {
             if (row.gone) {
                 p->set32(wg::kZombie, 1);
@@ -623,7 +623,7 @@ TEST_F(DgaDrawables, InterfaceOverKindsMembersAndGone) {
     EXPECT_EQ(dgai_mbsmemb_get_client_infop(mbw), &mine);
     dga_draw_set_client_infop(pix, &mine);
     EXPECT_EQ(dgai_pix_get_client_infop(pix), &mine);
-    grabbed.erase(grabbed.begin());
+    grabbed_.erase(grabbed_.begin());
     EXPECT_EQ(XDgaUnGrabDrawable(mbw), 1);
     EXPECT_EQ(dgatest::mapped_count(mbpage->path()), 0);
     delete mbpage;

@@ -148,12 +148,12 @@ void sanitize_slot(dgatest::ServerFile& f, size_t off, size_t len, size_t size,
                    const std::string& p = g_device_path) {
     if (off + len > size) return;
     if (f.get8(off) == 0) return;
-    f.set_bytes(off, p + std::string(len - p.size(), '\0'));
+    f.setBytes(off, p + std::string(len - p.size(), '\0'));
 }
 
 void run_replies(const std::vector<std::string>& s) {
     for (int i = 0; i < 5; i++)
-        if (!s[i].empty()) g_server->script(kMinor[i], dgatest::Answer::raw_reply(s[i]));
+        if (!s[i].empty()) g_server->script(kMinor[i], dgatest::Answer::rawReply(s[i]));
     Display* d = XOpenDisplay(g_server->name().c_str());
     if (!d) std::abort();
     Window root = DefaultRootWindow(d);
@@ -167,9 +167,9 @@ void run_replies(const std::vector<std::string>& s) {
     int major, minor;
     XDgaQueryVersion(d, &major, &minor);
     XSync(d, False);  // the I/O error handler aborts when the connection fell out of step
-    g_server->clear_scripts();
+    g_server->clearScripts();
     XCloseDisplay(d);
-    g_server->clear_log();
+    g_server->clearLog();
 }
 
 void run_window(const std::string& page, const std::string& cursor, const std::string& control) {
@@ -178,12 +178,12 @@ void run_window(const std::string& page, const std::string& cursor, const std::s
     char name[32];
     std::snprintf(name, sizeof name, "/tmp/wg%08x", token);
     dgatest::ServerFile wf(name, page.size());
-    wf.set_bytes(0, page);
+    wf.setBytes(0, page);
     // The cursor page is always this run's own file, never one the input names.
     if (page.size() >= 148) wf.set32(144, cursor_id);
     std::snprintf(name, sizeof name, "/tmp/curg%08x", cursor_id);
     dgatest::ServerFile cf(name, cursor.size());
-    cf.set_bytes(0, cursor);
+    cf.setBytes(0, cursor);
 
     DgaWindow w = dga_win_grab(g_device_fd, static_cast<int>(token));
     if (!w) return;
@@ -223,7 +223,7 @@ void run_colormap(const std::string& content) {
     char name[32];
     std::snprintf(name, sizeof name, "/tmp/cm%08x", token);
     dgatest::ServerFile f(name, content.size());
-    f.set_bytes(0, content);
+    f.setBytes(0, content);
     sanitize_slot(f, 96, 40, content.size());
     sanitize_slot(f, 148, 84, content.size());
     sanitize_slot(f, 232, 88, content.size());
@@ -254,7 +254,7 @@ void run_shared(const std::string& retained, const std::string& pixmap) {
     g_server->script(11, dgatest::Answer::reply(token));
     // The folder, for the map, the remap and the pixmap grab.
     for (int i = 0; i < 3; i++)
-        g_server->script(17, dgatest::Answer::reply(1, 44).with_text(8, g_dir));
+        g_server->script(17, dgatest::Answer::reply(1, 44).withText(8, g_dir));
     g_server->script(19, dgatest::Answer::reply(token));
     Display* d = XOpenDisplay(g_server->name().c_str());
     if (!d) std::abort();
@@ -264,7 +264,7 @@ void run_shared(const std::string& retained, const std::string& pixmap) {
     // The retained file: content and length from the input.
     dgatest::ServerFile rf(dgatest::retained_path(g_dir, display, static_cast<uint32_t>(root)),
                            retained.size());
-    rf.set_bytes(0, retained);
+    rf.setBytes(0, retained);
     DgaWindow w =
         XDgaGrabWindow(d, root) ? dga_win_grab(g_device_fd, static_cast<int>(token)) : nullptr;
     if (w && !retained.empty() && _dga_rtn_map(w) == -1) {
@@ -291,7 +291,7 @@ void run_shared(const std::string& retained, const std::string& pixmap) {
     // The shared-pixmap file: 4 MB holding the input, or, for an odd-sized input, only the input.
     dgatest::ServerFile pf(dgatest::pixmap_file_path(g_dir, display, token),
                            pixmap.size() % 2 ? pixmap.size() : 0x400000);
-    pf.set_bytes(0, pixmap);
+    pf.setBytes(0, pixmap);
     DgaPixmap p = XDgaGrabPixmap(d, kFuzzPixmap)
                       ? dga_pix_grab(static_cast<int>(token), kFuzzPixmap)
                       : nullptr;
@@ -316,9 +316,9 @@ void run_shared(const std::string& retained, const std::string& pixmap) {
     g_server->script(20, dgatest::Answer::reply(1));
     XDgaUnGrabPixmap(d, kFuzzPixmap);
     XSync(d, False);
-    g_server->clear_scripts();
+    g_server->clearScripts();
     XCloseDisplay(d);
-    g_server->clear_log();
+    g_server->clearLog();
 }
 
 void on_site(DgaRecordHead*, int, void*, int) {}
@@ -361,7 +361,7 @@ void run_drawable(const std::string& page_bytes, const std::string& pixmap,
     char name[32];
     std::snprintf(name, sizeof name, "/tmp/wg%08x", token);
     dgatest::ServerFile wf(name, page_bytes.size());
-    wf.set_bytes(0, page_bytes);
+    wf.setBytes(0, page_bytes);
     size_t size = page_bytes.size();
     // Files the page names are this run's own: the device, no cursor, the buffers' pixmap file
     // and the ancillary-buffer file.
@@ -370,18 +370,18 @@ void run_drawable(const std::string& page_bytes, const std::string& pixmap,
     if (size >= 444) wf.set32(440, pix_token);
     std::string buffer_path = g_dir + "/abuf";
     dgatest::ServerFile bf(buffer_path, buffer.size());
-    bf.set_bytes(0, buffer);
+    bf.setBytes(0, buffer);
     for (int k = 0; k < 5; k++)
         sanitize_slot(wf, 616 + 256 * static_cast<size_t>(k), 256, size, buffer_path);
     dgatest::ServerFile pf(dgatest::pixmap_file_path(g_dir, display, pix_token),
                            pixmap.size() % 2 ? pixmap.size() : 0x400000);
-    pf.set_bytes(0, pixmap);
+    pf.setBytes(0, pixmap);
 
     g_server->script(18, dgatest::Answer::reply(0).with(8, 3));
     g_server->script(21, dgatest::Answer::reply(type == 1 ? pix_token : token)
                              .with(12, static_cast<uint32_t>(type)));
     for (int i = 0; i < 8; i++)
-        g_server->script(17, dgatest::Answer::reply(1, 44).with_text(8, g_dir));
+        g_server->script(17, dgatest::Answer::reply(1, 44).withText(8, g_dir));
     for (int i = 0; i < 8; i++) g_server->script(23, dgatest::Answer::reply(1));
     for (int i = 0; i < 8; i++) g_server->script(24, dgatest::Answer::reply(1));
     g_server->script(22, dgatest::Answer::reply(1));
@@ -428,9 +428,9 @@ void run_drawable(const std::string& page_bytes, const std::string& pixmap,
         XDgaUnGrabDrawable(r);
     }
     XSync(d, False);
-    g_server->clear_scripts();
+    g_server->clearScripts();
     XCloseDisplay(d);
-    g_server->clear_log();
+    g_server->clearLog();
 }
 
 }  // namespace

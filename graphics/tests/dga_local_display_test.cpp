@@ -85,8 +85,8 @@ TEST_F(DgaLocalDisplay, LoopbackTcpDisplayIsLocal) {
     server.script(11, dgatest::Answer::reply(0x3131));
     // A host name that resolves nowhere: only the loopback rule can make this display local.
     vq_set_host_name("no-such-host.invalid");
-    auto dpy = dgatest::open_display(server.tcp_name());
-    ASSERT_TRUE(dpy) << server.tcp_name();
+    auto dpy = dgatest::open_display(server.tcpName());
+    ASSERT_TRUE(dpy) << server.tcpName();
     EXPECT_TRUE(glanthe::is_local_display(dpy.get()));
     dga_init_version(1);
     EXPECT_EQ(XDgaGrabWindow(dpy.get(), 0x400001), 0x3131);

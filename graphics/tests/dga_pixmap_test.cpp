@@ -30,8 +30,8 @@ class DgaPixmaps : public ::testing::Test {
     void SetUp() override {
         dga_init_version(1);
         ASSERT_TRUE(winlock().ok());
-        ASSERT_TRUE(s.dpy);
-        s.server.set_default(20, Answer::reply(1));
+        ASSERT_TRUE(s_.dpy);
+        s_.server.setDefault(20, Answer::reply(1));
     }
     void TearDown() override {
         EXPECT_EQ(glanthe::pixmap_count(), 0u);
@@ -47,21 +47,21 @@ class DgaPixmaps : public ::testing::Test {
         return p;
     }
     std::unique_ptr<PixmapFile> file(uint32_t token, size_t length = px::kFileLength) {
-        return std::make_unique<PixmapFile>(s.pixmap_path(token), length);
+        return std::make_unique<PixmapFile>(s_.pixmapPath(token), length);
     }
     // XDgaGrabPixmap (the server names the file's token), then the client side.
     DgaPixmap grab(uint32_t token, uint32_t id) {
-        s.server.script(19, Answer::reply(token));
-        if (XDgaGrabPixmap(s.dpy.get(), id) != static_cast<int>(token)) return nullptr;
+        s_.server.script(19, Answer::reply(token));
+        if (XDgaGrabPixmap(s_.dpy.get(), id) != static_cast<int>(token)) return nullptr;
         DgaPixmap p = dga_pix_grab(static_cast<int>(token), id);
-        if (!p) XDgaUnGrabPixmap(s.dpy.get(), id);
+        if (!p) XDgaUnGrabPixmap(s_.dpy.get(), id);
         return p;
     }
     void release(DgaPixmap p, uint32_t id) {
         dga_pix_ungrab(p);
-        XDgaUnGrabPixmap(s.dpy.get(), id);
+        XDgaUnGrabPixmap(s_.dpy.get(), id);
     }
-    dgatest::GrabSession s;
+    dgatest::GrabSession s_;
 };
 
 TEST_F(DgaPixmaps, TwoPixmapsShareOneMappingAndTheLockPages) {
@@ -71,14 +71,14 @@ TEST_F(DgaPixmaps, TwoPixmapsShareOneMappingAndTheLockPages) {
     PixmapSpec second = spec(0x500002, 3, 0x20000);
     second.width = 8;
     f->add(second);
-    s.server.clear_log();
+    s_.server.clearLog();
     DgaPixmap a = grab(token, 0x500001);
     ASSERT_NE(a, nullptr);
     DgaPixmap b = grab(token, 0x500002);
     ASSERT_NE(b, nullptr);
     // The folder was asked for once, while no pixmap was grabbed.
     int asked = 0;
-    for (const dgatest::Request& r : s.server.extension_log()) asked += r.minor == 17;
+    for (const dgatest::Request& r : s_.server.extensionLog()) asked += r.minor == 17;
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(a->kind, 1);
     EXPECT_EQ(dgatest::mapped_count(f->path()), 1);
@@ -169,7 +169,7 @@ TEST_F(DgaPixmaps, UnusableFilesAndHeadersAreRefused) {
     auto f = file(token);
     f->add(spec(0x500012));
     EXPECT_EQ(dga_pix_grab(static_cast<int>(token), 0x500012), nullptr);
-    s.server.script(17, Answer::reply(0, 44));
+    s_.server.script(17, Answer::reply(0, 44));
     EXPECT_EQ(grab(token, 0x500012), nullptr);
     EXPECT_EQ(glanthe::shpx_client_count(), 0);
 }
@@ -324,32 +324,32 @@ TEST_F(DgaPixmaps, DrawableGrabOfAPixmap) {
     uint32_t token = dgatest::unique_token();
     auto f = file(token);
     f->add(spec(0x500040));
-    s.server.script(21, Answer::reply(token).with(12, 1));
-    s.server.clear_log();
-    DgaRecordHead* r = XDgaGrabDrawable(s.dpy.get(), 0x500040);
+    s_.server.script(21, Answer::reply(token).with(12, 1));
+    s_.server.clearLog();
+    DgaRecordHead* r = XDgaGrabDrawable(s_.dpy.get(), 0x500040);
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->kind, 1);
-    EXPECT_EQ(dgai_pix_display(r), s.dpy.get());
-    EXPECT_EQ(glanthe::pixlist_count(s.dpy.get(), 0x500040), 1);
+    EXPECT_EQ(dgai_pix_display(r), s_.dpy.get());
+    EXPECT_EQ(glanthe::pixlist_count(s_.dpy.get(), 0x500040), 1);
     EXPECT_EQ(XDgaUnGrabDrawable(dga_pix_grab(0, 0)), 0);  // no record
-    s.server.script(22, Answer::reply(1));
+    s_.server.script(22, Answer::reply(1));
     EXPECT_EQ(XDgaUnGrabDrawable(r), 1);
-    EXPECT_EQ(glanthe::pixlist_count(s.dpy.get(), 0x500040), 0);
+    EXPECT_EQ(glanthe::pixlist_count(s_.dpy.get(), 0x500040), 0);
     std::vector<int> minors;
-    for (const dgatest::Request& q : s.server.extension_log())
+    for (const dgatest::Request& q : s_.server.extensionLog())
         if (q.minor != 18) minors.push_back(q.minor);  // the version query comes first
     EXPECT_EQ(minors, (std::vector<int>{21, 17, 22}));
     EXPECT_EQ(dgatest::mapped_count(f->path()), 0);
 
     // A pixmap the client side cannot grab is given back at once.
-    PixmapFile bad(s.pixmap_path(token + 1));
-    s.server.script(21, Answer::reply(token + 1).with(12, 1));
-    s.server.clear_log();
-    EXPECT_EQ(XDgaGrabDrawable(s.dpy.get(), 0x500041), nullptr);
+    PixmapFile bad(s_.pixmapPath(token + 1));
+    s_.server.script(21, Answer::reply(token + 1).with(12, 1));
+    s_.server.clearLog();
+    EXPECT_EQ(XDgaGrabDrawable(s_.dpy.get(), 0x500041), nullptr);
     minors.clear();
-    for (const dgatest::Request& q : s.server.extension_log()) minors.push_back(q.minor);
+    for (const dgatest::Request& q : s_.server.extensionLog()) minors.push_back(q.minor);
     EXPECT_EQ(minors, (std::vector<int>{21, 17, 22}));
-    EXPECT_EQ(glanthe::pixlist_count(s.dpy.get(), 0x500041), 0);
+    EXPECT_EQ(glanthe::pixlist_count(s_.dpy.get(), 0x500041), 0);
 }
 
 // A program run against a stand-in server names the lock device's stand-in in the environment.

@@ -34,7 +34,7 @@ struct Session {
         server.script(18, Answer::reply(0).with(8, static_cast<uint32_t>(major)));
         dpy = dgatest::open_display(server.name());
     }
-    std::vector<dgatest::Request> sent() { return server.extension_log(); }
+    std::vector<dgatest::Request> sent() { return server.extensionLog(); }
     FakeXServer server;
     dgatest::DisplayPtr dpy;
 };
@@ -66,7 +66,7 @@ std::function<std::vector<Sent>(int)> by_version(int v, int newer, int older,
 }
 
 const std::vector<RequestCase>& cases() {
-    static const std::vector<RequestCase> table = {
+    static const std::vector<RequestCase> kTable = {
         {"XDgaGrabWindow", [](Display* d) { return XDgaGrabWindow(d, kWin); },
          by_version(1, 11, 1, {kWin}), true, 0},
         {"XDgaUnGrabWindow", [](Display* d) { return XDgaUnGrabWindow(d, kWin); },
@@ -142,7 +142,7 @@ const std::vector<RequestCase>& cases() {
          },
          [](int) { return one(25, {static_cast<uint32_t>(kDraw)}); }, true, 1},
     };
-    return table;
+    return kTable;
 }
 
 // Scripts the answers a request of the table gets: its result word, or its reply's data.
@@ -150,7 +150,7 @@ void script_answers(FakeXServer& server, const std::vector<Sent>& sends) {
     for (const Sent& s : sends) {
         switch (s.minor) {
             case 17:
-                server.script(17, Answer::reply(1, 44).with_text(8, "/var/tmp/retained"));
+                server.script(17, Answer::reply(1, 44).withText(8, "/var/tmp/retained"));
                 break;
             case 18:
                 server.script(18, Answer::reply(0).with(8, 0x00040117));
@@ -187,7 +187,7 @@ TEST_F(DgaRequests, EveryRequestAtEveryVersion) {
             SCOPED_TRACE(c.name);
             std::vector<Sent> want = c.sends(major);
             script_answers(s.server, want);
-            s.server.clear_log();
+            s.server.clearLog();
             long got = c.call(d);
             if (glanthe::display_record_count() == 0) FAIL() << "no display record";
             std::vector<dgatest::Request> sent = s.sent();
@@ -212,7 +212,7 @@ TEST_F(DgaRequests, EveryRequestAtEveryVersion) {
 
 TEST_F(DgaRequests, VersionThreeWhenTheServerCannotSayItsVersion) {
     dgatest::FakeXServer server;
-    server.script(18, Answer::x_error(dgatest::kBadAccess));
+    server.script(18, Answer::xError(dgatest::kBadAccess));
     server.script(15, Answer::reply(7));
     auto dpy = dgatest::open_display(server.name());
     ASSERT_TRUE(dpy);
@@ -220,7 +220,7 @@ TEST_F(DgaRequests, VersionThreeWhenTheServerCannotSayItsVersion) {
     EXPECT_EQ(XDgaGrabWindow(dpy.get(), kWin), 0);
     // Version 3.0: the retained-window requests (version > 2) are sent.
     EXPECT_EQ(XDgaGrabRetainedWindow(dpy.get(), kWin), 7);
-    auto sent = server.extension_log();
+    auto sent = server.extensionLog();
     ASSERT_EQ(sent.size(), 3u);
     EXPECT_EQ(sent[1].minor, 11);
     EXPECT_EQ(errors.count(), 0);
@@ -253,7 +253,7 @@ TEST_F(DgaRequests, OlderExtensionFollowsTheVendorRelease) {
         EXPECT_EQ(XDgaGrabWindow(dpy.get(), kWin), c.window_minor ? 0x55 : 0);
         EXPECT_EQ(XDgaGrabRetainedWindow(dpy.get(), kWin), 0);
         EXPECT_EQ(XDgaGrabBuffers(dpy.get(), kWin, 2), 0);
-        auto sent = server.extension_log();
+        auto sent = server.extensionLog();
         if (c.window_minor == 0) {
             EXPECT_TRUE(sent.empty());
             continue;
@@ -274,10 +274,10 @@ TEST_F(DgaRequests, XErrorsAnswerZero) {
     Session s(3);
     Display* d = s.dpy.get();
     dgatest::XErrors errors;
-    s.server.script(11, Answer::x_error(dgatest::kBadAccess));
+    s.server.script(11, Answer::xError(dgatest::kBadAccess));
     EXPECT_EQ(XDgaGrabWindow(d, kWin), 0);
     EXPECT_EQ(errors.count(), 0);  // BadAccess comes back quietly
-    s.server.script(13, Answer::x_error(dgatest::kBadValue));
+    s.server.script(13, Answer::xError(dgatest::kBadValue));
     EXPECT_EQ(XDgaGrabColormap(d, kCmap), 0);
     EXPECT_EQ(errors.count(), 1);  // other errors reach the application's handler
     EXPECT_EQ(errors.last(), BadValue);
@@ -295,16 +295,16 @@ TEST_F(DgaRequests, ShortAndLongRepliesKeepTheConnectionInStep) {
     char path[DGA_RETAINED_PATH_SIZE];
     std::memset(path, 'Q', sizeof path);
     // 43 words: one short of the text's room.
-    s.server.script(17, Answer::reply(1, 43).with_text(8, "/short"));
+    s.server.script(17, Answer::reply(1, 43).withText(8, "/short"));
     EXPECT_EQ(XDgaGetRetainedPath(d, kWin, path), 0);
     EXPECT_EQ(path[0], 'Q');
     // 60 words: the text is read from its 200 bytes, the rest discarded.
-    s.server.script(17, Answer::reply(1, 60).with_text(8, "/long").with(220, 0xdeadbeef));
+    s.server.script(17, Answer::reply(1, 60).withText(8, "/long").with(220, 0xdeadbeef));
     EXPECT_EQ(XDgaGetRetainedPath(d, kWin, path), 1);
     EXPECT_STREQ(path, "/long");
     // 200 bytes without a NUL: refused, the caller's buffer untouched.
     std::memset(path, 'Q', sizeof path);
-    s.server.script(17, Answer::reply(1, 44).with_text(8, std::string(200, 'x')).with(208, 0));
+    s.server.script(17, Answer::reply(1, 44).withText(8, std::string(200, 'x')).with(208, 0));
     EXPECT_EQ(XDgaGetRetainedPath(d, kWin, path), 0);
     EXPECT_EQ(path[0], 'Q');
 
@@ -392,12 +392,12 @@ TEST_F(DgaRequests, ClosingTheDisplayRunsTheCloseHook) {
     EXPECT_EQ(glanthe::pixlist_length(), 0u);
 
     // A new connection on the same descriptor gets a record of its own: the version is asked again.
-    server.clear_log();
+    server.clearLog();
     auto again = dgatest::open_display(server.name());
     ASSERT_TRUE(again);
     ASSERT_EQ(ConnectionNumber(again.get()), fd);
     EXPECT_EQ(XDgaGrabWindow(again.get(), kWin), 0);
-    auto sent = server.extension_log();
+    auto sent = server.extensionLog();
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[0].minor, 18);
     EXPECT_EQ(glanthe::display_record_count(), 1u);

@@ -65,33 +65,33 @@ class DgaRetained : public ::testing::Test {
   protected:
     void SetUp() override {
         dga_init_version(1);
-        s.server.set_backing_store(1);  // WhenMapped
-        ASSERT_TRUE(s.grab());
+        s_.server.setBackingStore(1);  // WhenMapped
+        ASSERT_TRUE(s_.grab());
     }
     std::vector<int> minors() {
         std::vector<int> m;
-        for (const dgatest::Request& r : s.server.extension_log()) m.push_back(r.minor);
+        for (const dgatest::Request& r : s_.server.extensionLog()) m.push_back(r.minor);
         return m;
     }
-    GrabSession s;
+    GrabSession s_;
 };
 
 TEST_F(DgaRetained, GrabMapsTheFileAndTheServerSeesThePixels) {
     RetainedSpec spec;
-    RetainedFile file(s.retained_path(), spec);
+    RetainedFile file(s_.retainedPath(), spec);
     ASSERT_TRUE(file.ok());
-    s.server.clear_log();
-    s.server.script(15, Answer::reply(1));
-    EXPECT_EQ(dga_rtn_active(s.win), 0);
-    EXPECT_EQ(dga_rtn_grab(s.win), -1);
+    s_.server.clearLog();
+    s_.server.script(15, Answer::reply(1));
+    EXPECT_EQ(dga_rtn_active(s_.win), 0);
+    EXPECT_EQ(dga_rtn_grab(s_.win), -1);
     EXPECT_EQ(minors(), (std::vector<int>{15, 17}));
-    EXPECT_EQ(s.server.extension_log()[0].args, (std::vector<uint32_t>{GrabSession::kWindow}));
+    EXPECT_EQ(s_.server.extensionLog()[0].args, (std::vector<uint32_t>{GrabSession::kWindow}));
     EXPECT_NE(access(file.path().c_str(), F_OK), 0);  // the name is gone at once
-    EXPECT_EQ(dga_rtn_active(s.win), -1);
-    EXPECT_EQ(dga_rtn_grab(s.win), -1);  // already grabbed: no request
+    EXPECT_EQ(dga_rtn_active(s_.win), -1);
+    EXPECT_EQ(dga_rtn_grab(s_.win), -1);  // already grabbed: no request
     EXPECT_EQ(minors().size(), 2u);
 
-    auto* pixels = static_cast<uint8_t*>(dga_rtn_pixels(s.win));
+    auto* pixels = static_cast<uint8_t*>(dga_rtn_pixels(s_.win));
     ASSERT_NE(pixels, nullptr);
     for (uint32_t i = 0; i < spec.pixel_length; i++) pixels[i] = static_cast<uint8_t>(i * 7 + 1);
     std::string drawn = file.bytes(spec.pixel_offset, spec.pixel_length);
@@ -101,34 +101,34 @@ TEST_F(DgaRetained, GrabMapsTheFileAndTheServerSeesThePixels) {
 
     short w = 0, h = 0;
     int line = 0;
-    EXPECT_EQ(dga_rtn_dimensions(s.win, &w, &h, &line), 1);
+    EXPECT_EQ(dga_rtn_dimensions(s_.win, &w, &h, &line), 1);
     EXPECT_EQ(w, 16);
     EXPECT_EQ(h, 8);
     EXPECT_EQ(line, 64);
-    EXPECT_EQ(dga_rtn_bitsperpixel(s.win), 32);
+    EXPECT_EQ(dga_rtn_bitsperpixel(s_.win), 32);
     char type = 0;
     char* name = nullptr;
-    EXPECT_EQ(dga_rtn_devtype(s.win, &type, &name), 1);
+    EXPECT_EQ(dga_rtn_devtype(s_.win, &type, &name), 1);
     EXPECT_EQ(type, 3);
     EXPECT_STREQ(name, "vqrtn0");
-    auto* devinfo = static_cast<uint8_t*>(dga_rtn_devinfo(s.win));
+    auto* devinfo = static_cast<uint8_t*>(dga_rtn_devinfo(s_.win));
     ASSERT_NE(devinfo, nullptr);
-    EXPECT_EQ(dga_rtn_devinfop(s.win), devinfo);
+    EXPECT_EQ(dga_rtn_devinfop(s_.win), devinfo);
     devinfo[0] = 0x5c;
     EXPECT_EQ(file.get8(spec.devinfo), 0x5c);
     file.set32(rt::kDevInfo, 1u << 20);  // outside the header page
-    EXPECT_EQ(dga_rtn_devinfo(s.win), nullptr);
+    EXPECT_EQ(dga_rtn_devinfo(s_.win), nullptr);
 
-    s.server.clear_log();
-    s.server.script(16, Answer::reply(1));
-    EXPECT_EQ(dga_rtn_ungrab(s.win), -1);
+    s_.server.clearLog();
+    s_.server.script(16, Answer::reply(1));
+    EXPECT_EQ(dga_rtn_ungrab(s_.win), -1);
     EXPECT_EQ(minors(), (std::vector<int>{16}));
-    EXPECT_EQ(dga_rtn_active(s.win), 0);
-    EXPECT_EQ(dga_rtn_pixels(s.win), nullptr);
-    EXPECT_EQ(dga_rtn_ungrab(s.win), 0);  // not grabbed
+    EXPECT_EQ(dga_rtn_active(s_.win), 0);
+    EXPECT_EQ(dga_rtn_pixels(s_.win), nullptr);
+    EXPECT_EQ(dga_rtn_ungrab(s_.win), 0);  // not grabbed
     EXPECT_EQ(dgatest::mapped_count(file.path()), 0);
     EXPECT_EQ(dgatest::open_count(file.path()), 1);  // the server's own
-    EXPECT_EQ(dga_rtn_dimensions(s.win, &w, &h, &line), 0);
+    EXPECT_EQ(dga_rtn_dimensions(s_.win, &w, &h, &line), 0);
     EXPECT_EQ(w, 0);
 }
 
@@ -161,73 +161,73 @@ TEST_F(DgaRetained, UnusableFilesFailWithNothingLeft) {
     table.push_back({"pixel area past 4 GB", far});
     for (const Case& c : table) {
         SCOPED_TRACE(c.what);
-        RetainedFile file(s.retained_path(), c.spec);
+        RetainedFile file(s_.retainedPath(), c.spec);
         ASSERT_TRUE(file.ok());
         std::string before = held();
-        s.server.clear_log();
-        s.server.script(15, Answer::reply(1));
-        EXPECT_EQ(dga_rtn_grab(s.win), 0);
+        s_.server.clearLog();
+        s_.server.script(15, Answer::reply(1));
+        EXPECT_EQ(dga_rtn_grab(s_.win), 0);
         EXPECT_EQ(minors(), (std::vector<int>{15, 17, 16}));  // given back after the failed map
-        EXPECT_EQ(dga_rtn_active(s.win), 0);
-        EXPECT_TRUE(held() == before) << dgatest::held_files(s.dir.path());
+        EXPECT_EQ(dga_rtn_active(s_.win), 0);
+        EXPECT_TRUE(held() == before) << dgatest::held_files(s_.dir.path());
         EXPECT_EQ(dgatest::open_count(file.path()), 1);  // the server's own
     }
     // No file at all, and a link in place of the file.
-    s.server.clear_log();
-    s.server.script(15, Answer::reply(1));
-    EXPECT_EQ(dga_rtn_grab(s.win), 0);
+    s_.server.clearLog();
+    s_.server.script(15, Answer::reply(1));
+    EXPECT_EQ(dga_rtn_grab(s_.win), 0);
     EXPECT_EQ(minors(), (std::vector<int>{15, 17, 16}));
-    RetainedFile target(s.dir.file("target"), RetainedSpec{});
-    ASSERT_EQ(symlink(target.path().c_str(), s.retained_path().c_str()), 0);
-    s.server.script(15, Answer::reply(1));
-    EXPECT_EQ(dga_rtn_grab(s.win), 0);
+    RetainedFile target(s_.dir.file("target"), RetainedSpec{});
+    ASSERT_EQ(symlink(target.path().c_str(), s_.retainedPath().c_str()), 0);
+    s_.server.script(15, Answer::reply(1));
+    EXPECT_EQ(dga_rtn_grab(s_.win), 0);
     EXPECT_EQ(access(target.path().c_str(), F_OK), 0);
-    unlink(s.retained_path().c_str());
+    unlink(s_.retainedPath().c_str());
 }
 
 TEST_F(DgaRetained, NoBackingStoreNoRequest) {
-    s.server.set_backing_store(0);  // NotUseful
-    RetainedFile file(s.retained_path(), RetainedSpec{});
-    s.server.clear_log();
-    EXPECT_EQ(dga_rtn_grab(s.win), 0);
+    s_.server.setBackingStore(0);  // NotUseful
+    RetainedFile file(s_.retainedPath(), RetainedSpec{});
+    s_.server.clearLog();
+    EXPECT_EQ(dga_rtn_grab(s_.win), 0);
     EXPECT_TRUE(minors().empty());
-    s.server.set_backing_store(2);          // Always
-    s.server.script(15, Answer::reply(0));  // refused
-    EXPECT_EQ(dga_rtn_grab(s.win), 0);
+    s_.server.setBackingStore(2);            // Always
+    s_.server.script(15, Answer::reply(0));  // refused
+    EXPECT_EQ(dga_rtn_grab(s_.win), 0);
     EXPECT_EQ(minors(), (std::vector<int>{15}));
     EXPECT_EQ(access(file.path().c_str(), F_OK), 0);
 }
 
 TEST_F(DgaRetained, RemapDuringTheWindowUpdate) {
     RetainedSpec spec;
-    auto first = std::make_unique<RetainedFile>(s.retained_path(), spec);
-    s.server.script(15, Answer::reply(1));
-    ASSERT_EQ(dga_rtn_grab(s.win), -1);
-    dga_record_lock(s.win);  // the first update: nothing to remap
-    dga_record_unlock(s.win);
+    auto first = std::make_unique<RetainedFile>(s_.retainedPath(), spec);
+    s_.server.script(15, Answer::reply(1));
+    ASSERT_EQ(dga_rtn_grab(s_.win), -1);
+    dga_record_lock(s_.win);  // the first update: nothing to remap
+    dga_record_unlock(s_.win);
 
     // The server publishes a new file, asks for the remap and moves the window's counter.
     RetainedSpec moved;
     moved.width = 32;
-    RetainedFile second(s.retained_path(), moved);
+    RetainedFile second(s_.retainedPath(), moved);
     first->set8(rt::kRemap, 1);
-    s.page->add32(wg::kWindowCounter, 1);
+    s_.page->add32(wg::kWindowCounter, 1);
     static uint32_t lock_word_at_path_request;
     static dgatest::DeviceFile* device;
-    device = &s.device;
+    device = &s_.device;
     lock_word_at_path_request = 99;
-    s.server.script(17, Answer::reply(1, 44).with_text(8, s.dir.path()).then([] {
+    s_.server.script(17, Answer::reply(1, 44).withText(8, s_.dir.path()).then([] {
         lock_word_at_path_request = device->get32(GrabSession::kLockOffset);
     }));
-    dga_record_lock(s.win);
+    dga_record_lock(s_.win);
     EXPECT_EQ(lock_word_at_path_request, 0u);  // the lock was given back for the remap
-    EXPECT_EQ(s.device.get32(GrabSession::kLockOffset), 1u);  // and taken again
+    EXPECT_EQ(s_.device.get32(GrabSession::kLockOffset), 1u);  // and taken again
     short w = 0, h = 0;
     int line = 0;
-    dga_rtn_dimensions(s.win, &w, &h, &line);
+    dga_rtn_dimensions(s_.win, &w, &h, &line);
     EXPECT_EQ(w, 32);
-    static_cast<uint8_t*>(dga_rtn_pixels(s.win))[5] = 0xa5;
-    dga_record_unlock(s.win);
+    static_cast<uint8_t*>(dga_rtn_pixels(s_.win))[5] = 0xa5;
+    dga_record_unlock(s_.win);
     EXPECT_EQ(second.get8(spec.pixel_offset + 5), 0xa5);
     EXPECT_EQ(first->get8(spec.pixel_offset + 5), 0);
     // The first file is no longer held by the client.
@@ -238,53 +238,53 @@ TEST_F(DgaRetained, RemapDuringTheWindowUpdate) {
 
     // A remap whose new file cannot be mapped leaves the window grabbed but unmapped.
     second.set8(rt::kRemap, 1);
-    s.page->add32(wg::kWindowCounter, 1);
-    dga_record_lock(s.win);
-    EXPECT_EQ(dga_rtn_active(s.win), 0);
-    EXPECT_EQ(s.device.get32(GrabSession::kLockOffset), 1u);
-    dga_record_unlock(s.win);
-    EXPECT_EQ(dga_win_rtnchg(s.win), 1);  // once after the unmap
-    EXPECT_EQ(dga_win_rtnchg(s.win), 0);
+    s_.page->add32(wg::kWindowCounter, 1);
+    dga_record_lock(s_.win);
+    EXPECT_EQ(dga_rtn_active(s_.win), 0);
+    EXPECT_EQ(s_.device.get32(GrabSession::kLockOffset), 1u);
+    dga_record_unlock(s_.win);
+    EXPECT_EQ(dga_win_rtnchg(s_.win), 1);  // once after the unmap
+    EXPECT_EQ(dga_win_rtnchg(s_.win), 0);
 
     // The page says the retained contents are present again: the next lock maps them.
-    RetainedFile third(s.retained_path(), spec);
-    s.page->set32(wg::kRetainedPresent, 1);
-    s.page->add32(wg::kWindowCounter, 1);
-    dga_record_lock(s.win);
-    dga_record_unlock(s.win);
-    EXPECT_EQ(dga_rtn_active(s.win), -1);
+    RetainedFile third(s_.retainedPath(), spec);
+    s_.page->set32(wg::kRetainedPresent, 1);
+    s_.page->add32(wg::kWindowCounter, 1);
+    dga_record_lock(s_.win);
+    dga_record_unlock(s_.win);
+    EXPECT_EQ(dga_rtn_active(s_.win), -1);
     EXPECT_NE(access(third.path().c_str(), F_OK), 0);
 }
 
 TEST_F(DgaRetained, ChangeAndCacheAnswers) {
-    RetainedFile file(s.retained_path(), RetainedSpec{});
-    s.server.script(15, Answer::reply(1));
-    ASSERT_EQ(dga_rtn_grab(s.win), -1);
+    RetainedFile file(s_.retainedPath(), RetainedSpec{});
+    s_.server.script(15, Answer::reply(1));
+    ASSERT_EQ(dga_rtn_grab(s_.win), -1);
     // The last values start at 0, so the server's counters read as changed once.
-    EXPECT_EQ(dga_win_rtnchg(s.win), 1);
-    EXPECT_EQ(dga_win_rtnchg(s.win), 0);
+    EXPECT_EQ(dga_win_rtnchg(s_.win), 1);
+    EXPECT_EQ(dga_win_rtnchg(s_.win), 0);
     file.add32(rt::kChangeCounter, 1);
-    EXPECT_EQ(dga_win_rtnchg(s.win), 1);
-    EXPECT_EQ(dga_win_rtnchg(s.win), 0);
+    EXPECT_EQ(dga_win_rtnchg(s_.win), 1);
+    EXPECT_EQ(dga_win_rtnchg(s_.win), 0);
 
-    EXPECT_EQ(dga_rtn_cached(s.win), 0);  // the cached byte is 0
+    EXPECT_EQ(dga_rtn_cached(s_.win), 0);  // the cached byte is 0
     file.set8(rt::kCached, 1);
-    EXPECT_EQ(dga_rtn_cached(s.win), 2);
-    EXPECT_EQ(dga_rtn_cached(s.win), 1);
+    EXPECT_EQ(dga_rtn_cached(s_.win), 2);
+    EXPECT_EQ(dga_rtn_cached(s_.win), 1);
     file.add32(rt::kCacheCounter, 1);
-    EXPECT_EQ(dga_rtn_cached(s.win), 2);
-    EXPECT_EQ(dga_rtn_cached(s.win), 1);
+    EXPECT_EQ(dga_rtn_cached(s_.win), 2);
+    EXPECT_EQ(dga_rtn_cached(s_.win), 1);
 
-    EXPECT_EQ(_dga_rtn_unmap(s.win), -1);
-    EXPECT_EQ(_dga_rtn_unmap(s.win), 0);
-    EXPECT_EQ(dga_win_rtnchg(s.win), 1);
-    EXPECT_EQ(dga_win_rtnchg(s.win), 0);
-    EXPECT_EQ(dga_rtn_cached(s.win), 0);
+    EXPECT_EQ(_dga_rtn_unmap(s_.win), -1);
+    EXPECT_EQ(_dga_rtn_unmap(s_.win), 0);
+    EXPECT_EQ(dga_win_rtnchg(s_.win), 1);
+    EXPECT_EQ(dga_win_rtnchg(s_.win), 0);
+    EXPECT_EQ(dga_rtn_cached(s_.win), 0);
 
     // The last record's ungrab gives the retained window back.
-    s.server.clear_log();
-    dga_win_ungrab(s.win, 1);
-    s.win = nullptr;
+    s_.server.clearLog();
+    dga_win_ungrab(s_.win, 1);
+    s_.win = nullptr;
     EXPECT_EQ(minors(), (std::vector<int>{16}));
 }
 

@@ -42,13 +42,13 @@ TEST(DgaThreads, WindowsAndColormapsFromTwoThreads) {
 
     dgatest::FakeXServer server;
     ASSERT_TRUE(server.ok());
-    server.set_default(18, Answer::reply(0).with(8, 3));
-    server.set_default(11, Answer::reply(win_token));
-    server.set_default(12, Answer::reply(1));
-    server.set_default(13, Answer::reply(cm_token));
-    server.set_default(14, Answer::reply(1));
-    server.set_default(19, Answer::reply(0x9191));
-    server.set_default(20, Answer::reply(1));
+    server.setDefault(18, Answer::reply(0).with(8, 3));
+    server.setDefault(11, Answer::reply(win_token));
+    server.setDefault(12, Answer::reply(1));
+    server.setDefault(13, Answer::reply(cm_token));
+    server.setDefault(14, Answer::reply(1));
+    server.setDefault(19, Answer::reply(0x9191));
+    server.setDefault(20, Answer::reply(1));
     auto dpy = dgatest::open_display(server.name());
     ASSERT_TRUE(dpy);
     Display* d = dpy.get();
@@ -103,8 +103,7 @@ TEST(DgaThreads, WindowsAndColormapsFromTwoThreads) {
     EXPECT_EQ(dgatest::held_files("/tmp/"), before);
     // Every grab's request reached the server in its turn.
     size_t grabs = 0;
-    for (const dgatest::Request& r : server.extension_log())
-        grabs += r.minor == 11 || r.minor == 13;
+    for (const dgatest::Request& r : server.extensionLog()) grabs += r.minor == 11 || r.minor == 13;
     EXPECT_EQ(grabs, 2u * kRounds);
     EXPECT_EQ(cmfile.get32(dgatest::cmo::kCounter), 40u + kRounds);
 }
@@ -119,10 +118,10 @@ TEST(DgaThreads, SharedPixmapsFromTwoThreads) {
     vqtest::TempDir dir("vqdga");
     dgatest::FakeXServer server;
     ASSERT_TRUE(server.ok());
-    server.set_default(18, Answer::reply(0).with(8, 3));
-    server.set_default(17, Answer::reply(1, 44).with_text(8, dir.path()));
-    server.set_default(19, Answer::reply(0x9292));
-    server.set_default(20, Answer::reply(1));
+    server.setDefault(18, Answer::reply(0).with(8, 3));
+    server.setDefault(17, Answer::reply(1, 44).withText(8, dir.path()));
+    server.setDefault(19, Answer::reply(0x9292));
+    server.setDefault(20, Answer::reply(1));
     auto dpy = dgatest::open_display(server.name());
     ASSERT_TRUE(dpy);
     unsigned display = static_cast<unsigned>(server.display());
@@ -209,9 +208,9 @@ TEST(DgaThreads, DrawableUpdatesFromTwoThreads) {
     ASSERT_TRUE(page.ok());
     dgatest::FakeXServer server;
     ASSERT_TRUE(server.ok());
-    server.set_default(18, Answer::reply(0).with(8, 3));
-    server.set_default(21, Answer::reply(token).with(12, 0));
-    server.set_default(22, Answer::reply(1));
+    server.setDefault(18, Answer::reply(0).with(8, 3));
+    server.setDefault(21, Answer::reply(token).with(12, 0));
+    server.setDefault(22, Answer::reply(1));
     auto dpy = dgatest::open_display(server.name());
     ASSERT_TRUE(dpy);
     Display* d = dpy.get();
@@ -229,7 +228,7 @@ TEST(DgaThreads, DrawableUpdatesFromTwoThreads) {
     // After each change two threads meet and run the update: one does the work, the other sees
     // the count it left under the token's mutex.
     for (int round = 0; round < 20; round++) {
-        page.clip_changed();
+        page.clipChanged();
         std::atomic<int> arrived{0};
         int results[2] = {-1, -1};
         auto run = [&](int i) {
@@ -271,7 +270,7 @@ TEST(DgaThreads, DrawableUpdatesFromTwoThreads) {
             dga_win_ungrab(r, 0);
         }
     });
-    for (int i = 0; i < kRounds; i++) page.clip_changed();
+    for (int i = 0; i < kRounds; i++) page.clipChanged();
     drawables.join();
     plain.join();
     EXPECT_EQ(failures.load(), 0);

@@ -30,18 +30,18 @@ class DgaWindowTest : public ::testing::Test {
   protected:
     void SetUp() override {
         dga_init_version(1);
-        ASSERT_TRUE(device.ok());
+        ASSERT_TRUE(device_.ok());
     }
     WindowSpec spec() {
         WindowSpec s;
-        s.device = device.path();
+        s.device = device_.path();
         s.lock_offset = kLockOffset;
         return s;
     }
     // The page's base address, as the record hands out addresses in it.
-    static uint8_t* page_of(DgaWindow w) { return static_cast<uint8_t*>(dga_win_dbinfop(w)) - 184; }
+    static uint8_t* pageOf(DgaWindow w) { return static_cast<uint8_t*>(dga_win_dbinfop(w)) - 184; }
 
-    DeviceFile device{3 * 8192, "vqfb"};
+    DeviceFile device_{3 * 8192, "vqfb"};
 };
 
 TEST_F(DgaWindowTest, GrabLockAndUngrab) {
@@ -49,21 +49,21 @@ TEST_F(DgaWindowTest, GrabLockAndUngrab) {
     DgaWindow w = dga_win_grab(-1, static_cast<int>(page.token()));
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->kind, 0);
-    EXPECT_STREQ(dga_win_fbname(w), device.path().c_str());
+    EXPECT_STREQ(dga_win_fbname(w), device_.path().c_str());
     EXPECT_GE(dga_win_devfd(w), 0);
     EXPECT_EQ(dgatest::mapped_count(page.path()), 1);
     // Lock and unlock pages: two mappings of the device at the lock offset.
-    EXPECT_EQ(dgatest::mapped_count(device.path()), 2);
+    EXPECT_EQ(dgatest::mapped_count(device_.path()), 2);
 
     // The first lock runs the update; locks nest, only the outermost writes the lock words.
     dga_record_lock(w);
-    EXPECT_EQ(device.get32(kLockOffset), 1u);
+    EXPECT_EQ(device_.get32(kLockOffset), 1u);
     EXPECT_EQ(w->last_change, page.get32(wg::kWindowCounter));
     dga_record_lock(w);
     dga_record_unlock(w);
-    EXPECT_EQ(device.get32(kLockOffset), 1u);
+    EXPECT_EQ(device_.get32(kLockOffset), 1u);
     dga_record_unlock(w);
-    EXPECT_EQ(device.get32(kLockOffset), 0u);
+    EXPECT_EQ(device_.get32(kLockOffset), 0u);
     EXPECT_EQ(w->lock_depth, 0);
 
     int x, y, width, height;
@@ -74,8 +74,8 @@ TEST_F(DgaWindowTest, GrabLockAndUngrab) {
 
     dga_win_ungrab(w, 1);
     EXPECT_EQ(dgatest::mapped_count(page.path()), 0);
-    EXPECT_EQ(dgatest::mapped_count(device.path()), 0);
-    EXPECT_EQ(dgatest::open_count(device.path()), 1);  // the test's own descriptor
+    EXPECT_EQ(dgatest::mapped_count(device_.path()), 0);
+    EXPECT_EQ(dgatest::open_count(device_.path()), 1);  // the test's own descriptor
 }
 
 TEST_F(DgaWindowTest, UnusablePagesFailQuietlyAndLeaveNothing) {
@@ -148,15 +148,15 @@ TEST_F(DgaWindowTest, TwoPlainGrabsShareOnePage) {
     EXPECT_EQ(dgai_win_check_multiple_grab(b, 0), 0);
     // The second record keeps working.
     dga_record_lock(b);
-    EXPECT_EQ(device.get32(kLockOffset), 1u);
+    EXPECT_EQ(device_.get32(kLockOffset), 1u);
     dga_record_unlock(b);
-    EXPECT_EQ(device.get32(kLockOffset), 0u);
+    EXPECT_EQ(device_.get32(kLockOffset), 0u);
     EXPECT_EQ(dga_win_bbox(b, nullptr, nullptr, nullptr, nullptr), 50);
     EXPECT_EQ(dgatest::mapped_count(page.path()), 1);
     dga_win_ungrab(b, 1);
     EXPECT_EQ(dgatest::mapped_count(page.path()), 0);
-    EXPECT_EQ(dgatest::mapped_count(device.path()), 0);
-    EXPECT_EQ(dgatest::open_count(device.path()), 1);
+    EXPECT_EQ(dgatest::mapped_count(device_.path()), 0);
+    EXPECT_EQ(dgatest::open_count(device_.path()), 1);
 }
 
 TEST_F(DgaWindowTest, ClipListMovesToTheOverflowAreaAndBack) {
@@ -165,17 +165,17 @@ TEST_F(DgaWindowTest, ClipListMovesToTheOverflowAreaAndBack) {
     WindowPage page(dgatest::unique_token(), s);
     DgaWindow w = dga_win_grab(-1, static_cast<int>(page.token()));
     ASSERT_NE(w, nullptr);
-    uint8_t* base = page_of(w);
+    uint8_t* base = pageOf(w);
     EXPECT_EQ(dga_win_clipinfo(w), base + 2048);
 
-    page.set_overflow(12000);
+    page.setOverflow(12000);
     dga_record_lock(w);
     EXPECT_EQ(page.size(), 20192);
     EXPECT_EQ(dga_win_clipinfo(w), base + 8192);
     EXPECT_EQ(dga_win_clipchg(w), 1);
     EXPECT_EQ(page.get32(wg::kFlags) & 1u, 0u);  // the client took the change
     EXPECT_EQ(dga_win_clipchg(w), 0);
-    EXPECT_EQ(device.get32(kLockOffset), 1u);  // the lock was taken again after the resize
+    EXPECT_EQ(device_.get32(kLockOffset), 1u);  // the lock was taken again after the resize
     dga_record_unlock(w);
     // The overflow list is readable where the server put it.
     page.set32(8192 + 11996, 0x1234);
@@ -183,7 +183,7 @@ TEST_F(DgaWindowTest, ClipListMovesToTheOverflowAreaAndBack) {
     std::memcpy(&last, static_cast<uint8_t*>(dga_win_clipinfo(w)) + 11996, 4);
     EXPECT_EQ(last, 0x1234u);
 
-    page.clear_overflow();
+    page.clearOverflow();
     dga_record_lock(w);
     EXPECT_EQ(page.size(), 8192);
     EXPECT_EQ(dga_win_clipinfo(w), base + 2048);
@@ -193,14 +193,14 @@ TEST_F(DgaWindowTest, ClipListMovesToTheOverflowAreaAndBack) {
     // keeps its length.
     for (uint32_t size : {0x40000u - 8192u + 1u, 0u}) {
         SCOPED_TRACE(size);
-        page.set_overflow(size);
+        page.setOverflow(size);
         dga_record_lock(w);
         EXPECT_EQ(page.size(), 8192);
         EXPECT_EQ(dga_win_clipinfo(w), base + 2048);
         dga_record_unlock(w);
     }
     // The largest list that fits the mapping is used.
-    page.set_overflow(0x40000 - 8192);
+    page.setOverflow(0x40000 - 8192);
     dga_record_lock(w);
     EXPECT_EQ(page.size(), 0x40000);
     EXPECT_EQ(dga_win_clipinfo(w), base + 8192);
@@ -233,7 +233,7 @@ TEST_F(DgaWindowTest, BadOffsetsFromTheServerEmptyTheWindow) {
     WindowPage page(dgatest::unique_token(), s);
     DgaWindow w = dga_win_grab(-1, static_cast<int>(page.token()));
     ASSERT_NE(w, nullptr);
-    EXPECT_EQ(dga_win_clipinfo(w), page_of(w) + 8184);
+    EXPECT_EQ(dga_win_clipinfo(w), pageOf(w) + 8184);
     EXPECT_EQ(dga_win_empty(w), 0);
     dga_win_ungrab(w, 1);
 }
@@ -280,7 +280,7 @@ TEST_F(DgaWindowTest, InquiriesAtEachPageVersion) {
         WindowPage page(dgatest::unique_token(), s);
         DgaWindow w = dga_win_grab(-1, static_cast<int>(page.token()));
         ASSERT_NE(w, nullptr);
-        uint8_t* base = page_of(w);
+        uint8_t* base = pageOf(w);
         int x, y, width, height;
         EXPECT_EQ(dga_win_bbox(w, &x, &y, &width, &height), 50);
         EXPECT_EQ(x, -5);
@@ -300,7 +300,7 @@ TEST_F(DgaWindowTest, InquiriesAtEachPageVersion) {
         EXPECT_EQ(dga_win_rtnchg(w), 0);
         EXPECT_EQ(dga_win_clipchg(w), 1);
         EXPECT_EQ(dga_win_clipchg(w), 0);
-        page.clip_changed();
+        page.clipChanged();
         EXPECT_EQ(dga_win_clipchg(w), 1);
         EXPECT_EQ(dga_win_obscured(w), 0);  // the box starts at -5, the rectangle at 10
         dga_win_ungrab(w, 1);
@@ -349,7 +349,7 @@ TEST_F(DgaWindowTest, CursorIsTakenDownWhenItOverlapsTheWindow) {
         EXPECT_EQ(dga_win_curschg(w), 0);
         Seen seen;
         EXPECT_EQ(dga_win_cursupdate(w, on_cursor, &seen), 0);  // not asked yet
-        cursor.request_removal();
+        cursor.requestRemoval();
         uint32_t counter = cursor.get32(dgatest::cg::kCounter);
         EXPECT_EQ(dga_win_cursupdate(w, on_cursor, &seen), c.ran);
         EXPECT_EQ(seen.calls, c.ran);
@@ -383,16 +383,16 @@ TEST_F(DgaWindowTest, WindowsOfOneDeviceShareCursorAndLockPages) {
     EXPECT_EQ(a->lock_page, b->lock_page);
     EXPECT_EQ(dgatest::mapped_count(cursor.path()), 1);
     // Two device mappings (lock and unlock) shared by both windows.
-    EXPECT_EQ(dgatest::mapped_count(device.path()), 2);
+    EXPECT_EQ(dgatest::mapped_count(device_.path()), 2);
     dga_win_ungrab(a, 1);
     EXPECT_EQ(dgatest::mapped_count(cursor.path()), 1);
-    EXPECT_EQ(dgatest::mapped_count(device.path()), 2);
+    EXPECT_EQ(dgatest::mapped_count(device_.path()), 2);
     dga_record_lock(b);
-    EXPECT_EQ(device.get32(kLockOffset), 1u);
+    EXPECT_EQ(device_.get32(kLockOffset), 1u);
     dga_record_unlock(b);
     dga_win_ungrab(b, 1);
     EXPECT_EQ(dgatest::mapped_count(cursor.path()), 0);
-    EXPECT_EQ(dgatest::mapped_count(device.path()), 0);
+    EXPECT_EQ(dgatest::mapped_count(device_.path()), 0);
     EXPECT_EQ(dgatest::open_count(cursor.path()), 1);  // the test's own descriptor
 }
 
@@ -430,7 +430,7 @@ TEST_F(DgaWindowTest, LockTypeOneUsesTheWindowLockDevice) {
 
 TEST_F(DgaWindowTest, CallersDeviceIsNotClosed) {
     WindowPage page(dgatest::unique_token(), spec());
-    int fd = open(device.path().c_str(), O_RDWR | O_CLOEXEC);
+    int fd = open(device_.path().c_str(), O_RDWR | O_CLOEXEC);
     ASSERT_GE(fd, 0);
     DgaWindow w = dga_win_grab(fd, static_cast<int>(page.token()));
     ASSERT_NE(w, nullptr);

@@ -16,22 +16,22 @@ namespace {
 class DgaXvfb : public ::testing::Test {
   protected:
     void SetUp() override {
-        name = dgatest::xvfb_display(GLANTHE_XVFB_ENV);
-        ASSERT_FALSE(name.empty()) << "the Xvfb fixture did not start";
-        dpy = dgatest::open_display(name);
-        ASSERT_TRUE(dpy) << name;
+        name_ = dgatest::xvfb_display(GLANTHE_XVFB_ENV);
+        ASSERT_FALSE(name_.empty()) << "the Xvfb fixture did not start";
+        dpy_ = dgatest::open_display(name_);
+        ASSERT_TRUE(dpy_) << name_;
         dga_init_version(1);
     }
-    std::string name;
-    dgatest::DisplayPtr dpy;
+    std::string name_;
+    dgatest::DisplayPtr dpy_;
 };
 
 TEST_F(DgaXvfb, NeitherExtensionIsThere) {
     int major = -1, minor = -1;
-    EXPECT_EQ(XDgaQueryVersion(dpy.get(), &major, &minor), 0);
+    EXPECT_EQ(XDgaQueryVersion(dpy_.get(), &major, &minor), 0);
     EXPECT_EQ(major, -1);
     int status = -1;
-    std::string out = vqtest::capture("xdpyinfo -queryExtensions -display " + name, &status);
+    std::string out = vqtest::capture("xdpyinfo -queryExtensions -display " + name_, &status);
     ASSERT_EQ(status, 0);
     EXPECT_NE(out.find("number of extensions"), std::string::npos);
     EXPECT_EQ(out.find("ORLEN_DGA"), std::string::npos);
@@ -39,7 +39,7 @@ TEST_F(DgaXvfb, NeitherExtensionIsThere) {
 }
 
 TEST_F(DgaXvfb, EveryRequestAnswersZeroWithoutAnXError) {
-    Display* d = dpy.get();
+    Display* d = dpy_.get();
     Window root = DefaultRootWindow(d);
     Colormap cmap = DefaultColormap(d, DefaultScreen(d));
     dgatest::XErrors errors;
@@ -83,20 +83,20 @@ TEST_F(DgaXvfb, EveryRequestAnswersZeroWithoutAnXError) {
 }
 
 TEST_F(DgaXvfb, OlderVendorSettingDoesNotHelpWithoutTheExtension) {
-    glanthe::set_old_server_vendor(ServerVendor(dpy.get()));
-    EXPECT_EQ(XDgaGrabWindow(dpy.get(), DefaultRootWindow(dpy.get())), 0);
+    glanthe::set_old_server_vendor(ServerVendor(dpy_.get()));
+    EXPECT_EQ(XDgaGrabWindow(dpy_.get(), DefaultRootWindow(dpy_.get())), 0);
     EXPECT_EQ(glanthe::display_record_count(), 0u);
     glanthe::set_old_server_vendor(nullptr);
 }
 
 TEST_F(DgaXvfb, DisplayStaysUsable) {
-    EXPECT_EQ(XDgaGrabColormap(dpy.get(), DefaultColormap(dpy.get(), 0)), 0);
-    XSync(dpy.get(), False);
+    EXPECT_EQ(XDgaGrabColormap(dpy_.get(), DefaultColormap(dpy_.get(), 0)), 0);
+    XSync(dpy_.get(), False);
     XWindowAttributes wa;
-    ASSERT_NE(XGetWindowAttributes(dpy.get(), DefaultRootWindow(dpy.get()), &wa), 0);
+    ASSERT_NE(XGetWindowAttributes(dpy_.get(), DefaultRootWindow(dpy_.get()), &wa), 0);
     EXPECT_EQ(wa.width, 640);
     EXPECT_EQ(wa.height, 480);
-    dpy.reset();  // closes cleanly; the leak check runs at exit
+    dpy_.reset();  // closes cleanly; the leak check runs at exit
     EXPECT_EQ(glanthe::display_record_count(), 0u);
 }
 

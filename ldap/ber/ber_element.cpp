@@ -140,9 +140,9 @@ void* ber_special_alloc(size_t size, BerElement** ppBer) {
     *ppBer = nullptr;
     // Round to the strictest alignment, so that the element following the caller's part is
     // itself aligned for the pointers it holds.
-    constexpr size_t align = alignof(std::max_align_t);
-    if (size > SIZE_MAX - align - sizeof(BerElement) - VQLBERI_INLINE_BUFSIZE) return nullptr;
-    const size_t head = round_up(size, align);
+    constexpr size_t kAlign = alignof(std::max_align_t);
+    if (size > SIZE_MAX - kAlign - sizeof(BerElement) - VQLBERI_INLINE_BUFSIZE) return nullptr;
+    const size_t head = round_up(size, kAlign);
     auto* mem =
         static_cast<char*>(vqlberi_calloc(1, head + sizeof(BerElement) + VQLBERI_INLINE_BUFSIZE));
     if (!mem) return nullptr;

@@ -17,8 +17,6 @@ namespace {
 // The first buffer for a value is at most this large; it doubles as bytes arrive.
 constexpr size_t kFirstChunk = 64 * 1024;
 
-enum class Fetch { Ok, Failed };
-
 // Replaces the element's buffer by a new owned one of `size` bytes, keeping `keep` bytes.
 bool move_to_buffer(BerElement* ber, size_t size, size_t keep) {
     const bool owned = ber->ber_buf && !(ber->ber_flags & VQLBERI_FLAG_NO_FREE_BUFFER);
@@ -55,7 +53,7 @@ int len_bytes_wanted(const BerElement* ber) {
 }
 
 // Why an element was refused; a refused tag consumes nothing in the memory reader's count.
-enum class Refusal { None, Tag, Other };
+enum class Refusal { kNone, kTag, kOther };
 
 ber_tag_t refuse(BerElement* ber, int err) {
     vqlberi_reset_read_state(ber);
@@ -65,12 +63,12 @@ ber_tag_t refuse(BerElement* ber, int err) {
 }
 
 // Reads one element through `fetch(dst, want) -> bytes delivered (0 = failure)`. Returns the
-// tag when complete; LBER_ERROR when bytes ran out (progress kept, *refused None) or when the
+// tag when complete; LBER_ERROR when bytes ran out (progress kept, *refused kNone) or when the
 // element was refused (state reset, *refused says why).
 template <typename FetchFn>
 ber_tag_t read_element(BerElement* ber, Sockbuf* sb, bool high_tags, FetchFn fetch,
                        Refusal* refused) {
-    *refused = Refusal::None;
+    *refused = Refusal::kNone;
     if (ber->ber_rdstate == VQLBERI_RD_HEADER) {
         while (!tag_complete(ber)) {
             char* at = ber->ber_tag_contents + ber->ber_tag_have;
@@ -79,7 +77,7 @@ ber_tag_t read_element(BerElement* ber, Sockbuf* sb, bool high_tags, FetchFn fet
             const auto first = static_cast<unsigned char>(ber->ber_tag_contents[0]);
             if ((first & 0x1f) == 0x1f &&
                 (!high_tags || (ber->ber_tag_have == 4 && !tag_complete(ber)))) {
-                *refused = Refusal::Tag;
+                *refused = Refusal::kTag;
                 return refuse(ber, EINVAL);
             }
             if (tag_complete(ber)) {
@@ -89,7 +87,7 @@ ber_tag_t read_element(BerElement* ber, Sockbuf* sb, bool high_tags, FetchFn fet
                 ber->ber_tag = tag;
                 if (sb && (sb->sb_options & LBER_SOCKBUF_OPT_VALID_TAG) &&
                     tag != sb->sb_valid_tag) {
-                    *refused = Refusal::Tag;
+                    *refused = Refusal::kTag;
                     return refuse(ber, EINVAL);
                 }
             }
@@ -98,7 +96,7 @@ ber_tag_t read_element(BerElement* ber, Sockbuf* sb, bool high_tags, FetchFn fet
             if (fetch(ber->ber_len_contents + ber->ber_len_have, 1) == 0) return LBER_ERROR;
             ++ber->ber_len_have;
             if (len_bytes_wanted(ber) > 5) {
-                *refused = Refusal::Other;
+                *refused = Refusal::kOther;
                 return refuse(ber, EMSGSIZE);
             }
         }
@@ -110,12 +108,12 @@ ber_tag_t read_element(BerElement* ber, Sockbuf* sb, bool high_tags, FetchFn fet
         }
         if (sb && (sb->sb_options & LBER_SOCKBUF_OPT_MAX_INCOMING_SIZE) &&
             len > sb->sb_max_incoming) {
-            *refused = Refusal::Other;
+            *refused = Refusal::kOther;
             return refuse(ber, EMSGSIZE);
         }
         const size_t first = std::max<size_t>(1, std::min<size_t>(len, kFirstChunk));
         if (capacity(ber) < first && !move_to_buffer(ber, first, 0)) {
-            *refused = Refusal::Other;
+            *refused = Refusal::kOther;
             return refuse(ber, ENOMEM);
         }
         std::memset(ber->ber_struct, 0, sizeof(ber->ber_struct));
@@ -133,7 +131,7 @@ ber_tag_t read_element(BerElement* ber, Sockbuf* sb, bool high_tags, FetchFn fet
             if (ber->ber_rwptr == ber->ber_limit) {
                 const size_t grown = std::min<size_t>(ber->ber_len, capacity(ber) * 2);
                 if (!move_to_buffer(ber, grown, filled)) {
-                    *refused = Refusal::Other;
+                    *refused = Refusal::kOther;
                     return refuse(ber, ENOMEM);
                 }
                 ber->ber_ptr = ber->ber_buf;
@@ -287,7 +285,7 @@ ber_tag_t ber_get_next_buffer_ext(void* buffer, size_t buffer_size, ber_len_t* l
     };
     Refusal refused;
     const ber_tag_t tag = read_element(ber, sb, true, fetch, &refused);
-    if (bytes_used) *bytes_used = refused == Refusal::Tag ? 0 : static_cast<ber_uint_t>(used);
+    if (bytes_used) *bytes_used = refused == Refusal::kTag ? 0 : static_cast<ber_uint_t>(used);
     if (tag == LBER_ERROR) return LBER_ERROR;
     *len = ber->ber_len;
     return tag;

@@ -1,5 +1,6 @@
 // The BER library's installable memory functions and its error printer. Every byte handed to a
-// caller of the codec is allocated here, so an application can swap the allocator (option 32).
+// caller of the codec is allocated here, so an application can swap the allocator
+// (LBER_OPT_MEMALLOC_FN_PTRS).
 #include <cstdio>
 #include <cstdlib>
 

@@ -101,7 +101,7 @@ constexpr size_t VQLBERI_READAHEAD = 8192;
 
 extern "C" {
 
-// The BER side's memory functions (option 32); null members mean the C library's.
+// The BER side's memory functions (LBER_OPT_MEMALLOC_FN_PTRS); null members mean the C library's.
 extern lber_memalloc_fns vqlberi_memalloc_fns;
 
 void* vqlberi_malloc(size_t size);

@@ -39,7 +39,7 @@ class StringArray {
         items_[count_] = nullptr;
         return true;
     }
-    void drop_last() {
+    void dropLast() {
         if (count_ == 0) return;
         ldap_memfree(items_[--count_]);
         items_[count_] = nullptr;
@@ -118,7 +118,7 @@ char** explode_name(const char* name, bool notypes, NameKind kind) {
         if (!out.push(make_component(start, p, notypes), 1)) return nullptr;
         if (c == '\0') {
             if (quoted) {
-                out.drop_last();
+                out.dropLast();
                 if (out.size() == 0) return nullptr;
             }
             break;

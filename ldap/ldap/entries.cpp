@@ -14,7 +14,8 @@ bool is_entry(const LDAPMessage* lm) {
     return lm->lm_msgtype == LDAP_RES_SEARCH_ENTRY;
 }
 
-// The common check of the calls that take a handle and an entry: false after recording 89.
+// The common check of the calls that take a handle and an entry: false after recording
+// LDAP_PARAM_ERROR.
 bool entry_args_ok(LDAP* ld, LDAPMessage* entry, const void* required = "") {
     if (entry == nullptr || required == nullptr || !is_entry(entry) || entry->lm_ber == nullptr) {
         vqldapi_set_error(ld, LDAP_PARAM_ERROR, nullptr, nullptr);
@@ -26,7 +27,7 @@ bool entry_args_ok(LDAP* ld, LDAPMessage* entry, const void* required = "") {
 // A cursor over the entry's attribute list: the DN skipped, the list entered, and the end of
 // the cursor moved to the end of the list. The list's length comes from the server, so one that
 // runs past the message is a decoding error, never a read beyond it. Null after recording the
-// code (84, or 90 for no memory).
+// code (LDAP_DECODING_ERROR, or LDAP_NO_MEMORY).
 BerElement* open_attribute_list(LDAP* ld, LDAPMessage* entry) {
     BerElement* ber = ber_dup(entry->lm_ber);
     if (ber == nullptr) {

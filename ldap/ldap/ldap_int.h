@@ -39,6 +39,9 @@ enum {
 #define LDAP_BITOPT_ASYNC 0x04000000UL
 
 #define LDAP_DEFAULT_REFHOPLIMIT 5
+// The value of LDAP_OPT_CACHE_STRATEGY under which results come from the cache hooks alone: the
+// wait for a result the hook did not give times out at once.
+enum { VQLDAP_CACHE_LOCAL_ONLY = 2 };
 #define LDAP_DEFAULT_BER_OPTIONS 4 /* minimal lengths */
 
 // ---- Records ----------------------------------------------------------------------------
@@ -370,7 +373,8 @@ enum : unsigned long {
 unsigned int vqldapi_memcache_crc32(const unsigned char* p, size_t n);
 /* The number of hash buckets for a byte budget (never 0). */
 unsigned int vqldapi_memcache_buckets(unsigned long size);
-/* Whether dn lies within scope of base (6) or not (5); DNs that cannot be split count as true. */
+/* Whether dn lies within scope of base (LDAP_COMPARE_TRUE) or not (LDAP_COMPARE_FALSE); DNs that
+ * cannot be split count as true. */
 int vqldapi_memcache_compare_dn(const char* dn, const char* base, int scope);
 /* The text the key of a search is the CRC of (without its terminating NUL); false on no memory. */
 bool vqldapi_memcache_key_text(const char* binddn, const char* base, const char* hosts, int port,

@@ -51,9 +51,9 @@ void append_controls(std::string* text, LDAPControl** ctrls) {
 }  // namespace
 
 unsigned int vqldapi_memcache_crc32(const unsigned char* p, size_t n) {
-    static const CrcTable table;
+    static const CrcTable kTable;
     unsigned int crc = 0xFFFFFFFFu;
-    for (size_t i = 0; i < n; ++i) crc = (crc << 8) ^ table.v[((crc >> 24) ^ p[i]) & 0xFF];
+    for (size_t i = 0; i < n; ++i) crc = (crc << 8) ^ kTable.v[((crc >> 24) ^ p[i]) & 0xFF];
     return ~crc;
 }
 
@@ -77,11 +77,9 @@ unsigned int vqldapi_memcache_buckets(unsigned long size) {
 }
 
 int vqldapi_memcache_compare_dn(const char* dn, const char* base, int scope) {
-    const int kTrue = 6;
-    const int kFalse = 5;
     char** d = ldap_explode_dn(dn != nullptr ? dn : "", 0);
     char** b = ldap_explode_dn(base != nullptr ? base : "", 0);
-    int answer = kTrue;
+    int answer = LDAP_COMPARE_TRUE;
     if (d != nullptr && b != nullptr) {
         int nd = 0;
         int nb = 0;
@@ -94,15 +92,15 @@ int vqldapi_memcache_compare_dn(const char* dn, const char* base, int scope) {
             --j;
         }
         if (i >= 0 && j >= 0) {
-            answer = kFalse;  // a pair differs
+            answer = LDAP_COMPARE_FALSE;  // a pair differs
         } else if (nd < nb) {
-            answer = kFalse;
+            answer = LDAP_COMPARE_FALSE;
         } else if (nd == nb) {
-            answer = scope == LDAP_SCOPE_ONELEVEL ? kFalse : kTrue;
+            answer = scope == LDAP_SCOPE_ONELEVEL ? LDAP_COMPARE_FALSE : LDAP_COMPARE_TRUE;
         } else if (scope == LDAP_SCOPE_BASE) {
-            answer = kFalse;
+            answer = LDAP_COMPARE_FALSE;
         } else if (scope == LDAP_SCOPE_ONELEVEL) {
-            answer = nd == nb + 1 ? kTrue : kFalse;
+            answer = nd == nb + 1 ? LDAP_COMPARE_TRUE : LDAP_COMPARE_FALSE;
         }
     }
     ldap_value_free(d);

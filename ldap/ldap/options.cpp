@@ -88,6 +88,8 @@ int set_memalloc(const struct ldap_memalloc_fns* fns) {
     return 0;
 }
 
+// A designed switch table: one case per option of ldap.h's published LDAP_OPT_* list.
+// NOLINTNEXTLINE(readability-function-size)
 int set_option_locked(LDAP* ld, int option, const void* optdata, bool* lock_released) {
     const int* ip = static_cast<const int*>(optdata);
     switch (option) {
@@ -268,6 +270,8 @@ int copy_text_out(LDAP* ld, const char* src, void* optdata) {
     return -1;
 }
 
+// A designed switch table: one case per option of ldap.h's published LDAP_OPT_* list.
+// NOLINTNEXTLINE(readability-function-size)
 int get_option_locked(LDAP* ld, int option, void* optdata) {
     int* ip = static_cast<int*>(optdata);
     switch (option) {

@@ -40,7 +40,7 @@ class AddressList {
     AddressList(const AddressList&) = delete;
     AddressList& operator=(const AddressList&) = delete;
     // False when memory ran out.
-    bool push_back(const Address& a) {
+    bool append(const Address& a) {
         if (count_ == capacity_) {
             size_t more = capacity_ == 0 ? 4 : 2 * capacity_;
             auto* grown = static_cast<Address*>(ldap_x_realloc(items_, more * sizeof(Address)));
@@ -77,7 +77,7 @@ bool add_address(AddressList& out, int family, const void* bytes) {
     } else {
         return true;
     }
-    return out.push_back(a);
+    return out.append(a);
 }
 
 // The addresses of one host: a literal as it is, otherwise through the handle's DNS function

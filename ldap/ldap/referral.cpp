@@ -128,8 +128,8 @@ int re_encode_request(LDAP* ld, BerElement* origber, int msgid, LDAPURLDesc* lud
     return LDAP_SUCCESS;
 }
 
-// Follows one URL: 0 when sent (or when it cannot be followed: *unfollowed is then set), else
-// the code of the failure.
+// Follows one URL: LDAP_SUCCESS when sent (or when it cannot be followed: *unfollowed is then
+// set), else the code of the failure.
 int chase_one_referral(LDAP* ld, LDAPRequest* lr, LDAPRequest* origreq, const char* url,
                        bool* unfollowed) {
     *unfollowed = false;

@@ -9,6 +9,7 @@
 
 #include "lber_int.h"
 #include "ldap_int.h"
+#include "vqcommon/vq_assert.h"
 
 namespace {
 
@@ -330,121 +331,163 @@ int read_with_limit(LDAP* ld, int msgid, int all, LDAPConn* lc, std::int64_t wai
     return read1msg(ld, msgid, all, sb, lc, result);
 }
 
-int wait4msg(LDAP* ld, int msgid, int all, int, struct timeval* timeout, LDAPMessage** result) {
-    if (ld->ld_cache_on && ld->ld_cache.lcf_result != nullptr) {
-        int rc;
-        {
-            VqldapLock cache(ld, LDAP_CACHE_LOCK);
-            rc = ld->ld_cache.lcf_result(ld, msgid, all, timeout, result);
-        }
-        if (rc != 0) return rc;
-        if (ld->ld_cache_strategy == 2) {
-            vqldapi_set_error(ld, LDAP_TIMEOUT, nullptr, nullptr);
-            return 0;
-        }
-    }
-    if (msgid != LDAP_RES_ANY && msgid != 0) {
-        int err = LDAP_SUCCESS;
-        {
-            // Connections before requests, the order every other path takes them in.
-            VqldapLock connections(ld, LDAP_CONN_LOCK);
-            VqldapLock requests(ld, LDAP_REQ_LOCK);
-            LDAPRequest* lr = vqldapi_find_request_by_msgid(ld, msgid);
-            if (lr == nullptr) {
-                err = LDAP_PARAM_ERROR;
-            } else if (lr->lr_status == LDAP_REQST_CONNDEAD) {
-                vqldapi_free_request(ld, lr, VQLDAP_RELEASE_CONN);
-                err = LDAP_SERVER_DOWN;
-            }
-        }
-        if (err != LDAP_SUCCESS) {
-            vqldapi_set_error(ld, err, nullptr,
-                              err == LDAP_PARAM_ERROR ? "unknown message id" : nullptr);
-            return -1;
-        }
-    }
+// What the wait gives besides the type of a message handed out (ldap_result's published answers).
+enum WaitResult : int { kWaitTimedOut = 0, kWaitFailed = -1 };
 
-    // The time-out counts down on the monotonic clock, which wall-clock changes do not move.
+// The application's result hook answers first when the cache is enabled: true with its answer in
+// *rc (non-zero as it gave it; kWaitTimedOut, error set, under the local-only strategy), false
+// when the wait goes on to the server.
+bool answered_by_cache_hook(LDAP* ld, int msgid, int all, struct timeval* timeout,
+                            LDAPMessage** result, int* rc) {
+    if (!ld->ld_cache_on || ld->ld_cache.lcf_result == nullptr) return false;
+    {
+        VqldapLock cache(ld, LDAP_CACHE_LOCK);
+        *rc = ld->ld_cache.lcf_result(ld, msgid, all, timeout, result);
+    }
+    if (*rc != 0) return true;
+    if (ld->ld_cache_strategy == VQLDAP_CACHE_LOCAL_ONLY) {
+        vqldapi_set_error(ld, LDAP_TIMEOUT, nullptr, nullptr);
+        *rc = kWaitTimedOut;
+        return true;
+    }
+    return false;
+}
+
+// A wait for one id needs its request: LDAP_SUCCESS, LDAP_PARAM_ERROR for an unknown id, or
+// LDAP_SERVER_DOWN for a request whose connection died (the request is freed).
+int request_state(LDAP* ld, int msgid) {
+    if (msgid == LDAP_RES_ANY || msgid == 0) return LDAP_SUCCESS;
+    // Connections before requests, the order every other path takes them in.
+    VqldapLock connections(ld, LDAP_CONN_LOCK);
+    VqldapLock requests(ld, LDAP_REQ_LOCK);
+    LDAPRequest* lr = vqldapi_find_request_by_msgid(ld, msgid);
+    if (lr == nullptr) return LDAP_PARAM_ERROR;
+    if (lr->lr_status == LDAP_REQST_CONNDEAD) {
+        vqldapi_free_request(ld, lr, VQLDAP_RELEASE_CONN);
+        return LDAP_SERVER_DOWN;
+    }
+    return LDAP_SUCCESS;
+}
+
+// The end of the wait. The time-out counts down on the monotonic clock, which wall-clock changes do
+// not move; reading an element waits for its bytes only as long as the time-out leaves (read_until
+// on the socket buffers' clock, 0 for no limit): a reply that stops halfway stays buffered on its
+// connection and the call times out.
+class Deadline {
+  public:
     using Clock = std::chrono::steady_clock;
-    Clock::time_point deadline{};
-    if (timeout != nullptr) {
+    explicit Deadline(const struct timeval* timeout) : limited_(timeout != nullptr) {
+        if (!limited_) return;
         long long usec = static_cast<long long>(timeout->tv_sec) * 1000000 + timeout->tv_usec;
         if (usec < 0) usec = 0;
-        deadline = Clock::now() + std::chrono::microseconds(usec);
+        at_ = Clock::now() + std::chrono::microseconds(usec);
+        readUntil_ = vqlberi_monotonic_us() + leftUs();
     }
-    // Reading an element waits for its bytes only as long as the time-out leaves: a reply that
-    // stops halfway stays buffered on its connection and the call times out.
-    const std::int64_t wait_until =
-        timeout != nullptr
-            ? vqlberi_monotonic_us() +
-                  std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now())
-                      .count()
-            : 0;
-    for (;;) {
-        int rc = kReadNothingYet;
-        bool read_buffered = false;
-        {
-            VqldapLock connections(ld, LDAP_CONN_LOCK);
-            VqldapLock requests(ld, LDAP_REQ_LOCK);
-            for (LDAPConn* lc = ld->ld_conns; lc != nullptr; lc = lc->lconn_next) {
-                if (has_buffered_bytes(lc)) {
-                    rc = read_with_limit(ld, msgid, all, lc, wait_until, result);
-                    read_buffered = true;
-                    break;
-                }
-            }
-        }
+    bool limited() const { return limited_; }
+    bool passed() const { return limited_ && Clock::now() >= at_; }
+    std::int64_t readUntil() const { return readUntil_; }
+    // What is left of the time-out (nothing once it passed).
+    struct timeval left() const {
+        std::int64_t us = std::max<std::int64_t>(leftUs(), 0);
+        struct timeval tv {};
+        tv.tv_sec = static_cast<time_t>(us / 1000000);
+        tv.tv_usec = static_cast<suseconds_t>(us % 1000000);
+        VQ_ASSERT(tv.tv_sec >= 0 && tv.tv_usec >= 0 && tv.tv_usec < 1000000);
+        return tv;
+    }
 
-        if (rc == kReadNothingYet && !read_buffered) {
-            struct timeval left {};
-            if (timeout != nullptr) {
-                auto us =
-                    std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now())
-                        .count();
-                if (us < 0) us = 0;
-                left.tv_sec = static_cast<time_t>(us / 1000000);
-                left.tv_usec = static_cast<suseconds_t>(us % 1000000);
-            }
-            int prc = vqldapi_iostatus_poll(ld, timeout != nullptr ? &left : nullptr);
-            if (prc == 0) {
-                vqldapi_set_error(ld, LDAP_TIMEOUT, nullptr, nullptr);
-                return 0;
-            }
-            if (prc < 0) {
-                if (vqldapi_get_errno(ld) == ENOMEM) {
-                    // No memory to wait with: the connections are not at fault.
-                    vqldapi_set_error(ld, LDAP_NO_MEMORY, nullptr, nullptr);
-                    return -1;
-                }
-                if (!((ld->ld_options & LDAP_BITOPT_RESTART) && vqldapi_get_errno(ld) == EINTR)) {
-                    vqldapi_set_error(ld, LDAP_SERVER_DOWN, nullptr, nullptr);
-                    VqldapLock requests(ld, LDAP_REQ_LOCK);
-                    vqldapi_connection_lost_nolock(ld, nullptr);
-                    return -1;
-                }
-            } else {
-                VqldapLock connections(ld, LDAP_CONN_LOCK);
-                VqldapLock requests(ld, LDAP_REQ_LOCK);
-                for (LDAPConn* lc = ld->ld_conns; lc != nullptr && rc == kReadNothingYet;) {
-                    // Reading may free the connection; take its successor first.
-                    LDAPConn* next = lc->lconn_next;
-                    if (lc->lconn_status == LDAP_CONNST_CONNECTED &&
-                        vqldapi_iostatus_is_read_ready(ld, lc->lconn_sb)) {
-                        rc = read_with_limit(ld, msgid, all, lc, wait_until, result);
-                    }
-                    lc = next;
-                }
-            }
+  private:
+    std::int64_t leftUs() const {
+        return std::chrono::duration_cast<std::chrono::microseconds>(at_ - Clock::now()).count();
+    }
+    bool limited_;
+    Clock::time_point at_{};
+    std::int64_t readUntil_ = 0;
+};
+
+// Reads from the first connection that has bytes buffered already, under the connections and
+// requests locks: what read1msg gives, or kReadNothingYet with *read false when none has.
+int read_buffered(LDAP* ld, int msgid, int all, const Deadline& deadline, LDAPMessage** result,
+                  bool* read) {
+    *read = false;
+    VqldapLock connections(ld, LDAP_CONN_LOCK);
+    VqldapLock requests(ld, LDAP_REQ_LOCK);
+    for (LDAPConn* lc = ld->ld_conns; lc != nullptr; lc = lc->lconn_next) {
+        if (has_buffered_bytes(lc)) {
+            *read = true;
+            return read_with_limit(ld, msgid, all, lc, deadline.readUntil(), result);
         }
+    }
+    return kReadNothingYet;
+}
+
+// Waits for a connection to become readable within what is left of the time-out and reads from
+// each ready one until a read gives something: what read1msg gives, kReadNothingYet (nothing for
+// the caller yet, or a poll interrupted under the restart option), or the end of the wait:
+// kWaitTimedOut or kWaitFailed, with the error set.
+int poll_and_read(LDAP* ld, int msgid, int all, const Deadline& deadline, LDAPMessage** result) {
+    struct timeval left = deadline.left();
+    int prc = vqldapi_iostatus_poll(ld, deadline.limited() ? &left : nullptr);
+    if (prc == 0) {
+        vqldapi_set_error(ld, LDAP_TIMEOUT, nullptr, nullptr);
+        return kWaitTimedOut;
+    }
+    if (prc < 0) {
+        if (vqldapi_get_errno(ld) == ENOMEM) {
+            // No memory to wait with: the connections are not at fault.
+            vqldapi_set_error(ld, LDAP_NO_MEMORY, nullptr, nullptr);
+            return kWaitFailed;
+        }
+        if ((ld->ld_options & LDAP_BITOPT_RESTART) && vqldapi_get_errno(ld) == EINTR)
+            return kReadNothingYet;
+        vqldapi_set_error(ld, LDAP_SERVER_DOWN, nullptr, nullptr);
+        VqldapLock requests(ld, LDAP_REQ_LOCK);
+        vqldapi_connection_lost_nolock(ld, nullptr);
+        return kWaitFailed;
+    }
+    int rc = kReadNothingYet;
+    VqldapLock connections(ld, LDAP_CONN_LOCK);
+    VqldapLock requests(ld, LDAP_REQ_LOCK);
+    for (LDAPConn* lc = ld->ld_conns; lc != nullptr && rc == kReadNothingYet;) {
+        // Reading may free the connection; take its successor first.
+        LDAPConn* next = lc->lconn_next;
+        if (lc->lconn_status == LDAP_CONNST_CONNECTED &&
+            vqldapi_iostatus_is_read_ready(ld, lc->lconn_sb)) {
+            rc = read_with_limit(ld, msgid, all, lc, deadline.readUntil(), result);
+        }
+        lc = next;
+    }
+    return rc;
+}
+
+// The type of the message handed out, kWaitTimedOut or kWaitFailed (error set).
+int wait4msg(LDAP* ld, int msgid, int all, int, struct timeval* timeout, LDAPMessage** result) {
+    int rc = kWaitFailed;
+    if (answered_by_cache_hook(ld, msgid, all, timeout, result, &rc)) return rc;
+    int err = request_state(ld, msgid);
+    if (err != LDAP_SUCCESS) {
+        vqldapi_set_error(ld, err, nullptr,
+                          err == LDAP_PARAM_ERROR ? "unknown message id" : nullptr);
+        return kWaitFailed;
+    }
+    const Deadline deadline(timeout);
+    for (;;) {
+        bool read = false;
+        rc = read_buffered(ld, msgid, all, deadline, result, &read);
+        if (rc == kReadNothingYet && !read) rc = poll_and_read(ld, msgid, all, deadline, result);
         if (rc == kReadNothingYet && check_response_queue(ld, msgid, all, false, result)) {
             vqldapi_set_error(ld, LDAP_SUCCESS, nullptr, nullptr);
             rc = (*result)->lm_msgtype;
         }
-        if (rc == kReadNothingYet && timeout != nullptr && Clock::now() >= deadline) {
+        if (rc == kReadNothingYet && deadline.passed()) {
             vqldapi_set_error(ld, LDAP_TIMEOUT, nullptr, nullptr);
-            return 0;
+            return kWaitTimedOut;
         }
-        if (rc != kReadNothingYet) return rc;
+        if (rc != kReadNothingYet) {
+            // A type goes out only with its message.
+            VQ_ASSERT(rc <= 0 || *result != nullptr);
+            return rc;
+        }
     }
 }
 

@@ -47,8 +47,8 @@ std::string text(const char* s) {
 }
 
 const std::map<std::string, std::vector<std::string>>& vectors() {
-    static const auto rows = bertest::run_peer("vectors");
-    return rows;
+    static const auto kRows = bertest::run_peer("vectors");
+    return kRows;
 }
 
 BerElement* vector_element(const std::string& name, std::vector<std::string>* fields) {

@@ -93,7 +93,7 @@ std::string ldapsearch_view(const vqldaptest::SlapdEnv& env) {
 TEST(BerWithSlapd, BindAndSearchOverARawSocket) {
     const vqldaptest::SlapdEnv& env = vqldaptest::shared_slapd();
     ASSERT_FALSE(env.empty());
-    RawConnection conn(env.port_a());
+    RawConnection conn(env.portA());
     ASSERT_TRUE(conn.ok());
 
     BerElement* bind = ber_alloc_t(LBER_USE_DER);

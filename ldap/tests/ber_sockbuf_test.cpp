@@ -43,10 +43,10 @@ class SockbufTest : public ::testing::Test {
         for (int fd : fds_)
             if (fd >= 0) close(fd);
     }
-    void send_peer(const std::string& bytes) {
+    void sendPeer(const std::string& bytes) {
         ASSERT_EQ(write(fds_[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
     }
-    void close_peer() {
+    void closePeer() {
         close(fds_[1]);
         fds_[1] = -1;
     }
@@ -101,7 +101,7 @@ TEST_F(SockbufTest, ReadFunctionDeliveringSingleBytes) {
     lber_x_ext_io_fns io{LBER_X_EXTIO_FNS_SIZE_REV0, OneByte::read, nullptr, nullptr, nullptr};
     ASSERT_EQ(ber_sockbuf_set_option(sb_, LBER_SOCKBUF_OPT_EXT_IO_FNS, &io), 0);
     const std::string msg = long_message(2000);
-    send_peer(msg + kDone);
+    sendPeer(msg + kDone);
     BerElement* ber = ber_alloc();
     ber_len_t len = 0;
     ASSERT_EQ(ber_get_next(sb_, &len, ber), LBER_SEQUENCE);
@@ -122,11 +122,11 @@ TEST_F(SockbufTest, ResumesAfterAFailedReadAnywhereInTheElement) {
         SCOPED_TRACE(split);
         BerElement* ber = ber_alloc();
         ber_len_t len = 0;
-        send_peer(msg.substr(0, split));
+        sendPeer(msg.substr(0, split));
         errno = 0;
         EXPECT_EQ(ber_get_next(sb_, &len, ber), LBER_ERROR);
         EXPECT_EQ(errno, EAGAIN);
-        send_peer(msg.substr(split));
+        sendPeer(msg.substr(split));
         EXPECT_EQ(ber_get_next(sb_, &len, ber), LBER_SEQUENCE);
         EXPECT_EQ(value_of(ber), msg.substr(4));
         ber_free(ber, 1);
@@ -134,8 +134,8 @@ TEST_F(SockbufTest, ResumesAfterAFailedReadAnywhereInTheElement) {
 }
 
 TEST_F(SockbufTest, ReadAheadServesSeveralElementsFromOneRead) {
-    send_peer(kDone + kDone + kDone);
-    close_peer();
+    sendPeer(kDone + kDone + kDone);
+    closePeer();
     for (int i = 0; i < 3; ++i) {
         BerElement* ber = ber_alloc();
         ber_len_t len = 0;
@@ -151,8 +151,8 @@ TEST_F(SockbufTest, ReadAheadServesSeveralElementsFromOneRead) {
 
 TEST_F(SockbufTest, AnnouncedFourGigabytesAllocateNothingLarge) {
     std::thread writer([&] {
-        send_peer(from_hex("3084ffffffff") + std::string(100000, 'x'));
-        close_peer();
+        sendPeer(from_hex("3084ffffffff") + std::string(100000, 'x'));
+        closePeer();
     });
     BerElement* ber = ber_alloc();
     ber_len_t len = 0;
@@ -172,22 +172,22 @@ TEST_F(SockbufTest, RefusalsOfTagAndLength) {
     BerElement* ber = ber_alloc();
     ber_len_t len = 0;
 
-    send_peer(from_hex("3064") + std::string(100, 'v'));  // 100 is allowed
+    sendPeer(from_hex("3064") + std::string(100, 'v'));  // 100 is allowed
     EXPECT_EQ(ber_get_next(sb_, &len, ber), LBER_SEQUENCE);
     EXPECT_EQ(len, 100u);
-    send_peer(from_hex("3065"));  // 101 bytes announced: refused before a buffer is allocated
+    sendPeer(from_hex("3065"));  // 101 bytes announced: refused before a buffer is allocated
     AllocLog::largest = 0;
     EXPECT_EQ(ber_get_next(sb_, &len, ber), LBER_ERROR);
     EXPECT_EQ(AllocLog::largest, 0u);
 
-    send_peer(from_hex("1f0100"));  // high tag numbers are not LDAP messages
+    sendPeer(from_hex("1f0100"));  // high tag numbers are not LDAP messages
     EXPECT_EQ(ber_get_next(sb_, &len, ber), LBER_ERROR);
     ber_free(ber, 1);
     ber = ber_alloc();
     ber_sockbuf_free(sb_);
     sb_ = ber_sockbuf_alloc();
     ASSERT_EQ(ber_sockbuf_set_option(sb_, LBER_SOCKBUF_OPT_DESC, &fds_[0]), 0);
-    send_peer(from_hex("0485000000000161"));  // five length bytes
+    sendPeer(from_hex("0485000000000161"));  // five length bytes
     EXPECT_EQ(ber_get_next(sb_, &len, ber), LBER_ERROR);
     ber_free(ber, 1);
 
@@ -197,7 +197,7 @@ TEST_F(SockbufTest, RefusalsOfTagAndLength) {
     ber_tag_t valid = LBER_SEQUENCE;
     ASSERT_EQ(ber_sockbuf_set_option(sb_, LBER_SOCKBUF_OPT_VALID_TAG, &valid), 0);
     ber = ber_alloc();
-    send_peer(from_hex("0400"));
+    sendPeer(from_hex("0400"));
     EXPECT_EQ(ber_get_next(sb_, &len, ber), LBER_ERROR);
     ber_free(ber, 1);
 }
@@ -340,7 +340,7 @@ TEST_F(SockbufTest, CopyDescriptorOptions) {
 }
 
 TEST_F(SockbufTest, ClosedPeerFailsTheFlushWithoutSignal) {
-    close_peer();
+    closePeer();
     BerElement* ber = der_alloc();
     ASSERT_GT(ber_printf(ber, "{i}", 1), 0);
     // With the default SIGPIPE disposition a raised signal would end this test program.

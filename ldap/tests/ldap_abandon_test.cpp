@@ -26,7 +26,7 @@ LDAP* open_v3(int port) {
 TEST(LdapAbandon, InFlightSearchIsAbandonedAtSlapd) {
     const SlapdEnv& env = shared_slapd();
     ASSERT_FALSE(env.empty());
-    LDAP* ld = open_v3(env.port_a());
+    LDAP* ld = open_v3(env.portA());
     int msgid = ldap_search(ld, "dc=a,dc=test", LDAP_SCOPE_SUBTREE, nullptr, nullptr, 0);
     ASSERT_GT(msgid, 0);
     ASSERT_EQ(ldap_abandon(ld, msgid), 0);

@@ -44,7 +44,7 @@ std::string local(int port) {
 TEST(LdapConnect, HostListFallsThroughAClosedPortToTheServer) {
     const SlapdEnv& env = shared_slapd();
     ASSERT_FALSE(env.empty());
-    std::string hosts = local(vqtest::closedPort()) + " " + local(env.port_a());
+    std::string hosts = local(vqtest::closedPort()) + " " + local(env.portA());
     LDAP* ld = ldap_init(hosts.c_str(), 389);
     ASSERT_NE(ld, nullptr);
     EXPECT_EQ(bind_root(ld, env), LDAP_SUCCESS);
@@ -54,7 +54,7 @@ TEST(LdapConnect, HostListFallsThroughAClosedPortToTheServer) {
     ASSERT_EQ(getpeername(vqldapi_sb_fd(ld->ld_defconn->lconn_sb),
                           reinterpret_cast<sockaddr*>(&peer), &len),
               0);
-    EXPECT_EQ(ntohs(peer.sin_port), env.port_a());
+    EXPECT_EQ(ntohs(peer.sin_port), env.portA());
     ldap_unbind(ld);
 }
 
@@ -73,7 +73,7 @@ TEST(LdapConnect, ClosedPortAloneIsAConnectError) {
 TEST(LdapConnect, OpenConnectsAtOnce) {
     const SlapdEnv& env = shared_slapd();
     ASSERT_FALSE(env.empty());
-    LDAP* ld = ldap_open("127.0.0.1", env.port_a());
+    LDAP* ld = ldap_open("127.0.0.1", env.portA());
     ASSERT_NE(ld, nullptr);
     ASSERT_NE(ld->ld_defconn, nullptr);
     EXPECT_EQ(ld->ld_defconn->lconn_status, LDAP_CONNST_CONNECTED);
@@ -141,14 +141,14 @@ TEST(LdapConnect, NamesResolveThroughTheDnsHookAndAnUnknownNameEndsTheWalk) {
     ASSERT_FALSE(env.empty());
     struct ldap_dns_fns dns = {nullptr, 64, fake_gethostbyname, nullptr};
 
-    std::string good = "slapd.test:" + std::to_string(env.port_a());
+    std::string good = "slapd.test:" + std::to_string(env.portA());
     LDAP* ld = ldap_init(good.c_str(), 389);
     ASSERT_EQ(ldap_set_option(ld, LDAP_OPT_DNS_FN_PTRS, &dns), 0);
     EXPECT_EQ(bind_root(ld, env), LDAP_SUCCESS);
     ldap_unbind(ld);
 
     // The first name does not resolve: later hosts are not tried.
-    std::string hosts = "nowhere.test " + local(env.port_a());
+    std::string hosts = "nowhere.test " + local(env.portA());
     ld = ldap_init(hosts.c_str(), 389);
     ASSERT_EQ(ldap_set_option(ld, LDAP_OPT_DNS_FN_PTRS, &dns), 0);
     EXPECT_EQ(ldap_simple_bind_s(ld, "", ""), LDAP_CONNECT_ERROR);
@@ -159,7 +159,7 @@ TEST(LdapConnect, NamesResolveThroughTheDnsHookAndAnUnknownNameEndsTheWalk) {
 TEST(LdapConnect, PortOutOfRangeFailsOnlyThatHost) {
     const SlapdEnv& env = shared_slapd();
     ASSERT_FALSE(env.empty());
-    std::string hosts = "127.0.0.1:99999 " + local(env.port_a());
+    std::string hosts = "127.0.0.1:99999 " + local(env.portA());
     LDAP* ld = ldap_init(hosts.c_str(), 389);
     EXPECT_EQ(bind_root(ld, env), LDAP_SUCCESS);
     ldap_unbind(ld);
@@ -168,7 +168,7 @@ TEST(LdapConnect, PortOutOfRangeFailsOnlyThatHost) {
 TEST(LdapConnect, SecureConnectionsAreNotSupported) {
     const SlapdEnv& env = shared_slapd();
     ASSERT_FALSE(env.empty());
-    LDAP* ld = ldap_init("127.0.0.1", env.port_a());
+    LDAP* ld = ldap_init("127.0.0.1", env.portA());
     ASSERT_EQ(ldap_set_option(ld, LDAP_OPT_SSL, LDAP_OPT_ON), 0);
     EXPECT_EQ(ldap_simple_bind_s(ld, "", ""), LDAP_CONNECT_ERROR);
     char* text = nullptr;
@@ -220,7 +220,7 @@ TEST(LdapClassicIo, BindAndSearchThroughTheApplicationsFunctions) {
     ASSERT_FALSE(env.empty());
     struct ldap_io_fns io = {c_read,  c_write,   c_select, c_socket,
                              nullptr, c_connect, c_close,  nullptr};
-    LDAP* ld = ldap_init("127.0.0.1", env.port_a());
+    LDAP* ld = ldap_init("127.0.0.1", env.portA());
     ASSERT_EQ(ldap_set_option(ld, LDAP_OPT_IO_FN_PTRS, &io), 0);
     calls_socket = calls_close = 0;
     EXPECT_EQ(bind_root(ld, env), LDAP_SUCCESS);

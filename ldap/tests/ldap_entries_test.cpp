@@ -234,7 +234,7 @@ TEST(LdapEntriesLive, SubtreeDumpEqualsLdapsearch) {
         Dump peer = ldapsearch_entries(env, base, "sub");
         ASSERT_GE(peer.size(), 2u);
 
-        LDAP* ld = ldap_init("127.0.0.1", env.port_a());
+        LDAP* ld = ldap_init("127.0.0.1", env.portA());
         int version = LDAP_VERSION3;
         ldap_set_option(ld, LDAP_OPT_PROTOCOL_VERSION, &version);
         ASSERT_EQ(ldap_simple_bind_s(ld, env.get("LDAPTEST_ROOTDN").c_str(),

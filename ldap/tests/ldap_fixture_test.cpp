@@ -69,7 +69,7 @@ TEST(LdapSlapdFixture, ReferralObjectsNameTheOtherInstance) {
 TEST(LdapSlapdFixture, LibraryBindsWithRootAndRefusesWrongPassword) {
     const SlapdEnv& env = shared_slapd();
     ASSERT_FALSE(env.empty());
-    LDAP* ld = ldap_init("127.0.0.1", env.port_a());
+    LDAP* ld = ldap_init("127.0.0.1", env.portA());
     ASSERT_NE(ld, nullptr);
     EXPECT_EQ(ldap_simple_bind_s(ld, env.get("LDAPTEST_ROOTDN").c_str(),
                                  env.get("LDAPTEST_ROOTPW").c_str()),

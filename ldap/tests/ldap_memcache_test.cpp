@@ -175,7 +175,7 @@ class LdapMemcacheLive : public ::testing::Test {
     void SetUp() override { ASSERT_TRUE(slapd_->ok()); }
 
     static LDAP* open(const char* who = nullptr, const char* pw = nullptr) {
-        LDAP* ld = ldap_init("127.0.0.1", slapd_->env().port_a());
+        LDAP* ld = ldap_init("127.0.0.1", slapd_->env().portA());
         int version = LDAP_VERSION3;
         ldap_set_option(ld, LDAP_OPT_PROTOCOL_VERSION, &version);
         if (who != nullptr) {
@@ -194,7 +194,7 @@ class LdapMemcacheLive : public ::testing::Test {
                   LDAP_SUCCESS);
         ldap_msgfree(res);
         wait_log_lines(*slapd_, {"SRCH base=", mark}, 1);
-        std::string log = slapd_->log_a();
+        std::string log = slapd_->logA();
         return log_lines(log, {"SRCH base="}).size() -
                log_lines(log, {"SRCH base=", "(cn=mark-"}).size();
     }

@@ -65,7 +65,7 @@ TEST(LdapReferral, SearchReachesBOnlyWithTheRebindCredentials) {
     ASSERT_FALSE(env.empty());
     for (int version : {LDAP_VERSION3, LDAP_VERSION2}) {
         // Anonymous on B: its ACL hides the people.
-        LDAP* ld = open_handle(env.port_a(), version);
+        LDAP* ld = open_handle(env.portA(), version);
         LDAPMessage* res = nullptr;
         int rc = ldap_search_s(ld, kDanaViaA, LDAP_SCOPE_BASE, nullptr, nullptr, 0, &res);
         EXPECT_EQ(rc, LDAP_NO_SUCH_OBJECT) << version;
@@ -74,7 +74,7 @@ TEST(LdapReferral, SearchReachesBOnlyWithTheRebindCredentials) {
         ldap_unbind(ld);
 
         Credentials dana{env.get("LDAPTEST_USERDN_B"), env.get("LDAPTEST_USERPW")};
-        ld = open_handle(env.port_a(), version, &dana);
+        ld = open_handle(env.portA(), version, &dana);
         ASSERT_EQ(ldap_search_s(ld, kDanaViaA, LDAP_SCOPE_BASE, nullptr, nullptr, 0, &res),
                   LDAP_SUCCESS)
             << version;
@@ -89,7 +89,7 @@ TEST(LdapReferral, SearchReachesBOnlyWithTheRebindCredentials) {
 TEST(LdapReferral, ReferralsOffHandsTheReferralOver) {
     const SlapdEnv& env = shared_slapd();
     ASSERT_FALSE(env.empty());
-    LDAP* ld = open_handle(env.port_a(), LDAP_VERSION3);
+    LDAP* ld = open_handle(env.portA(), LDAP_VERSION3);
     ldap_set_option(ld, LDAP_OPT_REFERRALS, LDAP_OPT_OFF);
     LDAPMessage* res = nullptr;
     ASSERT_EQ(ldap_search_s(ld, kDanaViaA, LDAP_SCOPE_BASE, nullptr, nullptr, 0, &res),
@@ -132,7 +132,7 @@ TEST(LdapReferral, ReferralsOffHandsTheReferralOver) {
 TEST(LdapReferral, MoreHopsThanTheLimitGive97) {
     const SlapdEnv& env = shared_slapd();
     ASSERT_FALSE(env.empty());
-    LDAP* ld = open_handle(env.port_a(), LDAP_VERSION3);
+    LDAP* ld = open_handle(env.portA(), LDAP_VERSION3);
     LDAPMessage* res = nullptr;
     EXPECT_EQ(ldap_search_s(ld, "ou=hop1,dc=a,dc=test", LDAP_SCOPE_BASE, nullptr, nullptr, 0, &res),
               LDAP_REFERRAL_LIMIT_EXCEEDED);
@@ -150,7 +150,7 @@ TEST(LdapReferral, UpdatesUnderTheReferralReachB) {
     const SlapdEnv& env = shared_slapd();
     ASSERT_FALSE(env.empty());
     Credentials root{env.get("LDAPTEST_ROOTDN_B"), env.get("LDAPTEST_ROOTPW")};
-    LDAP* ld = open_handle(env.port_a(), LDAP_VERSION3, &root);
+    LDAP* ld = open_handle(env.portA(), LDAP_VERSION3, &root);
     // A asks for an identity before it looks at its referral objects for an update.
     ASSERT_EQ(ldap_simple_bind_s(ld, env.get("LDAPTEST_ROOTDN").c_str(),
                                  env.get("LDAPTEST_ROOTPW").c_str()),

@@ -49,7 +49,7 @@ std::set<std::string> ldapsearch_dns(const SlapdEnv& env, const std::string& fil
 TEST(LdapSearch, FiltersFindWhatLdapsearchFinds) {
     const SlapdEnv& env = shared_slapd();
     ASSERT_FALSE(env.empty());
-    LDAP* ld = open_v3(env.port_a());
+    LDAP* ld = open_v3(env.portA());
     const char* filters[] = {
         "(objectClass=*)",
         "(cn=Babs Jensen)",
@@ -127,7 +127,7 @@ TEST(LdapSearch, ArgumentsAreChecked) {
 TEST(LdapSearchLog, SlapdReadsTheFilterAsWrittenAndNeverSeesABadOne) {
     SlapdInstance slapd;
     ASSERT_TRUE(slapd.ok());
-    LDAP* ld = open_v3(slapd.env().port_a());
+    LDAP* ld = open_v3(slapd.env().portA());
     struct Case {
         const char* filter;
         const char* logged;
@@ -146,7 +146,7 @@ TEST(LdapSearchLog, SlapdReadsTheFilterAsWrittenAndNeverSeesABadOne) {
         EXPECT_EQ(wait_log_lines(slapd, {"SRCH base=\"dc=a,dc=test\"", c.logged}, 1).size(), 1u)
             << c.filter;
     }
-    size_t searches = log_lines(slapd.log_a(), {"SRCH base="}).size();
+    size_t searches = log_lines(slapd.logA(), {"SRCH base="}).size();
     LDAPMessage* res = nullptr;
     EXPECT_EQ(ldap_search_s(ld, "dc=a,dc=test", LDAP_SCOPE_SUBTREE, "(cn=a))", nullptr, 0, &res),
               LDAP_FILTER_ERROR);

@@ -50,7 +50,7 @@ std::set<std::string> peer_dns(const SlapdEnv& env, const std::string& base) {
 TEST(LdapSession, SearchHandsOutEachEntryThenTheResult) {
     const SlapdEnv& env = shared_slapd();
     ASSERT_FALSE(env.empty());
-    LDAP* ld = open_handle(env.port_a());
+    LDAP* ld = open_handle(env.portA());
     ASSERT_EQ(bind_root(ld, env), LDAP_SUCCESS);
     int msgid = send_search(ld, kPeople, LDAP_SCOPE_ONELEVEL);
     ASSERT_GT(msgid, 0);
@@ -74,7 +74,7 @@ TEST(LdapSession, SearchHandsOutEachEntryThenTheResult) {
 TEST(LdapSession, SearchWithAllFlagHandsOutOneChain) {
     const SlapdEnv& env = shared_slapd();
     ASSERT_FALSE(env.empty());
-    LDAP* ld = open_handle(env.port_a());
+    LDAP* ld = open_handle(env.portA());
     ASSERT_EQ(bind_root(ld, env), LDAP_SUCCESS);
     int msgid = send_search(ld, kPeople, LDAP_SCOPE_ONELEVEL);
     LDAPMessage* res = nullptr;
@@ -93,7 +93,7 @@ TEST(LdapSession, SearchWithAllFlagHandsOutOneChain) {
 TEST(LdapSession, PipelinedSearchesEachGetTheirOwnResults) {
     const SlapdEnv& env = shared_slapd();
     ASSERT_FALSE(env.empty());
-    LDAP* ld = open_handle(env.port_a());
+    LDAP* ld = open_handle(env.portA());
     ASSERT_EQ(bind_root(ld, env), LDAP_SUCCESS);
     // Even requests ask for the three people, odd ones for the suffix entry alone.
     std::vector<int> ids;
@@ -128,7 +128,7 @@ TEST(LdapSession, PipelinedSearchesEachGetTheirOwnResults) {
 TEST(LdapSession, ServerErrorsComeBackWithMatchedDnAndText) {
     const SlapdEnv& env = shared_slapd();
     ASSERT_FALSE(env.empty());
-    LDAP* ld = open_handle(env.port_a());
+    LDAP* ld = open_handle(env.portA());
     ASSERT_EQ(bind_root(ld, env), LDAP_SUCCESS);
 
     int msgid = send_search(ld, "ou=nothere,dc=a,dc=test", LDAP_SCOPE_BASE);
@@ -159,7 +159,7 @@ TEST(LdapSession, ServerErrorsComeBackWithMatchedDnAndText) {
 TEST(LdapSession, BindGivesZeroOrInvalidCredentialsAndRecordsTheBoundDn) {
     const SlapdEnv& env = shared_slapd();
     ASSERT_FALSE(env.empty());
-    LDAP* ld = ldap_init("127.0.0.1", env.port_a());  // the default version 2
+    LDAP* ld = ldap_init("127.0.0.1", env.portA());  // the default version 2
     ASSERT_NE(ld, nullptr);
     EXPECT_EQ(ldap_simple_bind_s(ld, env.get("LDAPTEST_USERDN").c_str(), "not-it"),
               LDAP_INVALID_CREDENTIALS);
@@ -178,7 +178,7 @@ TEST(LdapSession, BindGivesZeroOrInvalidCredentialsAndRecordsTheBoundDn) {
 TEST(LdapSession, OtherAuthenticationMethodsAreRefusedBeforeAnythingIsSent) {
     const SlapdEnv& env = shared_slapd();
     ASSERT_FALSE(env.empty());
-    LDAP* ld = ldap_init("127.0.0.1", env.port_a());
+    LDAP* ld = ldap_init("127.0.0.1", env.portA());
     EXPECT_EQ(ldap_bind_s(ld, env.get("LDAPTEST_ROOTDN").c_str(),
                           env.get("LDAPTEST_ROOTPW").c_str(), 0xa3),
               LDAP_AUTH_UNKNOWN);
@@ -195,7 +195,7 @@ TEST(LdapSession, ControlsReachSlapdOnlyOnVersion3) {
     LDAPControl unknown = {const_cast<char*>("1.3.6.1.4.1.99999.1"), {0, nullptr}, 0};
     LDAPControl* list[] = {&unknown, nullptr};
 
-    LDAP* v3 = open_handle(env.port_a(), LDAP_VERSION3);
+    LDAP* v3 = open_handle(env.portA(), LDAP_VERSION3);
     ASSERT_EQ(ldap_set_option(v3, LDAP_OPT_SERVER_CONTROLS, list), 0);
     EXPECT_EQ(bind_root(v3, env), LDAP_SUCCESS);
     unknown.ldctl_iscritical = 1;
@@ -203,7 +203,7 @@ TEST(LdapSession, ControlsReachSlapdOnlyOnVersion3) {
     EXPECT_EQ(bind_root(v3, env), LDAP_UNAVAILABLE_CRITICAL_EXTENSION);
     ldap_unbind(v3);
 
-    LDAP* v2 = open_handle(env.port_a(), LDAP_VERSION2);
+    LDAP* v2 = open_handle(env.portA(), LDAP_VERSION2);
     ASSERT_EQ(ldap_set_option(v2, LDAP_OPT_SERVER_CONTROLS, list), 0);
     EXPECT_EQ(ldap_simple_bind(v2, env.get("LDAPTEST_ROOTDN").c_str(),
                                env.get("LDAPTEST_ROOTPW").c_str()),
@@ -219,7 +219,7 @@ TEST(LdapSession, ControlsReachSlapdOnlyOnVersion3) {
 TEST(LdapSession, NullHostMeansTheLocalHost) {
     const SlapdEnv& env = shared_slapd();
     ASSERT_FALSE(env.empty());
-    LDAP* ld = ldap_init(nullptr, env.port_a());
+    LDAP* ld = ldap_init(nullptr, env.portA());
     ASSERT_NE(ld, nullptr);
     EXPECT_EQ(ld->ld_defhost, nullptr);
     int msgid = send_search(ld, "dc=a,dc=test", LDAP_SCOPE_BASE);
@@ -236,10 +236,10 @@ TEST(LdapSession, NullHostMeansTheLocalHost) {
 TEST(LdapSessionLog, TwoRequestsShareOneConnectionAndUnbindIsSent) {
     SlapdInstance slapd;
     ASSERT_TRUE(slapd.ok());
-    size_t accepts_before = log_lines(slapd.log_a(), {"ACCEPT from"}).size();
+    size_t accepts_before = log_lines(slapd.logA(), {"ACCEPT from"}).size();
     // The fixture's own readiness check already left an UNBIND in the log.
-    size_t unbinds_before = log_lines(slapd.log_a(), {"UNBIND"}).size();
-    LDAP* ld = open_handle(slapd.env().port_a());
+    size_t unbinds_before = log_lines(slapd.logA(), {"UNBIND"}).size();
+    LDAP* ld = open_handle(slapd.env().portA());
     ASSERT_EQ(bind_root(ld, slapd.env()), LDAP_SUCCESS);
     int msgid = send_search(ld, kPeople, LDAP_SCOPE_ONELEVEL, {"cn", "mail"});
     LDAPMessage* res = nullptr;
@@ -249,7 +249,7 @@ TEST(LdapSessionLog, TwoRequestsShareOneConnectionAndUnbindIsSent) {
     ldap_unbind(ld);
 
     wait_log_lines(slapd, {"UNBIND"}, unbinds_before + 1);
-    std::string log = slapd.log_a();
+    std::string log = slapd.logA();
     EXPECT_EQ(log_lines(log, {"ACCEPT from"}).size(), accepts_before + 1) << log;
     std::string conn = slapd_conn_for_port(log, port);
     ASSERT_FALSE(conn.empty()) << log;
@@ -266,7 +266,7 @@ TEST(LdapSessionLog, TwoRequestsShareOneConnectionAndUnbindIsSent) {
 TEST(LdapSessionLog, ReconnectModeBindsOnceAndReopensAfterRestart) {
     SlapdInstance slapd;
     ASSERT_TRUE(slapd.ok());
-    LDAP* ld = open_handle(slapd.env().port_a());
+    LDAP* ld = open_handle(slapd.env().portA());
     ASSERT_EQ(ldap_set_option(ld, LDAP_OPT_RECONNECT, LDAP_OPT_ON), 0);
     ASSERT_EQ(bind_root(ld, slapd.env()), LDAP_SUCCESS);
     ASSERT_EQ(bind_root(ld, slapd.env()), LDAP_SUCCESS);
@@ -275,11 +275,10 @@ TEST(LdapSessionLog, ReconnectModeBindsOnceAndReopensAfterRestart) {
               LDAP_SUCCESS);
     // Only the second identity needed a request of its own.
     wait_log_lines(slapd, {"BIND dn=\"cn=Babs Jensen", "method=128"}, 1);
-    EXPECT_EQ(log_lines(slapd.log_a(), {"BIND dn=\"cn=admin,dc=a,dc=test\" method=128"}).size(),
-              1u);
-    EXPECT_EQ(log_lines(slapd.log_a(), {"BIND dn=\"cn=Babs Jensen", "method=128"}).size(), 1u);
+    EXPECT_EQ(log_lines(slapd.logA(), {"BIND dn=\"cn=admin,dc=a,dc=test\" method=128"}).size(), 1u);
+    EXPECT_EQ(log_lines(slapd.logA(), {"BIND dn=\"cn=Babs Jensen", "method=128"}).size(), 1u);
 
-    ASSERT_TRUE(slapd.restart_a());
+    ASSERT_TRUE(slapd.restartA());
     // The old connection is gone: a search fails, a bind opens a new connection.
     int msgid = send_search(ld, "dc=a,dc=test", LDAP_SCOPE_BASE);
     LDAPMessage* res = nullptr;
@@ -300,9 +299,9 @@ TEST(LdapSessionLog, ReconnectModeBindsOnceAndReopensAfterRestart) {
 TEST(LdapSessionLog, WriteAfterTheServerDroppedTheConnectionGivesServerDown) {
     SlapdInstance slapd(2);
     ASSERT_TRUE(slapd.ok());
-    LDAP* ld = open_handle(slapd.env().port_a());
+    LDAP* ld = open_handle(slapd.env().portA());
     ASSERT_EQ(bind_root(ld, slapd.env()), LDAP_SUCCESS);
-    ASSERT_EQ(wait_log_lines(slapd, {"closed (idletimeout)"}, 1).size(), 1u) << slapd.log_a();
+    ASSERT_EQ(wait_log_lines(slapd, {"closed (idletimeout)"}, 1).size(), 1u) << slapd.logA();
     sleep(1);
     // The first write may still be accepted by the kernel; the peer's reset makes the next one
     // fail with a broken pipe, which must not end this program.

@@ -63,7 +63,7 @@ int run_rounds(LDAP* ld, const SlapdEnv& env, int thread) {
 TEST(LdapThreads, FourThreadsShareOneHandle) {
     const SlapdEnv& env = shared_slapd();
     ASSERT_FALSE(env.empty());
-    LDAP* ld = ldap_init("127.0.0.1", env.port_a());
+    LDAP* ld = ldap_init("127.0.0.1", env.portA());
     int v3 = LDAP_VERSION3;
     ldap_set_option(ld, LDAP_OPT_PROTOCOL_VERSION, &v3);
     std::atomic<int> failures{0};
@@ -85,7 +85,7 @@ TEST(LdapThreads, FourThreadsWithAHandleEach) {
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&, t] {
-            LDAP* ld = ldap_init("127.0.0.1", env.port_a());
+            LDAP* ld = ldap_init("127.0.0.1", env.portA());
             failures += run_rounds(ld, env, t);
             // Each thread sees its own last error, whatever the others did meanwhile.
             if (ldap_get_lderrno(ld, nullptr, nullptr) != LDAP_SUCCESS) ++failures;

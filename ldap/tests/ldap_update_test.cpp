@@ -18,7 +18,7 @@ using namespace vqldaptest;
 namespace {
 
 LDAP* open_bound(const SlapdEnv& env, int version) {
-    LDAP* ld = ldap_init("127.0.0.1", env.port_a());
+    LDAP* ld = ldap_init("127.0.0.1", env.portA());
     ldap_set_option(ld, LDAP_OPT_PROTOCOL_VERSION, &version);
     EXPECT_EQ(ldap_simple_bind_s(ld, env.get("LDAPTEST_ROOTDN").c_str(),
                                  env.get("LDAPTEST_ROOTPW").c_str()),

@@ -12,25 +12,14 @@
 #include <vector>
 
 #include "res_zip.h"
+#include "vqtest/temp_dir.h"
 
 namespace {
 
-// One file for every input, removed when the run ends.
-char archiveName[] = "/tmp/vqres_zip_fuzz_XXXXXX";
-
-void removeArchive() {
-    unlink(archiveName);
-}
-
+// One file for every input, in the run's private folder (removed when the run ends).
 std::string archivePath() {
-    static const bool made = [] {
-        const int fd = mkstemp(archiveName);
-        if (fd < 0) return false;
-        close(fd);
-        std::atexit(removeArchive);
-        return true;
-    }();
-    return made ? archiveName : "";
+    static const std::string kPath = vqtest::processTempDir("vqres_zip_fuzz") + "/archive.zip";
+    return kPath;
 }
 
 }  // namespace

@@ -4,12 +4,12 @@
 namespace vqtest {
 
 std::string hex(const std::string& bytes) {
-    static const char digits[] = "0123456789abcdef";
+    static const char kDigits[] = "0123456789abcdef";
     std::string out;
     out.reserve(2 * bytes.size());
     for (unsigned char c : bytes) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
+        out += kDigits[c >> 4];
+        out += kDigits[c & 15];
     }
     return out;
 }

@@ -12,15 +12,15 @@ static void* hook_context;
 static _Thread_local pessark_fake_record last_call;
 
 void pessark_fake_reset(void) {
-    memset(pessark_fake_results, 0, sizeof pessark_fake_results[0] * (size_t)pessark_fake_count);
+    memset(pessark_fake_results, 0, sizeof pessark_fake_results[0] * (size_t)PESSARK_FAKE_COUNT);
     errno_value = 0;
     hook = NULL;
     hook_context = NULL;
 }
 
 int pessark_fake_set_result(const char* function, unsigned long long value) {
-    for (int i = 0; i < pessark_fake_count; ++i) {
-        if (strcmp(pessark_fake_names[i], function) == 0) {
+    for (int i = 0; i < PESSARK_FAKE_COUNT; ++i) {
+        if (strcmp(PESSARK_FAKE_NAMES[i], function) == 0) {
             pessark_fake_results[i] = value;
             return 1;
         }

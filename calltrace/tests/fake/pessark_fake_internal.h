@@ -2,8 +2,8 @@
 #ifndef PESSARK_FAKE_INTERNAL_H
 #define PESSARK_FAKE_INTERNAL_H
 
-extern const char* const pessark_fake_names[];
-extern const int pessark_fake_count;
+extern const char* const PESSARK_FAKE_NAMES[];
+extern const int PESSARK_FAKE_COUNT;
 extern unsigned long long pessark_fake_results[];
 
 /* Records the call of function number index, runs the hook, sets errno and returns the chosen

@@ -20,6 +20,7 @@
 
 #include "printer/tcpip_printer.h"
 #include "printer_test_support.h"
+#include "vqtest/loopback_listener.h"
 
 namespace {
 
@@ -232,16 +233,9 @@ TEST_F(FontsPrinterConnection, ConnectErrors) {
     EXPECT_EQ(message, "invalid printer name");
 
     // A port nobody listens on refuses every attempt.
-    int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&a), len), 0);
-    ASSERT_EQ(getsockname(s, reinterpret_cast<sockaddr*>(&a), &len), 0);
-    close(s);
-    EXPECT_EQ(errorCode([&] { TCPIPPrinter p(true, "127.0.0.1", ntohs(a.sin_port), 5); }, &message),
-              3);
+    const int port = vqtest::closedPort();
+    ASSERT_GT(port, 0);
+    EXPECT_EQ(errorCode([&] { TCPIPPrinter p(true, "127.0.0.1", port, 5); }, &message), 3);
     EXPECT_EQ(message, "could not connect to the printer");
 }
 

@@ -10,7 +10,7 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
-static const char vq_default_resolv_conf[] = "/etc/resolv.conf";
+static const char VQ_DEFAULT_RESOLV_CONF[] = "/etc/resolv.conf";
 static char* vq_resolv_conf_override;
 static char* vq_host_name_override;
 
@@ -80,7 +80,7 @@ long vq_sysinfo(vq_si_item item, char* buf, long count) {
 }
 
 const char* vq_resolv_conf_path(void) {
-    return vq_resolv_conf_override ? vq_resolv_conf_override : vq_default_resolv_conf;
+    return vq_resolv_conf_override ? vq_resolv_conf_override : VQ_DEFAULT_RESOLV_CONF;
 }
 
 static void vq_replace(char** slot, const char* text) {

@@ -15,7 +15,7 @@ struct integer_type {
     unsigned char is_signed;
 };
 
-static const struct integer_type integer_types[] = {
+static const struct integer_type INTEGER_TYPES[] = {
     {"char", 1, 1},
     {"signed char", 1, 1},
     {"unsigned char", 1, 0},
@@ -42,8 +42,8 @@ static void* observer_context;
 static atomic_int errno_value;
 
 static const struct integer_type* find_integer(const char* name) {
-    for (size_t i = 0; i < sizeof integer_types / sizeof integer_types[0]; ++i) {
-        if (strcmp(integer_types[i].name, name) == 0) return &integer_types[i];
+    for (size_t i = 0; i < sizeof INTEGER_TYPES / sizeof INTEGER_TYPES[0]; ++i) {
+        if (strcmp(INTEGER_TYPES[i].name, name) == 0) return &INTEGER_TYPES[i];
     }
     return NULL;
 }

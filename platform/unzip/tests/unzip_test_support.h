@@ -21,8 +21,8 @@ struct Sandbox {
 };
 
 inline const std::string& sandbox() {
-    static const Sandbox box;
-    return box.dir;
+    static const Sandbox kBox;
+    return kBox.dir;
 }
 
 inline std::string archive(const std::string& name) {

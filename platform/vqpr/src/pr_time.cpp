@@ -66,10 +66,10 @@ extern "C" PRUint32 PR_FormatTimeUSEnglish(char* buf, PRUint32 bufSize, const ch
     buf[0] = '\0';
     if (format == nullptr || time == nullptr) return 0;
     // One C locale for the process: English names whatever setlocale chose.
-    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t(0));
-    if (cLocale == locale_t(0)) return 0;
+    static const locale_t kCLocale = newlocale(LC_ALL_MASK, "C", locale_t(0));
+    if (kCLocale == locale_t(0)) return 0;
     struct tm tm = toTm(*time);
-    size_t n = strftime_l(buf, bufSize, format, &tm, cLocale);
+    size_t n = strftime_l(buf, bufSize, format, &tm, kCLocale);
     if (n == 0) buf[0] = '\0';
     return PRUint32(n);
 }

@@ -15,9 +15,9 @@
 
 #include "wendrop.h"
 
-static const char traced_library[] = "libpessark";
-static const char interceptor_library[] = "abi_pessark.so.1";
-static const char installer_prefix[] = "__abi_pessark_";
+static const char TRACED_LIBRARY[] = "libpessark";
+static const char INTERCEPTOR_LIBRARY[] = "abi_pessark.so.1";
+static const char INSTALLER_PREFIX[] = "__abi_pessark_";
 
 static int verbose;
 static const char* trace_list;
@@ -88,7 +88,7 @@ static int is_traced(const char* name) {
  * the program at start-up (LD_BIND_NOW) trips the loader's own consistency checks. */
 static void load_interceptors(void) {
     char path[4096];
-    if (snprintf(path, sizeof path, "%s/%s", abi_dir, interceptor_library) >= (int)sizeof path) {
+    if (snprintf(path, sizeof path, "%s/%s", abi_dir, INTERCEPTOR_LIBRARY) >= (int)sizeof path) {
         fprintf(stderr, "wendrop: interceptor folder name too long\n");
         return;
     }
@@ -101,7 +101,7 @@ static void load_interceptors(void) {
 static void* install(const char* name, uintptr_t real) {
     if (interceptors == NULL) return NULL;
     char installer_name[512];
-    if (snprintf(installer_name, sizeof installer_name, "%s%s", installer_prefix, name) >=
+    if (snprintf(installer_name, sizeof installer_name, "%s%s", INSTALLER_PREFIX, name) >=
         (int)sizeof installer_name) {
         return NULL;
     }
@@ -119,7 +119,7 @@ unsigned int la_version(unsigned int version) {
 static int is_traced_library(const struct link_map* map) {
     const char* slash = strrchr(map->l_name, '/');
     const char* file = slash != NULL ? slash + 1 : map->l_name;
-    return strncmp(file, traced_library, sizeof traced_library - 1) == 0;
+    return strncmp(file, TRACED_LIBRARY, sizeof TRACED_LIBRARY - 1) == 0;
 }
 
 unsigned int la_objopen(struct link_map* map, Lmid_t lmid, uintptr_t* cookie) {

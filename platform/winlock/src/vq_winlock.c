@@ -8,7 +8,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-static const char* const vq_winlock_default[] = {"/dev/winlock", "/dev/mardik0"};
+static const char* const VQ_WINLOCK_DEFAULT[] = {"/dev/winlock", "/dev/mardik0"};
 
 /* A machine without the device can name a file standing in for it in VQ_WINLOCK_DEVICE; it is
  * tried before the device names. Ignored in a program running with raised privileges. */
@@ -40,7 +40,7 @@ int vq_winlock_path(int i, char* buf, unsigned long len) {
         if (stand_in && i == 0)
             p = stand_in;
         else if (i >= first && i < first + 2)
-            p = vq_winlock_default[i - first];
+            p = VQ_WINLOCK_DEFAULT[i - first];
     }
     if (p && buf && len > 0) {
         size_t n = strlen(p);

@@ -360,7 +360,7 @@ TEST(SetupkitFunctionsLdap, ServerCheckAgainstSlapd) {
     const std::string base =
         env.get("LDAPTEST_ROOTDN").substr(env.get("LDAPTEST_ROOTDN").find(',') + 1);
     const std::string rootDn = env.get("LDAPTEST_ROOTDN"), password = env.get("LDAPTEST_ROOTPW");
-    const int port = env.port_a();
+    const int port = env.portA();
     EXPECT_EQ(
         setupIsValidLdapServer("127.0.0.1", port, base.c_str(), rootDn.c_str(), password.c_str()),
         1);
@@ -413,10 +413,9 @@ TEST(SetupkitFunctionsLdap, DirectoryReadsTheStoredFormAndFoldedBase64) {
     ASSERT_EQ(read[dn]["description"].size(), 1u);
     EXPECT_EQ(read[dn]["description"][0], description);
     EXPECT_EQ(
-        setupIsValidLdapServer("127.0.0.1", env.port_a(), dn.c_str(), dn.c_str(), "open sesame"),
-        1);
+        setupIsValidLdapServer("127.0.0.1", env.portA(), dn.c_str(), dn.c_str(), "open sesame"), 1);
     EXPECT_EQ(
-        setupIsValidLdapServer("127.0.0.1", env.port_a(), dn.c_str(), dn.c_str(), "open sesame!"),
+        setupIsValidLdapServer("127.0.0.1", env.portA(), dn.c_str(), dn.c_str(), "open sesame!"),
         0);
     EXPECT_EQ(vqtest::runCommand("ldapdelete -r" + admin + " " + quote(ou)).status, 0);
 }
