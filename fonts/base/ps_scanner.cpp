@@ -9,6 +9,7 @@
 #include <new>
 
 #include "ps_charclass.h"
+#include "vqcommon/vq_assert.h"
 
 namespace tessmer {
 namespace {
@@ -109,6 +110,7 @@ uint16_t PSScanner::NextCharPrim(unsigned char& c, bool consume) {
             return psclass::endOfInput;
         }
     }
+    VQ_ASSERT(readPos_ < readLen_ && readLen_ <= readBufferSize);
     c = read_[readPos_];
     if (consume) ++readPos_;
     return ps_charclass[c];
@@ -266,19 +268,20 @@ int PSScanner::hexString(psToken& t) {
     return tokString;
 }
 
-int PSScanner::nameOrNumber(psToken& t, unsigned char first) {
+// The state machine that tells numbers from names, and what it has gathered so far.
+struct PSScanner::NumberScan {
     enum State {
-        start,
-        sign,
-        integer,
-        fraction,
-        radixDigits,
-        exponentMark,
-        exponentSign,
-        exponent,
-        name
+        kStart,
+        kSign,
+        kInteger,
+        kFraction,
+        kRadixDigits,
+        kExponentMark,
+        kExponentSign,
+        kExponent,
+        kName
     };
-    State state = start;
+    State state = kStart;
     bool negative = false;
     uint32_t value = 0;
     bool overflow = false;
@@ -293,142 +296,193 @@ int PSScanner::nameOrNumber(psToken& t, unsigned char first) {
     bool expNegative = false;
     uint32_t exp = 0;
 
+    // Takes the next character of the token; false when a radix number or an exponent goes
+    // beyond its range.
+    bool step(unsigned char c);
+
+  private:
+    void takeFirstDigit(unsigned char c);
+    void takeIntegerChar(unsigned char c);
+    void takeFractionChar(unsigned char c);
+    bool takeRadixChar(unsigned char c);
+    void takeExponentFirst(unsigned char c);
+    bool takeExponentChar(unsigned char c);
+};
+
+bool PSScanner::NumberScan::step(unsigned char c) {
+    switch (state) {
+        case kStart:
+            if (c == '+' || c == '-') {
+                negative = c == '-';
+                state = kSign;
+            } else if (c == '.') {
+                state = kFraction;
+            } else {
+                takeFirstDigit(c);
+            }
+            return true;
+        case kSign:
+            takeFirstDigit(c);
+            return true;
+        case kInteger:
+            takeIntegerChar(c);
+            return true;
+        case kFraction:
+            takeFractionChar(c);
+            return true;
+        case kRadixDigits:
+            return takeRadixChar(c);
+        case kExponentMark:
+            if (c == '+' || c == '-') {
+                expNegative = c == '-';
+                state = kExponentSign;
+            } else {
+                takeExponentFirst(c);
+            }
+            return true;
+        case kExponentSign:
+            takeExponentFirst(c);
+            return true;
+        case kExponent:
+            return takeExponentChar(c);
+        case kName:
+            return true;
+    }
+    return true;
+}
+
+// After the start or the sign: a digit begins an integer, anything else makes a name.
+void PSScanner::NumberScan::takeFirstDigit(unsigned char c) {
+    if (isDigit(c)) {
+        value = c - '0';
+        intDigits = 1;
+        state = kInteger;
+    } else {
+        state = kName;
+    }
+}
+
+// An integer goes on, becomes a real (beyond 32 bits, or at "." or "E"), a radix number, or a name.
+void PSScanner::NumberScan::takeIntegerChar(unsigned char c) {
+    const unsigned d = c - '0';
+    if (isDigit(c)) {
+        ++intDigits;
+        if (overflow) {
+            real = real * 10 + d;
+        } else {
+            uint64_t next = static_cast<uint64_t>(value) * 10 + d;
+            if (next <= (negative ? 2147483648u : 2147483647u)) {
+                value = static_cast<uint32_t>(next);
+            } else {
+                overflow = true;
+                real = static_cast<double>(value) * 10 + d;
+            }
+        }
+    } else if (c == '.' || c == 'E' || c == 'e') {
+        if (!overflow) real = value;
+        state = c == '.' ? kFraction : kExponentMark;
+    } else if (c == '#' && !overflow && value >= 2 && value <= 36) {
+        radix = value;
+        radixQuot = 0xFFFFFFFFu / radix;
+        radixRem = 0xFFFFFFFFu % radix;
+        state = kRadixDigits;
+    } else {
+        state = kName;
+    }
+}
+
+void PSScanner::NumberScan::takeFractionChar(unsigned char c) {
+    if (isDigit(c)) {
+        ++fracDigits;
+        real = real * 10 + (c - '0');
+    } else if (c == 'E' || c == 'e') {
+        state = kExponentMark;
+    } else {
+        state = kName;
+    }
+}
+
+bool PSScanner::NumberScan::takeRadixChar(unsigned char c) {
+    VQ_ASSERT(radix >= 2 && radix <= 36);
+    int rd = radixDigit(c, radix);
+    if (rd < 0) {
+        state = kName;
+        return true;
+    }
+    ++radixCount;
+    auto r = static_cast<uint32_t>(rd);
+    if (radixValue > radixQuot || (radixValue == radixQuot && r > radixRem)) return false;
+    radixValue = radixValue * radix + r;
+    return true;
+}
+
+// After the exponent mark or its sign: a digit begins the exponent, anything else makes a name.
+void PSScanner::NumberScan::takeExponentFirst(unsigned char c) {
+    if (isDigit(c)) {
+        exp = c - '0';
+        state = kExponent;
+    } else {
+        state = kName;
+    }
+}
+
+bool PSScanner::NumberScan::takeExponentChar(unsigned char c) {
+    if (!isDigit(c)) {
+        state = kName;
+        return true;
+    }
+    uint64_t next = static_cast<uint64_t>(exp) * 10 + (c - '0');
+    if (next > 2147483647u) return false;
+    exp = static_cast<uint32_t>(next);
+    return true;
+}
+
+int PSScanner::nameOrNumber(psToken& t, unsigned char first) {
+    NumberScan scan;
     tokenLen_ = 0;
     unsigned char c = first;
     for (;;) {
         store(c);
-        const bool digit = isDigit(c);
-        const unsigned d = c - '0';
-        switch (state) {
-            case start:
-                if (c == '+' || c == '-') {
-                    negative = c == '-';
-                    state = sign;
-                    break;
-                }
-                if (c == '.') {
-                    state = fraction;
-                    break;
-                }
-                [[fallthrough]];
-            case sign:
-                if (digit) {
-                    value = d;
-                    intDigits = 1;
-                    state = integer;
-                } else {
-                    state = name;
-                }
-                break;
-            case integer:
-                if (digit) {
-                    ++intDigits;
-                    if (overflow) {
-                        real = real * 10 + d;
-                    } else {
-                        uint64_t next = static_cast<uint64_t>(value) * 10 + d;
-                        if (next <= (negative ? 2147483648u : 2147483647u)) {
-                            value = static_cast<uint32_t>(next);
-                        } else {
-                            overflow = true;
-                            real = static_cast<double>(value) * 10 + d;
-                        }
-                    }
-                } else if (c == '.' || c == 'E' || c == 'e') {
-                    if (!overflow) real = value;
-                    state = c == '.' ? fraction : exponentMark;
-                } else if (c == '#' && !overflow && value >= 2 && value <= 36) {
-                    radix = value;
-                    radixQuot = 0xFFFFFFFFu / radix;
-                    radixRem = 0xFFFFFFFFu % radix;
-                    state = radixDigits;
-                } else {
-                    state = name;
-                }
-                break;
-            case fraction:
-                if (digit) {
-                    ++fracDigits;
-                    real = real * 10 + d;
-                } else if (c == 'E' || c == 'e') {
-                    state = exponentMark;
-                } else {
-                    state = name;
-                }
-                break;
-            case radixDigits: {
-                int rd = radixDigit(c, radix);
-                if (rd < 0) {
-                    state = name;
-                    break;
-                }
-                ++radixCount;
-                auto r = static_cast<uint32_t>(rd);
-                if (radixValue > radixQuot || (radixValue == radixQuot && r > radixRem))
-                    fail(scanerror::limit, string(tokenLen_, token_.get()));
-                radixValue = radixValue * radix + r;
-                break;
-            }
-            case exponentMark:
-                if (c == '+' || c == '-') {
-                    expNegative = c == '-';
-                    state = exponentSign;
-                    break;
-                }
-                [[fallthrough]];
-            case exponentSign:
-                if (digit) {
-                    exp = d;
-                    state = exponent;
-                } else {
-                    state = name;
-                }
-                break;
-            case exponent:
-                if (digit) {
-                    uint64_t next = static_cast<uint64_t>(exp) * 10 + d;
-                    if (next > 2147483647u) fail(scanerror::limit, string(tokenLen_, token_.get()));
-                    exp = static_cast<uint32_t>(next);
-                } else {
-                    state = name;
-                }
-                break;
-            case name:
-                break;
-        }
+        if (!scan.step(c)) fail(scanerror::limit, string(tokenLen_, token_.get()));
         if (NextCharPrim(c, false) & psclass::delimiter) break;
         NextCharPrim(c, true);  // not a line end: line ends are delimiters
     }
-
     t.text.assign(tokenLen_, token_.get());
+    return numberToken(t, scan);
+}
+
+// The token that the state machine's final state makes of the scanned text.
+int PSScanner::numberToken(psToken& t, NumberScan& scan) {
+    // The first character always leaves the start.
+    VQ_ASSERT(scan.state != NumberScan::kStart);
     auto scaled = [&] {
-        for (unsigned i = 0; i < fracDigits; ++i) real /= 10;
-        return negative ? -real : real;
+        for (unsigned i = 0; i < scan.fracDigits; ++i) scan.real /= 10;
+        return scan.negative ? -scan.real : scan.real;
     };
     auto realToken = [&](double v) {
         if (!std::isfinite(v)) fail(scanerror::limit, string(tokenLen_, token_.get()));
         t.real = v;
         return tokReal;
     };
-    switch (state) {
-        case start:
+    switch (scan.state) {
+        case NumberScan::kStart:
             fail(scanerror::internal, string("exited with the sInitail state"));
-        case integer:
-            if (overflow) return realToken(negative ? -real : real);
-            t.integer = static_cast<int>(negative ? -static_cast<int64_t>(value)
-                                                  : static_cast<int64_t>(value));
+        case NumberScan::kInteger:
+            if (scan.overflow) return realToken(scan.negative ? -scan.real : scan.real);
+            t.integer = static_cast<int>(scan.negative ? -static_cast<int64_t>(scan.value)
+                                                       : static_cast<int64_t>(scan.value));
             return tokInteger;
-        case fraction:
-            if (intDigits == 0 && fracDigits == 0) return tokName;
+        case NumberScan::kFraction:
+            if (scan.intDigits == 0 && scan.fracDigits == 0) return tokName;
             return realToken(scaled());
-        case radixDigits:
-            if (radixCount == 0) return tokName;
-            t.integer = static_cast<int32_t>(radixValue);  // 16#FFFFFFFF is -1
+        case NumberScan::kRadixDigits:
+            if (scan.radixCount == 0) return tokName;
+            t.integer = static_cast<int32_t>(scan.radixValue);  // 16#FFFFFFFF is -1
             return tokInteger;
-        case exponent: {
-            if (intDigits == 0 && fracDigits == 0) return tokName;
-            double power =
-                std::pow(10.0, expNegative ? -static_cast<double>(exp) : static_cast<double>(exp));
+        case NumberScan::kExponent: {
+            if (scan.intDigits == 0 && scan.fracDigits == 0) return tokName;
+            double power = std::pow(10.0, scan.expNegative ? -static_cast<double>(scan.exp)
+                                                           : static_cast<double>(scan.exp));
             if (!std::isfinite(power)) fail(scanerror::limit, string(tokenLen_, token_.get()));
             return realToken(scaled() * power);
         }

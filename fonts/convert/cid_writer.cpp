@@ -4,11 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "base/version.h"
 #include "be_bytes.h"
 #include "convert/character_map.h"
 #include "convert/cid_writer.h"
-#include "base/version.h"
 #include "ps_text.h"
+#include "vqcommon/vq_assert.h"
 
 namespace tessmer {
 namespace {
@@ -37,6 +38,16 @@ const char* verboseText(int code) {
     }
 }
 
+int scaled(int16_t v, int16_t unitsPerEm) {
+    return v * 1000 / unitsPerEm;
+}
+
+// What the resource's header and font dictionary take from the font's own tables.
+struct FontFacts {
+    int bbox[4];
+    const char* psname;
+};
+
 struct Writer {
     TrueTypeFont& font;
     CMap& cmap;
@@ -53,24 +64,44 @@ struct Writer {
         throw TT2CIDError(code);
     }
     void run();
+
+  private:
+    FontFacts checkFont() const;
+    std::vector<unsigned char> cidToGlyphMap() const;
+    void writeHeader(const FontFacts& facts) const;
+    void writeFontDictionary(const FontFacts& facts,
+                             const std::vector<unsigned char>& cidMap) const;
+    void writeTablesAndEnd() const;
 };
 
-int scaled(int16_t v, int16_t unitsPerEm) {
-    return v * 1000 / unitsPerEm;
+void Writer::run() {
+    FontFacts facts = checkFont();
+    std::vector<unsigned char> cidMap = cidToGlyphMap();
+    say("Writing output...\n");
+    writeHeader(facts);
+    writeFontDictionary(facts, cidMap);
+    writeTablesAndEnd();
+    std::fflush(out);
+    say("Done!\n");
 }
 
-void Writer::run() {
+// The tables the resource needs, the scaled bounding box and the PostScript name.
+FontFacts Writer::checkFont() const {
     if (font.GetTable(tagOf("head")) == nullptr || font.GetTable(tagOf("cmap")) == nullptr ||
         !font.checkT42Tables())
         fail(TT2CIDError::missingTables);
     ByteSpan head{font.GetTable(tagOf("head")), font.GetTableSize(tagOf("head"))};
     int16_t unitsPerEm = head.i16(18);
     if (unitsPerEm == 0) fail(TT2CIDError::noUnits);
-    int bbox[4];
-    for (int i = 0; i < 4; ++i) bbox[i] = scaled(head.i16(36 + 2 * size_t(i)), unitsPerEm);
-    const char* psname = font.names().psname;
-    if (psname == nullptr || psname[0] == '\0') fail(TT2CIDError::noPSName);
+    FontFacts facts{};
+    for (int i = 0; i < 4; ++i) facts.bbox[i] = scaled(head.i16(36 + 2 * size_t(i)), unitsPerEm);
+    facts.psname = font.names().psname;
+    if (facts.psname == nullptr || facts.psname[0] == '\0') fail(TT2CIDError::noPSName);
+    return facts;
+}
 
+// The CID-to-glyph map, two bytes per CID (high byte first) from CID 0 to the largest CID.
+std::vector<unsigned char> Writer::cidToGlyphMap() const {
     say("Processing 'cmap' table...\n");
     std::unique_ptr<uint16_t[]> index(
         getGlyphIndexArray(font.GetTable(tagOf("cmap")), font.GetTableSize(tagOf("cmap")), xman));
@@ -92,20 +123,26 @@ void Writer::run() {
     if (n == 0) fail(TT2CIDError::noMapping);
 
     say("Creating a CID to GID translation...\n");
-    for (int i = 0; i < n; ++i) cids[i].target = index[cids[i].target];
-    index.reset();
+    // ProcessCMapFile keeps only codes inside the glyph index array's 65,536 entries.
+    for (int i = 0; i < n; ++i) {
+        VQ_ASSERT(cids[i].target < 65536);
+        cids[i].target = index[cids[i].target];
+    }
     unsigned cidCount = cids[n - 1].source + 1;
     std::vector<unsigned char> cidMap(2 * size_t{cidCount}, 0);
     for (int i = 0; i < n; ++i) {
+        VQ_ASSERT(cids[i].source < cidCount);
         cidMap[2 * size_t{cids[i].source}] = static_cast<unsigned char>(cids[i].target >> 8);
         cidMap[2 * size_t{cids[i].source} + 1] = static_cast<unsigned char>(cids[i].target);
     }
-    cids.reset();
+    return cidMap;
+}
 
-    say("Writing output...\n");
+// The DSC lines and comments up to the CIDSystemInfo dictionary, which ends the header.
+void Writer::writeHeader(const FontFacts& facts) const {
     const CIDSystemInfoRecord& info = cmap.cidSystemInfo[0];
-    std::string name = psName(psname);
-    std::string comment = psComment(psname);
+    std::string name = psName(facts.psname);
+    std::string comment = psComment(facts.psname);
     std::fputs("%!PS-Adobe-3.0 Resource-CIDFont\n", out);
     std::fputs("%%DocumentNeededResources: ProcSet (CIDInit)\n", out);
     std::fputs("%%IncludeResource: ProcSet (CIDInit)\n", out);
@@ -128,6 +165,12 @@ void Writer::run() {
     std::fprintf(out, "/Ordering (%s) def\n", psLiteral(info.ordering.c_str()).c_str());
     std::fprintf(out, "/Supplement %d def\n", info.supplement);
     std::fputs("end def\n", out);
+}
+
+// The bounding box, FontInfo, CharStrings and the CID map.
+void Writer::writeFontDictionary(const FontFacts& facts,
+                                 const std::vector<unsigned char>& cidMap) const {
+    const int* bbox = facts.bbox;
     std::fprintf(out, "\n/FontBBox [ %d %d %d %d ] def\n", bbox[0], bbox[1], bbox[2], bbox[3]);
     std::fputs("/FontMatrix [ 1 0 0 1 0 0 ] def\n", out);
     const NamingTable2& names = font.names();
@@ -145,7 +188,7 @@ void Writer::run() {
     std::fputs("\n/CharStrings 1 dict dup begin\n", out);
     std::fputs("/.notdef 0 def\n", out);
     std::fputs("end readonly def\n", out);
-    std::fprintf(out, "\n/CIDCount %u def\n", cidCount);
+    std::fprintf(out, "\n/CIDCount %u def\n", static_cast<unsigned>(cidMap.size() / 2));
     std::fputs("/FontType 42 def\n", out);
     std::fputs("/Encoding 256 array def\n0 1 255 {Encoding exch /.notdef put } for\n", out);
     std::fputs("/GDBytes 2 def\n", out);
@@ -155,6 +198,10 @@ void Writer::run() {
     psWriteHexString(out, cidMap.data(), static_cast<unsigned>(cidMap.size()));
     if (array) std::fputs("]\n", out);
     std::fputs("def \n", out);
+}
+
+// The `sfnts` array and the lines that define the resource and close the file.
+void Writer::writeTablesAndEnd() const {
     try {
         font.dumpSfnts2(out, noLimit);
     } catch (int code) {
@@ -165,8 +212,6 @@ void Writer::run() {
     std::fputs("CIDFontName currentdict /CIDFont defineresource pop\nend\nend\n\n", out);
     std::fputs("%%EndResource\n", out);
     std::fputs("%%EOF\n", out);
-    std::fflush(out);
-    say("Done!\n");
 }
 
 }  // namespace

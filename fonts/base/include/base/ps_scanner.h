@@ -95,7 +95,9 @@ class PSScanner {
     [[noreturn]] void failQuoting(int code) const;
     int literalString(psToken& t);
     int hexString(psToken& t);
+    struct NumberScan;
     int nameOrNumber(psToken& t, unsigned char first);
+    int numberToken(psToken& t, NumberScan& scan);
 
     std::unique_ptr<file> source_;
     std::unique_ptr<filename> name_;
