@@ -65,7 +65,7 @@ void SortMappingBySource(mapping* map, int first, int last) {
 
 int ProcessCMapFile(const CMap& cmap, mapping*& map, XlatManager* xman) {
     map = nullptr;
-    if (cmap.encoding == -1) return 0;
+    if (cmap.encoding == kNoCMapEncoding) return 0;
     uint64_t total = cmap.cidChars.size();
     for (const CMap::CIDRange& r : cmap.cidRanges)
         if (r.high >= r.low) total += uint64_t{r.high} - r.low + 1;

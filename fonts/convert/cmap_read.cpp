@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "convert/cmap_resource.h"
+#include "convert/xlat.h"
 #include "vqcommon/vq_assert.h"
 
 namespace tessmer {
@@ -275,7 +276,7 @@ void CMap::free() {
     notdefRanges.clear();
     cidRanges.clear();
     cidChars.clear();
-    encoding = -1;
+    encoding = kNoCMapEncoding;
 }
 
 int getEncoding(const CIDSystemInfoRecord&, const string& cmapName) {
@@ -284,15 +285,17 @@ int getEncoding(const CIDSystemInfoRecord&, const string& cmapName) {
         int encoding;
     };
     static const Whole whole[] = {
-        {"RKSJ-H", 2}, {"RKSJ-V", 2},   {"78-RKSJ-H", 2}, {"78-RKSJ-V", 2}, {"GB-H", 8},
-        {"GB-V", 8},   {"GB-EUC-H", 4}, {"GB-EUC-V", 4},  {"CNS-EUC-H", 7}, {"CNS-EUC-V", 7},
+        {"RKSJ-H", encShiftJIS},    {"RKSJ-V", encShiftJIS}, {"78-RKSJ-H", encShiftJIS},
+        {"78-RKSJ-V", encShiftJIS}, {"GB-H", enc7bitPRC},    {"GB-V", enc7bitPRC},
+        {"GB-EUC-H", encPRC},       {"GB-EUC-V", encPRC},    {"CNS-EUC-H", encCNS},
+        {"CNS-EUC-V", encCNS},
     };
     const char* n = cmapName.c_str();
     for (const Whole& w : whole)
         if (std::strcmp(n, w.name) == 0) return w.encoding;
-    if (std::strncmp(n, "CNS1", 4) == 0) return 9;
-    if (std::strncmp(n, "Unicode", 7) == 0) return 1;
-    return -1;
+    if (std::strncmp(n, "CNS1", 4) == 0) return encCNSPlane1;
+    if (std::strncmp(n, "Unicode", 7) == 0) return encUnicode;
+    return kNoCMapEncoding;
 }
 
 char* hexfmt(unsigned value, char* buffer) {

@@ -90,9 +90,10 @@ class TrueTypeFont {
     bool checkMinTables() const;
     bool checkT42Tables() const;
 
-    // The `sfnts` array of the nine tables (int 6 when one is missing; int 13 for a table other
-    // than `glyf` of 65535 bytes or more unless noLimit) and the `CharStrings` dictionary (int 4
-    // without a `post` table, TT_ERROR 8 for a `post` version it does not know).
+    // The `sfnts` array of the nine tables (errMissingTables when one is missing; errTableTooLong
+    // for a table other than `glyf` of 65535 bytes or more unless noLimit) and the `CharStrings`
+    // dictionary (errIncorrect without a `post` table, TT_ERROR errPostFormat for a `post`
+    // version it does not know); the codes are thrown as a plain int.
     void dumpSfnts2(FILE* out, bool noLimit) const;
     void dumpCharStrings2(FILE* out) const;
 
