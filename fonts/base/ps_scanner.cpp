@@ -17,7 +17,8 @@ namespace {
 std::unique_ptr<unsigned char[]> allocate(unsigned size) {
     auto* p = new (std::nothrow) unsigned char[size];
     if (p == nullptr)
-        throw PSScanner::scanerror(PSScanner::scanerror::memory, string("Insufficient memory"), -1);
+        throw PSScanner::scanerror(PSScanner::scanerror::kMemory, string("Insufficient memory"),
+                                   -1);
     return std::unique_ptr<unsigned char[]>(p);
 }
 
@@ -46,14 +47,14 @@ bool isDigit(unsigned char c) {
 }  // namespace
 
 const char* PSScanner::scanerror::codestr() const {
-    static const char* const texts[] = {"internal error ", "file error     ", "memory error   ",
-                                        "not implemented", "***************", "PS syntaxerror ",
-                                        "PS limitcheck  "};
-    if (code_ < 0 || code_ > limit || code_ == nosource) return "***************";
-    return texts[code_];
+    static const char* const kTexts[] = {"internal error ", "file error     ", "memory error   ",
+                                         "not implemented", "***************", "PS syntaxerror ",
+                                         "PS limitcheck  "};
+    if (code_ < 0 || code_ > kLimit || code_ == kNosource) return "***************";
+    return kTexts[code_];
 }
 
-PSScanner::PSScanner() : read_(allocate(readBufferSize)), token_(allocate(maxTokenLength)) {}
+PSScanner::PSScanner() : read_(allocate(kReadBufferSize)), token_(allocate(kMaxTokenLength)) {}
 
 PSScanner::PSScanner(const filename& n) : PSScanner() {
     assign(n);
@@ -79,38 +80,38 @@ PSScanner& PSScanner::close() {
 }
 
 filename PSScanner::curfile() const {
-    if (!name_) fail(scanerror::nosource, string("Source file is not open"));
+    if (!name_) fail(scanerror::kNosource, string("Source file is not open"));
     return *name_;
 }
 
 void PSScanner::fail(int code, const string& message) const {
-    int line = code == scanerror::nosource || code == scanerror::memory ? -1 : line_;
+    int line = code == scanerror::kNosource || code == scanerror::kMemory ? -1 : line_;
     throw scanerror(code, message, line);
 }
 
 void PSScanner::failQuoting(int code) const {
-    unsigned n = tokenLen_ < quotedLength ? tokenLen_ : quotedLength;
+    unsigned n = tokenLen_ < kQuotedLength ? tokenLen_ : kQuotedLength;
     fail(code, string(n, token_.get()));
 }
 
 void PSScanner::store(unsigned char c) {
-    if (tokenLen_ >= maxTokenLength) failQuoting(scanerror::limit);
+    if (tokenLen_ >= kMaxTokenLength) failQuoting(scanerror::kLimit);
     token_[tokenLen_++] = c;
 }
 
 uint16_t PSScanner::NextCharPrim(unsigned char& c, bool consume) {
     c = 0;
-    if (!source_) fail(scanerror::nosource, string("Source file is not open"));
-    if (atEnd_) return psclass::endOfInput;
+    if (!source_) fail(scanerror::kNosource, string("Source file is not open"));
+    if (atEnd_) return psclass::kEndOfInput;
     if (readPos_ == readLen_) {
-        readLen_ = source_->blockread(read_.get(), readBufferSize);
+        readLen_ = source_->blockread(read_.get(), kReadBufferSize);
         readPos_ = 0;
         if (readLen_ == 0) {
             atEnd_ = true;
-            return psclass::endOfInput;
+            return psclass::kEndOfInput;
         }
     }
-    VQ_ASSERT(readPos_ < readLen_ && readLen_ <= readBufferSize);
+    VQ_ASSERT(readPos_ < readLen_ && readLen_ <= kReadBufferSize);
     c = read_[readPos_];
     if (consume) ++readPos_;
     return ps_charclass[c];
@@ -118,11 +119,11 @@ uint16_t PSScanner::NextCharPrim(unsigned char& c, bool consume) {
 
 uint16_t PSScanner::NextChar(unsigned char& c) {
     uint16_t cls = NextCharPrim(c, true);
-    if (!(cls & psclass::lineend)) return cls;
+    if (!(cls & psclass::kLineend)) return cls;
     ++line_;
     if (c == '\r') {
         unsigned char next;
-        if (!(NextCharPrim(next, false) & psclass::end) && next == '\n') {
+        if (!(NextCharPrim(next, false) & psclass::kEnd) && next == '\n') {
             NextCharPrim(next, true);
             c = '\n';
             return ps_charclass[c];
@@ -135,50 +136,50 @@ int PSScanner::getToken(psToken& t) {
     for (;;) {
         unsigned char c;
         uint16_t cls = NextChar(c);
-        if (cls & psclass::end) return tokEnd;
-        if (cls & psclass::white) continue;
+        if (cls & psclass::kEnd) return kTokEnd;
+        if (cls & psclass::kWhite) continue;
         unsigned char next;
         switch (c) {
             case '%':
                 do cls = NextChar(c);
-                while (!(cls & (psclass::end | psclass::lineend)));
+                while (!(cls & (psclass::kEnd | psclass::kLineend)));
                 continue;
             case '(':
                 return literalString(t);
             case ')':
-                fail(scanerror::syntax, string(")"));
+                fail(scanerror::kSyntax, string(")"));
             case '<':
                 cls = NextCharPrim(next, false);
-                if (!(cls & psclass::end) && next == '<') {
+                if (!(cls & psclass::kEnd) && next == '<') {
                     NextCharPrim(next, true);
                     t.text.assign("<<");
-                    return tokName;
+                    return kTokName;
                 }
-                if (!(cls & psclass::end) && next == '~') {
+                if (!(cls & psclass::kEnd) && next == '~') {
                     NextCharPrim(next, true);
-                    fail(scanerror::notimplemented, string("ASCII85 Decoder is not implemented"));
+                    fail(scanerror::kNotimplemented, string("ASCII85 Decoder is not implemented"));
                 }
                 return hexString(t);
             case '>':
                 cls = NextChar(next);
-                if ((cls & psclass::end) || next != '>') fail(scanerror::syntax, string(">"));
+                if ((cls & psclass::kEnd) || next != '>') fail(scanerror::kSyntax, string(">"));
                 t.text.assign(">>");
-                return tokName;
+                return kTokName;
             case '[':
             case ']':
                 t.text.assign(1, &c);
-                return tokName;
+                return kTokName;
             case '{':
-                return tokOpenBrace;
+                return kTokOpenBrace;
             case '}':
-                return tokCloseBrace;
+                return kTokCloseBrace;
             case '/':
                 cls = NextCharPrim(next, false);
-                if (!(cls & psclass::end) && next == '/') {
+                if (!(cls & psclass::kEnd) && next == '/') {
                     NextCharPrim(next, true);
-                    return tokDoubleSlash;
+                    return kTokDoubleSlash;
                 }
-                return tokSlash;
+                return kTokSlash;
             default:
                 return nameOrNumber(t, c);
         }
@@ -191,7 +192,7 @@ int PSScanner::literalString(psToken& t) {
     for (;;) {
         unsigned char c;
         uint16_t cls = NextChar(c);
-        if (cls & psclass::end) failQuoting(scanerror::syntax);
+        if (cls & psclass::kEnd) failQuoting(scanerror::kSyntax);
         if (c == '(') {
             ++depth;
             store(c);
@@ -200,7 +201,7 @@ int PSScanner::literalString(psToken& t) {
             store(c);
         } else if (c == '\\') {
             cls = NextChar(c);
-            if (cls & psclass::end) failQuoting(scanerror::syntax);
+            if (cls & psclass::kEnd) failQuoting(scanerror::kSyntax);
             switch (c) {
                 case 'b':
                     store('\b');
@@ -221,12 +222,12 @@ int PSScanner::literalString(psToken& t) {
                 case '\r':
                     break;  // an escaped line end continues the string on the next line
                 default:
-                    if (cls & psclass::octal) {
+                    if (cls & psclass::kOctal) {
                         unsigned value = c - '0';
                         for (int i = 0; i < 2; ++i) {
                             unsigned char d;
                             uint16_t dcls = NextCharPrim(d, false);
-                            if ((dcls & psclass::end) || !(dcls & psclass::octal)) break;
+                            if ((dcls & psclass::kEnd) || !(dcls & psclass::kOctal)) break;
                             NextCharPrim(d, true);
                             value = value * 8 + (d - '0');
                         }
@@ -242,7 +243,7 @@ int PSScanner::literalString(psToken& t) {
         }
     }
     t.text.assign(tokenLen_, token_.get());
-    return tokString;
+    return kTokString;
 }
 
 int PSScanner::hexString(psToken& t) {
@@ -252,10 +253,10 @@ int PSScanner::hexString(psToken& t) {
     for (;;) {
         unsigned char c;
         uint16_t cls = NextChar(c);
-        if (cls & psclass::end) failQuoting(scanerror::syntax);
-        if (cls & psclass::white) continue;
+        if (cls & psclass::kEnd) failQuoting(scanerror::kSyntax);
+        if (cls & psclass::kWhite) continue;
         if (c == '>') break;
-        if (!(cls & psclass::hex)) fail(scanerror::syntax, string(1u, &c));
+        if (!(cls & psclass::kHex)) fail(scanerror::kSyntax, string(1u, &c));
         if (high) {
             value = hexValue(c) << 4;
         } else {
@@ -265,7 +266,7 @@ int PSScanner::hexString(psToken& t) {
     }
     // An unpaired final digit is dropped, not padded.
     t.text.assign(tokenLen_, token_.get());
-    return tokString;
+    return kTokString;
 }
 
 // The state machine that tells numbers from names, and what it has gathered so far.
@@ -443,8 +444,8 @@ int PSScanner::nameOrNumber(psToken& t, unsigned char first) {
     unsigned char c = first;
     for (;;) {
         store(c);
-        if (!scan.step(c)) fail(scanerror::limit, string(tokenLen_, token_.get()));
-        if (NextCharPrim(c, false) & psclass::delimiter) break;
+        if (!scan.step(c)) fail(scanerror::kLimit, string(tokenLen_, token_.get()));
+        if (NextCharPrim(c, false) & psclass::kDelimiter) break;
         NextCharPrim(c, true);  // not a line end: line ends are delimiters
     }
     t.text.assign(tokenLen_, token_.get());
@@ -460,34 +461,34 @@ int PSScanner::numberToken(psToken& t, NumberScan& scan) {
         return scan.negative ? -scan.real : scan.real;
     };
     auto realToken = [&](double v) {
-        if (!std::isfinite(v)) fail(scanerror::limit, string(tokenLen_, token_.get()));
+        if (!std::isfinite(v)) fail(scanerror::kLimit, string(tokenLen_, token_.get()));
         t.real = v;
-        return tokReal;
+        return kTokReal;
     };
     switch (scan.state) {
         case NumberScan::kStart:
-            fail(scanerror::internal, string("exited with the sInitail state"));
+            fail(scanerror::kInternal, string("exited with the sInitail state"));
         case NumberScan::kInteger:
             if (scan.overflow) return realToken(scan.negative ? -scan.real : scan.real);
             t.integer = static_cast<int>(scan.negative ? -static_cast<int64_t>(scan.value)
                                                        : static_cast<int64_t>(scan.value));
-            return tokInteger;
+            return kTokInteger;
         case NumberScan::kFraction:
-            if (scan.intDigits == 0 && scan.fracDigits == 0) return tokName;
+            if (scan.intDigits == 0 && scan.fracDigits == 0) return kTokName;
             return realToken(scaled());
         case NumberScan::kRadixDigits:
-            if (scan.radixCount == 0) return tokName;
+            if (scan.radixCount == 0) return kTokName;
             t.integer = static_cast<int32_t>(scan.radixValue);  // 16#FFFFFFFF is -1
-            return tokInteger;
+            return kTokInteger;
         case NumberScan::kExponent: {
-            if (scan.intDigits == 0 && scan.fracDigits == 0) return tokName;
+            if (scan.intDigits == 0 && scan.fracDigits == 0) return kTokName;
             double power = std::pow(10.0, scan.expNegative ? -static_cast<double>(scan.exp)
                                                            : static_cast<double>(scan.exp));
-            if (!std::isfinite(power)) fail(scanerror::limit, string(tokenLen_, token_.get()));
+            if (!std::isfinite(power)) fail(scanerror::kLimit, string(tokenLen_, token_.get()));
             return realToken(scaled() * power);
         }
         default:
-            return tokName;
+            return kTokName;
     }
 }
 
@@ -495,8 +496,8 @@ bool PSScanner::skipUntilName(const char* name) {
     psToken t;
     for (;;) {
         int kind = getToken(t);
-        if (kind == tokEnd) return false;
-        if (kind == tokName && t.text.equals(name)) return true;
+        if (kind == kTokEnd) return false;
+        if (kind == kTokName && t.text.equals(name)) return true;
     }
 }
 
@@ -504,8 +505,8 @@ bool PSScanner::skipUntilSlash() {
     psToken t;
     for (;;) {
         int kind = getToken(t);
-        if (kind == tokEnd) return false;
-        if (kind == tokSlash) return true;
+        if (kind == kTokEnd) return false;
+        if (kind == kTokSlash) return true;
     }
 }
 

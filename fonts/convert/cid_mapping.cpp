@@ -89,10 +89,10 @@ int ProcessCMapFile(const CMap& cmap, mapping*& map, XlatManager* xman) {
         if (i + 1 == pairs.size() || pairs[i + 1].source != pairs[i].source)
             unique.push_back(pairs[i]);
 
-    if (cmap.encoding != encUnicode) {
+    if (cmap.encoding != kEncUnicode) {
         if (xman == nullptr) return 0;
         std::unique_ptr<const unsigned char, TableRelease> table(
-            xman->loadTable(cmap.encoding, encUnicode));
+            xman->loadTable(cmap.encoding, kEncUnicode));
         if (!table) return 0;
         for (mapping& m : unique) m.source = xlat(table.get(), m.source);
     }

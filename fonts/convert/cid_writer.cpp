@@ -19,19 +19,19 @@ constexpr unsigned kMaxCID = 65535;
 
 const char* verboseText(int code) {
     switch (code) {
-        case TT2CIDError::missingTables:
+        case TT2CIDError::kMissingTables:
             return "TrueType font is missing some essential tables.\n";
-        case TT2CIDError::noPSName:
+        case TT2CIDError::kNoPSName:
             return "TrueType font does not have a Postscript name.\n";
-        case TT2CIDError::badCMap:
+        case TT2CIDError::kBadCMap:
             return "Corrupted CMap file.\n";
-        case TT2CIDError::noMapping:
+        case TT2CIDError::kNoMapping:
             return "CMap file does not define any usable mapping.\n";
-        case TT2CIDError::noCmap:
+        case TT2CIDError::kNoCmap:
             return "Could not process TrueType cmap table\n";
-        case TT2CIDError::tooBig:
+        case TT2CIDError::kTooBig:
             return "Some of the tables in the TrueType font are too big.\n";
-        case TT2CIDError::noUnits:
+        case TT2CIDError::kNoUnits:
             return "TrueType font has no units per em.\n";
         default:
             return "";
@@ -89,14 +89,14 @@ void Writer::run() {
 FontFacts Writer::checkFont() const {
     if (font.GetTable(tagOf("head")) == nullptr || font.GetTable(tagOf("cmap")) == nullptr ||
         !font.checkT42Tables())
-        fail(TT2CIDError::missingTables);
+        fail(TT2CIDError::kMissingTables);
     ByteSpan head{font.GetTable(tagOf("head")), font.GetTableSize(tagOf("head"))};
     int16_t unitsPerEm = head.i16(18);
-    if (unitsPerEm == 0) fail(TT2CIDError::noUnits);
+    if (unitsPerEm == 0) fail(TT2CIDError::kNoUnits);
     FontFacts facts{};
     for (int i = 0; i < 4; ++i) facts.bbox[i] = scaled(head.i16(36 + 2 * size_t(i)), unitsPerEm);
     facts.psname = font.names().psname;
-    if (facts.psname == nullptr || facts.psname[0] == '\0') fail(TT2CIDError::noPSName);
+    if (facts.psname == nullptr || facts.psname[0] == '\0') fail(TT2CIDError::kNoPSName);
     return facts;
 }
 
@@ -105,22 +105,22 @@ std::vector<unsigned char> Writer::cidToGlyphMap() const {
     say("Processing 'cmap' table...\n");
     std::unique_ptr<uint16_t[]> index(
         getGlyphIndexArray(font.GetTable(tagOf("cmap")), font.GetTableSize(tagOf("cmap")), xman));
-    if (!index) fail(TT2CIDError::noCmap);
+    if (!index) fail(TT2CIDError::kNoCmap);
 
     say("Processing CMap file...\n");
-    if (cmap.cidSystemInfo.empty()) fail(TT2CIDError::badCMap);
+    if (cmap.cidSystemInfo.empty()) fail(TT2CIDError::kBadCMap);
     mapping* raw = nullptr;
     int n = ProcessCMapFile(cmap, raw, xman);
     std::unique_ptr<mapping[]> codes(raw);
-    if (n == 0) fail(TT2CIDError::badCMap);
+    if (n == 0) fail(TT2CIDError::kBadCMap);
     for (int i = 0; i < n; ++i)
-        if (codes[i].target > kMaxCID) fail(TT2CIDError::badCMap);
+        if (codes[i].target > kMaxCID) fail(TT2CIDError::kBadCMap);
 
     say("Creating a CID to Unicode translation...\n");
     n = InvertAndSort(codes.get(), n, raw);
     std::unique_ptr<mapping[]> cids(raw);
     codes.reset();
-    if (n == 0) fail(TT2CIDError::noMapping);
+    if (n == 0) fail(TT2CIDError::kNoMapping);
 
     say("Creating a CID to GID translation...\n");
     // ProcessCMapFile keeps only codes inside the glyph index array's 65,536 entries.
@@ -205,8 +205,8 @@ void Writer::writeTablesAndEnd() const {
     try {
         font.dumpSfnts2(out, noLimit);
     } catch (int code) {
-        if (code == TrueTypeFont::errTableTooLong) fail(TT2CIDError::tooBig);
-        if (code == TrueTypeFont::errMissingTables) fail(TT2CIDError::missingTables);
+        if (code == TrueTypeFont::kErrTableTooLong) fail(TT2CIDError::kTooBig);
+        if (code == TrueTypeFont::kErrMissingTables) fail(TT2CIDError::kMissingTables);
         throw;
     }
     std::fputs("CIDFontName currentdict /CIDFont defineresource pop\nend\nend\n\n", out);
@@ -217,7 +217,7 @@ void Writer::writeTablesAndEnd() const {
 }  // namespace
 
 void psWriteHexString(FILE* out, const unsigned char* data, unsigned n) {
-    static const char digits[] = "0123456789ABCDEF";
+    static const char kDigits[] = "0123456789ABCDEF";
     std::fputs("<\n", out);
     unsigned column = 0;
     unsigned inString = 0;
@@ -232,8 +232,8 @@ void psWriteHexString(FILE* out, const unsigned char* data, unsigned n) {
             std::fputc('\n', out);
             column = 0;
         }
-        std::fputc(digits[data[i] >> 4], out);
-        std::fputc(digits[data[i] & 0xF], out);
+        std::fputc(kDigits[data[i] >> 4], out);
+        std::fputc(kDigits[data[i] & 0xF], out);
         column += 2;
         ++inString;
     }

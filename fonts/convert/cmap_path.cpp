@@ -47,7 +47,7 @@ int nameIn(const filename& name, string& out) {
 }  // namespace
 
 SystemCMapPath::SystemCMapPath(const char* path) {
-    ScanPathEntries(path, [this](const filename& file) {
+    scanPathEntries(path, [this](const filename& file) {
         string name;
         if (nameIn(file, name) != 0) return;
         files_.push_back(filename(file.canonical()));

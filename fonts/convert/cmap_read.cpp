@@ -30,13 +30,13 @@ unsigned csvalue(const lstring& s) {
 }
 
 bool isName(int kind, const Token& t, const char* name) {
-    return kind == PSScanner::tokName && t.text.equals(name);
+    return kind == PSScanner::kTokName && t.text.equals(name);
 }
 
 // One code of a range or character entry, from a token already read.
 unsigned entryCode(PSScanner& s, int kind, const Token& t) {
-    if (kind == PSScanner::tokEnd) fail(s, "unexpected end of file", true);
-    if (kind != PSScanner::tokString) fail(s, "string expected");
+    if (kind == PSScanner::kTokEnd) fail(s, "unexpected end of file", true);
+    if (kind != PSScanner::kTokString) fail(s, "string expected");
     if (t.text.length() > kMaxCodeBytes)
         fail(s, string("bad hex string: '") + t.text.getstring().c_str() + "'");
     return csvalue(t.text);
@@ -54,7 +54,7 @@ void readEntries(PSScanner& s, list<unsigned>& values, const char* end, int code
             kind = s.getToken(t);
             entry[i] = entryCode(s, kind, t);
         }
-        if (s.getToken(t) != PSScanner::tokInteger) fail(s, "integer expected");
+        if (s.getToken(t) != PSScanner::kTokInteger) fail(s, "integer expected");
         entry[codes] = static_cast<unsigned>(t.integer);
         for (int i = 0; i <= codes; ++i) values.append(entry[i]);
     }
@@ -81,8 +81,8 @@ void ReadLongHexList(PSScanner& scanner, list<unsigned>& values, const char* end
     for (;;) {
         int kind = scanner.getToken(t);
         if (isName(kind, t, end)) return;
-        if (kind == PSScanner::tokEnd) fail(scanner, string(end) + " expected", true);
-        if (kind != PSScanner::tokString || t.text.length() > kMaxCodeBytes)
+        if (kind == PSScanner::kTokEnd) fail(scanner, string(end) + " expected", true);
+        if (kind != PSScanner::kTokString || t.text.length() > kMaxCodeBytes)
             fail(scanner, "hex string (up to 4 bytes long) expected");
         values.append(csvalue(t.text));
     }
@@ -98,26 +98,26 @@ void ReadCIDCharList(PSScanner& scanner, list<unsigned>& values, const char* end
 
 void AppendToStringList(PSScanner& scanner, list<string>& values) {
     Token t;
-    if (scanner.getToken(t) != PSScanner::tokString) fail(scanner, "string expected");
+    if (scanner.getToken(t) != PSScanner::kTokString) fail(scanner, "string expected");
     values.append(t.text.getstring());
 }
 
 void AppendToLongList(PSScanner& scanner, list<long>& values) {
     Token t;
-    if (scanner.getToken(t) != PSScanner::tokInteger) fail(scanner, "integer expected");
+    if (scanner.getToken(t) != PSScanner::kTokInteger) fail(scanner, "integer expected");
     values.append(t.integer);
 }
 
 void ReadName(PSScanner& scanner, string& name) {
     Token t;
-    if (scanner.getToken(t) != PSScanner::tokSlash) fail(scanner, "slash expected");
-    if (scanner.getToken(t) != PSScanner::tokName) fail(scanner, "name expected");
+    if (scanner.getToken(t) != PSScanner::kTokSlash) fail(scanner, "slash expected");
+    if (scanner.getToken(t) != PSScanner::kTokName) fail(scanner, "name expected");
     name = t.text.getstring();
 }
 
 void ReadInteger(PSScanner& scanner, int& value) {
     Token t;
-    if (scanner.getToken(t) != PSScanner::tokInteger) fail(scanner, "integer expected");
+    if (scanner.getToken(t) != PSScanner::kTokInteger) fail(scanner, "integer expected");
     value = t.integer;
 }
 
@@ -140,9 +140,9 @@ void readXuid(PSScanner& scanner, list<unsigned>& xuids) {
     Token v;
     unsigned open = static_cast<unsigned>(scanner.line());
     for (int k; !isName(k = scanner.getToken(v), v, "]");) {
-        if (k == PSScanner::tokEnd)
+        if (k == PSScanner::kTokEnd)
             throw CMapError(string("unmatched '['"), scanner.curfile(), open);
-        if (k != PSScanner::tokInteger) fail(scanner, "integer expected");
+        if (k != PSScanner::kTokInteger) fail(scanner, "integer expected");
         xuids.append(static_cast<unsigned>(v.integer));
     }
 }
@@ -160,15 +160,16 @@ void readKey(PSScanner& scanner, CMap& cmap, CMapLists& lists, const lstring& wo
     } else if (word.equals("CMapVersion")) {
         Token v;
         int k = scanner.getToken(v);
-        if (k != PSScanner::tokInteger && k != PSScanner::tokReal) fail(scanner, "number expected");
+        if (k != PSScanner::kTokInteger && k != PSScanner::kTokReal)
+            fail(scanner, "number expected");
         cmap.version = v.text.getstring();
     } else if (word.equals("CMapType")) {
         ReadInteger(scanner, cmap.type);
     } else if (word.equals("UIDOffset")) {
-        cmap.flags |= CMap::seenUIDOffset;
+        cmap.flags |= CMap::kSeenUIDOffset;
         ReadInteger(scanner, cmap.uidOffset);
     } else if (word.equals("XUID")) {
-        cmap.flags |= CMap::seenXUID;
+        cmap.flags |= CMap::kSeenXUID;
         Token v;
         if (!isName(scanner.getToken(v), v, "[")) fail(scanner, "'[' expected");
         readXuid(scanner, lists.xuids);
@@ -180,13 +181,13 @@ void readKey(PSScanner& scanner, CMap& cmap, CMapLists& lists, const lstring& wo
 // The operator after an integer: a block it reads, or one this reader rejects.
 void readBlock(PSScanner& scanner, CMap& cmap, CMapLists& lists, const lstring& word) {
     if (word.equals("begincodespacerange")) {
-        cmap.flags |= CMap::seenCodespace;
+        cmap.flags |= CMap::kSeenCodespace;
         ReadLongHexList(scanner, lists.spaces, "endcodespacerange");
     } else if (word.equals("begincidchar")) {
-        cmap.flags |= CMap::seenCIDChar;
+        cmap.flags |= CMap::kSeenCIDChar;
         ReadCIDCharList(scanner, lists.chars, "endcidchar");
     } else if (word.equals("begincidrange")) {
-        cmap.flags |= CMap::seenCIDRange;
+        cmap.flags |= CMap::kSeenCIDRange;
         ReadCIDRangeList(scanner, lists.ranges, "endcidrange");
     } else if (word.equals("beginnotdefrange")) {
         ReadCIDRangeList(scanner, lists.notdefs, "endnotdefrange");
@@ -204,16 +205,16 @@ void readBody(PSScanner& scanner, CMap& cmap, CMapLists& lists) {
     Token t;
     int previous = 0;
     lstring previousText;  // shares the token's bytes; copied out only for "usecmap"
-    for (int kind; (kind = scanner.getToken(t)) != PSScanner::tokEnd;
+    for (int kind; (kind = scanner.getToken(t)) != PSScanner::kTokEnd;
          previous = kind, previousText = t.text) {
-        if (kind != PSScanner::tokName) continue;
+        if (kind != PSScanner::kTokName) continue;
         const lstring& word = t.text;
-        if (previous == PSScanner::tokSlash) {
+        if (previous == PSScanner::kTokSlash) {
             readKey(scanner, cmap, lists, word);
-        } else if (previous == PSScanner::tokName && word.equals("usecmap")) {
-            cmap.flags |= CMap::seenUsecmap;
+        } else if (previous == PSScanner::kTokName && word.equals("usecmap")) {
+            cmap.flags |= CMap::kSeenUsecmap;
             cmap.usecmap = previousText.getstring();
-        } else if (previous == PSScanner::tokInteger) {
+        } else if (previous == PSScanner::kTokInteger) {
             readBlock(scanner, cmap, lists, word);
         }
     }
@@ -225,7 +226,7 @@ void checkLists(const CMapLists& lists, unsigned flags, const filename& file) {
     if (lists.registries.count() != lists.orderings.count() ||
         lists.orderings.count() != lists.supplements.count())
         after("bad CIDSystemInfo");
-    if ((flags & CMap::seenXUID) != 0 && lists.xuids.count() == 0) after("empty XUID array");
+    if ((flags & CMap::kSeenXUID) != 0 && lists.xuids.count() == 0) after("empty XUID array");
     if (lists.spaces.count() % 2 != 0) after("number codespacerange entries is not even");
     if (lists.notdefs.count() % 3 != 0) after("invalid notdefrange list");
     if (lists.ranges.count() % 3 != 0) after("invalid cidrange list");
@@ -284,30 +285,30 @@ int getEncoding(const CIDSystemInfoRecord&, const string& cmapName) {
         const char* name;
         int encoding;
     };
-    static const Whole whole[] = {
-        {"RKSJ-H", encShiftJIS},    {"RKSJ-V", encShiftJIS}, {"78-RKSJ-H", encShiftJIS},
-        {"78-RKSJ-V", encShiftJIS}, {"GB-H", enc7bitPRC},    {"GB-V", enc7bitPRC},
-        {"GB-EUC-H", encPRC},       {"GB-EUC-V", encPRC},    {"CNS-EUC-H", encCNS},
-        {"CNS-EUC-V", encCNS},
+    static const Whole kWhole[] = {
+        {"RKSJ-H", kEncShiftJIS},    {"RKSJ-V", kEncShiftJIS}, {"78-RKSJ-H", kEncShiftJIS},
+        {"78-RKSJ-V", kEncShiftJIS}, {"GB-H", kEnc7bitPRC},    {"GB-V", kEnc7bitPRC},
+        {"GB-EUC-H", kEncPRC},       {"GB-EUC-V", kEncPRC},    {"CNS-EUC-H", kEncCNS},
+        {"CNS-EUC-V", kEncCNS},
     };
     const char* n = cmapName.c_str();
-    for (const Whole& w : whole)
+    for (const Whole& w : kWhole)
         if (std::strcmp(n, w.name) == 0) return w.encoding;
-    if (std::strncmp(n, "CNS1", 4) == 0) return encCNSPlane1;
-    if (std::strncmp(n, "Unicode", 7) == 0) return encUnicode;
+    if (std::strncmp(n, "CNS1", 4) == 0) return kEncCNSPlane1;
+    if (std::strncmp(n, "Unicode", 7) == 0) return kEncUnicode;
     return kNoCMapEncoding;
 }
 
 char* hexfmt(unsigned value, char* buffer) {
-    static const char digits[] = "0123456789abcdef";
+    static const char kDigits[] = "0123456789abcdef";
     int bytes = 1;
     while (bytes < 4 && (value >> (8 * bytes)) != 0) ++bytes;
     char* p = buffer;
     *p++ = '<';
     for (int b = bytes - 1; b >= 0; --b) {
         unsigned v = (value >> (8 * b)) & 0xFF;
-        *p++ = digits[v >> 4];
-        *p++ = digits[v & 0xF];
+        *p++ = kDigits[v >> 4];
+        *p++ = kDigits[v & 0xF];
     }
     *p++ = '>';
     *p = '\0';

@@ -14,7 +14,7 @@
 namespace tessmer {
 
 // The encoding of a CMap whose codes no translation table takes to Unicode (the others are the
-// translation tables' encoding identifiers, encUnicode and the rest).
+// translation tables' encoding identifiers, kEncUnicode and the rest).
 constexpr int kNoCMapEncoding = -1;
 
 struct CIDSystemInfoRecord {
@@ -41,12 +41,12 @@ class CMapError {
 class CMap {
   public:
     enum : unsigned {
-        seenUIDOffset = 1,
-        seenXUID = 2,
-        seenUsecmap = 4,
-        seenCodespace = 8,
-        seenCIDChar = 16,
-        seenCIDRange = 32,
+        kSeenUIDOffset = 1,
+        kSeenXUID = 2,
+        kSeenUsecmap = 4,
+        kSeenCodespace = 8,
+        kSeenCIDChar = 16,
+        kSeenCIDRange = 32,
     };
     struct CodeRange {
         unsigned low;
