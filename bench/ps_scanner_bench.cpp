@@ -32,7 +32,7 @@ double scanAll(const std::vector<std::string>& files, long* tokens) {
     tessmer::PSScanner::psToken t;
     for (const auto& f : files) {
         tessmer::PSScanner scanner{tessmer::filename(f.c_str())};
-        while (scanner.getToken(t) != tessmer::PSScanner::tokEnd) ++n;
+        while (scanner.getToken(t) != tessmer::PSScanner::kTokEnd) ++n;
     }
     *tokens = n;
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)

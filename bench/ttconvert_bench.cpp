@@ -42,7 +42,7 @@ int main() {
         tessmer::TrueTypeFont font(kFont);
         FILE* f = std::fopen(out.c_str(), "w");
         if (f == nullptr) return false;
-        tessmer::TrueType2Type42(font, tessmer::encUnicode, &xman, f, false, nullptr);
+        tessmer::TrueType2Type42(font, tessmer::kEncUnicode, &xman, f, false, nullptr);
         return std::fclose(f) == 0;
     });
     long type42Size = static_cast<long>(std::filesystem::file_size(out));

@@ -16,8 +16,8 @@ constexpr std::array<uint32_t, 256> makeTable() {
     return table;
 }
 
-constexpr std::array<uint32_t, 256> table = makeTable();
-static_assert(table[1] == 0x77073096u && table[255] == 0x2D02EF8Du, "standard CRC-32 table");
+constexpr std::array<uint32_t, 256> kTable = makeTable();
+static_assert(kTable[1] == 0x77073096u && kTable[255] == 0x2D02EF8Du, "standard CRC-32 table");
 
 }  // namespace
 
@@ -25,7 +25,7 @@ uint32_t crc32(const void* p, unsigned n) {
     if (n == 0) return 0;
     auto bytes = static_cast<const unsigned char*>(p);
     uint32_t reg = 0xFFFFFFFFu;
-    for (unsigned i = 0; i < n; ++i) reg = (reg >> 8) ^ table[(bytes[i] ^ reg) & 0xFF];
+    for (unsigned i = 0; i < n; ++i) reg = (reg >> 8) ^ kTable[(bytes[i] ^ reg) & 0xFF];
     return reg ^ 0xFFFFFFFFu;
 }
 

@@ -14,7 +14,7 @@ namespace {
 using fileerror = file::fileerror;
 
 [[noreturn]] void systemError(int error) {
-    throw fileerror(fileerror::systemerror, string(std::strerror(error)));
+    throw fileerror(fileerror::kSystemerror, string(std::strerror(error)));
 }
 
 file::FileRep* retain(file::FileRep* rep) {
@@ -40,8 +40,8 @@ void seekTo(int fd, long pos) {
 }  // namespace
 
 file::FileRep* file::dummyFile() {
-    static FileRep* const dummy = new FileRep{{1}, filename(), -1, readonly, 0, 0};
-    return dummy;
+    static FileRep* const kDummy = new FileRep{{1}, filename(), -1, readonly, 0, 0};
+    return kDummy;
 }
 
 file::file() : rep_(retain(dummyFile())) {}
@@ -77,7 +77,7 @@ file& file::assign(const filename& n, fileaccess m) {
             flags |= O_WRONLY | O_CREAT;
             break;
         default:
-            throw fileerror(fileerror::unknownmode, string("Unknown file mode"));
+            throw fileerror(fileerror::kUnknownmode, string("Unknown file mode"));
     }
     // Opened without blocking, and only a regular file is kept: a FIFO would stall the open or
     // the first read, and a device such as /dev/zero would never end. (A regular file ignores
@@ -112,7 +112,7 @@ file& file::assign(const file& f) {
 
 const file::FileRep& file::open() const {
     if (rep_->fd == -1)
-        throw fileerror(fileerror::notinitialized, string("File is not initialized"));
+        throw fileerror(fileerror::kNotinitialized, string("File is not initialized"));
     return *rep_;
 }
 
@@ -175,7 +175,7 @@ unsigned transferAt(int fd, long& pos, Transfer transfer) {
 unsigned file::blockread(void* p, unsigned n) {
     FileRep& rep = open();
     if (rep.mode == writeonly)
-        throw fileerror(fileerror::wrongaccess,
+        throw fileerror(fileerror::kWrongaccess,
                         string("Attempting to read from a write-only file"));
     return transferAt(rep.fd, rep.readpos, [&] { return ::read(rep.fd, p, n); });
 }
@@ -183,7 +183,7 @@ unsigned file::blockread(void* p, unsigned n) {
 unsigned file::blockwrite(const void* p, unsigned n) {
     FileRep& rep = open();
     if (rep.mode == readonly)
-        throw fileerror(fileerror::wrongaccess, string("Attempting to write to a read-only file"));
+        throw fileerror(fileerror::kWrongaccess, string("Attempting to write to a read-only file"));
     return transferAt(rep.fd, rep.writepos, [&] { return ::write(rep.fd, p, n); });
 }
 

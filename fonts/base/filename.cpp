@@ -71,7 +71,7 @@ filename& filename::operator=(const string& s) {
 
 void filename::split(const string& s) {
     unsigned slash = s.rfind('/');
-    if (slash == notfound) {
+    if (slash == kNotFound) {
         path_ = "";
         splitBase(s);
         return;
@@ -84,7 +84,7 @@ void filename::split(const string& s) {
 // the extension, so ".profile" has an empty stem.
 void filename::splitBase(const string& s) {
     unsigned dot = s.rfind('.');
-    if (s.compare(string(".")) == 0 || s.compare(string("..")) == 0 || dot == notfound) {
+    if (s.compare(string(".")) == 0 || s.compare(string("..")) == 0 || dot == kNotFound) {
         file_ = s;
         ext_ = "";
         return;

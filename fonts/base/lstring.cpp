@@ -44,8 +44,8 @@ LStringRep* textRange(const char* s, unsigned pos, unsigned n) {
 }  // namespace
 
 LStringRep* lstring::emptyRep() {
-    static LStringRep* const empty = new LStringRep{{1}, 0, nullptr};
-    return empty;
+    static LStringRep* const kEmpty = new LStringRep{{1}, 0, nullptr};
+    return kEmpty;
 }
 
 lstring::lstring() : rep_(retain(emptyRep())) {}

@@ -10,23 +10,23 @@ namespace tessmer {
 namespace psclass {
 
 enum : uint16_t {
-    white = 0x0001,      // NUL, tab, line feed, form feed, carriage return, space
-    delimiter = 0x0002,  // white space and ( ) < > [ ] { } / %
-    slash = 0x0004,
-    comment = 0x0008,
-    lineend = 0x0010,  // line feed, carriage return
-    control = 0x0020,  // other control bytes and every byte from 0x7F
-    octal = 0x0040,
-    decimal = 0x0080,
-    hex = 0x0100,
-    end = 0x8000,
-    endOfInput = end | delimiter,  // what reading past the last byte gives
+    kWhite = 0x0001,      // NUL, tab, line feed, form feed, carriage return, space
+    kDelimiter = 0x0002,  // white space and ( ) < > [ ] { } / %
+    kSlash = 0x0004,
+    kComment = 0x0008,
+    kLineend = 0x0010,  // line feed, carriage return
+    kControl = 0x0020,  // other control bytes and every byte from 0x7F
+    kOctal = 0x0040,
+    kDecimal = 0x0080,
+    kHex = 0x0100,
+    kEnd = 0x8000,
+    kEndOfInput = kEnd | kDelimiter,  // what reading past the last byte gives
 };
 
 constexpr uint16_t classify(unsigned c) {
     uint16_t bits = 0;
     if (c == 0 || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ')
-        bits |= white | delimiter;
+        bits |= kWhite | kDelimiter;
     switch (c) {
         case '(':
         case ')':
@@ -36,23 +36,23 @@ constexpr uint16_t classify(unsigned c) {
         case ']':
         case '{':
         case '}':
-            bits |= delimiter;
+            bits |= kDelimiter;
             break;
         case '/':
-            bits |= delimiter | slash;
+            bits |= kDelimiter | kSlash;
             break;
         case '%':
-            bits |= delimiter | comment;
+            bits |= kDelimiter | kComment;
             break;
         default:
             break;
     }
-    if (c == '\n' || c == '\r') bits |= lineend;
+    if (c == '\n' || c == '\r') bits |= kLineend;
     if ((c >= 0x01 && c <= 0x08) || c == 0x0B || (c >= 0x0E && c <= 0x1F) || c >= 0x7F)
-        bits |= control;
-    if (c >= '0' && c <= '7') bits |= octal;
-    if (c >= '0' && c <= '9') bits |= decimal | hex;
-    if ((c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f')) bits |= hex;
+        bits |= kControl;
+    if (c >= '0' && c <= '7') bits |= kOctal;
+    if (c >= '0' && c <= '9') bits |= kDecimal | kHex;
+    if ((c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f')) bits |= kHex;
     return bits;
 }
 

@@ -8,9 +8,9 @@ namespace tessmer {
 namespace {
 
 std::unique_ptr<unsigned char[]> makeBuffer() {
-    auto* p = new (std::nothrow) unsigned char[reader::bufferSize];
+    auto* p = new (std::nothrow) unsigned char[reader::kBufferSize];
     if (p == nullptr)
-        throw file::fileerror(file::fileerror::nomemory,
+        throw file::fileerror(file::fileerror::kNomemory,
                               string("Not enough memory for the reader buffer"));
     return std::unique_ptr<unsigned char[]>(p);
 }
@@ -66,7 +66,7 @@ void reader::close() {
 
 int reader::nextchar(bool consume) {
     if (position_ == filled_) {
-        filled_ = file_.blockread(buffer_.get(), bufferSize);
+        filled_ = file_.blockread(buffer_.get(), kBufferSize);
         position_ = 0;
         if (filled_ == 0) return -1;
     }
@@ -90,7 +90,7 @@ string linereader::readline() {
         }
         line.push_back(static_cast<char>(c));
     }
-    if (line.size() >= rest) throw string::rangecheck{};
+    if (line.size() >= kRest) throw string::rangecheck{};
     return string(static_cast<unsigned>(line.size()), line.data());
 }
 

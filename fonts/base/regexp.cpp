@@ -13,7 +13,7 @@ struct Regexp::Compiled {
 };
 
 Regexp::regexperror::regexperror(int code, const char* pattern) : code_(code) {
-    if (code != invalid) {
+    if (code != kInvalid) {
         message_ = "no error";
         return;
     }
@@ -26,7 +26,7 @@ Regexp::Compiled* Regexp::compile(const char* p) {
     if (p == nullptr) return nullptr;
     auto compiled = std::make_unique<Compiled>();
     compiled->pattern = p;
-    if (regcomp(&compiled->re, p, 0) != 0) throw regexperror(regexperror::invalid, p);
+    if (regcomp(&compiled->re, p, 0) != 0) throw regexperror(regexperror::kInvalid, p);
     return compiled.release();
 }
 

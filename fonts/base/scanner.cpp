@@ -10,7 +10,7 @@ namespace {
 std::unique_ptr<char[]> copyText(const char* s) {
     if (s == nullptr) return nullptr;
     size_t n = std::strlen(s);
-    if (n >= rest) throw string::rangecheck{};
+    if (n >= kRest) throw string::rangecheck{};
     auto copy = std::make_unique<char[]>(n + 1);
     std::memcpy(copy.get(), s, n + 1);
     return copy;
@@ -38,14 +38,14 @@ void scanner::assign(const char* text) {
     if (!text_) return;
     for (unsigned i = 0; i < length_; ++i) {
         auto c = static_cast<unsigned char>(text_[i]);
-        if (flags_ & toUpper) c = static_cast<unsigned char>(std::toupper(c));
-        if (flags_ & toLower) c = static_cast<unsigned char>(std::tolower(c));
+        if (flags_ & kToUpper) c = static_cast<unsigned char>(std::toupper(c));
+        if (flags_ & kToLower) c = static_cast<unsigned char>(std::tolower(c));
         text_[i] = static_cast<char>(c);
     }
 }
 
 void scanner::skipignore() {
-    if (!(flags_ & skipIgnored) || !ignore_ || !text_) return;
+    if (!(flags_ & kSkipIgnored) || !ignore_ || !text_) return;
     while (position_ < length_ && std::strchr(ignore_.get(), text_[position_]) != nullptr)
         ++position_;
 }
@@ -58,7 +58,7 @@ bool scanner::match(unsigned n, unsigned& start, unsigned& len) const {
 int scanner::token(string& out) {
     skipignore();
     // Without a text (after reset) the scanner is at its end.
-    if (!text_ || position_ >= length_) return endOfText;
+    if (!text_ || position_ >= length_) return kEndOfText;
     out = "";
     for (unsigned n = 1; n <= patterns_.size(); ++n) {
         unsigned start = 0;
@@ -68,7 +68,7 @@ int scanner::token(string& out) {
         position_ += len;
         return static_cast<int>(n);
     }
-    return noMatch;
+    return kNoMatch;
 }
 
 bool scanner::skippast(unsigned n) {

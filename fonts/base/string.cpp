@@ -38,7 +38,7 @@ void release(StringRef* ref) {
 unsigned lengthOf(const char* s) {
     if (s == nullptr) return 0;
     size_t n = std::strlen(s);
-    if (n >= rest) throw string::rangecheck{};
+    if (n >= kRest) throw string::rangecheck{};
     return static_cast<unsigned>(n);
 }
 
@@ -65,14 +65,14 @@ StringRef* rangeOf(const char* s, unsigned pos, unsigned n) {
 
 StringRef* string::emptyRef() {
     // Made once, thread-safely, and never released: every empty string of the process shares it.
-    static StringRef* const empty = [] {
+    static StringRef* const kEmpty = [] {
         static char text[1] = {'\0'};
         return new StringRef{{1}, text};
     }();
-    return empty;
+    return kEmpty;
 }
 
-string::string(const char* s) : ref_(rangeOf(s, 0, rest)) {}
+string::string(const char* s) : ref_(rangeOf(s, 0, kRest)) {}
 
 string::string(const char* s, unsigned pos, unsigned n) : ref_(rangeOf(s, pos, n)) {}
 
@@ -146,7 +146,7 @@ unsigned string::length() const {
 }
 
 string& string::assign(const string& s, unsigned pos, unsigned n) {
-    if (&s == this && pos == 0 && n == rest) return *this;
+    if (&s == this && pos == 0 && n == kRest) return *this;
     unsigned len = s.length();
     n = strrep::validate(len, pos, n);
     bool whole = pos == 0 && n == len;

@@ -12,7 +12,7 @@ namespace tessmer {
 void string::splice(unsigned pos, unsigned len, const char* src, unsigned n) {
     unsigned own = length();
     size_t total = static_cast<size_t>(own) - len + n;
-    if (total >= rest) throw rangecheck{};
+    if (total >= kRest) throw rangecheck{};
     StringRef* ref = strrep::make(static_cast<unsigned>(total));
     std::memcpy(ref->text, ref_->text, pos);
     if (n != 0) std::memcpy(ref->text + pos, src, n);

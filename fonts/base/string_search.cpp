@@ -53,10 +53,10 @@ int blindBlock(const char* a, const char* b, size_t n) {
     return ::strncasecmp(a, b, n);
 }
 
-constexpr CaseSlots exactSlots{exactSearch, exactEqual, exactBlock};
-constexpr CaseSlots blindSlots{tessmer::strcasestr, blindEqual, blindBlock};
+constexpr CaseSlots kExactSlots{exactSearch, exactEqual, exactBlock};
+constexpr CaseSlots kBlindSlots{tessmer::strcasestr, blindEqual, blindBlock};
 
-std::atomic<const CaseSlots*> slots{&exactSlots};
+std::atomic<const CaseSlots*> slots{&kExactSlots};
 
 const CaseSlots& current() {
     return *slots.load(std::memory_order_relaxed);
@@ -69,32 +69,32 @@ bool inSet(const char* set, char c) {
 }  // namespace
 
 void string::caseSensitive(bool on) {
-    slots.store(on ? &exactSlots : &blindSlots);
+    slots.store(on ? &kExactSlots : &kBlindSlots);
 }
 
 bool string::caseSensitive() {
-    return slots.load(std::memory_order_relaxed) == &exactSlots;
+    return slots.load(std::memory_order_relaxed) == &kExactSlots;
 }
 
 unsigned string::find(const char* p, unsigned pos) const {
-    if (p == nullptr || pos >= length()) return notfound;
+    if (p == nullptr || pos >= length()) return kNotFound;
     const char* hit = current().search(ref_->text + pos, p);
-    return hit == nullptr ? notfound : static_cast<unsigned>(hit - ref_->text);
+    return hit == nullptr ? kNotFound : static_cast<unsigned>(hit - ref_->text);
 }
 
 unsigned string::rfind(const char* p, unsigned pos) const {
-    if (p == nullptr) return notfound;
+    if (p == nullptr) return kNotFound;
     unsigned len = length();
     unsigned end = pos > len ? len : pos;
     unsigned plen = strrep::lengthOf(p);
     if (plen == 0) return end;
-    if (plen > end) return notfound;
+    if (plen > end) return kNotFound;
     const CaseSlots& cs = current();
     for (unsigned start = end - plen + 1; start-- > 0;) {
         if (cs.equal(ref_->text[start], p[0]) && cs.block(ref_->text + start, p, plen) == 0)
             return start;
     }
-    return notfound;
+    return kNotFound;
 }
 
 unsigned string::find(char c, unsigned pos) const {
@@ -102,7 +102,7 @@ unsigned string::find(char c, unsigned pos) const {
     const CaseSlots& cs = current();
     for (unsigned i = pos; i < len; ++i)
         if (cs.equal(ref_->text[i], c)) return i;
-    return notfound;
+    return kNotFound;
 }
 
 unsigned string::rfind(char c, unsigned pos) const {
@@ -111,7 +111,7 @@ unsigned string::rfind(char c, unsigned pos) const {
     const CaseSlots& cs = current();
     for (unsigned i = end; i-- > 0;)
         if (cs.equal(ref_->text[i], c)) return i;
-    return notfound;
+    return kNotFound;
 }
 
 bool string::contains(const char* p) const {
@@ -119,10 +119,10 @@ bool string::contains(const char* p) const {
 }
 
 unsigned string::find(const Regexp& re, unsigned* len, unsigned pos) const {
-    if (pos >= length()) return notfound;
+    if (pos >= length()) return kNotFound;
     unsigned start = 0;
     unsigned n = 0;
-    if (!re.find(ref_->text + pos, start, n)) return notfound;
+    if (!re.find(ref_->text + pos, start, n)) return kNotFound;
     if (len != nullptr) *len = n;
     return pos + start;
 }
@@ -135,40 +135,40 @@ SubString string::operator()(const Regexp& re, unsigned pos) {
     if (pos >= length()) throw rangecheck{};
     unsigned n = 0;
     unsigned start = find(re, &n, pos);
-    if (start == notfound) return SubString(this, 0, 0);
+    if (start == kNotFound) return SubString(this, 0, 0);
     return SubString(this, start, n);
 }
 
 unsigned string::find_first_of(const char* set, unsigned pos) const {
     unsigned len = length();
-    if (set == nullptr || pos >= len) return notfound;
+    if (set == nullptr || pos >= len) return kNotFound;
     for (unsigned i = pos; i < len; ++i)
         if (inSet(set, ref_->text[i])) return i;
-    return notfound;
+    return kNotFound;
 }
 
 unsigned string::find_first_not_of(const char* set, unsigned pos) const {
     unsigned len = length();
-    if (set == nullptr || pos >= len) return notfound;
+    if (set == nullptr || pos >= len) return kNotFound;
     for (unsigned i = pos; i < len; ++i)
         if (!inSet(set, ref_->text[i])) return i;
-    return notfound;
+    return kNotFound;
 }
 
 unsigned string::find_last_of(const char* set, unsigned pos) const {
     unsigned len = length();
-    if (set == nullptr || pos >= len) return notfound;
+    if (set == nullptr || pos >= len) return kNotFound;
     for (unsigned i = len; i-- > pos;)
         if (inSet(set, ref_->text[i])) return i;
-    return notfound;
+    return kNotFound;
 }
 
 unsigned string::find_last_not_of(const char* set, unsigned pos) const {
     unsigned len = length();
-    if (set == nullptr || pos >= len) return notfound;
+    if (set == nullptr || pos >= len) return kNotFound;
     for (unsigned i = len; i-- > pos;)
         if (!inSet(set, ref_->text[i])) return i;
-    return notfound;
+    return kNotFound;
 }
 
 }  // namespace tessmer

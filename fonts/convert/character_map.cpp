@@ -11,8 +11,8 @@ namespace tessmer {
 int cmapTableSource(int cmapEncoding) {
     // The translation tables number PRC 4 and Big5 3; a (3,3) PRC subtable read through the Big5
     // table would give every character another glyph.
-    if (cmapEncoding == cmapPRC) return encPRC;
-    if (cmapEncoding == cmapBig5) return encBig5;
+    if (cmapEncoding == kCmapPRC) return kEncPRC;
+    if (cmapEncoding == kCmapBig5) return kEncBig5;
     return cmapEncoding;
 }
 
@@ -119,14 +119,14 @@ uint16_t* Unroll(const unsigned char* subtable, unsigned size) {
 uint16_t* UnrollAndConvert(XlatManager* xman, const unsigned char* subtable, unsigned size,
                            int source) {
     if (xman == nullptr) return nullptr;
-    const unsigned char* table = xman->loadTable(source, encUnicode);
+    const unsigned char* table = xman->loadTable(source, kEncUnicode);
     if (table == nullptr) return nullptr;
     auto* glyphs = new (std::nothrow) uint16_t[65536]();
     if (glyphs != nullptr) {
         for (unsigned c = 0; c < 65536; ++c) {
             unsigned u = xlat(table, c);
             // Values beyond the array cannot be indexed; a well-formed table has none.
-            if (u != xlatNone && u < 65536)
+            if (u != kXlatNone && u < 65536)
                 glyphs[u] = getGlyph(subtable, size, static_cast<unsigned short>(c));
         }
     }
@@ -149,11 +149,11 @@ uint16_t* getGlyphIndexArray(const unsigned char* cmap, unsigned size, XlatManag
     }
     // A subtable placed outside the table is still the one chosen; its lookups then give 0.
     auto sub = [&](int e) { return t.from(offsets[e]); };
-    if (offsets[cmapUnicode] != 0) {
-        ByteSpan s = sub(cmapUnicode);
+    if (offsets[kCmapUnicode] != 0) {
+        ByteSpan s = sub(kCmapUnicode);
         return Unroll(s.data, static_cast<unsigned>(s.size));
     }
-    for (int e = cmapShiftJIS; e <= cmapJohab; ++e) {
+    for (int e = kCmapShiftJIS; e <= kCmapJohab; ++e) {
         if (offsets[e] == 0) continue;
         ByteSpan s = sub(e);
         return UnrollAndConvert(xman, s.data, static_cast<unsigned>(s.size), cmapTableSource(e));

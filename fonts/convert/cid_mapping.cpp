@@ -65,7 +65,7 @@ void SortMappingBySource(mapping* map, int first, int last) {
 
 int ProcessCMapFile(const CMap& cmap, mapping*& map, XlatManager* xman) {
     map = nullptr;
-    if (cmap.encoding == -1) return 0;
+    if (cmap.encoding == kNoCMapEncoding) return 0;
     uint64_t total = cmap.cidChars.size();
     for (const CMap::CIDRange& r : cmap.cidRanges)
         if (r.high >= r.low) total += uint64_t{r.high} - r.low + 1;
@@ -89,10 +89,10 @@ int ProcessCMapFile(const CMap& cmap, mapping*& map, XlatManager* xman) {
         if (i + 1 == pairs.size() || pairs[i + 1].source != pairs[i].source)
             unique.push_back(pairs[i]);
 
-    if (cmap.encoding != encUnicode) {
+    if (cmap.encoding != kEncUnicode) {
         if (xman == nullptr) return 0;
         std::unique_ptr<const unsigned char, TableRelease> table(
-            xman->loadTable(cmap.encoding, encUnicode));
+            xman->loadTable(cmap.encoding, kEncUnicode));
         if (!table) return 0;
         for (mapping& m : unique) m.source = xlat(table.get(), m.source);
     }

@@ -16,11 +16,9 @@ constexpr unsigned kHeadSize = 8192;
 constexpr char kHeader[] = "%!PS-Adobe-3.0 Resource-CMap";
 constexpr char kKey[] = "/CMapName";
 
-enum { notRegular = 1, noHeader = 2, noKey = 3, noName = 4 };
-
 // The CMap name in a file's first bytes, or the reason there is none.
 int nameIn(const filename& name, string& out) {
-    if (name.type() != filename::regular) return notRegular;
+    if (name.type() != filename::regular) return kCMapNotRegular;
     file f(name, file::readonly);
     unsigned char head[kHeadSize];
     unsigned n = 0;
@@ -30,18 +28,18 @@ int nameIn(const filename& name, string& out) {
         n += got;
     }
     size_t headerLength = sizeof kHeader - 1;
-    if (n < headerLength || std::memcmp(head, kHeader, headerLength) != 0) return noHeader;
+    if (n < headerLength || std::memcmp(head, kHeader, headerLength) != 0) return kCMapNoHeader;
     auto* key = static_cast<const unsigned char*>(memmem(head, n, kKey, sizeof kKey - 1));
-    if (key == nullptr) return noKey;
+    if (key == nullptr) return kCMapNoKey;
     // The name's slash comes after the key and at least one separating byte.
     size_t from = static_cast<size_t>(key - head) + 10;
-    if (from >= n) return noName;
+    if (from >= n) return kCMapNoName;
     auto* slash = static_cast<const unsigned char*>(std::memchr(head + from, '/', n - from));
-    if (slash == nullptr) return noName;
+    if (slash == nullptr) return kCMapNoName;
     const unsigned char* start = slash + 1;
     const unsigned char* end = start;
     while (end < head + n && *end >= 33) ++end;
-    if (end == start || end == head + n) return noName;
+    if (end == start || end == head + n) return kCMapNoName;
     out = string(static_cast<unsigned>(end - start), start);
     return 0;
 }
@@ -49,7 +47,7 @@ int nameIn(const filename& name, string& out) {
 }  // namespace
 
 SystemCMapPath::SystemCMapPath(const char* path) {
-    ScanPathEntries(path, [this](const filename& file) {
+    scanPathEntries(path, [this](const filename& file) {
         string name;
         if (nameIn(file, name) != 0) return;
         files_.push_back(filename(file.canonical()));

@@ -43,7 +43,7 @@ void CMap::write(const filename& name) const {
     FILE* out = file.get();
 
     std::fputs("/CIDInit /ProcSet findresource begin\n\n12 dict begin\n\nbegincmap\n\n", out);
-    if ((flags & seenUsecmap) != 0) std::fprintf(out, "/%s usecmap\n\n", usecmap.c_str());
+    if ((flags & kSeenUsecmap) != 0) std::fprintf(out, "/%s usecmap\n\n", usecmap.c_str());
     if (cidSystemInfo.size() > 1) {
         std::fprintf(out, "/CIDSystemInfo %d array dup\n  [\n",
                      static_cast<int>(cidSystemInfo.size()));
@@ -66,8 +66,8 @@ void CMap::write(const filename& name) const {
     std::fprintf(out, "/CMapName /%s def\n", this->name.c_str());
     if (version.length() != 0) std::fprintf(out, "/CMapVersion %s def\n", version.c_str());
     std::fprintf(out, "/CMapType %d def\n\n", type);
-    if ((flags & seenUIDOffset) != 0) std::fprintf(out, "/UIDOffset %d def\n", uidOffset);
-    if ((flags & seenXUID) != 0) {
+    if ((flags & kSeenUIDOffset) != 0) std::fprintf(out, "/UIDOffset %d def\n", uidOffset);
+    if ((flags & kSeenXUID) != 0) {
         std::fputs("/XUID [", out);
         for (size_t i = 0; i < xuid.size(); ++i)
             std::fprintf(out, "%s%d", i == 0 ? "" : " ", static_cast<int>(xuid[i]));

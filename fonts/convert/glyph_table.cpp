@@ -29,9 +29,9 @@ void GlyphTable::Reset() {
 
 void GlyphTable::Assign(const unsigned char* post, unsigned size) {
     Reset();
-    if (post == nullptr) throw int{TrueTypeFont::errIncorrect};
+    if (post == nullptr) throw int{TrueTypeFont::kErrIncorrect};
     PostNames names(ByteSpan{post, size});
-    if (!names.known()) throw TrueTypeFont::TT_ERROR(TrueTypeFont::errIncorrect);
+    if (!names.known()) throw TrueTypeFont::TT_ERROR(TrueTypeFont::kErrIncorrect);
     // Versions 1.0 and 3.0 carry no count: 1.0 names the 258 standard glyphs, 3.0 none.
     unsigned n = names.count();
     names_ = new char*[n]();

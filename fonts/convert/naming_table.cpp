@@ -100,7 +100,7 @@ void NamingTable2::reset() {
 void NamingTable2::assign(const TrueTypeFont& font) {
     reset();
     const unsigned char* data = font.GetTable(tagOf("name"));
-    if (data == nullptr) throw int{TrueTypeFont::errIncorrect};
+    if (data == nullptr) throw int{TrueTypeFont::kErrIncorrect};
     NameTable t{{data, font.GetTableSize(tagOf("name"))}, 0};
     if (t.table.has(2, 2)) {
         size_t fits = t.table.size < kRecordsAt ? 0 : (t.table.size - kRecordsAt) / kRecordSize;

@@ -1,4 +1,4 @@
-// ScanPathEntries.
+// scanPathEntries.
 #include "path_scan.h"
 
 #include <dirent.h>
@@ -18,7 +18,7 @@ struct DirCloser {
 
 }  // namespace
 
-void ScanPathEntries(const char* path, const std::function<void(const filename&)>& each) {
+void scanPathEntries(const char* path, const std::function<void(const filename&)>& each) {
     if (path == nullptr) return;
     list<string> dirs;
     SplitColonSeparatedPath(path, &dirs);

@@ -13,7 +13,7 @@ namespace tessmer {
 // and then directory order. Directories that do not open are skipped; a file or file-name error
 // raised by each ends the walk of that directory, and the walk goes on with the next one. A null
 // or empty path walks nothing.
-void ScanPathEntries(const char* path, const std::function<void(const filename&)>& each);
+void scanPathEntries(const char* path, const std::function<void(const filename&)>& each);
 
 }  // namespace tessmer
 

@@ -13,17 +13,17 @@ constexpr size_t kIndexAt = 34;
 PostNames::PostNames(ByteSpan post) : post_(post) {
     if (!post.u32(0, version_)) return;
     switch (version_) {
-        case version1:
+        case kVersion1:
             count_ = 258;
             break;
-        case version3:
+        case kVersion3:
             break;
-        case version2:
-        case version25: {
+        case kVersion2:
+        case kVersion25: {
             uint16_t n = 0;
             post.u16(kCountAt, n);
             count_ = n;
-            if (version_ == version25) break;
+            if (version_ == kVersion25) break;
             // The strings follow the index array; a string cut by the table's end is not one.
             size_t at = kIndexAt + 2 * size_t{n};
             while (post.has(at, 1) && post.has(at + 1, post.data[at])) {
@@ -41,9 +41,9 @@ PostNames::PostNames(ByteSpan post) : post_(post) {
 std::string_view PostNames::name(unsigned i) const {
     if (!known_ || i >= count_) return kNotdef;
     switch (version_) {
-        case version1:
+        case kVersion1:
             return AppleGlyphs[i];
-        case version2: {
+        case kVersion2: {
             uint16_t k = 0;
             if (!post_.u16(kIndexAt + 2 * size_t{i}, k)) return kNotdef;
             if (k < 258) return AppleGlyphs[k];
@@ -52,7 +52,7 @@ std::string_view PostNames::name(unsigned i) const {
             return std::string_view(reinterpret_cast<const char*>(post_.data + at + 1),
                                     post_.data[at]);
         }
-        case version25: {
+        case kVersion25: {
             if (!post_.has(kIndexAt + i, 1)) return kNotdef;
             long k = static_cast<long>(i) + static_cast<signed char>(post_.data[kIndexAt + i]);
             if (k < 0 || k >= 258) return kNotdef;

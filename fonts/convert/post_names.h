@@ -15,10 +15,10 @@ extern const char* const AppleGlyphs[258];
 
 class PostNames {
   public:
-    static constexpr uint32_t version1 = 0x00010000u;
-    static constexpr uint32_t version2 = 0x00020000u;
-    static constexpr uint32_t version25 = 0x00025000u;
-    static constexpr uint32_t version3 = 0x00030000u;
+    static constexpr uint32_t kVersion1 = 0x00010000u;
+    static constexpr uint32_t kVersion2 = 0x00020000u;
+    static constexpr uint32_t kVersion25 = 0x00025000u;
+    static constexpr uint32_t kVersion3 = 0x00030000u;
 
     explicit PostNames(ByteSpan post);
 

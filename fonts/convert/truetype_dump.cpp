@@ -29,9 +29,9 @@ void TrueTypeFont::dumpSfnts2(FILE* out, bool noLimit) const {
     const TableDirectoryEntry* entries[9];
     for (int t = 0; t < 9; ++t) {
         entries[t] = GetDirEntry(tags[t]);
-        if (entries[t] == nullptr) throw int{errMissingTables};
+        if (entries[t] == nullptr) throw int{kErrMissingTables};
         if (!noLimit && tags[t] != tagOf("glyf") && entries[t]->length() >= kTableLimit)
-            throw int{errTableTooLong};
+            throw int{kErrTableTooLong};
     }
     std::fputs("/sfnts [", out);
     std::fputs("<\n", out);
@@ -89,9 +89,9 @@ void TrueTypeFont::dumpSfnts2(FILE* out, bool noLimit) const {
 
 void TrueTypeFont::dumpCharStrings2(FILE* out) const {
     const unsigned char* post = GetTable(tagOf("post"));
-    if (post == nullptr) throw int{errIncorrect};
+    if (post == nullptr) throw int{kErrIncorrect};
     GlyphNames names(*this);
-    if (!names.known()) throw TT_ERROR(errPostFormat);
+    if (!names.known()) throw TT_ERROR(kErrPostFormat);
     std::fprintf(out, "/CharStrings %d dict dup begin\n", glyphCount_);
     for (int i = 0; i < glyphCount_; ++i)
         std::fprintf(out, "/%s %d def\n", psName(names.name(static_cast<unsigned>(i))).c_str(), i);

@@ -62,56 +62,56 @@ void TrueTypeFont::release() {
 }
 
 void TrueTypeFont::loadfile(const char* path) {
-    if (path == nullptr) throw int{errAccess};
+    if (path == nullptr) throw int{kErrAccess};
     // Opened without blocking and checked to be a regular file, so that a FIFO or a device given
     // as a font cannot stall the caller.
     fd_ = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd_ == -1) throw int{errAccess};
+    if (fd_ == -1) throw int{kErrAccess};
     struct stat st {};
     if (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
         release();
-        throw int{errAccess};
+        throw int{kErrAccess};
     }
     if (st.st_size < 12) {
         release();
-        throw int{errNotTrueType};
+        throw int{kErrNotTrueType};
     }
     if (static_cast<unsigned long long>(st.st_size) > 0xFFFFFFFFull) {
         release();
-        throw int{errSize};
+        throw int{kErrSize};
     }
     void* map = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd_, 0);
     ::close(fd_);
     fd_ = -1;
-    if (map == MAP_FAILED) throw int{errLoad};
+    if (map == MAP_FAILED) throw int{kErrLoad};
     data_ = static_cast<const unsigned char*>(map);
     size_ = static_cast<unsigned>(st.st_size);
     try {
         ByteSpan file{data_, size_};
         unsigned version = file.u32(0);
-        if (version != kVersion1 && version != kVersionTrue) throw int{errNotTrueType};
+        if (version != kVersion1 && version != kVersionTrue) throw int{kErrNotTrueType};
         tableCount_ = file.u16(4);
         uint64_t dirEnd = 12 + 16ull * tableCount_;
-        if (size_ < dirEnd) throw int{errSize};
+        if (size_ < dirEnd) throw int{kErrSize};
         directory_ = reinterpret_cast<const TableDirectoryEntry*>(data_ + 12);
         uint64_t total = dirEnd;
         for (unsigned i = 0; i < tableCount_; ++i) {
             const TableDirectoryEntry& e = directory_[i];
             // Every table must lie inside the file; the sum alone would let one entry point
             // anywhere.
-            if (!file.has(e.offset(), e.length())) throw int{errSize};
+            if (!file.has(e.offset(), e.length())) throw int{kErrSize};
             total += (uint64_t{e.length()} + 3) / 4 * 4;
         }
-        if (total != size_) throw int{errSize};
+        if (total != size_) throw int{kErrSize};
         size_t n = std::strlen(path) + 1;
         fileName_ = new char[n];
         std::memcpy(fileName_, path, n);
-        if (!checkMinTables()) throw int{errMinTables};
+        if (!checkMinTables()) throw int{kErrMinTables};
         names_.assign(*this);
         readGlyphOffsets();
     } catch (const std::bad_alloc&) {
         release();
-        throw int{errMemory};
+        throw int{kErrMemory};
     } catch (...) {
         release();
         throw;
@@ -121,17 +121,17 @@ void TrueTypeFont::loadfile(const char* path) {
 void TrueTypeFont::readGlyphOffsets() {
     ByteSpan maxp{GetTable(tagOf("maxp")), GetTableSize(tagOf("maxp"))};
     ByteSpan head{GetTable(tagOf("head")), GetTableSize(tagOf("head"))};
-    if (maxp.data == nullptr || head.data == nullptr) throw int{errIncorrect};
-    if (maxp.size < kMaxpMinSize || head.size < kHeadSize) throw int{errIncorrect};
+    if (maxp.data == nullptr || head.data == nullptr) throw int{kErrIncorrect};
+    if (maxp.size < kMaxpMinSize || head.size < kHeadSize) throw int{kErrIncorrect};
     long count = maxp.u16(4);
     int16_t format = head.i16(50);
-    if (format != 0 && format != 1) throw int{errLocFormat};
+    if (format != 0 && format != 1) throw int{kErrLocFormat};
     unsigned entry = format == 0 ? 2 : 4;
     ByteSpan loca{GetTable(tagOf("loca")), GetTableSize(tagOf("loca"))};
     long complete = static_cast<long>(loca.size / entry) - 1;
     if (complete < count) count = complete;
     // Without one complete entry there is not even the end of glyph 0.
-    if (count < 0) throw int{errGlyphCount};
+    if (count < 0) throw int{kErrGlyphCount};
     unsigned glyfSize = GetTableSize(tagOf("glyf"));
     offsets_ = new uint32_t[static_cast<size_t>(count) + 1];
     uint32_t previous = 0;
@@ -140,7 +140,7 @@ void TrueTypeFont::readGlyphOffsets() {
         uint32_t off = entry == 2 ? uint32_t{loca.u16(at)} * 2 : loca.u32(at);
         // Offsets that go back or leave `glyf` would make the writers send other bytes than the
         // glyph's, or read outside the file.
-        if (off > glyfSize || (g > 0 && off < previous)) throw int{errGlyphCount};
+        if (off > glyfSize || (g > 0 && off < previous)) throw int{kErrGlyphCount};
         offsets_[g] = previous = off;
     }
     glyphCount_ = static_cast<int>(count);
@@ -176,7 +176,7 @@ bool TrueTypeFont::checkT42Tables() const {
 }
 
 const char* TrueTypeFont::message(int code) {
-    static const char* const texts[] = {
+    static const char* const kTexts[] = {
         "",
         "error accessing file",
         "memory error",
@@ -191,10 +191,10 @@ const char* TrueTypeFont::message(int code) {
         nullptr,
         "not a TrueType font",
     };
-    if (code < 0 || code >= static_cast<int>(sizeof texts / sizeof texts[0]) ||
-        texts[code] == nullptr)
+    if (code < 0 || code >= static_cast<int>(sizeof kTexts / sizeof kTexts[0]) ||
+        kTexts[code] == nullptr)
         return "invalid error number";
-    return texts[code];
+    return kTexts[code];
 }
 
 }  // namespace tessmer

@@ -19,12 +19,13 @@ struct TableRelease {
 
 // The 256 codes of the encoding, each translated to Unicode (0 where the table has none).
 void encodingVector(int encoding, XlatManager* xman, uint16_t (&vector)[256]) {
-    if (xman == nullptr) throw TT2T42Error(TT2T42Error::noTable);
-    std::unique_ptr<const unsigned char, TableRelease> table(xman->loadTable(encoding, encUnicode));
-    if (!table) throw TT2T42Error(TT2T42Error::noTable);
+    if (xman == nullptr) throw TT2T42Error(TT2T42Error::kNoTable);
+    std::unique_ptr<const unsigned char, TableRelease> table(
+        xman->loadTable(encoding, kEncUnicode));
+    if (!table) throw TT2T42Error(TT2T42Error::kNoTable);
     for (unsigned c = 0; c < 256; ++c) {
         unsigned u = xlat(table.get(), c);
-        vector[c] = u == xlatNone ? 0 : static_cast<uint16_t>(u);
+        vector[c] = u == kXlatNone ? 0 : static_cast<uint16_t>(u);
     }
 }
 
@@ -44,21 +45,21 @@ string MakeTempName(TrueTypeFont& font) {
 void TrueType2Type42(TrueTypeFont& font, int encoding, XlatManager* xman, FILE* out, bool noLimit,
                      const char* fontName) {
     if (!font.checkMinTables() || !font.checkT42Tables())
-        throw TT2T42Error(TT2T42Error::missingTables);
+        throw TT2T42Error(TT2T42Error::kMissingTables);
     uint16_t vector[256];
     encodingVector(encoding, xman, vector);
     std::unique_ptr<uint16_t[]> index(
         getGlyphIndexArray(font.GetTable(tagOf("cmap")), font.GetTableSize(tagOf("cmap")), xman));
-    if (!index) throw TT2T42Error(TT2T42Error::noCmap);
+    if (!index) throw TT2T42Error(TT2T42Error::kNoCmap);
 
     ByteSpan head{font.GetTable(tagOf("head")), font.GetTableSize(tagOf("head"))};
     int16_t unitsPerEm = head.i16(18);
-    if (unitsPerEm == 0) throw TT2T42Error(TT2T42Error::noUnits);
+    if (unitsPerEm == 0) throw TT2T42Error(TT2T42Error::kNoUnits);
     ByteSpan post{font.GetTable(tagOf("post")), font.GetTableSize(tagOf("post"))};
-    if (post.data == nullptr) throw TT2T42Error(TT2T42Error::noPost);
+    if (post.data == nullptr) throw TT2T42Error(TT2T42Error::kNoPost);
     // The names the CharStrings dictionary gives the glyphs, so that the Encoding reaches them.
     GlyphNames glyphs(font);
-    if (!glyphs.known()) throw TT2T42Error(TT2T42Error::noPost);
+    if (!glyphs.known()) throw TT2T42Error(TT2T42Error::kNoPost);
 
     std::fprintf(out, "%%!PS-TrueTypeFont-%d.%d-%d.%d\n", head.i16(0), head.u16(2), head.i16(4),
                  head.u16(6));
@@ -95,10 +96,10 @@ void TrueType2Type42(TrueTypeFont& font, int encoding, XlatManager* xman, FILE* 
         font.dumpSfnts2(out, noLimit);
         font.dumpCharStrings2(out);
     } catch (int code) {
-        if (code == TrueTypeFont::errTableTooLong) throw TT2T42Error(TT2T42Error::tooLong);
+        if (code == TrueTypeFont::kErrTableTooLong) throw TT2T42Error(TT2T42Error::kTooLong);
         throw;
     } catch (const TrueTypeFont::TT_ERROR&) {
-        throw TT2T42Error(TT2T42Error::noPost);
+        throw TT2T42Error(TT2T42Error::kNoPost);
     }
     std::fputs("FontName currentdict end definefont pop\n", out);
 }

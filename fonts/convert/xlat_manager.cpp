@@ -28,7 +28,7 @@ void XlatManager::addPath(const char* path) {
 }
 
 void XlatManager::scan(const char* path) {
-    ScanPathEntries(path, [this](const filename& name) {
+    scanPathEntries(path, [this](const filename& name) {
         XlatDescRecord* r = ReadXlatDescRecord(name);
         if (r != nullptr) records_.push_back(r);
     });
@@ -66,11 +66,11 @@ lstring XlatManager::GetIDString(const XlatDescRecord* record, int id, int id2) 
 }
 
 const char* XlatManager::encname(int id) {
-    static const char* const names[] = {nullptr,     "Unicode (UCS-2)", "ShiftJIS", "Big5",
-                                        "PRC",       "Wansung",         "Johab",    "CNS",
-                                        "7 bit PRC", "CNS Plane 1",     "GBK"};
+    static const char* const kNames[] = {nullptr,     "Unicode (UCS-2)", "ShiftJIS", "Big5",
+                                         "PRC",       "Wansung",         "Johab",    "CNS",
+                                         "7 bit PRC", "CNS Plane 1",     "GBK"};
     if (id < 1 || id > 10) return "***unknown encoding***";
-    return names[id];
+    return kNames[id];
 }
 
 }  // namespace tessmer

@@ -50,15 +50,15 @@ struct FileOrder {
 // The body size of a kind with n entries (n counts for kinds 2 and 3 only); 0 for no kind.
 uint64_t bodySize(unsigned kind, uint64_t n) {
     switch (kind) {
-        case xlatBytes256:
+        case kXlatBytes256:
             return 260;
-        case xlatWords65536:
+        case kXlatWords65536:
             return 131076;
-        case xlatLongKeys:
+        case kXlatLongKeys:
             return 8 + 6 * n;
-        case xlatShortKeys:
+        case kXlatShortKeys:
             return 8 + 4 * n;
-        case xlatWords256:
+        case kXlatWords256:
             return 516;
         default:
             return 0;
@@ -152,15 +152,15 @@ XlatDescRecord* ReadXlatDescRecord(const filename& name) {
     record->kind = order.u16(body);
     uint64_t n = 0;
     switch (record->kind) {
-        case xlatBytes256:
-        case xlatWords256:
+        case kXlatBytes256:
+        case kXlatWords256:
             record->count = 256;
             break;
-        case xlatWords65536:
+        case kXlatWords65536:
             record->count = 65536;
             break;
-        case xlatLongKeys:
-        case xlatShortKeys:
+        case kXlatLongKeys:
+        case kXlatShortKeys:
             record->count = order.u32(body + 4);
             n = record->count;
             break;
@@ -180,7 +180,7 @@ unsigned char* ReadXlatTable(const XlatDescRecord& record) {
         if (!readFully(f, start, sizeof start)) return nullptr;
         FileOrder order{record.bigEndian != isCPUBigEndian()};
         unsigned kind = order.u16(start);
-        uint64_t n = kind == xlatLongKeys || kind == xlatShortKeys ? order.u32(start + 4) : 0;
+        uint64_t n = kind == kXlatLongKeys || kind == kXlatShortKeys ? order.u32(start + 4) : 0;
         uint64_t size = bodySize(kind, n);
         // The file is read again here and may have changed since it was described; the body
         // must still lie inside it.
@@ -215,20 +215,20 @@ void ConvertTableByteOrder(unsigned char* table) {
     swapAt16(0);
     unsigned kind = at16(table, 0);
     switch (kind) {
-        case xlatWords65536:
+        case kXlatWords65536:
             for (size_t i = 0; i < 65536; ++i) swapAt16(4 + 2 * i);
             break;
-        case xlatWords256:
+        case kXlatWords256:
             for (size_t i = 0; i < 256; ++i) swapAt16(4 + 2 * i);
             break;
-        case xlatLongKeys: {
+        case kXlatLongKeys: {
             swapAt32(4);
             size_t n = at32(table, 4);
             for (size_t i = 0; i < n; ++i) swapAt32(8 + 4 * i);
             for (size_t i = 0; i < n; ++i) swapAt16(8 + 4 * n + 2 * i);
             break;
         }
-        case xlatShortKeys: {
+        case kXlatShortKeys: {
             swapAt32(4);
             size_t n = at32(table, 4);
             for (size_t i = 0; i < 2 * n; ++i) swapAt16(8 + 2 * i);
@@ -254,29 +254,29 @@ unsigned xlat4(const unsigned char* table, unsigned code) {
 unsigned xlat2(const unsigned char* table, unsigned code) {
     uint32_t n = at32(table, 4);
     long i = searchKeys(n, code, [table](size_t k) { return at32(table, 8 + 4 * k); });
-    return i < 0 ? xlatNone : at16(table, 8 + 4 * size_t{n} + 2 * static_cast<size_t>(i));
+    return i < 0 ? kXlatNone : at16(table, 8 + 4 * size_t{n} + 2 * static_cast<size_t>(i));
 }
 
 unsigned xlat3(const unsigned char* table, unsigned code) {
     uint32_t n = at32(table, 4);
     long i = searchKeys(n, code, [table](size_t k) { return at16(table, 8 + 2 * k); });
-    return i < 0 ? xlatNone : at16(table, 8 + 2 * size_t{n} + 2 * static_cast<size_t>(i));
+    return i < 0 ? kXlatNone : at16(table, 8 + 2 * size_t{n} + 2 * static_cast<size_t>(i));
 }
 
 unsigned xlat(const unsigned char* table, unsigned code) {
     switch (at16(table, 0)) {
-        case xlatBytes256:
+        case kXlatBytes256:
             return xlat0(table, code);
-        case xlatWords65536:
+        case kXlatWords65536:
             return xlat1(table, code);
-        case xlatLongKeys:
+        case kXlatLongKeys:
             return xlat2(table, code);
-        case xlatShortKeys:
+        case kXlatShortKeys:
             return xlat3(table, code);
-        case xlatWords256:
+        case kXlatWords256:
             return xlat4(table, code);
         default:
-            return xlatNone;
+            return kXlatNone;
     }
 }
 

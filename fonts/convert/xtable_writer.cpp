@@ -47,7 +47,7 @@ void XTableWriter::writeStringTable(const list<IDRecord>* records) {
     unsigned long bytes = 0;
     for (unsigned i = 0; i < n; ++i) bytes += all[i].name.length();
     unsigned long padded = (bytes + 3) / 4 * 4;
-    if (n >= 65536 || padded + 8 + 8ul * n > 65535) throw logicerror("string table fits");
+    if (n >= 65536 || padded + 8 + 8ul * n > 65535) throw LogicError("string table fits");
     put16(0);
     put16(static_cast<unsigned>(padded + 8 * n + 8));
     put16(n);
@@ -61,8 +61,8 @@ void XTableWriter::writeStringTable(const list<IDRecord>* records) {
         offset += all[i].name.length();
     }
     for (unsigned i = 0; i < n; ++i) write(all[i].name.data(), all[i].name.length());
-    static const unsigned char zeros[4] = {0, 0, 0, 0};
-    write(zeros, static_cast<unsigned>(padded - bytes));
+    static const unsigned char kZeros[4] = {0, 0, 0, 0};
+    write(kZeros, static_cast<unsigned>(padded - bytes));
 }
 
 void XTableWriter::writeTable(const unsigned char* body, unsigned size) {

@@ -2,7 +2,6 @@
 // memory or disk (TrueType fonts converted on the way), and fonts, CIDFonts and CMaps removed.
 #include <jni.h>
 
-#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -22,16 +21,62 @@ namespace tessmer {
 
 namespace {
 
+// The status texts of the class of `this`: the number of each is that of its Java field ("s1" is
+// kTextConnecting).
+enum StatusText : int {
+    kTextConnecting = 1,              // first, before the connection is opened
+    kTextRemovingFromMemory = 2,      // + the font name
+    kTextRemovingFromDisk = 3,        // + the font name
+    kTextResourcesRemoved = 4,        // after the last CIDFont or CMap
+    kTextRemovingCIDFont = 6,         // + the resource name
+    kTextRemovingCMap = 7,            // + the resource name
+    kTextFontsRemoved = 8,            // after the last font
+    kTextHeadType42 = 9,              // first part of an entry's message: TrueType to Type 42
+    kTextEntryOfCount = 10,           // middle part with several entries: entry number and count
+    kTextEntryTail = 11,              // last part of an entry's message
+    kTextHeadCIDFontConversion = 12,  // TrueType to CIDFont
+    kTextHeadType1 = 13,
+    kTextHeadCIDFont = 14,
+    kTextHeadCMap = 15,
+    kTextNoConversionOutput = 16,  // shown as it stands
+    kTextConversionFailed = 17,    // format: any other integer a conversion throws
+    kTextType42Error = 18,         // format: a TT2T42Error code
+    kTextCIDFontCMap = 19,         // + the CMap file, before a CIDFont conversion
+    kTextCMapError = 20,           // format: message, file and line of a CMapError
+    kTextCIDFontError = 21,        // format: a TT2CIDError code and its explanation
+    kTextCIDFontErrorFirst = 22,   // explanations of the TT2CIDError codes 1 to 6: 22 to 27
+    kTextCIDFontErrorOther = 28,   // explanation of any other code
+    kTextCIDFontErrorNone = 29,    // explanation of code 0
+    kTextFieldCount = 30,          // one more than the last field number
+};
+
+// The highest TT2CIDError code that has an explanation of its own.
+constexpr int kLastExplainedCIDFontError = 6;
+
+// Where a font to remove lives (FontInfo's `where`): 0 to 7 a numbered printer disk.
+enum FontLocation : int {
+    kLastNumberedDisk = 7,
+    kOtherDevice = 8,
+    kPrinterMemory = 9,
+};
+
+// FontInfo's `conversion` for a TrueType font: 0 and 1 make a Type 42 font, 2 a CIDFont.
+enum Conversion : int {
+    kConvertType42 = 0,
+    kConvertType42Too = 1,
+    kConvertCIDFont = 2,
+};
+
 // The status texts of the class of `this`, by number.
 class StatusTexts {
   public:
-    StatusTexts(JNIEnv* env, jobject self, std::initializer_list<int> numbers) {
+    StatusTexts(JNIEnv* env, jobject self, const std::vector<int>& numbers) {
         for (int n : numbers) texts_[n] = statusText(env, self, ("s" + std::to_string(n)).c_str());
     }
     const std::string& operator[](int n) const { return texts_[n]; }
 
   private:
-    std::string texts_[30];
+    std::string texts_[kTextFieldCount];
 };
 
 int intField(JNIEnv* env, jobject object, const char* name) {
@@ -77,26 +122,28 @@ int headText(const DownloadEntry& e) {
     switch (e.filetype) {
         case kFontPFA:
         case kFontPFB:
-            return 13;
+            return kTextHeadType1;
         case kFontCIDFont:
-            return 14;
+            return kTextHeadCIDFont;
         case kFontCMap:
-            return 15;
+            return kTextHeadCMap;
         case kFontTrueType:
-            if (e.conversion == 0 || e.conversion == 1) return 9;
-            if (e.conversion == 2) return 12;
+            if (e.conversion == kConvertType42 || e.conversion == kConvertType42Too)
+                return kTextHeadType42;
+            if (e.conversion == kConvertCIDFont) return kTextHeadCIDFontConversion;
             return -1;
         default:
             return -1;
     }
 }
 
-// The explanation of a CIDFont conversion error: "s29" for 0, "s22" to "s27" for 1 to 6, else
-// "s28".
+// The explanation of a CIDFont conversion error: kTextCIDFontErrorNone for 0, from
+// kTextCIDFontErrorFirst on for 1 to kLastExplainedCIDFontError, else kTextCIDFontErrorOther.
 const std::string& TT2CIDErrCode(int code, const StatusTexts& s) {
-    if (code == 0) return s[29];
-    if (code >= 1 && code <= 6) return s[21 + code];
-    return s[28];
+    if (code == 0) return s[kTextCIDFontErrorNone];
+    if (code >= 1 && code <= kLastExplainedCIDFontError)
+        return s[kTextCIDFontErrorFirst + code - 1];
+    return s[kTextCIDFontErrorOther];
 }
 
 class Downloader {
@@ -113,7 +160,8 @@ class Downloader {
     void entry(const DownloadEntry& e, int i, int n) {
         int head = headText(e);
         if (head < 0) return;
-        std::string format = s_[head] + (n > 1 ? s_[10] : std::string()) + s_[11];
+        std::string format =
+            s_[head] + (n > 1 ? s_[kTextEntryOfCount] : std::string()) + s_[kTextEntryTail];
         std::string base = filename(e.fontpath.c_str()).base().c_str();
         std::vector<MessageArg> args{base};
         if (n > 1) {
@@ -148,12 +196,12 @@ class Downloader {
   private:
     void converted(const DownloadEntry& e) {
         const char* password = password_.c_str();
-        if (e.conversion == 2) dialog_.show(cut(s_[19] + e.cmapfile));
+        if (e.conversion == kConvertCIDFont) dialog_.show(cut(s_[kTextCIDFontCMap] + e.cmapfile));
         std::string message;
         try {
             ConversionOutput output;
             const char* converted = output.path().c_str();
-            if (e.conversion != 2) {
+            if (e.conversion != kConvertCIDFont) {
                 convertToType42(e.fontpath.c_str(), e.encodingID, e.psname.c_str(), output.path());
                 DownloadFontPrim(printer_, converted, password, numdisks_, e.destination);
                 return;
@@ -170,15 +218,18 @@ class Downloader {
             DownloadCMapPrim(printer_, e.cmapfile.c_str(), password, numdisks_, e.destination);
             return;
         } catch (int code) {
-            message = code == kNoConversionOutput ? cut(s_[16]) : formatMessage(s_[17], {code});
+            message = code == kNoConversionOutput
+                          ? cut(s_[kTextNoConversionOutput])
+                          : formatMessage(s_[kTextConversionFailed], {code});
         } catch (const TT2T42Error& error) {
-            message = formatMessage(s_[18], {error.code()});
+            message = formatMessage(s_[kTextType42Error], {error.code()});
         } catch (const CMapError& error) {
-            message = formatMessage(
-                s_[20], {std::string(error.message().c_str()),
-                         std::string(error.file().full().c_str()), static_cast<int>(error.line())});
+            message = formatMessage(s_[kTextCMapError], {std::string(error.message().c_str()),
+                                                         std::string(error.file().full().c_str()),
+                                                         static_cast<int>(error.line())});
         } catch (const TT2CIDError& error) {
-            message = formatMessage(s_[21], {error.code(), TT2CIDErrCode(error.code(), s_)});
+            message = formatMessage(s_[kTextCIDFontError],
+                                    {error.code(), TT2CIDErrCode(error.code(), s_)});
         }
         dialog_.show(message);
         dialog_.keepOpen();
@@ -205,13 +256,15 @@ jstring removeCIDorCMap(JNIEnv* env, jobject self, jstring printer, jstring pass
     return printerNative(env, [&](std::string& result) {
         std::string pass = fromJava(env, password);
         jsize n = arrayLength(env, names);
-        StatusTexts s(env, self, {1, 4, 6, 7});
+        StatusTexts s(
+            env, self,
+            {kTextConnecting, kTextResourcesRemoved, kTextRemovingCIDFont, kTextRemovingCMap});
         JavaListener messages(env, dialog, "setMessageNL");
-        messages.show(s[1]);
+        messages.show(s[kTextConnecting]);
         auto connection = connectPrinter(env, printer);
         for (jsize i = 0; i < n; ++i) {
             std::string name = stringElement(env, names, i);
-            messages.show(s[cidFonts ? 6 : 7] + name);
+            messages.show(s[cidFonts ? kTextRemovingCIDFont : kTextRemovingCMap] + name);
             std::string path = (cidFonts ? "Resource/CIDFont/" : "Resource/CMap/") + name;
             DeleteFile(connection.get(), path.c_str(), nullptr);
             // The key is the resource name: the job quotes its key into one PostScript name,
@@ -219,7 +272,7 @@ jstring removeCIDorCMap(JNIEnv* env, jobject self, jstring printer, jstring pass
             UndefineResource(connection.get(), name.c_str(), pass.c_str(),
                              cidFonts ? "CIDFont" : "CMap", nullptr);
         }
-        messages.show(s[4]);
+        messages.show(s[kTextResourcesRemoved]);
         result += replyText(GetProperties(connection.get(), nullptr));
     });
 }
@@ -241,10 +294,11 @@ JNIEXPORT jstring JNICALL Java_PrinterProperties_Download(JNIEnv* env, jobject s
         std::string searchPath = fromJava(env, cmapPath);
         jsize n = arrayLength(env, entries);
         JavaListener messages(env, dialog, "setMessageNL");
-        StatusTexts s(env, self, {1,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18,
-                                  19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29});
+        std::vector<int> texts{kTextConnecting};  // and every text from the first entry head on
+        for (int n = kTextHeadType42; n < kTextFieldCount; ++n) texts.push_back(n);
+        StatusTexts s(env, self, texts);
         int numdisks = intField(env, self, "numdisks");
-        messages.show(s[1]);
+        messages.show(s[kTextConnecting]);
         auto connection = connectPrinter(env, printer);
         Downloader downloader(connection.get(), pass, searchPath, numdisks, s, messages);
         for (jsize i = 0; i < n; ++i) {
@@ -264,9 +318,11 @@ JNIEXPORT jstring JNICALL Java_PrinterProperties_RemoveFonts(JNIEnv* env, jobjec
     return printerNative(env, [&](std::string& result) {
         std::string pass = fromJava(env, password);
         jsize n = arrayLength(env, fonts);
-        StatusTexts s(env, self, {1, 2, 3, 8});
+        StatusTexts s(
+            env, self,
+            {kTextConnecting, kTextRemovingFromMemory, kTextRemovingFromDisk, kTextFontsRemoved});
         JavaListener messages(env, dialog, "setMessageNL");
-        messages.show(s[1]);
+        messages.show(s[kTextConnecting]);
         auto connection = connectPrinter(env, printer);
         for (jsize i = 0; i < n; ++i) {
             LocalRef element(env, env->GetObjectArrayElement(fonts, i));
@@ -274,17 +330,18 @@ JNIEXPORT jstring JNICALL Java_PrinterProperties_RemoveFonts(JNIEnv* env, jobjec
             if (element.get() == nullptr) continue;
             int where = intField(env, element.get(), "where");
             std::string name = textField(env, element.get(), "name");
-            if (where == 9) {
-                messages.show(s[2] + name);
+            if (where == kPrinterMemory) {
+                messages.show(s[kTextRemovingFromMemory] + name);
                 UndefineFont(connection.get(), name.c_str(), pass.c_str(), nullptr);
-            } else if (where >= 0 && where <= 8) {
-                messages.show(s[3] + name);
-                std::string disk = where < 8 ? std::to_string(where) : std::string();
+            } else if (where >= 0 && where <= kOtherDevice) {
+                messages.show(s[kTextRemovingFromDisk] + name);
+                std::string disk =
+                    where <= kLastNumberedDisk ? std::to_string(where) : std::string();
                 std::string path = "%disk" + disk + "%fonts/" + name;
                 DeleteFile(connection.get(), path.c_str(), nullptr);
             }
         }
-        messages.show(s[8]);
+        messages.show(s[kTextFontsRemoved]);
         result += replyText(GetProperties(connection.get(), nullptr));
     });
 }

@@ -42,8 +42,8 @@ std::string tableList() {
         XlatDescRecord* const* records = xman->getXlatDescArray();
         for (int i = 0; i < xman->countTables(); ++i) {
             const XlatDescRecord* r = records[i];
-            if (r->target != encUnicode) continue;
-            if (r->kind != xlatBytes256 && r->kind != xlatWords256) continue;
+            if (r->target != kEncUnicode) continue;
+            if (r->kind != kXlatBytes256 && r->kind != kXlatWords256) continue;
             out += '[';
             appendLiteral(out, std::to_string(r->source));
             appendLiteral(out, "1");

@@ -153,7 +153,7 @@ t1FontInfo* getType1FontInfo(const char* path) {
         const char* name;
         char* t1FontInfo::*field;
     };
-    static const Key keys[] = {
+    static const Key kKeys[] = {
         {"FullName", &t1FontInfo::FullName}, {"FamilyName", &t1FontInfo::FamilyName},
         {"FontType", &t1FontInfo::FontType}, {"UniqueID", &t1FontInfo::UniqueID},
         {"Notice", &t1FontInfo::Notice},     {"FontName", &t1FontInfo::FontName},
@@ -161,7 +161,7 @@ t1FontInfo* getType1FontInfo(const char* path) {
     int kind;
     while ((kind = NextToken(&r, text, kValueSize)) > 0) {
         if (kind != kTokenWord || r.kindBefore != kTokenSlash) continue;
-        for (const Key& key : keys) {
+        for (const Key& key : kKeys) {
             if (std::strcmp(text, key.name) != 0) continue;
             if (key.field == &t1FontInfo::FontName) {
                 // The value is a name: a slash, then the name itself.

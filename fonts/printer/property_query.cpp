@@ -11,7 +11,7 @@ namespace {
 
 // The printer reads any run of white space alike; the program is sent as these lines.
 // clang-format off
-const char propertyQuery[] =
+const char kPropertyQuery[] =
     "%!PS-Adobe-3.0 printer properties\n"
     "/=scratch 1024 string def /brd {bind readonly def} bind readonly def /pp {=scratch cvs (\\()\n"
     "print print (\\)\\n) print } brd /m {mark} def /c {cleartomark} def /++ {dup load 1 add def} brd\n"
@@ -41,7 +41,7 @@ const char propertyQuery[] =
 // clang-format on
 
 // A printer that never stops talking must not exhaust memory: no real reply comes near this.
-constexpr size_t maximumReply = 16u << 20;
+constexpr size_t kMaximumReply = 16u << 20;
 
 }  // namespace
 
@@ -50,7 +50,7 @@ string ReadUpToThreeHashes(RWDataStream* printer) {
     reply.reserve(2048);
     int hashes = 0;
     for (int c; hashes < 3 && (c = printer->read()) != -1;) {
-        if (reply.size() == maximumReply)
+        if (reply.size() == kMaximumReply)
             throw BasicDataStream::error(7, "the printer's reply is too long");
         reply += static_cast<char>(c);
         hashes = c == '#' ? hashes + 1 : 0;
@@ -60,7 +60,8 @@ string ReadUpToThreeHashes(RWDataStream* printer) {
 
 string GetProperties(RWDataStream* printer, ProgressCallback progress) {
     pstext::report(progress, 0);
-    printer->write(reinterpret_cast<const unsigned char*>(propertyQuery), sizeof propertyQuery - 1);
+    printer->write(reinterpret_cast<const unsigned char*>(kPropertyQuery),
+                   sizeof kPropertyQuery - 1);
     pstext::report(progress, 10);
     string reply = ReadUpToThreeHashes(printer);
     pstext::report(progress, 100);

@@ -34,12 +34,12 @@ inline void report(ProgressCallback progress, int percent) {
 // Collects bytes one at a time and writes them in blocks of 65536.
 class CopyBuffer {
   public:
-    static constexpr unsigned size = 65536;
+    static constexpr unsigned kSize = 65536;
 
     explicit CopyBuffer(WODataStream* printer)
-        : printer_(printer), data_(new unsigned char[size]) {}
+        : printer_(printer), data_(new unsigned char[kSize]) {}
     void put(unsigned char c) {
-        if (used_ == size) flush();
+        if (used_ == kSize) flush();
         data_[used_++] = c;
     }
     void flush() {

@@ -44,13 +44,13 @@ void sendEncoded(WODataStream* printer, const file& resource, GroupEnd groupEnd)
     pstext::CopyBuffer out(printer);
     Ascii85Block encoder;
     auto put = [&out](char c) { out.put(static_cast<unsigned char>(c)); };
-    std::unique_ptr<unsigned char[]> block(new unsigned char[pstext::CopyBuffer::size]);
+    std::unique_ptr<unsigned char[]> block(new unsigned char[pstext::CopyBuffer::kSize]);
     long consumed = 0;
     long next = groupEnd(consumed);
     for (;;) {
         unsigned n;
         try {
-            n = source.blockread(block.get(), pstext::CopyBuffer::size);
+            n = source.blockread(block.get(), pstext::CopyBuffer::kSize);
         } catch (const file::fileerror& e) {
             throw fileStreamError(e);
         }

@@ -97,21 +97,21 @@ class PropsReader {
     int next() { return kind_ = scanner_.getToken(token_); }
     int kind() const { return kind_; }
     bool isName(const char* text) const {
-        return kind_ == PSScanner::tokName && token_.text.equals(text);
+        return kind_ == PSScanner::kTokName && token_.text.equals(text);
     }
     string text() const { return token_.text.getstring(); }
 
     string ReadName() {
-        if (next() != PSScanner::tokSlash) throw 2;
-        if (next() != PSScanner::tokName) throw 1;
+        if (next() != PSScanner::kTokSlash) throw 2;
+        if (next() != PSScanner::kTokName) throw 1;
         return text();
     }
     string ReadString() {
-        if (next() != PSScanner::tokString) throw 4;
+        if (next() != PSScanner::kTokString) throw 4;
         return text();
     }
     int ReadInteger() {
-        if (next() != PSScanner::tokInteger) throw 3;
+        if (next() != PSScanner::kTokInteger) throw 3;
         return token_.integer;
     }
 
@@ -134,9 +134,9 @@ bool readKeys(const filename& n, const char* stopAt, std::vector<Key> keys) {
     PropsReader r(n);
     size_t missing = keys.size();
     bool afterSlash = false;
-    while (missing > 0 && r.next() != PSScanner::tokEnd) {
+    while (missing > 0 && r.next() != PSScanner::kTokEnd) {
         if (stopAt != nullptr && r.isName(stopAt)) break;
-        if (r.kind() == PSScanner::tokName && afterSlash) {
+        if (r.kind() == PSScanner::kTokName && afterSlash) {
             for (Key& key : keys) {
                 if (!r.isName(key.name)) continue;
                 key.read(r);
@@ -145,7 +145,7 @@ bool readKeys(const filename& n, const char* stopAt, std::vector<Key> keys) {
                 break;
             }
         }
-        afterSlash = r.kind() == PSScanner::tokSlash;
+        afterSlash = r.kind() == PSScanner::kTokSlash;
     }
     return missing == 0;
 }

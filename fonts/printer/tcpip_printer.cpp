@@ -25,13 +25,13 @@ const char SetHandler[] =
     "errordict /handleerror get /.handleerror exch def errordict /handleerror {userdict "
     "/.handleerror get exec (<-eof->) print flush} put\n";
 const char marker[] = "<-eof->";
-constexpr int markerLength = sizeof marker - 1;
+constexpr int kMarkerLength = sizeof marker - 1;
 const char OtherEpilogue[] = "(<-eof->) print flush\n";
 const char CtrlDEpilogue[] = "flush\n\x04";
 // Defines the one-byte name 0x04 as a procedure printing "sane!", then sends that byte: a printer
 // that ends jobs at Ctrl-D answers 0x04, any other runs the procedure.
-const char probeText[] = "<04> cvn {(sane!) print flush} def\n\x04 flush";
-constexpr size_t probeAnswerSize = 100;
+const char kProbeText[] = "<04> cvn {(sane!) print flush} def\n\x04 flush";
+constexpr size_t kProbeAnswerSize = 100;
 
 BasicDataStream::error writeError() {
     return BasicDataStream::error(5, "error writing to the socket");
@@ -94,7 +94,7 @@ void TCPIPPrinter::probeOrRecall() {
 }
 
 TCPIPPrinter::TCPIPPrinter(bool ctrlD, int connectedSocket)
-    : socket_(connectedSocket), ctrlD_(ctrlD), receive_(new unsigned char[receiveSize]) {
+    : socket_(connectedSocket), ctrlD_(ctrlD), receive_(new unsigned char[kReceiveSize]) {
     setIdleWait();
 }
 
@@ -117,7 +117,7 @@ void TCPIPPrinter::init(const char* name, int port) {
         address_.sin_addr = reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr;
         freeaddrinfo(found);
     }
-    receive_.reset(new unsigned char[receiveSize]);
+    receive_.reset(new unsigned char[kReceiveSize]);
     connect();
 }
 
@@ -156,7 +156,7 @@ void TCPIPPrinter::pause(unsigned seconds) {
 
 bool TCPIPPrinter::ProbeCtrlD() {
     // A failed write shows itself as no answer.
-    (void)::send(socket_, probeText, sizeof probeText - 1, MSG_NOSIGNAL);
+    (void)::send(socket_, kProbeText, sizeof kProbeText - 1, MSG_NOSIGNAL);
     bool ctrlD = false;
     auto deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(timing().probeWaitMs);
@@ -168,7 +168,7 @@ bool TCPIPPrinter::ProbeCtrlD() {
         int ready = ::poll(&p, 1, static_cast<int>(std::max<long>(left, 0)));
         if (ready < 0 && errno == EINTR) continue;
         if (ready > 0) {
-            unsigned char answer[probeAnswerSize];
+            unsigned char answer[kProbeAnswerSize];
             ssize_t n = ::recv(socket_, answer, sizeof answer, MSG_DONTWAIT);
             ctrlD = n > 0 && std::memchr(answer, 0x04, static_cast<size_t>(n)) != nullptr;
         }
@@ -224,7 +224,7 @@ void TCPIPPrinter::NextBlockNoCtrlD() {
     int length = static_cast<int>(received_);
     if (carry_ != 0) {
         // The previous block ended with the first carry_ bytes of the marker.
-        int rest = markerLength - static_cast<int>(carry_);
+        int rest = kMarkerLength - static_cast<int>(carry_);
         int found = MatchString(data, length, marker + carry_, rest);
         if (found == 1)
             endRead_ = true;
@@ -233,7 +233,7 @@ void TCPIPPrinter::NextBlockNoCtrlD() {
         else
             carry_ = 0;
     }
-    int found = MatchString(data, length, marker, markerLength);
+    int found = MatchString(data, length, marker, kMarkerLength);
     if (found > 0)
         endRead_ = true;
     else if (found < 0)

@@ -11,18 +11,18 @@
 namespace tessmer {
 namespace {
 
-constexpr int pfbMark = 0x80;
+constexpr int kPfbMark = 0x80;
 // A PFB starts with the 6-byte header of its first segment.
-constexpr size_t pfbHeader = 6;
+constexpr size_t kPfbHeader = 6;
 
 // The name after the first "/FontName" of the image; empty when there is none. The name is read
 // as PostScript reads a literal name, so it ends at a delimiter and cannot climb out of the
 // printer's font folder.
 std::string fontName(const unsigned char* image, size_t length) {
-    size_t start = image[0] == pfbMark ? pfbHeader : 0;
+    size_t start = image[0] == kPfbMark ? kPfbHeader : 0;
     if (start >= length) return {};
-    static const char key[] = "/FontName";
-    const void* found = memmem(image + start, length - start, key, sizeof key - 1);
+    static const char kKey[] = "/FontName";
+    const void* found = memmem(image + start, length - start, kKey, sizeof kKey - 1);
     if (found == nullptr) return {};
     size_t p = static_cast<size_t>(static_cast<const unsigned char*>(found) - image) + 10;
     while (p < length && static_cast<signed char>(image[p]) < 33) ++p;
@@ -38,7 +38,7 @@ void RAMDownloadT1(WODataStream* printer, RODataStream* font, const string& pass
                    ProgressCallback progress) {
     pstext::report(progress, 0);
     pstext::send(printer, pstext::exitserver(password));
-    if (font->peek() == pfbMark) {
+    if (font->peek() == kPfbMark) {
         BinaryToAscii text(font);
         pstext::copyStream(printer, &text);
     } else {
@@ -51,7 +51,7 @@ void DiskDownloadT1(WODataStream* printer, file& font, const string& password,
                     ProgressCallback progress) {
     pstext::report(progress, 0);
     long length = font.length();
-    if (length <= 0 || length >= static_cast<long>(rest)) return;
+    if (length <= 0 || length >= static_cast<long>(kRest)) return;
     auto size = static_cast<unsigned>(length);
     std::unique_ptr<unsigned char[]> image(new (std::nothrow) unsigned char[size]);
     if (!image) return;
@@ -74,7 +74,7 @@ void DiskDownloadT1(WODataStream* printer, file& font, const string& password,
                                          "} bind loop\n",
                                          pstext::quoted(name.c_str()).c_str()));
     MemoryReader bytes(image.get(), size);
-    if (image[0] == pfbMark) {
+    if (image[0] == kPfbMark) {
         BinaryToAscii text(&bytes);
         pstext::copyStream(printer, &text);
     } else {

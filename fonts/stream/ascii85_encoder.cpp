@@ -19,36 +19,36 @@ void Ascii85Encoder::readGroup() {
         out_[1] = '>';
         out_[2] = '\n';
         count_ = 3;
-        state_ = inTrailer;
+        state_ = kInTrailer;
         return;
     }
     count_ = ascii85Group(group_, n, out_);
-    state_ = inGroup;
+    state_ = kInGroup;
 }
 
 int Ascii85Encoder::readprim(bool consume) {
-    if (state_ == needGroup) readGroup();
+    if (state_ == kNeedGroup) readGroup();
     switch (state_) {
-        case inGroup:
-        case inTrailer: {
+        case kInGroup:
+        case kInTrailer: {
             // The group's characters are indexed 0 to 4.
-            if (cur_ >= sizeof out_) throw logicerror("cur >= 0 && cur <= 5");
+            if (cur_ >= sizeof out_) throw LogicError("cur >= 0 && cur <= 5");
             int c = static_cast<unsigned char>(out_[cur_]);
             if (!consume) return c;
             ++cur_;
-            if (state_ == inTrailer) {
-                if (cur_ == count_) state_ = finished;
-            } else if (++column_ == lineLength) {
-                state_ = lineFeed;
+            if (state_ == kInTrailer) {
+                if (cur_ == count_) state_ = kFinished;
+            } else if (++column_ == kLineLength) {
+                state_ = kLineFeed;
             } else if (cur_ == count_) {
-                state_ = needGroup;
+                state_ = kNeedGroup;
             }
             return c;
         }
-        case lineFeed:
+        case kLineFeed:
             if (consume) {
                 column_ = 0;
-                state_ = cur_ < count_ ? inGroup : needGroup;
+                state_ = cur_ < count_ ? kInGroup : kNeedGroup;
             }
             return '\n';
         default:

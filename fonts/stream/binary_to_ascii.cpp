@@ -4,7 +4,7 @@
 namespace tessmer {
 namespace {
 
-constexpr unsigned lineDigits = 64;
+constexpr unsigned kLineDigits = 64;
 
 [[noreturn]] void formatError() {
     throw BasicDataStream::error(1, "PFB format error.");
@@ -26,7 +26,7 @@ void BinaryToAscii::setupseg() {
     if (source_->read() != 0x80) formatError();
     int type = source_->read();
     if (type == 3) {
-        state_ = atEnd;
+        state_ = kAtEnd;
         return;
     }
     if (type != 1 && type != 2) formatError();
@@ -34,38 +34,38 @@ void BinaryToAscii::setupseg() {
     for (int i = 0; i < 4; ++i) length |= static_cast<unsigned>(sourceByte()) << (8 * i);
     if (length == 0 || source_->peek() == -1) formatError();
     left_ = length;
-    state_ = type == 1 ? inText : highDigit;
+    state_ = type == 1 ? kInText : kHighDigit;
 }
 
 int BinaryToAscii::read() {
     for (;;) {
         switch (state_) {
-            case atStart:
+            case kAtStart:
                 setupseg();
                 break;
-            case inText:
+            case kInText:
                 if (left_ == 0) {
                     setupseg();
                     break;
                 }
                 --left_;
                 return sourceByte();
-            case highDigit:
+            case kHighDigit:
                 if (left_ == 0) {
                     setupseg();
                     break;
                 }
                 current_ = static_cast<unsigned char>(sourceByte());
                 --left_;
-                state_ = lowDigit;
+                state_ = kLowDigit;
                 return hexDigit(current_ >> 4);
-            case lowDigit:
+            case kLowDigit:
                 column_ += 2;
-                state_ = column_ >= lineDigits || left_ == 0 ? lineFeed : highDigit;
+                state_ = column_ >= kLineDigits || left_ == 0 ? kLineFeed : kHighDigit;
                 return hexDigit(current_);
-            case lineFeed:
+            case kLineFeed:
                 column_ = 0;
-                state_ = highDigit;
+                state_ = kHighDigit;
                 return '\n';
             default:
                 return -1;

@@ -5,14 +5,14 @@
 
 namespace tessmer {
 
-LineReader::LineReader(file& f) : file_(f), buffer_(new unsigned char[bufferSize]) {
-    count_ = file_.blockread(buffer_.get(), bufferSize);
+LineReader::LineReader(file& f) : file_(f), buffer_(new unsigned char[kBufferSize]) {
+    count_ = file_.blockread(buffer_.get(), kBufferSize);
 }
 
 bool LineReader::available() {
     if (pos_ < count_) return true;
     pos_ = 0;
-    count_ = file_.blockread(buffer_.get(), bufferSize);
+    count_ = file_.blockread(buffer_.get(), kBufferSize);
     return count_ > 0;
 }
 
@@ -39,7 +39,7 @@ string LineReader::readline() {
         }
         line.push_back(static_cast<char>(c));
     }
-    if (line.size() >= rest) throw string::rangecheck{};
+    if (line.size() >= kRest) throw string::rangecheck{};
     return string(static_cast<unsigned>(line.size()), line.data());
 }
 

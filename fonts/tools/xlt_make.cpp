@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
     body.put(static_cast<uint16_t>(kind));
     body.put(uint16_t{0});
     switch (kind) {
-        case tessmer::xlatWords256: {
+        case tessmer::kXlatWords256: {
             std::vector<uint16_t> all(256, 0);
             for (size_t i = 0; i < codes.size(); ++i) {
                 if (codes[i] > 0xFF) return fail("code beyond one byte in a 256-entry table");
@@ -76,11 +76,11 @@ int main(int argc, char** argv) {
             for (uint16_t v : all) body.put(v);
             break;
         }
-        case tessmer::xlatShortKeys:
-        case tessmer::xlatLongKeys:
+        case tessmer::kXlatShortKeys:
+        case tessmer::kXlatLongKeys:
             body.put(static_cast<uint32_t>(codes.size()));
             for (uint32_t c : codes) {
-                if (kind == tessmer::xlatShortKeys) {
+                if (kind == tessmer::kXlatShortKeys) {
                     if (c > 0xFFFF) return fail("code beyond 16 bits in a short-key table");
                     body.put(static_cast<uint16_t>(c));
                 } else {
@@ -97,7 +97,7 @@ int main(int argc, char** argv) {
     ::unlink(argv[2]);
     try {
         tessmer::XTableWriter writer{tessmer::filename(argv[2])};
-        writer.writeHeader(static_cast<unsigned short>(source), tessmer::encUnicode);
+        writer.writeHeader(static_cast<unsigned short>(source), tessmer::kEncUnicode);
         writer.writeStringTable(&strings);
         writer.writeTable(body.bytes.data(), static_cast<unsigned>(body.bytes.size()));
         writer.close();

@@ -210,7 +210,7 @@ TEST(FontsFile, WhatIsNotARegularFileIsRefusedWithoutWaiting) {
                 o.open(path.c_str());
                 ADD_FAILURE() << o.what << " opened " << path;
             } catch (const file::fileerror& e) {
-                EXPECT_EQ(e.code(), file::fileerror::systemerror) << o.what << " " << path;
+                EXPECT_EQ(e.code(), file::fileerror::kSystemerror) << o.what << " " << path;
             }
         }
     }

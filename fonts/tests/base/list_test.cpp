@@ -83,11 +83,11 @@ TEST(FontsList, ToArrayCopiesInListOrder) {
 
 TEST(FontsList, CurrentWithoutCursorThrows) {
     list<tessmer::string> l;
-    EXPECT_THROW(l.current(), tessmer::logicerror);
+    EXPECT_THROW(l.current(), tessmer::LogicError);
     l.append("x");
     l.clear();
     EXPECT_EQ(l.count(), 0u);
-    EXPECT_THROW(l.current(), tessmer::logicerror);
+    EXPECT_THROW(l.current(), tessmer::LogicError);
     EXPECT_EQ(l.skipForward(1), 0);
 }
 

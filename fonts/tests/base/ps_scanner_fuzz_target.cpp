@@ -12,11 +12,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     tessmer::PSScanner scanner{tessmer::filename(source.name().c_str())};
     tessmer::PSScanner::psToken t;
     try {
-        while (scanner.getToken(t) != tessmer::PSScanner::tokEnd) {
+        while (scanner.getToken(t) != tessmer::PSScanner::kTokEnd) {
         }
     } catch (const tessmer::PSScanner::scanerror& e) {
         // The error's texts must be readable.
-        if (e.codestr()[14] == '\0' || e.message().length() > tessmer::PSScanner::maxTokenLength)
+        if (e.codestr()[14] == '\0' || e.message().length() > tessmer::PSScanner::kMaxTokenLength)
             __builtin_trap();
     }
     return 0;

@@ -32,10 +32,10 @@ std::vector<Token> scanAll(const std::string& text, int* lines = nullptr) {
                     std::string(reinterpret_cast<const char*>(t.text.data()), t.text.length()),
                     t.integer, t.real};
         tokens.push_back(token);
-        if (kind == PSScanner::tokEnd) break;
+        if (kind == PSScanner::kTokEnd) break;
     }
     if (lines) *lines = scanner.line();
-    EXPECT_EQ(scanner.getToken(t), PSScanner::tokEnd) << "the end stays the end";
+    EXPECT_EQ(scanner.getToken(t), PSScanner::kTokEnd) << "the end stays the end";
     return tokens;
 }
 
@@ -234,9 +234,9 @@ TEST(FontsPsScanner, SkipsToNamesAndSlashes) {
     EXPECT_STREQ(scanner.curfile().full().c_str(), source.name().c_str());
     EXPECT_TRUE(scanner.skipUntilName("usecmap")) << "the name after a slash is its own token";
     PSScanner::psToken t;
-    EXPECT_EQ(scanner.getToken(t), PSScanner::tokDoubleSlash);
+    EXPECT_EQ(scanner.getToken(t), PSScanner::kTokDoubleSlash);
     EXPECT_TRUE(scanner.skipUntilSlash()) << "\"//\" does not count";
-    EXPECT_EQ(scanner.getToken(t), PSScanner::tokName);
+    EXPECT_EQ(scanner.getToken(t), PSScanner::kTokName);
     EXPECT_TRUE(t.text.equals("Target"));
     EXPECT_FALSE(scanner.skipUntilName("usecmap"));
     EXPECT_FALSE(scanner.skipUntilSlash());

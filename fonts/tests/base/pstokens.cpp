@@ -87,24 +87,24 @@ bool nextObject(PSScanner& scanner, std::string& out, bool& closed) {
     closed = false;
     int kind = scanner.getToken(t);
     switch (kind) {
-        case PSScanner::tokEnd:
+        case PSScanner::kTokEnd:
             return false;
-        case PSScanner::tokInteger:
+        case PSScanner::kTokInteger:
             out = std::to_string(t.integer);
             return true;
-        case PSScanner::tokReal:
+        case PSScanner::kTokReal:
             out = formatReal(t.real);
             return true;
-        case PSScanner::tokString:
+        case PSScanner::kTokString:
             out = formatString(t.text);
             return true;
-        case PSScanner::tokName:
+        case PSScanner::kTokName:
             out = text(t.text);
             return true;
-        case PSScanner::tokCloseBrace:
+        case PSScanner::kTokCloseBrace:
             closed = true;
             return true;
-        case PSScanner::tokOpenBrace: {
+        case PSScanner::kTokOpenBrace: {
             std::vector<std::string> items;
             std::string item;
             bool end = false;
@@ -114,12 +114,12 @@ bool nextObject(PSScanner& scanner, std::string& out, bool& closed) {
             out += "}";
             return true;
         }
-        case PSScanner::tokSlash:
-        case PSScanner::tokDoubleSlash: {
+        case PSScanner::kTokSlash:
+        case PSScanner::kTokDoubleSlash: {
             PSScanner::psToken name;
             int next = scanner.getToken(name);
-            std::string nameText = next == PSScanner::tokEnd ? "" : text(name.text);
-            out = kind == PSScanner::tokSlash ? "/" + nameText : "--" + nameText + "--";
+            std::string nameText = next == PSScanner::kTokEnd ? "" : text(name.text);
+            out = kind == PSScanner::kTokSlash ? "/" + nameText : "--" + nameText + "--";
             return true;
         }
         default:

@@ -128,7 +128,7 @@ TEST(FontsScanner, IgnoreSetAndCaseFlags) {
         EXPECT_STREQ(out.c_str(), "cd");
         EXPECT_EQ(s.token(out), 0);
     }
-    scanner upper(scanner::toUpper);
+    scanner upper(scanner::kToUpper);
     upper.addtoken(Regexp("[A-Z]*"));
     upper.assign("abc");
     tessmer::string out;

@@ -8,7 +8,7 @@
 #include "base/regexp.h"
 #include "base/string.h"
 
-using tessmer::notfound;
+using tessmer::kNotFound;
 using tessmer::string;
 
 namespace {
@@ -88,7 +88,7 @@ TEST(FontsString, NumberFormatting) {
 
 TEST(FontsString, RangesAtAndBeyondTheEnd) {
     string s("abc");
-    EXPECT_EQ(s.find('a', 3), notfound);
+    EXPECT_EQ(s.find('a', 3), kNotFound);
     tessmer::SubString view = s(3, 5);
     EXPECT_EQ(view.start(), 3u);
     EXPECT_EQ(view.length(), 0u);
@@ -168,32 +168,32 @@ TEST(FontsString, AssignKeepsOrSharesByTheRules) {
 TEST(FontsString, SearchesForwardAndBackward) {
     string p("path/a.b");
     EXPECT_EQ(p.rfind('/'), 4u);
-    EXPECT_EQ(p.rfind('/', 4), notfound) << "the position itself is excluded";
+    EXPECT_EQ(p.rfind('/', 4), kNotFound) << "the position itself is excluded";
     EXPECT_EQ(p.rfind("/"), 4u);
-    EXPECT_EQ(p.rfind("/", 4), notfound);
+    EXPECT_EQ(p.rfind("/", 4), kNotFound);
     EXPECT_EQ(p.rfind("a"), 5u);
     EXPECT_EQ(p.rfind("a", 5), 1u);
     EXPECT_EQ(p.rfind(""), 8u);
     EXPECT_EQ(p.rfind("", 3), 3u);
-    EXPECT_EQ(p.rfind("path/a.b!"), notfound);
-    EXPECT_EQ(p.rfind(static_cast<const char*>(nullptr)), notfound);
+    EXPECT_EQ(p.rfind("path/a.b!"), kNotFound);
+    EXPECT_EQ(p.rfind(static_cast<const char*>(nullptr)), kNotFound);
     EXPECT_EQ(p.find("a"), 1u);
     EXPECT_EQ(p.find("a", 2), 5u);
-    EXPECT_EQ(p.find("a", 8), notfound);
+    EXPECT_EQ(p.find("a", 8), kNotFound);
     EXPECT_EQ(p.find('.'), 6u);
     EXPECT_EQ(p.find_first_of("/."), 4u);
     EXPECT_EQ(p.find_first_not_of("pat"), 3u);
     EXPECT_EQ(p.find_last_of("/."), 6u);
-    EXPECT_EQ(p.find_last_of("/.", 7), notfound) << "pos is the lower bound";
+    EXPECT_EQ(p.find_last_of("/.", 7), kNotFound) << "pos is the lower bound";
     EXPECT_EQ(p.find_last_not_of("b."), 5u);
-    EXPECT_EQ(p.find_first_of(nullptr), notfound);
+    EXPECT_EQ(p.find_first_of(nullptr), kNotFound);
     EXPECT_TRUE(p.contains("h/a"));
     EXPECT_FALSE(p.contains(nullptr));
 }
 
 TEST(FontsString, CaseSwitchChangesSearchesButNotCompare) {
     string hello("Hello");
-    EXPECT_EQ(hello.find("LL"), notfound);
+    EXPECT_EQ(hello.find("LL"), kNotFound);
     {
         CaseBlind blind;
         EXPECT_FALSE(string::caseSensitive());
@@ -266,7 +266,7 @@ TEST(FontsString, PatternSearches) {
     EXPECT_EQ(len, 2u);
     EXPECT_EQ(s.find(digits, &len, 4), 6u);
     EXPECT_EQ(len, 3u);
-    EXPECT_EQ(s.find(digits, 9), notfound);
+    EXPECT_EQ(s.find(digits, 9), kNotFound);
     tessmer::SubString v = s(digits, 3);
     EXPECT_EQ(v.start(), 3u);
     EXPECT_EQ(v.length(), 1u);

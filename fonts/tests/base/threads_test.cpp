@@ -36,7 +36,7 @@ TEST(FontsThreads, CopiesOfSharedRepresentationsOnManyThreads) {
                 g = f;
                 if (i == 0 && r % 100 == 0) tessmer::string::caseSensitive(r % 200 == 0);
                 unsigned at = shared.find("TEXT");
-                EXPECT_TRUE(at == 7u || at == tessmer::notfound);
+                EXPECT_TRUE(at == 7u || at == tessmer::kNotFound);
                 EXPECT_FALSE(g.isopen());
                 EXPECT_STREQ(other.c_str(), "shared");
             }

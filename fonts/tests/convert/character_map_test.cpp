@@ -165,9 +165,9 @@ TEST(FontsCharacterMap, PrcAndBig5SubtablesUseTheirOwnTables) {
     ASSERT_TRUE(b);
     EXPECT_EQ(b[0x4E2D], 12);
     EXPECT_EQ(b[0x965B], 13);
-    EXPECT_EQ(tessmer::cmapTableSource(3), tessmer::encPRC);
-    EXPECT_EQ(tessmer::cmapTableSource(4), tessmer::encBig5);
-    EXPECT_EQ(tessmer::cmapTableSource(2), tessmer::encShiftJIS);
+    EXPECT_EQ(tessmer::cmapTableSource(3), tessmer::kEncPRC);
+    EXPECT_EQ(tessmer::cmapTableSource(4), tessmer::kEncBig5);
+    EXPECT_EQ(tessmer::cmapTableSource(2), tessmer::kEncShiftJIS);
 }
 
 TEST(FontsCharacterMap, DamagedTablesGiveGlyphZeroNeverAnOverRead) {

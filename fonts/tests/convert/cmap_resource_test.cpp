@@ -33,7 +33,7 @@ std::vector<std::string> corpus() {
 std::string describe(const std::string& path, const CMap& c) {
     std::ostringstream o;
     o << "file " << path << "\nname " << c.name.c_str() << "\nusecmap "
-      << ((c.flags & CMap::seenUsecmap) ? c.usecmap.c_str() : "-") << "\n";
+      << ((c.flags & CMap::kSeenUsecmap) ? c.usecmap.c_str() : "-") << "\n";
     for (const auto& i : c.cidSystemInfo)
         o << "info " << i.registry.c_str() << " " << i.ordering.c_str() << " " << i.supplement
           << "\n";
@@ -99,8 +99,8 @@ TEST(FontsCMap, RksjHolds) {
     ASSERT_EQ(c.cidSystemInfo.size(), 1u);
     EXPECT_STREQ(c.cidSystemInfo[0].registry.c_str(), "Adobe");
     EXPECT_STREQ(c.cidSystemInfo[0].ordering.c_str(), "Japan1");
-    EXPECT_EQ(c.flags & (CMap::seenCodespace | CMap::seenCIDRange),
-              CMap::seenCodespace | CMap::seenCIDRange);
+    EXPECT_EQ(c.flags & (CMap::kSeenCodespace | CMap::kSeenCIDRange),
+              CMap::kSeenCodespace | CMap::kSeenCIDRange);
     ASSERT_EQ(c.codespace.size(), 4u);
     EXPECT_EQ(c.codespace[1].low, 0x8140u);
     EXPECT_EQ(c.codespace[1].high, 0x9FFCu);
@@ -257,7 +257,7 @@ TEST(FontsCMap, WriteThenReadGivesTheRecord) {
     c.name = "Test-H";
     c.version = "1.5";
     c.type = 1;
-    c.flags = CMap::seenUIDOffset | CMap::seenXUID | CMap::seenUsecmap;
+    c.flags = CMap::kSeenUIDOffset | CMap::kSeenXUID | CMap::kSeenUsecmap;
     c.uidOffset = 12;
     c.xuid = {1, 2, 3};
     c.wmode = 1;
@@ -280,7 +280,7 @@ TEST(FontsCMap, WriteThenReadGivesTheRecord) {
 
     CMap back;
     back.read(tessmer::filename(path.c_str()));
-    c.flags |= CMap::seenCodespace | CMap::seenCIDRange | CMap::seenCIDChar;
+    c.flags |= CMap::kSeenCodespace | CMap::kSeenCIDRange | CMap::kSeenCIDChar;
     c.encoding = -1;
     EXPECT_EQ(describe("", back), describe("", c));
     EXPECT_EQ(back.flags, c.flags);

@@ -70,14 +70,14 @@ std::string postTable(unsigned version, const std::string& body, unsigned minMem
 }
 
 std::string postTable2(const std::vector<std::string>& names) {
-    static const char* const standard[] = {".notdef", ".null", "nonmarkingreturn", "space"};
+    static const char* const kStandard[] = {".notdef", ".null", "nonmarkingreturn", "space"};
     std::string index = be16(static_cast<unsigned>(names.size()));
     std::string strings;
     unsigned extra = 0;
     for (const std::string& n : names) {
-        auto s = std::find(std::begin(standard), std::end(standard), n);
-        if (s != std::end(standard)) {
-            index += be16(static_cast<unsigned>(s - std::begin(standard)));
+        auto s = std::find(std::begin(kStandard), std::end(kStandard), n);
+        if (s != std::end(kStandard)) {
+            index += be16(static_cast<unsigned>(s - std::begin(kStandard)));
         } else {
             index += be16(258 + extra++);
             strings += static_cast<char>(n.size()) + n;

@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         tessmer::getGlyphIndexArray(font->GetTable(tessmer::tagOf("cmap")),
                                     font->GetTableSize(tessmer::tagOf("cmap")), tables()));
     // One encoding per input (each writer builds the whole glyph index array again).
-    int encoding = size % 2 == 0 ? tessmer::encUnicode : tessmer::encShiftJIS;
+    int encoding = size % 2 == 0 ? tessmer::kEncUnicode : tessmer::kEncShiftJIS;
     try {
         tessmer::TrueType2Type42(*font, encoding, tables(), sink(), false, nullptr);
     } catch (const tessmer::TT2T42Error&) {

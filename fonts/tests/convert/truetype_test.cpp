@@ -97,33 +97,33 @@ TEST(FontsTrueType, DamagedFilesGiveTheirErrors) {
     } cases[] = {
         {"the built font", font, 0},
         {"version \"true\"", with([](std::string& f) { f.replace(0, 4, "true"); }), 0},
-        {"11 bytes", font.substr(0, 11), TrueTypeFont::errNotTrueType},
+        {"11 bytes", font.substr(0, 11), TrueTypeFont::kErrNotTrueType},
         {"another version", with([](std::string& f) { f.replace(0, 4, "OTTO"); }),
-         TrueTypeFont::errNotTrueType},
+         TrueTypeFont::kErrNotTrueType},
         {"directory beyond the file", with([](std::string& f) { patch16(f, 4, 4000); }),
-         TrueTypeFont::errSize},
-        {"last table unpadded", SfntBuilder().build(false), TrueTypeFont::errSize},
-        {"bytes after the last table", SfntBuilder().build(true, "xxxx"), TrueTypeFont::errSize},
+         TrueTypeFont::kErrSize},
+        {"last table unpadded", SfntBuilder().build(false), TrueTypeFont::kErrSize},
+        {"bytes after the last table", SfntBuilder().build(true, "xxxx"), TrueTypeFont::kErrSize},
         {"an entry outside the file with the sizes adding up",
          with([&](std::string& f) { patch32(f, directoryEntry(f, "fpgm") + 8, 0x7FFFFFF0); }),
-         TrueTypeFont::errSize},
+         TrueTypeFont::kErrSize},
         {"an entry reaching past the end", with([&](std::string& f) {
              patch32(f, directoryEntry(f, "cvt ") + 8, static_cast<unsigned>(f.size() - 2));
          }),
-         TrueTypeFont::errSize},
-        {"no name table", without("name"), TrueTypeFont::errMinTables},
-        {"no loca table", without("loca"), TrueTypeFont::errMinTables},
-        {"no maxp table", without("maxp"), TrueTypeFont::errMinTables},
+         TrueTypeFont::kErrSize},
+        {"no name table", without("name"), TrueTypeFont::kErrMinTables},
+        {"no loca table", without("loca"), TrueTypeFont::kErrMinTables},
+        {"no maxp table", without("maxp"), TrueTypeFont::kErrMinTables},
         {"a head shorter than its fields", tableChanged("head", std::string(50, '\0')),
-         TrueTypeFont::errIncorrect},
+         TrueTypeFont::kErrIncorrect},
         {"indexToLocFormat 2", tableChanged("head", headTable(badFormat)),
-         TrueTypeFont::errLocFormat},
+         TrueTypeFont::kErrLocFormat},
         {"loca without a complete entry", tableChanged("loca", std::string(1, '\0')),
-         TrueTypeFont::errGlyphCount},
+         TrueTypeFont::kErrGlyphCount},
         {"loca offsets going back", tableChanged("loca", locaTable({0, 8, 4, 12}, 0)),
-         TrueTypeFont::errGlyphCount},
+         TrueTypeFont::kErrGlyphCount},
         {"a loca offset beyond glyf", tableChanged("loca", locaTable({0, 0, 4, 16}, 0)),
-         TrueTypeFont::errGlyphCount},
+         TrueTypeFont::kErrGlyphCount},
     };
     for (const Case& c : cases) EXPECT_EQ(loadError(c.bytes), c.error) << c.what;
 }
@@ -138,7 +138,7 @@ TEST(FontsTrueType, PathsThatAreNoFontFileGiveErrorOneWithoutBlocking) {
             TrueTypeFont font(path);
             ADD_FAILURE() << "loaded " << (path ? path : "null");
         } catch (int code) {
-            EXPECT_EQ(code, TrueTypeFont::errAccess) << (path ? path : "null");
+            EXPECT_EQ(code, TrueTypeFont::kErrAccess) << (path ? path : "null");
         }
     }
 }
@@ -322,7 +322,7 @@ TEST(FontsGlyphTable, PostVersionsAndTheirLimits) {
         table(postTable(0x00040000));
         ADD_FAILURE() << "unknown version accepted";
     } catch (const TrueTypeFont::TT_ERROR& e) {
-        EXPECT_EQ(e.code(), TrueTypeFont::errIncorrect);
+        EXPECT_EQ(e.code(), TrueTypeFont::kErrIncorrect);
     }
     EXPECT_THROW(tessmer::GlyphTable(nullptr, 0), int);
 }
@@ -464,7 +464,7 @@ TEST(FontsSfnts, StringsEndOnlyBetweenGlyphsAndLongTablesNeedNoLimit) {
         printed([&](FILE* out) { bigFont.dumpSfnts2(out, false); });
         ADD_FAILURE() << "70,000-byte hmtx written";
     } catch (int code) {
-        EXPECT_EQ(code, TrueTypeFont::errTableTooLong);
+        EXPECT_EQ(code, TrueTypeFont::kErrTableTooLong);
     }
     std::vector<std::string> unlimited =
         hexStrings(printed([&](FILE* out) { bigFont.dumpSfnts2(out, true); }));
@@ -507,7 +507,7 @@ TEST(FontsSfnts, AMissingTableIsErrorSix) {
         printed([&](FILE* out) { font.dumpSfnts2(out, true); });
         ADD_FAILURE() << "written without prep";
     } catch (int code) {
-        EXPECT_EQ(code, TrueTypeFont::errMissingTables);
+        EXPECT_EQ(code, TrueTypeFont::kErrMissingTables);
     }
 }
 
@@ -543,8 +543,8 @@ TEST(FontsCharStrings, NamesByPostVersion) {
 
     SfntBuilder none;
     none.remove("post");
-    TrueTypeFont noPost(writeFont(dir, "none.ttf", none.build()).c_str());
-    EXPECT_THROW(printed([&](FILE* out) { noPost.dumpCharStrings2(out); }), int);
+    TrueTypeFont kNoPost(writeFont(dir, "none.ttf", none.build()).c_str());
+    EXPECT_THROW(printed([&](FILE* out) { kNoPost.dumpCharStrings2(out); }), int);
     SfntBuilder unknown;
     unknown.table("post") = postTable(0x00040000);
     TrueTypeFont unknownPost(writeFont(dir, "unknown.ttf", unknown.build()).c_str());
@@ -552,7 +552,7 @@ TEST(FontsCharStrings, NamesByPostVersion) {
         printed([&](FILE* out) { unknownPost.dumpCharStrings2(out); });
         ADD_FAILURE() << "unknown post version written";
     } catch (const TrueTypeFont::TT_ERROR& e) {
-        EXPECT_EQ(e.code(), TrueTypeFont::errPostFormat);
+        EXPECT_EQ(e.code(), TrueTypeFont::kErrPostFormat);
     }
 }
 

@@ -61,7 +61,7 @@ std::string writeType42(const vqtest::TempDir& dir, const std::string& font,
     FILE* out = std::fopen(t42.c_str(), "w");
     EXPECT_NE(out, nullptr);
     if (out == nullptr) return t42;
-    tessmer::TrueType2Type42(f, tessmer::encUnicode, &xman, out, false, name);
+    tessmer::TrueType2Type42(f, tessmer::kEncUnicode, &xman, out, false, name);
     std::fclose(out);
     return t42;
 }

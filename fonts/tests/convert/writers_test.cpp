@@ -160,7 +160,7 @@ TEST(FontsType42, TranslationGapsAndMissingGlyphsAreNotdef) {
     std::string path = writeFont(dir, "f.ttf", SfntBuilder(30).build());
     // Shift_JIS: 0x41 is 'A' (glyph 0's name, as 'A' itself has no glyph); 0x80 has no
     // translation, so glyph 0 of U+0000; 0xB1 is U+FF71, which the font lacks.
-    Written w = type42(path, tessmer::encShiftJIS);
+    Written w = type42(path, tessmer::kEncShiftJIS);
     ASSERT_EQ(w.error, -1);
     EXPECT_NE(w.text.find("dup 66 /glyph1 put\n"), std::string::npos);
     EXPECT_NE(w.text.find("dup 65 /.notdef put\n"), std::string::npos);
@@ -196,31 +196,31 @@ TEST(FontsType42, ErrorsAndWhatIsWrittenThen) {
         int error;
         bool nothingWritten;
     } cases[] = {
-        {"no table for the encoding", type42(good, 77), TT2T42Error::noTable, true},
-        {"no manager", type42(good, 1, nullptr, false, nullptr), TT2T42Error::noTable, true},
-        {"empty manager", type42(good, 1, nullptr, false, &none), TT2T42Error::noTable, true},
+        {"no table for the encoding", type42(good, 77), TT2T42Error::kNoTable, true},
+        {"no manager", type42(good, 1, nullptr, false, nullptr), TT2T42Error::kNoTable, true},
+        {"empty manager", type42(good, 1, nullptr, false, &none), TT2T42Error::kNoTable, true},
         {"no fpgm", type42(font("fpgm.ttf", [](SfntBuilder& b) { b.remove("fpgm"); })),
-         TT2T42Error::missingTables, true},
+         TT2T42Error::kMissingTables, true},
         {"no usable cmap",
          type42(font("cmap.ttf",
                      [](SfntBuilder& b) {
                          b.table("cmap") = cmapTable({{1, 0, cmapFormat0({})}});
                      })),
-         TT2T42Error::noCmap, true},
+         TT2T42Error::kNoCmap, true},
         {"no cmap at all", type42(font("nocmap.ttf", [](SfntBuilder& b) { b.remove("cmap"); })),
-         TT2T42Error::noCmap, true},
+         TT2T42Error::kNoCmap, true},
         {"no post", type42(font("post.ttf", [](SfntBuilder& b) { b.remove("post"); })),
-         TT2T42Error::noPost, true},
+         TT2T42Error::kNoPost, true},
         {"post of an unknown version",
          type42(font("post4.ttf", [](SfntBuilder& b) { b.table("post") = postTable(0x00040000); })),
-         TT2T42Error::noPost, true},
+         TT2T42Error::kNoPost, true},
         {"unitsPerEm 0",
          type42(font("upm.ttf", [&](SfntBuilder& b) { b.table("head") = headTable(zero); })),
-         TT2T42Error::noUnits, true},
+         TT2T42Error::kNoUnits, true},
         {"a 70,000-byte hmtx",
          type42(
              font("hmtx.ttf", [](SfntBuilder& b) { b.table("hmtx") = std::string(70000, '\0'); })),
-         TT2T42Error::tooLong, false},
+         TT2T42Error::kTooLong, false},
         {"a 70,000-byte hmtx without the limit",
          type42(
              font("hmtx2.ttf", [](SfntBuilder& b) { b.table("hmtx") = std::string(70000, '\0'); }),
@@ -253,7 +253,7 @@ TEST(FontsType42, LongLocaOfTwentyThousandGlyphsNeedsNoLimit) {
     b.table("glyf") = "";
     std::string path = writeFont(dir, "f.ttf", b.build());
     ASSERT_EQ(vqtest::readFile(path).size() % 4, 0u);
-    EXPECT_EQ(type42(path).error, TT2T42Error::tooLong);
+    EXPECT_EQ(type42(path).error, TT2T42Error::kTooLong);
     EXPECT_EQ(type42(path, 1, nullptr, true).error, -1);
 }
 
@@ -310,7 +310,7 @@ TEST(FontsCIDMaps, LaterPairsWinAndCodesWithoutUnicodeGo) {
 
     // Shift_JIS codes through the generated table: 0x80 has no Unicode value and goes.
     tessmer::CMap sjis = unicodeCMap({{0x7F, 0x81, 10}, {0x82A0, 0x82A0, 20}}, {});
-    sjis.encoding = tessmer::encShiftJIS;
+    sjis.encoding = tessmer::kEncShiftJIS;
     n = tessmer::ProcessCMapFile(sjis, map, &tables());
     owned.reset(map);
     EXPECT_EQ(asVector(map, n), (std::vector<tessmer::mapping>{{0x7F, 10}, {0x3042, 20}}));
@@ -482,26 +482,27 @@ TEST(FontsCIDFont, EveryErrorWithItsText) {
         const char* text;
     } cases[] = {
         {"no hhea", cidfont(font("hhea.ttf", [](SfntBuilder& b) { b.remove("hhea"); }), usable),
-         TT2CIDError::missingTables, "TrueType font is missing some essential tables.\n"},
+         TT2CIDError::kMissingTables, "TrueType font is missing some essential tables.\n"},
         {"no cmap", cidfont(font("cmap.ttf", [](SfntBuilder& b) { b.remove("cmap"); }), usable),
-         TT2CIDError::missingTables, "TrueType font is missing some essential tables.\n"},
+         TT2CIDError::kMissingTables, "TrueType font is missing some essential tables.\n"},
         {"no prep", cidfont(font("prep.ttf", [](SfntBuilder& b) { b.remove("prep"); }), usable),
-         TT2CIDError::missingTables, "TrueType font is missing some essential tables.\n"},
+         TT2CIDError::kMissingTables, "TrueType font is missing some essential tables.\n"},
         {"empty PostScript name",
          cidfont(font("ps.ttf",
                       [](SfntBuilder& b) {
                           b.table("name") = nameTable({{3, 1, 0x409, 6, ""}});
                       }),
                  usable),
-         TT2CIDError::noPSName, "TrueType font does not have a Postscript name.\n"},
-        {"no CIDSystemInfo", cidfont(good, noInfo), TT2CIDError::badCMap, "Corrupted CMap file.\n"},
-        {"unknown encoding", cidfont(good, unknown), TT2CIDError::badCMap,
+         TT2CIDError::kNoPSName, "TrueType font does not have a Postscript name.\n"},
+        {"no CIDSystemInfo", cidfont(good, noInfo), TT2CIDError::kBadCMap,
          "Corrupted CMap file.\n"},
-        {"too many codes", cidfont(good, hugeRange), TT2CIDError::badCMap,
+        {"unknown encoding", cidfont(good, unknown), TT2CIDError::kBadCMap,
          "Corrupted CMap file.\n"},
-        {"a CID beyond 65535", cidfont(good, badCID), TT2CIDError::badCMap,
+        {"too many codes", cidfont(good, hugeRange), TT2CIDError::kBadCMap,
          "Corrupted CMap file.\n"},
-        {"codes without Unicode values", cidfont(good, unmapped), TT2CIDError::badCMap,
+        {"a CID beyond 65535", cidfont(good, badCID), TT2CIDError::kBadCMap,
+         "Corrupted CMap file.\n"},
+        {"codes without Unicode values", cidfont(good, unmapped), TT2CIDError::kBadCMap,
          "Corrupted CMap file.\n"},
         {"no usable cmap subtable",
          cidfont(font("sub.ttf",
@@ -509,21 +510,21 @@ TEST(FontsCIDFont, EveryErrorWithItsText) {
                           b.table("cmap") = cmapTable({{3, 0, cmapFormat0({})}});
                       }),
                  usable),
-         TT2CIDError::noCmap, "Could not process TrueType cmap table\n"},
+         TT2CIDError::kNoCmap, "Could not process TrueType cmap table\n"},
         {"a 70,000-byte hmtx",
          cidfont(
              font("hmtx.ttf", [](SfntBuilder& b) { b.table("hmtx") = std::string(70000, '\0'); }),
              usable),
-         TT2CIDError::tooBig, "Some of the tables in the TrueType font are too big.\n"},
+         TT2CIDError::kTooBig, "Some of the tables in the TrueType font are too big.\n"},
         {"unitsPerEm 0",
          cidfont(font("upm.ttf", [&](SfntBuilder& b) { b.table("head") = headTable(zero); }),
                  usable),
-         TT2CIDError::noUnits, "TrueType font has no units per em.\n"},
+         TT2CIDError::kNoUnits, "TrueType font has no units per em.\n"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.w.error, c.error) << c.what;
         EXPECT_NE(c.w.verbose.find(c.text), std::string::npos) << c.what << ": " << c.w.verbose;
-        if (c.error != TT2CIDError::tooBig) {
+        if (c.error != TT2CIDError::kTooBig) {
             EXPECT_EQ(c.w.text, "") << c.what;
         }
     }

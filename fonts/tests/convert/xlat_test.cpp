@@ -39,7 +39,7 @@ Body keyed(uint16_t kind, const std::vector<std::pair<uint32_t, uint16_t>>& pair
     Body b;
     b.put<uint16_t>(kind).put<uint16_t>(0).put<uint32_t>(static_cast<uint32_t>(pairs.size()));
     for (auto [key, value] : pairs) {
-        if (kind == tessmer::xlatLongKeys)
+        if (kind == tessmer::kXlatLongKeys)
             b.put<uint32_t>(key);
         else
             b.put<uint16_t>(static_cast<uint16_t>(key));
@@ -81,15 +81,15 @@ std::string swapped(const std::string& f) {
     unsigned kind = get16(body);
     swap(body, 2);
     swap(body + 2, 2);
-    if (kind == tessmer::xlatBytes256) return s;
-    if (kind == tessmer::xlatWords256 || kind == tessmer::xlatWords65536) {
-        for (size_t i = 0; i < (kind == tessmer::xlatWords256 ? 256u : 65536u); ++i)
+    if (kind == tessmer::kXlatBytes256) return s;
+    if (kind == tessmer::kXlatWords256 || kind == tessmer::kXlatWords65536) {
+        for (size_t i = 0; i < (kind == tessmer::kXlatWords256 ? 256u : 65536u); ++i)
             swap(body + 4 + 2 * i, 2);
         return s;
     }
     unsigned n = get32(body + 4);
     swap(body + 4, 4);
-    size_t key = kind == tessmer::xlatLongKeys ? 4 : 2;
+    size_t key = kind == tessmer::kXlatLongKeys ? 4 : 2;
     for (size_t i = 0; i < n; ++i) swap(body + 8 + key * i, key);
     for (size_t i = 0; i < n; ++i) swap(body + 8 + key * n + 2 * i, 2);
     return s;
@@ -128,7 +128,7 @@ TEST(FontsXlatPeer, EveryGeneratedTableAgreesWithPythonAndIconv) {
         dump << "table " << name << "\n" << std::hex << std::uppercase;
         auto tryCode = [&](unsigned c) {
             unsigned u = tessmer::xlat(t.get(), c);
-            if (u != tessmer::xlatNone) dump << c << " " << u << "\n";
+            if (u != tessmer::kXlatNone) dump << c << " " << u << "\n";
         };
         for (unsigned c = 0; c < 0x10000; ++c) tryCode(c);
         if (std::strcmp(name, "euctw") == 0)
@@ -159,9 +159,9 @@ TEST(FontsXlat, GeneratedFolderHoldsOneTableForEachPair) {
     std::set<int> sources;
     for (int i = 0; i < xman.countTables(); ++i) {
         const XlatDescRecord* r = xman.getXlatDescArray()[i];
-        EXPECT_EQ(r->target, tessmer::encUnicode);
+        EXPECT_EQ(r->target, tessmer::kEncUnicode);
         EXPECT_TRUE(sources.insert(r->source).second) << "source " << r->source << " twice";
-        unsigned kind = r->source == 1 ? 4 : r->source == tessmer::encCNS ? 2 : 3;
+        unsigned kind = r->source == 1 ? 4 : r->source == tessmer::kEncCNS ? 2 : 3;
         EXPECT_EQ(r->kind, kind) << r->source;
         for (int n = 1; n <= 4; ++n)
             EXPECT_GT(XlatManager::GetDefaultString(r, n).length(), 0u) << r->source << " " << n;
@@ -233,14 +233,14 @@ TEST(FontsXlat, LookupsOfEveryKind) {
     ASSERT_TRUE(k3);
     EXPECT_EQ(tessmer::xlat(k3.get(), 0x8140), 0x3000u);
     EXPECT_EQ(tessmer::xlat(k3.get(), 0x8141), 0x3001u);
-    EXPECT_EQ(tessmer::xlat(k3.get(), 0x8142), tessmer::xlatNone);
-    EXPECT_EQ(tessmer::xlat(k3.get(), 0x813F), tessmer::xlatNone);
+    EXPECT_EQ(tessmer::xlat(k3.get(), 0x8142), tessmer::kXlatNone);
+    EXPECT_EQ(tessmer::xlat(k3.get(), 0x813F), tessmer::kXlatNone);
     Table k2(xman.loadTable(7, 1));
     EXPECT_EQ(tessmer::xlat(k2.get(), 0x8EA2A1A1), 0x4E42u);
     EXPECT_EQ(tessmer::xlat(k2.get(), 0x41), 0x41u);
-    EXPECT_EQ(tessmer::xlat(k2.get(), 0xA2A1), tessmer::xlatNone);
+    EXPECT_EQ(tessmer::xlat(k2.get(), 0xA2A1), tessmer::kXlatNone);
     Table none(xman.loadTable(8, 1));
-    EXPECT_EQ(tessmer::xlat(none.get(), 0), tessmer::xlatNone);
+    EXPECT_EQ(tessmer::xlat(none.get(), 0), tessmer::kXlatNone);
     Table words(xman.loadTable(9, 1));
     EXPECT_EQ(tessmer::xlat(words.get(), 0x41), 0x141u);
     EXPECT_EQ(tessmer::xlat(words.get(), 0x1241), 0x141u);  // the low byte only
@@ -341,7 +341,7 @@ TEST(FontsXlat, WriterRefusesAStringTableThatCannotFit) {
     records.append(tessmer::IDRecord{2, tessmer::lstring(text.c_str())});
     tessmer::XTableWriter w{tessmer::filename((dir / "t").c_str())};
     w.writeHeader(2, 1);
-    EXPECT_THROW(w.writeStringTable(&records), tessmer::logicerror);
+    EXPECT_THROW(w.writeStringTable(&records), tessmer::LogicError);
 }
 
 }  // namespace

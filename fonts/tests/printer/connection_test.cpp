@@ -31,13 +31,13 @@ using tessmer_test::PairPrinter;
 using tessmer_test::PrinterSeams;
 using tessmer_test::readAll;
 
-const std::string initPS = "%!\n";
-const std::string setHandler =
+const std::string kInitPS = "%!\n";
+const std::string kSetHandler =
     "errordict /handleerror get /.handleerror exch def errordict /handleerror {userdict "
     "/.handleerror get exec (<-eof->) print flush} put\n";
-const std::string probe = std::string("<04> cvn {(sane!) print flush} def\n\x04 flush");
+const std::string kProbe = std::string("<04> cvn {(sane!) print flush} def\n\x04 flush");
 // The text on which the loopback printer answers with its property reply.
-const std::string askProps = "ea (###) print flush\n";
+const std::string kAskProps = "ea (###) print flush\n";
 
 void send(TCPIPPrinter& p, const std::string& text) {
     p.write(reinterpret_cast<const unsigned char*>(text.data()),
@@ -73,27 +73,27 @@ TEST_F(FontsPrinterConnection, ProbesOncePerPrinterAndKeepsTheLastOneProbed) {
         EXPECT_TRUE(first.CtrlDSupported());
         EXPECT_EQ(PrinterSeams::pauses(), std::vector<unsigned>{1});
     }
-    EXPECT_EQ(ctrlD.connection(1), initPS + probe);
-    EXPECT_EQ(ctrlD.connection(2), initPS);  // a Ctrl-D printer needs no error handler
+    EXPECT_EQ(ctrlD.connection(1), kInitPS + kProbe);
+    EXPECT_EQ(ctrlD.connection(2), kInitPS);  // a Ctrl-D printer needs no error handler
 
     {
         TCPIPPrinter again("127.0.0.1", ctrlD.port(), 1);
         EXPECT_TRUE(again.CtrlDSupported());
     }
-    EXPECT_EQ(ctrlD.connection(3), initPS);
+    EXPECT_EQ(ctrlD.connection(3), kInitPS);
     EXPECT_EQ(ctrlD.connections(), 3);
 
     {
         TCPIPPrinter other("127.0.0.2", marker.port(), 1);
         EXPECT_FALSE(other.CtrlDSupported());
     }
-    EXPECT_EQ(marker.connection(1), initPS + probe);
-    EXPECT_EQ(marker.connection(2), initPS + setHandler);
+    EXPECT_EQ(marker.connection(1), kInitPS + kProbe);
+    EXPECT_EQ(marker.connection(2), kInitPS + kSetHandler);
 
     // The cache now holds 127.0.0.2: the first printer is probed again.
     { TCPIPPrinter back("127.0.0.1", ctrlD.port(), 1); }
-    EXPECT_EQ(ctrlD.connection(4), initPS + probe);
-    EXPECT_EQ(ctrlD.connection(5), initPS);
+    EXPECT_EQ(ctrlD.connection(4), kInitPS + kProbe);
+    EXPECT_EQ(ctrlD.connection(5), kInitPS);
     EXPECT_EQ(ctrlD.connections(), 5);
 }
 
@@ -120,7 +120,7 @@ TEST_F(FontsPrinterConnection, RepliesEndAtTheirMarkOrWhenThePrinterHangsUp) {
         SCOPED_TRACE(std::string(c.mode) + " " + c.options.back());
         FakePrinter printer(c.mode, c.options);
         TCPIPPrinter p(std::string(c.mode) == "ctrl-d", "127.0.0.1", printer.port(), 1);
-        send(p, askProps);
+        send(p, kAskProps);
         EXPECT_EQ(p.peek(), 'a');
         EXPECT_EQ(p.peek(), 'a');
         EXPECT_EQ(readAll(p), c.reply);
@@ -133,7 +133,7 @@ TEST_F(FontsPrinterConnection, EpilogueIsSentOnceAndEndsWritingUntilReopened) {
     for (bool ctrlD : {true, false}) {
         SCOPED_TRACE(ctrlD ? "ctrl-d" : "marker");
         FakePrinter printer(ctrlD ? "ctrl-d" : "marker");
-        std::string prologue = initPS + (ctrlD ? "" : setHandler);
+        std::string prologue = kInitPS + (ctrlD ? "" : kSetHandler);
         std::string epilogue = ctrlD ? std::string("flush\n\x04") : "(<-eof->) print flush\n";
         {
             TCPIPPrinter p(ctrlD, "127.0.0.1", printer.port(), 1);
@@ -154,10 +154,10 @@ TEST_F(FontsPrinterConnection, EpilogueIsSentOnceAndEndsWritingUntilReopened) {
 TEST_F(FontsPrinterConnection, ReopenStartsANewReply) {
     FakePrinter printer("marker", {"--props", "first"});
     TCPIPPrinter p(false, "127.0.0.1", printer.port(), 1);
-    send(p, askProps);
+    send(p, kAskProps);
     EXPECT_EQ(readAll(p), "first<-eof->");
     p.reopen();
-    send(p, askProps);
+    send(p, kAskProps);
     EXPECT_EQ(readAll(p), "first<-eof->");
 }
 
@@ -165,7 +165,7 @@ TEST_F(FontsPrinterConnection, PrinterThatResetsOrStaysSilentGivesReadError7) {
     {
         FakePrinter resetting("marker", {"--reset"});
         TCPIPPrinter p(false, "127.0.0.1", resetting.port(), 1);
-        send(p, askProps);
+        send(p, kAskProps);
         std::string message;
         EXPECT_EQ(errorCode([&] { readAll(p); }, &message), 7);
         EXPECT_EQ(message, "error reading from the printer socket");
@@ -206,9 +206,9 @@ TEST_F(FontsPrinterConnection, AJobEndsWithThePrintersAnswerAndIsNeverCut) {
         if (c.code == 8) {
             EXPECT_EQ(message, refusal);
         }
-        EXPECT_TRUE(printer.connection(1) == initPS + job)
+        EXPECT_TRUE(printer.connection(1) == kInitPS + job)
             << "the printer received " << printer.connection(1).size() << " of "
-            << initPS.size() + job.size() << " bytes";
+            << kInitPS.size() + job.size() << " bytes";
     }
 }
 

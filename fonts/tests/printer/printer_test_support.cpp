@@ -16,7 +16,7 @@
 namespace tessmer_test {
 namespace {
 
-constexpr auto endWait = std::chrono::seconds(60);
+constexpr auto kEndWait = std::chrono::seconds(60);
 
 std::mutex pauseLock;
 std::vector<unsigned> recordedPauses;
@@ -69,7 +69,7 @@ int FakePrinter::connections() const {
 }
 
 bool FakePrinter::waitEnded(int n) const {
-    auto deadline = std::chrono::steady_clock::now() + endWait;
+    auto deadline = std::chrono::steady_clock::now() + kEndWait;
     std::string done = dir_.file("conn-" + std::to_string(n) + ".done");
     while (!vqtest::fileExists(done)) {
         if (std::chrono::steady_clock::now() > deadline) return false;

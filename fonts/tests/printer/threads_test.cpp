@@ -21,14 +21,14 @@ TEST(FontsPrinterThreads, ConnectionsOnManyThreadsEachKnowTheirPrintersConventio
     PrinterSeams::quickWaits();
     FakePrinter ctrlD("ctrl-d", {"--props", "one###"});
     FakePrinter marker("marker", {"--props", "two###"}, "127.0.0.2");
-    constexpr int threads = 8;
-    constexpr int rounds = 6;
-    std::vector<std::string> failures(threads);
+    constexpr int kThreads = 8;
+    constexpr int kRounds = 6;
+    std::vector<std::string> failures(kThreads);
     std::vector<std::thread> workers;
-    for (int t = 0; t < threads; ++t) {
+    for (int t = 0; t < kThreads; ++t) {
         workers.emplace_back([&, t] {
             try {
-                for (int r = 0; r < rounds; ++r) {
+                for (int r = 0; r < kRounds; ++r) {
                     bool first = (t + r) % 2 == 0;
                     const FakePrinter& printer = first ? ctrlD : marker;
                     TCPIPPrinter p(printer.host().c_str(), printer.port(), 3);
@@ -42,7 +42,7 @@ TEST(FontsPrinterThreads, ConnectionsOnManyThreadsEachKnowTheirPrintersConventio
         });
     }
     for (auto& w : workers) w.join();
-    for (int t = 0; t < threads; ++t) EXPECT_EQ(failures[t], "") << "thread " << t;
+    for (int t = 0; t < kThreads; ++t) EXPECT_EQ(failures[t], "") << "thread " << t;
     PrinterSeams::defaultWaits();
 }
 

@@ -17,11 +17,11 @@ class file {
     class fileerror {
       public:
         enum : int {
-            unknownmode = 1,     // "Unknown file mode"
-            systemerror = 2,     // the system's text for the error number
-            notinitialized = 3,  // "File is not initialized"
-            wrongaccess = 4,     // reading a write-only or writing a read-only file
-            nomemory = 5,        // "Not enough memory for the reader buffer"
+            kUnknownmode = 1,     // "Unknown file mode"
+            kSystemerror = 2,     // the system's text for the error number
+            kNotinitialized = 3,  // "File is not initialized"
+            kWrongaccess = 4,     // reading a write-only or writing a read-only file
+            kNomemory = 5,        // "Not enough memory for the reader buffer"
         };
         fileerror(int code, const string& message) : code_(code), message_(message) {}
         int code() const { return code_; }

@@ -33,7 +33,7 @@ class list : public collection {
     unsigned count() const override { return count_; }
 
     T& current() const {
-        if (cursor_ == nullptr) throw logicerror("cptr != 0");
+        if (cursor_ == nullptr) throw LogicError("cptr != 0");
         return *cursor_->value;
     }
 
@@ -75,7 +75,7 @@ class list : public collection {
             n = next;
         }
         first_ = last_ = cursor_ = nullptr;
-        if (count_ != 0) throw logicerror("aCount == 0");
+        if (count_ != 0) throw LogicError("aCount == 0");
     }
 
   private:

@@ -25,19 +25,19 @@ class lstring {
     lstring();
     lstring(const lstring& s);
     explicit lstring(const string& s);
-    lstring(const char* s, unsigned pos = 0, unsigned n = rest);  // NOLINT: from C texts
+    lstring(const char* s, unsigned pos = 0, unsigned n = kRest);  // NOLINT: from C texts
     // Exactly n bytes of p, whatever they are.
     lstring(unsigned n, const char* p);
     virtual ~lstring();
 
     lstring& operator=(const lstring& s) { return assign(s); }
-    lstring& assign(const lstring& s, unsigned pos = 0, unsigned n = rest);
-    lstring& assign(const char* s, unsigned pos = 0, unsigned n = rest);
+    lstring& assign(const lstring& s, unsigned pos = 0, unsigned n = kRest);
+    lstring& assign(const char* s, unsigned pos = 0, unsigned n = kRest);
     lstring& assign(unsigned n, const unsigned char* p);
 
     // Three-way comparison of this whole text with the range of s: the first differing byte
     // decides by its signed difference; on a common prefix the longer side is greater.
-    int compare(const lstring& s, unsigned pos = 0, unsigned n = rest) const;
+    int compare(const lstring& s, unsigned pos = 0, unsigned n = kRest) const;
 
     unsigned char& operator[](unsigned i);
     unsigned char operator[](unsigned i) const;

@@ -10,8 +10,8 @@ namespace tessmer {
 
 // Positions and counts are unsigned 32-bit; this value is "the rest of the text" as a count and
 // "not found" as a search result.
-constexpr unsigned rest = 0xFFFFFFFFu;
-constexpr unsigned notfound = 0xFFFFFFFFu;
+constexpr unsigned kRest = 0xFFFFFFFFu;
+constexpr unsigned kNotFound = 0xFFFFFFFFu;
 
 class TObject {
   public:
@@ -32,9 +32,9 @@ class hashable : public TObject {
 // A broken internal condition or a caller's misuse (for example current() on an empty list). The
 // library lives inside a Java VM, so these are thrown rather than ending the process; the text
 // names the condition that failed.
-class logicerror : public std::logic_error {
+class LogicError : public std::logic_error {
   public:
-    explicit logicerror(const char* condition) : std::logic_error(condition) {}
+    explicit LogicError(const char* condition) : std::logic_error(condition) {}
 };
 
 }  // namespace tessmer

@@ -16,21 +16,21 @@ class PSScanner {
   public:
     // Token kinds, the results of getToken.
     enum : int {
-        tokEnd = 1,          // end of input
-        tokInteger = 2,      // integer value and text
-        tokReal = 3,         // real value and text
-        tokString = 4,       // text = the string's bytes (literal or hexadecimal)
-        tokName = 5,         // text; also "[", "]", "<<" and ">>"
-        tokOpenBrace = 6,    // "{"
-        tokCloseBrace = 7,   // "}"
-        tokSlash = 8,        // "/": the name follows as the next token
-        tokDoubleSlash = 9,  // "//": the name follows as the next token
+        kTokEnd = 1,          // end of input
+        kTokInteger = 2,      // integer value and text
+        kTokReal = 3,         // real value and text
+        kTokString = 4,       // text = the string's bytes (literal or hexadecimal)
+        kTokName = 5,         // text; also "[", "]", "<<" and ">>"
+        kTokOpenBrace = 6,    // "{"
+        kTokCloseBrace = 7,   // "}"
+        kTokSlash = 8,        // "/": the name follows as the next token
+        kTokDoubleSlash = 9,  // "//": the name follows as the next token
     };
 
-    static constexpr unsigned readBufferSize = 4096;
-    static constexpr unsigned maxTokenLength = 65535;
+    static constexpr unsigned kReadBufferSize = 4096;
+    static constexpr unsigned kMaxTokenLength = 65535;
     // Error messages quote at most this many bytes of a string or token.
-    static constexpr unsigned quotedLength = 128;
+    static constexpr unsigned kQuotedLength = 128;
 
     // A token's fields; the kind says which are valid, the others keep what they held.
     struct psToken {
@@ -42,13 +42,13 @@ class PSScanner {
     class scanerror {
       public:
         enum : int {
-            internal = 0,        // the number scanner ended in its initial state
-            fileerr = 1,         // (nothing raises it)
-            memory = 2,          // a scanner buffer could not be made
-            notimplemented = 3,  // an ASCII85 string
-            nosource = 4,        // no file to read
-            syntax = 5,
-            limit = 6,  // a token too long, or a number out of range
+            kInternal = 0,        // the number scanner ended in its initial state
+            kFileerr = 1,         // (nothing raises it)
+            kMemory = 2,          // a scanner buffer could not be made
+            kNotimplemented = 3,  // an ASCII85 string
+            kNosource = 4,        // no file to read
+            kSyntax = 5,
+            kLimit = 6,  // a token too long, or a number out of range
         };
         scanerror(int code, const string& message, int line)
             : code_(code), message_(message), line_(line) {}
@@ -95,7 +95,9 @@ class PSScanner {
     [[noreturn]] void failQuoting(int code) const;
     int literalString(psToken& t);
     int hexString(psToken& t);
+    struct NumberScan;
     int nameOrNumber(psToken& t, unsigned char first);
+    int numberToken(psToken& t, NumberScan& scan);
 
     std::unique_ptr<file> source_;
     std::unique_ptr<filename> name_;

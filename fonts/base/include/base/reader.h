@@ -13,7 +13,7 @@ namespace tessmer {
 
 class reader {
   public:
-    static constexpr unsigned bufferSize = 65536;
+    static constexpr unsigned kBufferSize = 65536;
 
     // Every constructor makes the buffer; fileerror 5 when it cannot.
     reader();

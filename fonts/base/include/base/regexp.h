@@ -15,7 +15,7 @@ class Regexp {
   public:
     class regexperror {
       public:
-        enum : int { invalid = 1 };
+        enum : int { kInvalid = 1 };
         // Code 1 quotes the pattern: "invalid regular expression: '<pattern>'".
         regexperror(int code, const char* pattern);
         int code() const { return code_; }

@@ -15,12 +15,12 @@ class scanner {
   public:
     // Flags.
     enum : unsigned short {
-        skipIgnored = 0x1,  // skip characters of the ignore set before each token
-        toUpper = 0x2,      // convert the assigned text to upper case
-        toLower = 0x4,      // convert the assigned text to lower case
+        kSkipIgnored = 0x1,  // skip characters of the ignore set before each token
+        kToUpper = 0x2,      // convert the assigned text to upper case
+        kToLower = 0x4,      // convert the assigned text to lower case
     };
     // token() results besides a pattern number.
-    enum : int { endOfText = 0, noMatch = -1 };
+    enum : int { kEndOfText = 0, kNoMatch = -1 };
 
     explicit scanner(unsigned short flags = 0);
     scanner(const scanner&) = delete;
@@ -34,7 +34,7 @@ class scanner {
     void assign(const char* text);
 
     // The number of the first pattern whose match begins exactly at the position, with the
-    // matched text in out; endOfText at the end (out unchanged), noMatch when no pattern matches
+    // matched text in out; kEndOfText at the end (out unchanged), kNoMatch when no pattern matches
     // there (out empty, position unchanged).
     int token(string& out);
     // Moves behind (skippast) or to the start of (skipto) the next match of pattern n.

@@ -56,9 +56,9 @@ class string : public hashable {
     // Construction. A null text is the empty text; the counted forms take raw bytes, turning each
     // NUL among them into 0x02 so that the text keeps the given length.
     string(const char* s = nullptr);  // NOLINT: strings are made from C texts implicitly
-    string(const char* s, unsigned pos, unsigned n = rest);
+    string(const char* s, unsigned pos, unsigned n = kRest);
     string(const string& s);
-    string(const string& s, unsigned pos, unsigned n = rest);
+    string(const string& s, unsigned pos, unsigned n = kRest);
     string(char c, unsigned n);
     string(const SubString& sub);  // NOLINT: a view converts to the text it shows
     string(unsigned n, const char* bytes);
@@ -70,22 +70,22 @@ class string : public hashable {
 
     string& operator=(const string& s) { return assign(s); }
     string& operator=(const char* s) { return assign(s); }
-    string& assign(const string& s, unsigned pos = 0, unsigned n = rest);
-    string& assign(const char* s, unsigned pos = 0, unsigned n = rest);
+    string& assign(const string& s, unsigned pos = 0, unsigned n = kRest);
+    string& assign(const char* s, unsigned pos = 0, unsigned n = kRest);
     string& assign(unsigned n, const char* bytes);
     string& assign(unsigned n, const unsigned char* bytes);
-    string substr(unsigned pos, unsigned n = rest) const { return string(*this, pos, n); }
+    string substr(unsigned pos, unsigned n = kRest) const { return string(*this, pos, n); }
 
     // Editing builds a new text and installs it; a shared representation is never changed.
-    string& append(const string& s, unsigned pos = 0, unsigned n = rest);
-    string& append(const char* s, unsigned pos = 0, unsigned n = rest);
+    string& append(const string& s, unsigned pos = 0, unsigned n = kRest);
+    string& append(const char* s, unsigned pos = 0, unsigned n = kRest);
     string& append(char c);
-    string& prepend(const string& s, unsigned pos = 0, unsigned n = rest);
-    string& prepend(const char* s, unsigned pos = 0, unsigned n = rest);
-    string& insert(unsigned at, const string& s, unsigned pos = 0, unsigned n = rest);
-    string& remove(unsigned pos, unsigned n = rest);
+    string& prepend(const string& s, unsigned pos = 0, unsigned n = kRest);
+    string& prepend(const char* s, unsigned pos = 0, unsigned n = kRest);
+    string& insert(unsigned at, const string& s, unsigned pos = 0, unsigned n = kRest);
+    string& remove(unsigned pos, unsigned n = kRest);
     string& replace(unsigned pos, unsigned len, const string& s, unsigned spos = 0,
-                    unsigned slen = rest);
+                    unsigned slen = kRest);
     string& upcase();
     string& lowcase();
 
@@ -95,15 +95,15 @@ class string : public hashable {
     // The reference points into the shared representation; the library only reads through it.
     char& operator[](unsigned i);
     char operator[](unsigned i) const;
-    SubString operator()(unsigned pos, unsigned n = rest);
+    SubString operator()(unsigned pos, unsigned n = kRest);
     SubString operator()(const Regexp& re, unsigned pos = 0);
 
     // Searches give notfound when nothing is found. The text searches, the character searches and
     // rfind follow the process-wide case switch (caseSensitive).
     unsigned find(const char* p, unsigned pos = 0) const;
-    unsigned rfind(const char* p, unsigned pos = rest) const;
+    unsigned rfind(const char* p, unsigned pos = kRest) const;
     unsigned find(char c, unsigned pos = 0) const;
-    unsigned rfind(char c, unsigned pos = rest) const;
+    unsigned rfind(char c, unsigned pos = kRest) const;
     bool contains(const char* p) const;
     unsigned find(const Regexp& re, unsigned* len, unsigned pos) const;
     unsigned find(const Regexp& re, unsigned pos = 0) const;
@@ -121,7 +121,7 @@ class string : public hashable {
     // Always case-sensitive: 0 for the same object, otherwise -1, 0 or 1 as strcmp orders.
     virtual int compare(const string& s) const;
     // This text against the range of s, byte by byte as signed chars.
-    int compare(const string& s, unsigned pos, unsigned n = rest) const;
+    int compare(const string& s, unsigned pos, unsigned n = kRest) const;
     uint32_t crc32() const;
     uint32_t hash() const override { return crc32(); }
 

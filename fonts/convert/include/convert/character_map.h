@@ -13,12 +13,12 @@ class XlatManager;
 // Platform 3 encoding numbers of `cmap` subtables (3 is PRC and 4 Big5 here, the other way round
 // from the translation tables' numbering).
 enum : int {
-    cmapUnicode = 1,
-    cmapShiftJIS = 2,
-    cmapPRC = 3,
-    cmapBig5 = 4,
-    cmapWansung = 5,
-    cmapJohab = 6,
+    kCmapUnicode = 1,
+    kCmapShiftJIS = 2,
+    kCmapPRC = 3,
+    kCmapBig5 = 4,
+    kCmapWansung = 5,
+    kCmapJohab = 6,
 };
 
 // The translation table source for a `cmap` encoding number.

@@ -20,13 +20,13 @@ struct mapping {
 class TT2CIDError {
   public:
     enum : int {
-        missingTables = 1,  // no `head` or `cmap`, or one of the nine `sfnts` tables
-        noPSName = 2,
-        badCMap = 3,    // no code-to-CID pair, no CIDSystemInfo, too many codes, a bad CID
-        noMapping = 4,  // the inverted map is empty
-        noCmap = 5,     // no usable `cmap` subtable
-        tooBig = 6,     // a table other than `glyf` of 65535 bytes or more
-        noUnits = 7,    // unitsPerEm is 0
+        kMissingTables = 1,  // no `head` or `cmap`, or one of the nine `sfnts` tables
+        kNoPSName = 2,
+        kBadCMap = 3,    // no code-to-CID pair, no CIDSystemInfo, too many codes, a bad CID
+        kNoMapping = 4,  // the inverted map is empty
+        kNoCmap = 5,     // no usable `cmap` subtable
+        kTooBig = 6,     // a table other than `glyf` of 65535 bytes or more
+        kNoUnits = 7,    // unitsPerEm is 0
     };
     explicit TT2CIDError(int code) : code_(code) {}
     int code() const { return code_; }

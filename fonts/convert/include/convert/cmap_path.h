@@ -26,9 +26,15 @@ class SystemCMapPath {
     std::vector<string> names_;
 };
 
-// The CMap name of one file; int 1 when it is not a regular file, 2 when it does not start with
-// the CMap header, 3 when "/CMapName" is not within its first 8192 bytes, 4 when no name follows
-// there. File errors pass through.
+// Why a file gives no CMap name, thrown by GetCMapName as an int.
+enum CMapNameError : int {
+    kCMapNotRegular = 1,  // not a regular file
+    kCMapNoHeader = 2,    // it does not start with the CMap header
+    kCMapNoKey = 3,       // "/CMapName" is not within its first 8192 bytes
+    kCMapNoName = 4,      // no name follows it there
+};
+
+// The CMap name of one file; a CMapNameError when there is none. File errors pass through.
 string GetCMapName(const filename& file);
 
 }  // namespace tessmer

@@ -13,6 +13,10 @@
 
 namespace tessmer {
 
+// The encoding of a CMap whose codes no translation table takes to Unicode (the others are the
+// translation tables' encoding identifiers, kEncUnicode and the rest).
+constexpr int kNoCMapEncoding = -1;
+
 struct CIDSystemInfoRecord {
     string registry;
     string ordering;
@@ -37,12 +41,12 @@ class CMapError {
 class CMap {
   public:
     enum : unsigned {
-        seenUIDOffset = 1,
-        seenXUID = 2,
-        seenUsecmap = 4,
-        seenCodespace = 8,
-        seenCIDChar = 16,
-        seenCIDRange = 32,
+        kSeenUIDOffset = 1,
+        kSeenXUID = 2,
+        kSeenUsecmap = 4,
+        kSeenCodespace = 8,
+        kSeenCIDChar = 16,
+        kSeenCIDRange = 32,
     };
     struct CodeRange {
         unsigned low;
@@ -67,7 +71,7 @@ class CMap {
     void free();
 
     unsigned flags = 0;
-    int encoding = -1;
+    int encoding = kNoCMapEncoding;
     std::vector<CIDSystemInfoRecord> cidSystemInfo;
     string name;
     string version;
@@ -82,7 +86,8 @@ class CMap {
     std::vector<CIDChar> cidChars;
 };
 
-// The encoding of a CMap's codes from its name alone (the record is not consulted); -1 for none.
+// The encoding of a CMap's codes from its name alone (the record is not consulted);
+// kNoCMapEncoding for none.
 int getEncoding(const CIDSystemInfoRecord& info, const string& cmapName);
 
 // "<" + two lowercase hex digits per byte of value from its highest non-zero byte (at least one)

@@ -16,7 +16,8 @@ class NamingTable2 {
     NamingTable2& operator=(const NamingTable2&) = delete;
     ~NamingTable2() { reset(); }
 
-    // Reads the names of a loaded font; int 4 when it has no `name` table.
+    // Reads the names of a loaded font; TrueTypeFont::kErrIncorrect (an int) when it has no `name`
+    // table.
     void assign(const TrueTypeFont& font);
     void reset();
     void dump(FILE* out) const;

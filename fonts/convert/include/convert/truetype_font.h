@@ -47,18 +47,18 @@ class TrueTypeFont {
   public:
     // Reader error codes.
     enum : int {
-        errAccess = 1,
-        errMemory = 2,
-        errLoad = 3,
-        errIncorrect = 4,
-        errSize = 5,
-        errMissingTables = 6,
-        errMinTables = 7,
-        errPostFormat = 8,
-        errGlyphCount = 9,
-        errLocFormat = 10,
-        errNotTrueType = 12,
-        errTableTooLong = 13,
+        kErrAccess = 1,
+        kErrMemory = 2,
+        kErrLoad = 3,
+        kErrIncorrect = 4,
+        kErrSize = 5,
+        kErrMissingTables = 6,
+        kErrMinTables = 7,
+        kErrPostFormat = 8,
+        kErrGlyphCount = 9,
+        kErrLocFormat = 10,
+        kErrNotTrueType = 12,
+        kErrTableTooLong = 13,
     };
 
     // Raised by the `post` readers.
@@ -90,9 +90,10 @@ class TrueTypeFont {
     bool checkMinTables() const;
     bool checkT42Tables() const;
 
-    // The `sfnts` array of the nine tables (int 6 when one is missing; int 13 for a table other
-    // than `glyf` of 65535 bytes or more unless noLimit) and the `CharStrings` dictionary (int 4
-    // without a `post` table, TT_ERROR 8 for a `post` version it does not know).
+    // The `sfnts` array of the nine tables (kErrMissingTables when one is missing; kErrTableTooLong
+    // for a table other than `glyf` of 65535 bytes or more unless noLimit) and the `CharStrings`
+    // dictionary (kErrIncorrect without a `post` table, TT_ERROR kErrPostFormat for a `post`
+    // version it does not know); the codes are thrown as a plain int.
     void dumpSfnts2(FILE* out, bool noLimit) const;
     void dumpCharStrings2(FILE* out) const;
 

@@ -15,12 +15,12 @@ namespace tessmer {
 class TT2T42Error {
   public:
     enum : int {
-        noTable = 0,        // no translation table from the encoding to Unicode
-        missingTables = 1,  // one of the tables the font needs is missing
-        noCmap = 2,         // no usable `cmap` subtable, or the table it needs is missing
-        tooLong = 3,        // a table other than `glyf` of 65535 bytes or more
-        noPost = 4,         // no `post` table, or one of a version not known
-        noUnits = 5,        // unitsPerEm is 0
+        kNoTable = 0,        // no translation table from the encoding to Unicode
+        kMissingTables = 1,  // one of the tables the font needs is missing
+        kNoCmap = 2,         // no usable `cmap` subtable, or the table it needs is missing
+        kTooLong = 3,        // a table other than `glyf` of 65535 bytes or more
+        kNoPost = 4,         // no `post` table, or one of a version not known
+        kNoUnits = 5,        // unitsPerEm is 0
     };
     explicit TT2T42Error(int code) : code_(code) {}
     int code() const { return code_; }

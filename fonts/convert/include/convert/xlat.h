@@ -15,25 +15,25 @@ namespace tessmer {
 
 // Encoding identifiers of the tables.
 enum : int {
-    encUnicode = 1,
-    encShiftJIS = 2,
-    encBig5 = 3,
-    encPRC = 4,
-    encWansung = 5,
-    encJohab = 6,
-    encCNS = 7,
-    enc7bitPRC = 8,
-    encCNSPlane1 = 9,
-    encGBK = 10,
+    kEncUnicode = 1,
+    kEncShiftJIS = 2,
+    kEncBig5 = 3,
+    kEncPRC = 4,
+    kEncWansung = 5,
+    kEncJohab = 6,
+    kEncCNS = 7,
+    kEnc7bitPRC = 8,
+    kEncCNSPlane1 = 9,
+    kEncGBK = 10,
 };
 
 // Table kinds (the first field of a table body).
 enum : uint16_t {
-    xlatBytes256 = 0,    // 256 one-byte values
-    xlatWords65536 = 1,  // 65,536 u16 values
-    xlatLongKeys = 2,    // n u32 keys, then n u16 values
-    xlatShortKeys = 3,   // n u16 keys, then n u16 values
-    xlatWords256 = 4,    // 256 u16 values
+    kXlatBytes256 = 0,    // 256 one-byte values
+    kXlatWords65536 = 1,  // 65,536 u16 values
+    kXlatLongKeys = 2,    // n u32 keys, then n u16 values
+    kXlatShortKeys = 3,   // n u16 keys, then n u16 values
+    kXlatWords256 = 4,    // 256 u16 values
 };
 
 // A table's string records keep their two 16-bit identifiers in IDRecord's one 32-bit field.
@@ -110,7 +110,7 @@ unsigned xlat4(const unsigned char* table, unsigned code);
 
 bool isCPUBigEndian();
 
-constexpr unsigned xlatNone = 0xFFFFFFFFu;
+constexpr unsigned kXlatNone = 0xFFFFFFFFu;
 
 }  // namespace tessmer
 

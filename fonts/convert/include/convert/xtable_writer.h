@@ -20,7 +20,7 @@ class XTableWriter {
     void close();
     void writeHeader(unsigned short source, unsigned short target);
     // At most 65535 records, and their texts padded to 4 bytes within 65535 - 8 - 8n bytes; more
-    // raises logicerror.
+    // raises LogicError.
     void writeStringTable(const list<IDRecord>* records);
     void writeTable(const unsigned char* body, unsigned size);
 

@@ -20,7 +20,7 @@ namespace tessmer {
 // 8 (kJobRefused) the printer's own "%%[ Error: ... ]%%" text.
 class TCPIPPrinter : public RWDataStream {
   public:
-    static constexpr unsigned receiveSize = 1000;
+    static constexpr unsigned kReceiveSize = 1000;
     static constexpr int kJobRefused = 8;
 
     // Connects and takes the Ctrl-D flag from the one-printer cache, or probes the printer.
@@ -104,7 +104,7 @@ class TCPIPPrinter : public RWDataStream {
     bool endRead_ = false;
     std::unique_ptr<unsigned char[]> receive_;
     unsigned readPos_ = 0;
-    unsigned receiveSize_ = receiveSize;
+    unsigned receiveSize_ = kReceiveSize;
     unsigned received_ = 0;
     unsigned carry_ = 0;
 };

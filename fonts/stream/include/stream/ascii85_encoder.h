@@ -10,7 +10,7 @@
 
 namespace tessmer {
 
-constexpr unsigned ascii85LineLength = 64;
+constexpr unsigned kAscii85LineLength = 64;
 
 // The characters of one group of n bytes (1 to 4, first byte highest) into out; their count.
 // Four zero bytes are "z"; a short group gives one digit more than it has bytes (it is never
@@ -54,7 +54,7 @@ class Ascii85Block {
         unsigned n = ascii85Group(group_, held_, chars);
         for (unsigned i = 0; i < n; ++i) {
             put(chars[i]);
-            if (++column_ == ascii85LineLength) {
+            if (++column_ == kAscii85LineLength) {
                 put('\n');
                 column_ = 0;
             }
@@ -70,7 +70,7 @@ class Ascii85Block {
 
 class Ascii85Encoder : public RODataStream {
   public:
-    static constexpr unsigned lineLength = ascii85LineLength;
+    static constexpr unsigned kLineLength = kAscii85LineLength;
 
     // The source is not owned and must outlive the encoder.
     explicit Ascii85Encoder(RODataStream* source) : source_(source) {}
@@ -81,11 +81,11 @@ class Ascii85Encoder : public RODataStream {
 
   private:
     enum State : unsigned {
-        needGroup = 0,
-        inGroup = 1,
-        lineFeed = 2,
-        inTrailer = 3,
-        finished = 4,
+        kNeedGroup = 0,
+        kInGroup = 1,
+        kLineFeed = 2,
+        kInTrailer = 3,
+        kFinished = 4,
     };
 
     void readGroup();
@@ -95,7 +95,7 @@ class Ascii85Encoder : public RODataStream {
     char out_[5] = {};
     unsigned cur_ = 0;
     unsigned count_ = 0;
-    unsigned state_ = needGroup;
+    unsigned state_ = kNeedGroup;
     unsigned column_ = 0;
 };
 

@@ -24,18 +24,18 @@ class BinaryToAscii : public RODataStream {
 
   private:
     enum State : int {
-        atStart = 0,
-        inText = 1,
-        highDigit = 2,
-        lowDigit = 3,
-        atEnd = 4,
-        lineFeed = 5,
+        kAtStart = 0,
+        kInText = 1,
+        kHighDigit = 2,
+        kLowDigit = 3,
+        kAtEnd = 4,
+        kLineFeed = 5,
     };
 
     int sourceByte();
 
     RODataStream* source_;
-    int state_ = atStart;
+    int state_ = kAtStart;
     unsigned char current_ = 0;
     unsigned left_ = 0;
     unsigned column_ = 0;

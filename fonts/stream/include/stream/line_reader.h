@@ -12,7 +12,7 @@ namespace tessmer {
 
 class LineReader {
   public:
-    static constexpr unsigned bufferSize = 4096;
+    static constexpr unsigned kBufferSize = 4096;
 
     // Reads the first block at once. The file is not owned; it reads at its own read position.
     explicit LineReader(file& f);
