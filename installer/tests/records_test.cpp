@@ -181,6 +181,14 @@ class InstallerRecords : public ::testing::Test {
         }
     }
 
+    // Records an installation of base and admin (with its part admcore) in the root.
+    void recordBaseAndAdmin() {
+        std::unique_ptr<Installer> first = start({}, answers());
+        first->serverRoot = root_.c_str();
+        choose(*first, {"base", "admin", "admcore"});
+        first->updateFarrowendInfo();
+    }
+
     vqtest::TempDir t_{"installer-records"};
     std::string root_ = t_ / "root";
 };
@@ -250,12 +258,7 @@ TEST_F(InstallerRecords, SuiteAndModuleFilesMergeOverWhatIsInstalled) {
 // A patch applies to the installed part it names at the version it names; a patch whose part is
 // not installed does not.
 TEST_F(InstallerRecords, PatchCheckNamesWhyAPatchApplies) {
-    {
-        std::unique_ptr<Installer> first = start({}, answers());
-        first->serverRoot = root_.c_str();
-        choose(*first, {"base", "admin", "admcore"});
-        first->updateFarrowendInfo();
-    }
+    recordBaseAndAdmin();
     std::unique_ptr<Installer> in = start({}, answers());
     ASSERT_EQ(in->getInstalledProducts(VqString(root_.c_str())), 0);
     Product* fix = in->newComponents->getComponent("admfix");
@@ -267,12 +270,7 @@ TEST_F(InstallerRecords, PatchCheckNamesWhyAPatchApplies) {
 }
 
 TEST_F(InstallerRecords, PatchOfAnInstalledPartIsRecorded) {
-    {
-        std::unique_ptr<Installer> first = start({}, answers());
-        first->serverRoot = root_.c_str();
-        choose(*first, {"base", "admin", "admcore"});
-        first->updateFarrowendInfo();
-    }
+    recordBaseAndAdmin();
     std::unique_ptr<Installer> in = start({}, answers());
     ASSERT_EQ(in->getInstalledProducts(VqString(root_.c_str())), 0);
     // Only the two patches of admin this time.

@@ -301,19 +301,43 @@ TEST(FontsPrinterMatch, MatchStringFindsTheMarkerOrTheStartOfItAtTheEnd) {
     }
 }
 
-// Each packet of a sequenced socket pair is exactly one read of the connection.
-std::string deliver(bool ctrlD, const std::vector<std::string>& blocks) {
+// A sequenced socket pair whose far end has sent the blocks, one packet each, and shut down for
+// writing: each packet is exactly one read at the near end. On failure both ends are -1 and
+// failure says why.
+struct SentBlocks {
+    int nearEnd = -1;
+    int farEnd = -1;
+    std::string failure;
+};
+
+SentBlocks sendBlocks(const std::vector<std::string>& blocks) {
+    SentBlocks sent;
     int sv[2];
-    if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, sv) != 0) return "no socket pair";
+    if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, sv) != 0) {
+        sent.failure = "no socket pair";
+        return sent;
+    }
     for (const std::string& b : blocks) {
-        if (::send(sv[1], b.data(), b.size(), 0) != static_cast<ssize_t>(b.size()))
-            return "short send";
+        if (::send(sv[1], b.data(), b.size(), 0) != static_cast<ssize_t>(b.size())) {
+            close(sv[0]);
+            close(sv[1]);
+            sent.failure = "short send";
+            return sent;
+        }
     }
     shutdown(sv[1], SHUT_WR);
-    PairPrinter p(ctrlD, sv[0]);
+    sent.nearEnd = sv[0];
+    sent.farEnd = sv[1];
+    return sent;
+}
+
+std::string deliver(bool ctrlD, const std::vector<std::string>& blocks) {
+    SentBlocks sent = sendBlocks(blocks);
+    if (sent.nearEnd < 0) return sent.failure;
+    PairPrinter p(ctrlD, sent.nearEnd);
     std::string out = readAll(p);
     if (p.read() != -1) out += "(read after the end)";
-    close(sv[1]);
+    close(sent.farEnd);
     return out;
 }
 
@@ -379,18 +403,13 @@ TEST(FontsPrinterBlocks, AnyCutOfTheReplyEndsWhereTheMarkerCompletes) {
 // sequenced socket pair), after the reply reader took readFirst bytes: "8 " and the error text,
 // "ended" for an answer without an error, or another error's code.
 std::string answerOf(const std::vector<std::string>& blocks, int readFirst = 0) {
-    int sv[2];
-    if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, sv) != 0) return "no socket pair";
-    for (const std::string& b : blocks) {
-        if (::send(sv[1], b.data(), b.size(), 0) != static_cast<ssize_t>(b.size()))
-            return "short send";
-    }
-    shutdown(sv[1], SHUT_WR);
-    PairPrinter p(false, sv[0]);
+    SentBlocks sent = sendBlocks(blocks);
+    if (sent.nearEnd < 0) return sent.failure;
+    PairPrinter p(false, sent.nearEnd);
     for (int i = 0; i < readFirst; ++i) p.read();
     std::string message;
     int code = errorCode([&] { p.endJob(); }, &message);
-    close(sv[1]);
+    close(sent.farEnd);
     if (code == 0) return "ended";
     return std::to_string(code) + (code == 8 ? " " + message : "");
 }
