@@ -176,9 +176,12 @@ TEST_F(DgaServerFiles, LockWordsMustEndInsideTheirPage) {
         unsigned long within;
         bool taken;
     } offsets[] = {
-        {0, true},     {4092, true},  // the first and the last word of the page
-        {4094, false},                // the word's last two bytes would lie in the next page
-        {4093, false}, {4095, false}, {2, false},  // inside the page, but not on a word
+        {0, true},      // the page's first word
+        {4092, true},   // and its last
+        {4094, false},  // the word's last two bytes would lie in the next page
+        {4093, false},  // its last byte
+        {4095, false},  // its last three
+        {2, false},     // inside the page, but not on a word
     };
     for (const Offset& o : offsets) {
         SCOPED_TRACE(o.within);
