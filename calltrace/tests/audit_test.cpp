@@ -162,6 +162,20 @@ TEST_F(CalltraceAudit, NestedCallsAreWrittenInnermostFirst) {
               "ssh_buffer_len(buffer = 0x1) = 0x5\n");
 }
 
+// The tracer keeps the names of 64 open calls per thread: the calls nested deeper lose their
+// opener, and every call outside them keeps its own name.
+TEST_F(CalltraceAudit, CallsNestedBeyondTheKeptDepthLoseOnlyTheirOwnOpener) {
+    const vqtest::CommandResult run =
+        traced("WENDROP_TRACE=ssh_buffer_len", "deep", VQ_PROGRAM_PESSARK_THREADS);
+    EXPECT_EQ(run.status, 0);
+    std::ostringstream expected;
+    for (int buffer = 1; buffer <= 66; ++buffer) {
+        expected << (buffer > 2 ? "ssh_buffer_len(" : "") << "buffer = 0x" << std::hex << buffer
+                 << ") = 0x0\n";
+    }
+    EXPECT_EQ(vqtest::readFile(trace_), expected.str());
+}
+
 // Each child makes one traced call at once, while the parent's other threads may hold the
 // tracer's locks; a child that hangs is left to the test's time-out.
 TEST_F(CalltraceAudit, ChildrenForkedWhileOtherThreadsTraceMakeTheirCalls) {

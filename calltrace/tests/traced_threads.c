@@ -1,6 +1,7 @@
 /* A program that calls libpessark from several threads, from inside its own traced calls and
  * around fork, for the tests that run it under the tracer. Its only argument names the run:
- * "threads", "nested" or "fork" (see each run below); it exits with 0 once the run finished. */
+ * "threads", "nested", "deep" or "fork" (see each run below); it exits with 0 once the run
+ * finished. */
 #include <pthread.h>
 #include <sched.h>
 #include <stdatomic.h>
@@ -61,6 +62,19 @@ static int run_nested(void) {
     return ssh_buffer_len((SshBuffer)1) == 5 ? 0 : 1;
 }
 
+/* ssh_buffer_len(n) calls ssh_buffer_len(n - 1) down to 1. */
+static void count_down(const pessark_fake_record* call, void* context) {
+    (void)context;
+    if (call->args[0] > 1) ssh_buffer_len((SshBuffer)(uintptr_t)(call->args[0] - 1));
+}
+
+/* 66 calls, each inside the one before: deeper than the tracer keeps the names of. */
+static int run_deep(void) {
+    pessark_fake_set_hook(count_down, NULL);
+    ssh_buffer_len((SshBuffer)66);
+    return 0;
+}
+
 static void* call_until_stopped(void* argument) {
     int thread = (int)(intptr_t)argument;
     for (int n = 0; !atomic_load(&stop); ++n) {
@@ -101,7 +115,8 @@ static int run_fork(void) {
 int main(int argc, char** argv) {
     if (argc == 2 && strcmp(argv[1], "threads") == 0) return run_threads();
     if (argc == 2 && strcmp(argv[1], "nested") == 0) return run_nested();
+    if (argc == 2 && strcmp(argv[1], "deep") == 0) return run_deep();
     if (argc == 2 && strcmp(argv[1], "fork") == 0) return run_fork();
-    fprintf(stderr, "usage: %s threads|nested|fork\n", argv[0]);
+    fprintf(stderr, "usage: %s threads|nested|deep|fork\n", argv[0]);
     return 2;
 }

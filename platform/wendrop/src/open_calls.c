@@ -5,10 +5,10 @@
 
 /* Deeper nesting than this among traced calls is not expected; the calls beyond it are still
  * counted, so the outer ones keep their names, but their own lines lack the opener. */
-enum { MAX_OPEN_CALLS = 128 };
+enum { MAX_OPEN_CALLS = 64 };
 
-static _Thread_local const char* open_calls[MAX_OPEN_CALLS];
-static _Thread_local unsigned open_depth;
+static WENDROP_THREAD_STATE const char* open_calls[MAX_OPEN_CALLS];
+static WENDROP_THREAD_STATE unsigned open_depth;
 
 void wendrop_open_call(const char* name) {
     if (open_depth < MAX_OPEN_CALLS) open_calls[open_depth] = name;

@@ -8,6 +8,12 @@
 
 #define WENDROP_INTERNAL __attribute__((visibility("hidden")))
 
+/* The tracer's per-thread state lives in the static TLS block, which every thread has from its
+ * start: a thread's first touch of a dynamic one allocates, and a child forked while another
+ * thread held the program's allocator lock (a sanitizer's allocator does not guard fork) would
+ * hang at its first traced call. */
+#define WENDROP_THREAD_STATE _Thread_local __attribute__((tls_model("initial-exec")))
+
 /* Notes that the calling thread entered the traced function name (a string that outlives the
  * call). */
 WENDROP_INTERNAL void wendrop_open_call(const char* name);

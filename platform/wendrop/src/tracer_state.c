@@ -16,7 +16,7 @@ int abi_strpsz = 32;
 int* (*__abi_real_errno)(void) = __errno_location;
 
 static pthread_mutex_t output_lock = PTHREAD_MUTEX_INITIALIZER;
-static _Thread_local int lock_depth;
+static WENDROP_THREAD_STATE int lock_depth;
 static atomic_long lock_count;
 static atomic_long lock_faults;
 static atomic_int lock_errno;
@@ -61,8 +61,6 @@ static void disturb_errno(void) {
 }
 
 void abilock(void* area) {
-    /* Taken before the lock, so a thread's first use of its own state, which may allocate, never
-     * happens while it holds the lock that a fork waits for. */
     const char* opened = wendrop_close_call();
     pthread_mutex_lock(&output_lock);
     if (opened != NULL) fprintf(__abi_outfile, "%s(", opened);
