@@ -3,8 +3,8 @@
  * rest, so each line goes out whole under the lock and an inner call's line before its outer's. */
 #include "tracer_internal.h"
 
-/* Deeper nesting than this among traced calls is not expected; the calls beyond it are still
- * counted, so the outer ones keep their names, but their own lines lack the opener. */
+/* Deeper nesting than this among traced calls is not expected. Calls nested deeper are still
+ * counted, so the calls around them keep their names, but their own lines lack the opener. */
 enum { MAX_OPEN_CALLS = 64 };
 
 static WENDROP_THREAD_STATE const char* open_calls[MAX_OPEN_CALLS];
