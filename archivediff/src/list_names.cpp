@@ -7,6 +7,10 @@ bool fitsOnLine(std::string_view name) {
     return name.find_first_of("\n\t") == std::string_view::npos;
 }
 
+bool linkTargetFits(const NameAt& at) {
+    return readLinkTarget(at).find('\n') == std::string::npos;
+}
+
 std::string escapedName(std::string_view name) {
     std::string out;
     out.reserve(name.size());

@@ -7,8 +7,13 @@
 #include <string>
 #include <string_view>
 
+#include "file_info.h"
+
 // True when `name` holds neither a newline nor a tab.
 bool fitsOnLine(std::string_view name);
+
+// False for a link whose target holds a newline: its state line cannot hold the target.
+bool linkTargetFits(const NameAt& at);
 
 // `name` with newline, tab and backslash written as "\n", "\t" and "\\", for a warning line.
 std::string escapedName(std::string_view name);

@@ -52,7 +52,7 @@ void StateChecker::reportNewNames(std::string_view dir) {
         char type = filter_.typeOf(child);
         if (type == '.' || type == '-') continue;
         // Never recorded, so never new: the list could not hold it.
-        if (!fitsOnLine(child)) {
+        if (!fitsOnLine(child) || !linkTargetFits(NameAt{folder.get(), entry, 0})) {
             warnUnlisted(root_ + child);
             continue;
         }

@@ -66,7 +66,7 @@ void StateRecorder::file_state_save(std::string_view name, const NameAt& at,
     struct stat st;
     if (!lookUp(at, st)) return;
     if (S_ISDIR(st.st_mode) && !walkRoot && listedAway(name)) return;
-    if (!fitsOnLine(name)) return warnUnlisted(root_ + "/" + std::string(name));
+    if (!fitsOnLine(name)) return warnUnlisted(root_ + std::string(name));
     if (old) {
         struct stat oldStat;
         bool changed;
@@ -83,7 +83,7 @@ void StateRecorder::file_state_save(std::string_view name, const NameAt& at,
             return;
         }
     }
-    if (!writeStateLine(name, "", at, st)) warnUnlisted(root_ + "/" + std::string(name));
+    if (!writeStateLine(name, "", at, st)) warnUnlisted(root_ + std::string(name));
 }
 
 void StateRecorder::file_state_save_old(std::string_view name, const NameAt& old) {
@@ -91,6 +91,6 @@ void StateRecorder::file_state_save_old(std::string_view name, const NameAt& old
     if (!lookUp(old, st)) return;
     if (S_ISDIR(st.st_mode) && listedAway(name)) return;
     if (!writeStateLine(name, "O", old, st)) {
-        warnUnlisted(oldRoot_.value_or("") + "/" + std::string(name));
+        warnUnlisted(oldRoot_.value_or("") + std::string(name));
     }
 }
