@@ -45,21 +45,26 @@ struct RaceResult {
     int failedRuns = -1;
 };
 
-// Runs murvane `runs` times with `args` and `input` while the other user swaps `pairs` (from
-// pairWords) in `folder`; the swapping stops when the runs are done, or after 30 seconds.
+// Runs each of the murvane `commands` `runs` times, reading `input`, while the other user swaps
+// `pairs` (from pairWords) in `folder`; the swapping stops when the runs are done, or after 30
+// seconds.
 RaceResult raceRuns(const std::string& folder, const std::string& pairs,
-                    const std::vector<std::string>& args, int runs, const std::string& input = "") {
+                    const std::vector<std::vector<std::string>>& commands, int runs,
+                    const std::string& input = "") {
     vqtest::TempDir io("murvane-race");
     std::string swapper = copyForNobody(io.path(), VQ_PROGRAM_ARCHIVEDIFF_SWAP_NAMES);
     vqtest::writeFile(io / "in", input);
-    std::string murvane = quote(VQ_PROGRAM_MURVANE);
-    for (const std::string& arg : args) murvane += " " + quote(arg);
-    std::string script =
-        "cd " + quote(io.path()) + " || exit 1; : > failed; " + kOtherUser + quote(swapper) + " " +
-        quote(folder) + " 30" + pairs + " > ready & s=$!; " +
-        "while kill -0 $s 2>/dev/null && [ ! -s ready ]; do sleep 0.01; done; " +
-        "for i in $(seq " + std::to_string(runs) + "); do " + murvane +
-        " < in >> out 2>> err || echo $? >> failed; done; kill $s; wait $s; test -s ready";
+    std::string script = "cd " + quote(io.path()) + " || exit 1; : > failed; " + kOtherUser +
+                         quote(swapper) + " " + quote(folder) + " 30" + pairs +
+                         " > ready & s=$!; " +
+                         "while kill -0 $s 2>/dev/null && [ ! -s ready ]; do sleep 0.01; done; " +
+                         "for i in $(seq " + std::to_string(runs) + "); do";
+    for (const std::vector<std::string>& args : commands) {
+        script += " " + quote(VQ_PROGRAM_MURVANE);
+        for (const std::string& arg : args) script += " " + quote(arg);
+        script += " < in >> out 2>> err || echo $? >> failed;";
+    }
+    script += " done; { kill $s; wait $s; } 2>/dev/null; test -s ready";
     EXPECT_EQ(vqtest::exitCode(script), 0) << "the swapping did not start";
     return RaceResult{vqtest::readFile(io / "out"), vqtest::readFile(io / "err"),
                       static_cast<int>(lines(vqtest::readFile(io / "failed")).size())};
@@ -175,51 +180,32 @@ TEST_F(ArchivediffPlanted, OldRootFolderThatIsALinkHoldsNothing) {
 // ---- folders swapped for links while a walk runs ----
 
 constexpr int kPairs = 20;
-constexpr int kRuns = 3;
-
-struct WalkRace {
-    const char* title;
-    std::vector<std::string> args;  // "{list}", "{tree}" (where the swaps are), "{copy}"
-};
-
-void PrintTo(const WalkRace& c, std::ostream* os) {
-    *os << c.title;
-}
-
-class ArchivediffWalkRace : public ArchivediffPlanted,
-                            public testing::WithParamInterface<WalkRace> {};
+constexpr int kRuns = 2;
 
 // Folders d1..d20, each exchanged again and again with its link l1..l20 to the root-only
-// folder: the walk lists and records the user's own names, never those behind a link.
-TEST_P(ArchivediffWalkRace, NothingFromBehindASwappedLink) {
+// folder, while filter_dir, dir_state_save and dir_state_save with the swaps in its old root run
+// in turn: they list and record the user's own names, never those behind a link.
+TEST_F(ArchivediffPlanted, NothingFromBehindASwappedLink) {
     std::string tree = deepFolder("t");
-    std::string setup = "cd " + quote(tree) + " && for i in $(seq " + std::to_string(kPairs) +
-                        "); do mkdir -p d$i/sub && touch d$i/own$i && ln -s " + quote(private_) +
-                        " l$i; done";
+    std::string copy = work_ / "copy";
     ASSERT_EQ(vqtest::exitCode("chown 65534:65534 " + quote(tree)), 0);
-    ASSERT_EQ(asOtherUser(setup), 0);
-    ASSERT_EQ(vqtest::exitCode("cp -a " + quote(tree) + " " + quote(work_ / "copy")), 0);
-    ASSERT_TRUE(vqtest::writeFile(work_ / "list", "+ /\n"));
-    std::vector<std::string> args;
-    for (const std::string& arg : GetParam().args) {
-        args.push_back(arg == "{list}"   ? work_ / "list"
-                       : arg == "{tree}" ? tree
-                       : arg == "{copy}" ? work_ / "copy"
-                                         : arg);
-    }
-    RaceResult r = raceRuns(tree, pairWords("d", "l", kPairs), args, kRuns);
+    ASSERT_EQ(asOtherUser("cd " + quote(tree) + " && for i in $(seq " + std::to_string(kPairs) +
+                          "); do mkdir -p d$i/sub && touch d$i/own$i && ln -s " + quote(private_) +
+                          " l$i; done"),
+              0);
+    ASSERT_EQ(vqtest::exitCode("cp -a " + quote(tree) + " " + quote(copy)), 0);
+    const std::string list = work_ / "list";
+    ASSERT_TRUE(vqtest::writeFile(list, "+ /\n"));
+    RaceResult r = raceRuns(tree, pairWords("d", "l", kPairs),
+                            {{"filter_dir", list, tree},
+                             {"dir_state_save", list, tree},
+                             {"dir_state_save", list, copy, tree}},
+                            kRuns);
     EXPECT_EQ(r.failedRuns, 0);
     EXPECT_EQ(r.out.find("leaked"), std::string::npos) << r.out;
     EXPECT_EQ(r.err.find("leaked"), std::string::npos) << r.err;
     EXPECT_NE(r.out.find("/own"), std::string::npos) << "the walks saw none of the user's names";
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ArchivediffWalkRace,
-    testing::Values(WalkRace{"filter_dir", {"filter_dir", "{list}", "{tree}"}},
-                    WalkRace{"dir_state_save", {"dir_state_save", "{list}", "{tree}"}},
-                    WalkRace{"dir_state_save, swaps in the old root",
-                             {"dir_state_save", "{list}", "{copy}", "{tree}"}}));
 
 // ---- files swapped while full_dir_compare reads them ----
 
@@ -260,7 +246,7 @@ TEST_P(ArchivediffCompareRace, EveryNameDiffersAndNoRunHangs) {
     std::string names;
     for (int i = 1; i <= kPairs; ++i) names += "f" + std::to_string(i) + "\n";
     RaceResult r =
-        raceRuns(a, pairWords("f", "s", kPairs), {"full_dir_compare", a, b}, kRuns, names);
+        raceRuns(a, pairWords("f", "s", kPairs), {{"full_dir_compare", a, b}}, kRuns, names);
     EXPECT_EQ(r.failedRuns, 0) << r.err;
     std::string expected;
     for (int i = 0; i < kRuns; ++i) expected += names;

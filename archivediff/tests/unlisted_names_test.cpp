@@ -68,34 +68,45 @@ class ArchivediffTree : public testing::Test {
 
 struct UnlistedName {
     const char* title;
-    std::string make;            // run by the other user in the tree, beside an ordinary file
+    std::string make;            // run by the other user in the tree
     std::string warned;          // the name warned about by dir_state_save and dir_state_check
     std::string warnedByFilter;  // the same for filter_dir: empty for none
 };
 
-void PrintTo(const UnlistedName& c, std::ostream* os) {
-    *os << c.title;
-}
+const std::vector<UnlistedName> kUnlistedNames = {
+    {"newline and a forged state line", "printf x > \"$(printf 'n\\012forged\\011MNAD@@@@')\"",
+     "/n\\nforged\\tMNAD@@@@", "/n\\nforged\\tMNAD@@@@"},
+    {"newline and a folder marker", "touch \"$(printf 'x\\012\\134d')\"", "/x\\n\\\\d",
+     "/x\\n\\\\d"},
+    {"tab", "touch \"$(printf 'tab\\011name')\"", "/tab\\tname", "/tab\\tname"},
+    {"folder with a newline, and a file in it",
+     "mkdir \"$(printf 'dir\\012name')\" && touch \"$(printf 'dir\\012name')/in\"", "/dir\\nname",
+     "/dir\\nname"},
+    {"link target with a newline", "ln -s \"$(printf 't\\012/forged\\011MNAD@@@@')\" lnk", "/lnk",
+     ""}};
 
-class ArchivediffUnlistedName : public ArchivediffTree,
-                                public testing::WithParamInterface<UnlistedName> {
-  protected:
-    std::string warning(const std::string& escaped) {
-        return escaped.empty() ? "" : "WARNING:Cannot check name " + tree_ + escaped + ".\n";
+// One tree holds every name of the table beside an ordinary file: each is left out of the state
+// list and of filter_dir's list with one warning, and the check of the unchanged tree reports
+// nothing but warns about each again.
+TEST_F(ArchivediffTree, NamesALineCannotHoldAreLeftOutWithAWarning) {
+    std::string make = "cd " + quote(tree_) + " && printf o > ordinary";
+    std::multiset<std::string> warned;
+    std::multiset<std::string> warnedByFilter;
+    for (const UnlistedName& c : kUnlistedNames) {
+        make += " && " + c.make;
+        warned.insert("WARNING:Cannot check name " + tree_ + c.warned + ".");
+        if (!c.warnedByFilter.empty()) {
+            warnedByFilter.insert("WARNING:Cannot check name " + tree_ + c.warnedByFilter + ".");
+        }
     }
-};
-
-TEST_P(ArchivediffUnlistedName, LeftOutWithAWarning) {
-    const UnlistedName& c = GetParam();
     ASSERT_EQ(
-        vqtest::exitCode("setpriv --reuid=65534 --regid=65534 --clear-groups sh -c " +
-                         quote("cd " + quote(tree_) + " && printf o > ordinary && " + c.make)),
+        vqtest::exitCode("setpriv --reuid=65534 --regid=65534 --clear-groups sh -c " + quote(make)),
         0);
     std::set<std::string> found = findAll(tree_);
 
     MurvaneResult saved = runMurvane({"dir_state_save", work_ / "all", tree_});
     EXPECT_EQ(saved.status, 0);
-    EXPECT_EQ(saved.err, warning(c.warned));
+    EXPECT_EQ(sortedLines(saved.err), warned);
     EXPECT_EQ(saved.out.find("forged"), std::string::npos) << saved.out;
     std::multiset<std::string> recorded = {"/"};
     for (const std::string& name : found) {
@@ -107,32 +118,17 @@ TEST_P(ArchivediffUnlistedName, LeftOutWithAWarning) {
         runMurvane({"dir_state_check", tree_}, RunOptions{saved.out, "", "", ""});
     EXPECT_EQ(checked.status, 0);
     EXPECT_EQ(checked.out, "");
-    EXPECT_EQ(checked.err, warning(c.warned));
+    EXPECT_EQ(sortedLines(checked.err), warned);
 
     MurvaneResult filtered = runMurvane({"filter_dir", work_ / "all", tree_});
     EXPECT_EQ(filtered.status, 0);
-    EXPECT_EQ(filtered.err, warning(c.warnedByFilter));
+    EXPECT_EQ(sortedLines(filtered.err), warnedByFilter);
     std::multiset<std::string> listed;
     for (const std::string& name : found) {
         if (fits(name)) listed.insert("." + name);
     }
     EXPECT_EQ(sortedLines(filtered.out), listed);
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ArchivediffUnlistedName,
-    testing::Values(
-        UnlistedName{"newline and a forged state line",
-                     "printf x > \"$(printf 'n\\012forged\\011MNAD@@@@')\"",
-                     "/n\\nforged\\tMNAD@@@@", "/n\\nforged\\tMNAD@@@@"},
-        UnlistedName{"newline and a folder marker", "touch \"$(printf 'x\\012\\134d')\"",
-                     "/x\\n\\\\d", "/x\\n\\\\d"},
-        UnlistedName{"tab", "touch \"$(printf 'tab\\011name')\"", "/tab\\tname", "/tab\\tname"},
-        UnlistedName{"folder with a newline, and a file in it",
-                     "mkdir \"$(printf 'dir\\012name')\" && touch \"$(printf 'dir\\012name')/in\"",
-                     "/dir\\nname", "/dir\\nname"},
-        UnlistedName{"link target with a newline",
-                     "ln -s \"$(printf 't\\012/forged\\011MNAD@@@@')\" lnk", "/lnk", ""}));
 
 // ---- trees deeper than a path can name ----
 
