@@ -48,4 +48,9 @@ std::vector<std::string> lines(const std::string& text) {
     return result;
 }
 
+std::multiset<std::string> sortedLines(const std::string& text) {
+    std::vector<std::string> v = lines(text);
+    return std::multiset<std::string>(v.begin(), v.end());
+}
+
 }  // namespace archivediff_test

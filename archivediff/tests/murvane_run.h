@@ -3,6 +3,7 @@
 #ifndef ARCHIVEDIFF_TESTS_MURVANE_RUN_H
 #define ARCHIVEDIFF_TESTS_MURVANE_RUN_H
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,8 @@ std::string copyForNobody(const std::string& dir, const std::string& program = V
 
 // The lines of a text, without their newlines.
 std::vector<std::string> lines(const std::string& text);
+// The same in sorted order, for output whose order the file system decides.
+std::multiset<std::string> sortedLines(const std::string& text);
 
 }  // namespace archivediff_test
 

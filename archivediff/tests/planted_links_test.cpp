@@ -25,11 +25,6 @@ int asOtherUser(const std::string& command) {
     return vqtest::exitCode(kOtherUser + "sh -c " + quote(command));
 }
 
-std::multiset<std::string> sortedLines(const std::string& text) {
-    std::vector<std::string> v = lines(text);
-    return std::multiset<std::string>(v.begin(), v.end());
-}
-
 // The names swapped, as pairs: name, stand-in, name, stand-in, ...
 std::string pairWords(const std::string& name, const std::string& standIn, int pairs) {
     std::string words;

@@ -46,11 +46,6 @@ std::multiset<std::string> stateNames(const std::string& state) {
     return names;
 }
 
-std::multiset<std::string> sortedLines(const std::string& text) {
-    std::vector<std::string> v = lines(text);
-    return std::multiset<std::string>(v.begin(), v.end());
-}
-
 class ArchivediffTree : public testing::Test {
   protected:
     void SetUp() override {
