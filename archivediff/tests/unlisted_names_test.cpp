@@ -54,6 +54,9 @@ class ArchivediffTree : public testing::Test {
                   0);
         ASSERT_TRUE(vqtest::writeFile(work_ / "all", "+ /\n"));
     }
+    // rm walks by descriptors, so it removes trees deeper than the temporary folder's own removal
+    // can name.
+    void TearDown() override { vqtest::exitCode("rm -rf " + quote(tree_)); }
 
     vqtest::TempDir work_{"murvane-names"};
     std::string tree_ = work_ / "tree";
