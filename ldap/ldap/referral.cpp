@@ -139,7 +139,7 @@ int chase_one_referral(LDAP* ld, LDAPRequest* lr, LDAPRequest* origreq, const ch
         return LDAP_SUCCESS;
     }
     const bool secure = (lud->lud_options & LDAP_URL_OPT_SECURE) != 0;
-    if (secure && ld->ld_io.lextiof_connect == nullptr) {
+    if (secure && vqldapi_option(ld, ld->ld_io).lextiof_connect == nullptr) {
         ldap_free_urldesc(lud);
         *unfollowed = true;
         return LDAP_SUCCESS;
@@ -155,7 +155,7 @@ int chase_one_referral(LDAP* ld, LDAPRequest* lr, LDAPRequest* origreq, const ch
     const LDAPServer* sent_to =
         origreq->lr_conn != nullptr ? origreq->lr_conn->lconn_server : nullptr;
     const char* host = lud->lud_host;
-    if (host == nullptr && ld->ld_defhost != nullptr && sent_to != nullptr)
+    if (host == nullptr && sent_to != nullptr && vqldapi_option(ld, ld->ld_defhost) != nullptr)
         host = sent_to->lsrv_host;
     if (srv == nullptr || (host != nullptr && (srv->lsrv_host = vqldapi_strdup(host)) == nullptr)) {
         ldap_x_free(srv);
@@ -181,7 +181,8 @@ int chase_one_referral(LDAP* ld, LDAPRequest* lr, LDAPRequest* origreq, const ch
 int chase_v3_refs(LDAP* ld, LDAPRequest* lr, char** refs, int* totalp, int* chasingp) {
     if (refs == nullptr || refs[0] == nullptr) return LDAP_SUCCESS;
     *totalp = 1;
-    if (lr->lr_parentcnt >= ld->ld_refhoplimit) return LDAP_REFERRAL_LIMIT_EXCEEDED;
+    if (lr->lr_parentcnt >= vqldapi_option(ld, ld->ld_refhoplimit))
+        return LDAP_REFERRAL_LIMIT_EXCEEDED;
     LDAPRequest* origreq = top_of(lr);
     int rc = LDAP_SUCCESS;
     for (char** url = refs; *url != nullptr; ++url) {
@@ -219,7 +220,8 @@ int chase_v2_referrals(LDAP* ld, LDAPRequest* lr, char** errstrp, int* totalp, i
     }
     if (marker == nullptr) return LDAP_SUCCESS;
     *marker = '\0';
-    if (lr->lr_parentcnt >= ld->ld_refhoplimit) return LDAP_REFERRAL_LIMIT_EXCEEDED;
+    if (lr->lr_parentcnt >= vqldapi_option(ld, ld->ld_refhoplimit))
+        return LDAP_REFERRAL_LIMIT_EXCEEDED;
     LDAPRequest* origreq = top_of(lr);
     char* unfollowed_text = nullptr;
     int rc = LDAP_SUCCESS;
@@ -253,7 +255,8 @@ int vqldapi_check_for_refs(LDAP* ld, LDAPRequest* lr, BerElement* ber, int ldapv
     *totalcountp = 0;
     *chasingcountp = 0;
     if (ldapversion < LDAP_VERSION2) return LDAP_SUCCESS;
-    if (lr->lr_parent == nullptr && !(ld->ld_options & LDAP_BITOPT_REFERRALS)) return LDAP_SUCCESS;
+    if (lr->lr_parent == nullptr && !vqldapi_option_on(ld, LDAP_BITOPT_REFERRALS))
+        return LDAP_SUCCESS;
     int code = LDAP_SUCCESS;
     char* matched = nullptr;
     char* text = nullptr;

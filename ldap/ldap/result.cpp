@@ -255,7 +255,7 @@ int queue_step(LDAP* ld, int msgid, int all, const Incoming& in, const Delivery&
     msg->lm_msgid = in.id;
     msg->lm_msgtype = static_cast<int>(in.tag);
     msg->lm_ber = in.ber;
-    if (ld->ld_cache_on) vqldapi_add_result_to_cache(ld, msg);
+    vqldapi_add_result_to_cache(ld, msg);
 
     bool found = false;
     if (d.may_return && (msgid == LDAP_RES_ANY || in.id == msgid)) {
@@ -340,13 +340,14 @@ enum WaitResult : int { kWaitTimedOut = 0, kWaitFailed = -1 };
 // when the wait goes on to the server.
 bool answered_by_cache_hook(LDAP* ld, int msgid, int all, struct timeval* timeout,
                             LDAPMessage** result, int* rc) {
-    if (!ld->ld_cache_on || ld->ld_cache.lcf_result == nullptr) return false;
+    const LDAP_CF_RESULT_CALLBACK hook = vqldapi_cache_hooks(ld).lcf_result;
+    if (hook == nullptr) return false;
     {
         VqldapLock cache(ld, LDAP_CACHE_LOCK);
-        *rc = ld->ld_cache.lcf_result(ld, msgid, all, timeout, result);
+        *rc = hook(ld, msgid, all, timeout, result);
     }
     if (*rc != 0) return true;
-    if (ld->ld_cache_strategy == VQLDAP_CACHE_LOCAL_ONLY) {
+    if (vqldapi_option(ld, ld->ld_cache_strategy) == VQLDAP_CACHE_LOCAL_ONLY) {
         vqldapi_set_error(ld, LDAP_TIMEOUT, nullptr, nullptr);
         *rc = kWaitTimedOut;
         return true;
@@ -464,7 +465,7 @@ int poll_and_read(LDAP* ld, int msgid, int all, const Deadline& deadline, LDAPMe
             vqldapi_set_error(ld, LDAP_NO_MEMORY, nullptr, nullptr);
             return kWaitFailed;
         }
-        if ((ld->ld_options & LDAP_BITOPT_RESTART) && vqldapi_get_errno(ld) == EINTR)
+        if (vqldapi_option_on(ld, LDAP_BITOPT_RESTART) && vqldapi_get_errno(ld) == EINTR)
             return kReadNothingYet;
         vqldapi_set_error(ld, LDAP_SERVER_DOWN, nullptr, nullptr);
         VqldapLock requests(ld, LDAP_REQ_LOCK);
