@@ -126,14 +126,28 @@ void PrintTo(const WaiterCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class LdapAbandonAWaitedId : public ::testing::TestWithParam<WaiterCase> {};
+// A handle on instance A with the slow search outstanding.
+class SlowSearch : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const SlapdEnv& env = shared_slapd();
+        ASSERT_FALSE(env.empty());
+        ld_ = open_v3(env.portA());
+        slow_ = ldap_search(ld_, kSlowBase, LDAP_SCOPE_BASE, nullptr, nullptr, 0);
+        ASSERT_GT(slow_, 0);
+    }
+    void TearDown() override {
+        if (ld_ != nullptr) ldap_unbind(ld_);
+    }
+    LDAP* ld_ = nullptr;
+    int slow_ = -1;
+};
+
+class LdapAbandonAWaitedId : public SlowSearch, public ::testing::WithParamInterface<WaiterCase> {};
 
 TEST_P(LdapAbandonAWaitedId, EndsTheWaitAndTheHandleServesTheNextReader) {
-    const SlapdEnv& env = shared_slapd();
-    ASSERT_FALSE(env.empty());
-    LDAP* ld = open_v3(env.portA());
-    int slow = ldap_search(ld, kSlowBase, LDAP_SCOPE_BASE, nullptr, nullptr, 0);
-    ASSERT_GT(slow, 0);
+    LDAP* ld = ld_;
+    const int slow = slow_;
 
     int waited = 0;
     int waited_error = LDAP_SUCCESS;
@@ -179,7 +193,6 @@ TEST_P(LdapAbandonAWaitedId, EndsTheWaitAndTheHandleServesTheNextReader) {
     LDAPMessage* none = nullptr;
     EXPECT_EQ(ldap_result(ld, LDAP_RES_ANY, 0, &brief, &none), 0);
     EXPECT_EQ(none, nullptr);
-    ldap_unbind(ld);
 }
 
 INSTANTIATE_TEST_SUITE_P(Waiters, LdapAbandonAWaitedId,
@@ -187,12 +200,11 @@ INSTANTIATE_TEST_SUITE_P(Waiters, LdapAbandonAWaitedId,
                                            WaiterCase{"WithTimeOut", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(LdapAbandon, AWaitOnAnOutstandingIdLastsItsWholeTimeOut) {
-    const SlapdEnv& env = shared_slapd();
-    ASSERT_FALSE(env.empty());
-    LDAP* ld = open_v3(env.portA());
-    int slow = ldap_search(ld, kSlowBase, LDAP_SCOPE_BASE, nullptr, nullptr, 0);
-    ASSERT_GT(slow, 0);
+using LdapAbandonSlowSearch = SlowSearch;
+
+TEST_F(LdapAbandonSlowSearch, AWaitOnAnOutstandingIdLastsItsWholeTimeOut) {
+    LDAP* ld = ld_;
+    const int slow = slow_;
     struct timeval limit {
         0, 500 * 1000
     };
@@ -202,7 +214,6 @@ TEST(LdapAbandon, AWaitOnAnOutstandingIdLastsItsWholeTimeOut) {
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
     EXPECT_EQ(ldap_get_lderrno(ld, nullptr, nullptr), LDAP_TIMEOUT);
     EXPECT_EQ(ldap_abandon(ld, slow), 0);
-    ldap_unbind(ld);
 }
 
 // ---- Cache hooks ----

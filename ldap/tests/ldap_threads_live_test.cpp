@@ -59,6 +59,13 @@ int run_rounds(LDAP* ld, const SlapdEnv& env, int thread) {
     return failures;
 }
 
+LDAP* open_v3(int port) {
+    LDAP* ld = ldap_init("127.0.0.1", port);
+    int v3 = LDAP_VERSION3;
+    ldap_set_option(ld, LDAP_OPT_PROTOCOL_VERSION, &v3);
+    return ld;
+}
+
 // The identity the library binds with on B when it follows A's referral there.
 struct Credentials {
     std::string dn, pw;
@@ -113,9 +120,7 @@ void keep_setting_options(LDAP* ld, Credentials* creds, const std::atomic<bool>&
 TEST(LdapThreads, FourThreadsShareOneHandle) {
     const SlapdEnv& env = shared_slapd();
     ASSERT_FALSE(env.empty());
-    LDAP* ld = ldap_init("127.0.0.1", env.portA());
-    int v3 = LDAP_VERSION3;
-    ldap_set_option(ld, LDAP_OPT_PROTOCOL_VERSION, &v3);
+    LDAP* ld = open_v3(env.portA());
     std::atomic<int> failures{0};
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
@@ -149,9 +154,7 @@ TEST(LdapThreads, FourThreadsWithAHandleEach) {
 TEST(LdapThreads, OptionsChangeWhileOthersSearchBindAndChaseReferrals) {
     const SlapdEnv& env = shared_slapd();
     ASSERT_FALSE(env.empty());
-    LDAP* ld = ldap_init("127.0.0.1", env.portA());
-    int v3 = LDAP_VERSION3;
-    ldap_set_option(ld, LDAP_OPT_PROTOCOL_VERSION, &v3);
+    LDAP* ld = open_v3(env.portA());
     Credentials dana{env.get("LDAPTEST_USERDN_B"), env.get("LDAPTEST_USERPW")};
     ldap_set_rebind_proc(ld, rebind, &dana);
     std::atomic<bool> done{false};
