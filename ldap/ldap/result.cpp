@@ -455,7 +455,8 @@ int poll_and_read(LDAP* ld, int msgid, int all, const Deadline& deadline, LDAPMe
     if (sliced) limit = &slice;
     int prc = vqldapi_iostatus_poll(ld, limit);
     if (prc == 0) {
-        if (sliced) return kReadNothingYet;
+        // The poll counts whole milliseconds, rounded down: the wait goes on to its very end.
+        if (sliced || !deadline.passed()) return kReadNothingYet;
         vqldapi_set_error(ld, LDAP_TIMEOUT, nullptr, nullptr);
         return kWaitTimedOut;
     }
