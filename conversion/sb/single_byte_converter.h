@@ -6,15 +6,18 @@
 #ifndef VQ_CONVERSION_SB_SINGLE_BYTE_CONVERTER_H
 #define VQ_CONVERSION_SB_SINGLE_BYTE_CONVERTER_H
 
+#include <atomic>
 #include <cstdint>
 
 #include "t_encoding_converter.h"
 
+// The two directions are made ready by different threads at once: each flag is atomic, so no
+// read of one (however the compiler schedules it) can race the other's being set.
 struct SingleByteIndex {
-    bool intoReady;           // static storage: false until toUcs2 is built
-    bool outOfReady;          // and until fromUcs2 is
-    uint16_t toUcs2[256];     // the unit of each byte 0x01-0xFF
-    uint8_t fromUcs2[65536];  // the byte written for each unit
+    std::atomic<bool> intoReady;   // static storage: false until toUcs2 is built
+    std::atomic<bool> outOfReady;  // and until fromUcs2 is
+    uint16_t toUcs2[256];          // the unit of each byte 0x01-0xFF
+    uint8_t fromUcs2[65536];       // the byte written for each unit
 };
 
 class TSingleByteEncodingConverter : public TEncodingConverter {
