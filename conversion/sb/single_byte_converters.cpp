@@ -85,6 +85,12 @@ void buildIndex(SetIndex index, char direction) {
         x.toUcs2[0] = 0;  // never read: a zero byte ends the conversion
         if (status == kNlsOk && written == 2 * 255) {
             std::memcpy(x.toUcs2 + 1, units, 2 * 255);
+            for (unsigned b = 1; b < 256; ++b) {
+                unsigned char* bytes = x.toUtf8[b];
+                unsigned char* end = bytes;
+                if (!isSurrogateUnit(x.toUcs2[b])) appendUtf8Unit(end, x.toUcs2[b]);
+                bytes[3] = static_cast<uint8_t>(end - bytes);
+            }
             x.intoReady.store(true, std::memory_order_release);
         }
     } else {

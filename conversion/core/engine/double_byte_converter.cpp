@@ -2,6 +2,9 @@
 // ASCII in bulk where the set keeps ASCII.
 #include "double_byte_converter.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include "ascii_runs.h"
 #include "ucs2_units.h"
 
@@ -23,6 +26,19 @@ bool asciiKeptOutOf(const uint16_t* rows, const uint16_t* map) {
     for (unsigned u = 0; u < 0x80; ++u)
         if (map[rows[0] * 256u + u] != u) return false;
     return true;
+}
+
+// Copies the run of ASCII at s (before end) to d and moves both past it.
+void copyAsciiRunAt(const unsigned char*& s, const unsigned char* end, unsigned char*& d) {
+    while (end - s >= 8) {
+        std::uint64_t block;
+        std::memcpy(&block, s, sizeof block);
+        if ((block & 0x8080808080808080ull) != 0) break;
+        std::memcpy(d, &block, sizeof block);
+        s += 8;
+        d += 8;
+    }
+    while (s < end && *s < 0x80) *d++ = *s++;
 }
 
 }  // namespace
@@ -116,6 +132,48 @@ long TDoubleByteToUnicodeEncodingConverter::Convert(unsigned char* dst, unsigned
     return result;
 }
 
+bool TDoubleByteToUnicodeEncodingConverter::convertIntoUtf8(unsigned char* dst, unsigned* written,
+                                                            const unsigned char* src,
+                                                            unsigned srcLen, unsigned* used,
+                                                            long* result) {
+    if (rowTable_ == nullptr || mappingTable_ == nullptr) return false;
+    const int16_t* const rows = rowTable_;  // locals, as in Convert
+    const uint16_t* const map = mappingTable_;
+    const bool asciiKept = asciiKept_;
+    long status = kNlsOk;
+    const unsigned char* s = src;
+    const unsigned char* const end = src + srcLen;
+    unsigned char* d = dst;
+    while (s < end) {
+        const unsigned b = *s;
+        if (b < 0x80 && asciiKept) {
+            copyAsciiRunAt(s, end, d);
+            continue;
+        }
+        const int row = rows[b];
+        unsigned unit;
+        if (row > 0) {
+            if (end - s == 1) {
+                status = NLS_CONVERSION_SOURCE_EXHAUSTED;  // the lead byte waits for more
+                break;
+            }
+            unit = map[row * 256 + s[1]];
+            s += unit == 0xFFFD ? invalidSequenceLength(s, 2) : 2;
+        } else {
+            unit = map[b];
+            s += 1;
+        }
+        if (isSurrogateUnit(unit)) return false;
+        appendUtf8Unit(d, unit);
+    }
+    *d = 0;
+    *written = static_cast<unsigned>(d - dst);
+    *used = static_cast<unsigned>(s - src);
+    status_ = status;
+    *result = status;
+    return true;
+}
+
 TUnicodeToDoubleByteEncodingConverter::TUnicodeToDoubleByteEncodingConverter(
     const char* fromName, const char* toName, const uint16_t* rowTable,
     const uint16_t* mappingTable)
@@ -167,4 +225,35 @@ long TUnicodeToDoubleByteEncodingConverter::Convert(unsigned char* dst, unsigned
     long result = *used == srcLen ? kNlsOk : kNlsPartial;
     status_ = result;
     return result;
+}
+
+bool TUnicodeToDoubleByteEncodingConverter::convertFromUtf8(unsigned char* dst, unsigned* written,
+                                                            const unsigned char* src,
+                                                            unsigned srcLen, unsigned* used,
+                                                            long* result) {
+    if (rowTable_ == nullptr || mappingTable_ == nullptr) return false;
+    const uint16_t* const rows = rowTable_;  // locals, as in Convert
+    const uint16_t* const map = mappingTable_;
+    const bool asciiKept = asciiKept_;
+    const unsigned char* s = src;
+    const unsigned char* const end = src + srcLen;
+    unsigned char* d = dst;
+    while (s < end) {
+        if (*s < 0x80 && asciiKept) {
+            copyAsciiRunAt(s, end, d);
+            continue;
+        }
+        unsigned u;
+        if (!nextCommonUtf8(s, end, &u)) return false;
+        const uint16_t row = rows[u >> 8];
+        const uint16_t code = row == kNoRow ? uint16_t{'?'} : map[row * 256u + (u & 0xFF)];
+        if (code > 0xFF) *d++ = static_cast<unsigned char>(code >> 8);
+        *d++ = static_cast<unsigned char>(code);
+    }
+    *d = 0;
+    *written = static_cast<unsigned>(d - dst);
+    *used = srcLen;
+    status_ = kNlsOk;
+    *result = kNlsOk;
+    return true;
 }
