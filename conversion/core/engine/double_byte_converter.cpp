@@ -2,9 +2,6 @@
 // ASCII in bulk where the set keeps ASCII.
 #include "double_byte_converter.h"
 
-#include <cstdint>
-#include <cstring>
-
 #include "ascii_runs.h"
 #include "ucs2_units.h"
 
@@ -26,19 +23,6 @@ bool asciiKeptOutOf(const uint16_t* rows, const uint16_t* map) {
     for (unsigned u = 0; u < 0x80; ++u)
         if (map[rows[0] * 256u + u] != u) return false;
     return true;
-}
-
-// Copies the run of ASCII at s (before end) to d and moves both past it.
-void copyAsciiRunAt(const unsigned char*& s, const unsigned char* end, unsigned char*& d) {
-    while (end - s >= 8) {
-        std::uint64_t block;
-        std::memcpy(&block, s, sizeof block);
-        if ((block & 0x8080808080808080ull) != 0) break;
-        std::memcpy(d, &block, sizeof block);
-        s += 8;
-        d += 8;
-    }
-    while (s < end && *s < 0x80) *d++ = *s++;
 }
 
 }  // namespace

@@ -5,6 +5,9 @@
 #ifndef VQ_CONVERSION_UTF8_ONE_PASS_H
 #define VQ_CONVERSION_UTF8_ONE_PASS_H
 
+#include <cstdint>
+#include <cstring>
+
 class TIntoUtf8 {
   public:
     // In one pass, what the converter's Convert followed by the UCS-2 to UTF-8 converter gives,
@@ -29,6 +32,19 @@ class TOutOfUtf8 {
   protected:
     ~TOutOfUtf8() = default;
 };
+
+// Copies the run of ASCII at s (before end) to d and moves both past it.
+inline void copyAsciiRunAt(const unsigned char*& s, const unsigned char* end, unsigned char*& d) {
+    while (end - s >= 8) {
+        std::uint64_t block;
+        std::memcpy(&block, s, sizeof block);
+        if ((block & 0x8080808080808080ull) != 0) break;
+        std::memcpy(d, &block, sizeof block);
+        s += 8;
+        d += 8;
+    }
+    while (s < end && *s < 0x80) *d++ = *s++;
+}
 
 // Writes a unit outside the surrogates as UTF-8 at d and moves d past it.
 inline void appendUtf8Unit(unsigned char*& d, unsigned unit) {

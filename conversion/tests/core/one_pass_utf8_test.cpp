@@ -57,14 +57,17 @@ TEST_F(OnePassUtf8, FromTheSetsGivesWhatTheTwoStagesGive) {
         const char* set;
         std::string text;
     } cases[] = {
-        {"GBK", "A\xC4\xE3\xBA\xC3 z \x80"},             // common text, the one-byte euro sign
-        {"GBK", "ab\xC4\xE3\xC4"},                       // a lead byte ends the text
-        {"GBK", "a\xC4 b\xFF\xFF\x81\x7F"},              // pairs that map to nothing
-        {"GBK", std::string("a\0\xC4\xE3", 4)},          // a zero byte
-        {"Big5", "x\xA4\xA4\xA4\xE5\xA1\x40"},           // common text
-        {"Big5", "x\x80\xA4"},                           // unmapped, then a lead byte at the end
-        {"KS_C_5601-1987", "\xC7\xD1\xB1\xB9 k \xA1"},   // common text, a lead byte at the end
-        {"Shift_JIS", "\x82\xA0\xB1\x81\x40\x82"},       // kana of both widths, lead at the end
+        {"GBK", "A\xC4\xE3\xBA\xC3 z \x80"},            // common text, the one-byte euro sign
+        {"GBK", "ab\xC4\xE3\xC4"},                      // a lead byte ends the text
+        {"GBK", "a\xC4 b\xFF\xFF\x81\x7F"},             // pairs that map to nothing
+        {"GBK", std::string("a\0\xC4\xE3", 4)},         // a zero byte
+        {"Big5", "x\xA4\xA4\xA4\xE5\xA1\x40"},          // common text
+        {"Big5", "x\x80\xA4"},                          // unmapped, then a lead byte at the end
+        {"KS_C_5601-1987", "\xC7\xD1\xB1\xB9 k \xA1"},  // common text, a lead byte at the end
+        {"Shift_JIS", "\x82\xA0\xB1\x81\x40\x82"},      // kana of both widths, lead at the end
+        {"Extended_UNIX_Code_Packed_Format_for_Japanese", "\xA4\xA2 \x8E\xB1\x8F\xB0\xA1"},
+        {"Extended_UNIX_Code_Packed_Format_for_Japanese", "\xA4\xA2\xA1\x20\x8F\xA1\xA1\x80"},
+        {"Extended_UNIX_Code_Packed_Format_for_Japanese", "a\xA4\xA2\x8F\xB0"},  // cut by the end
         {"windows-1251", "\xE0\xE1 \xC0\x98\xFF"},       // Cyrillic and the unmapped 0x98
         {"windows-1251", std::string("\xE0\0\xE1", 3)},  // a zero byte ends the text
         {"KOI8-R", "\xC1\xC2 abc"},
@@ -83,7 +86,8 @@ TEST_F(OnePassUtf8, IntoTheSetsGivesWhatTheTwoStagesGive) {
         "a\xFF\x80\xC3 b",                               // bytes no character begins with
         std::string("a\0\xD0\xB0", 4),                   // a zero byte
     };
-    for (const char* set : {"GBK", "Big5", "KS_C_5601-1987", "Shift_JIS", "windows-1251"})
+    for (const char* set : {"GBK", "Big5", "KS_C_5601-1987", "Shift_JIS", "windows-1251",
+                            "Extended_UNIX_Code_Packed_Format_for_Japanese"})
         for (const std::string& text : texts) expectTwoStages("UTF-8", set, text);
 }
 
