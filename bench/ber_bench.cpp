@@ -63,7 +63,7 @@ void BM_EncodeFilter5Levels(benchmark::State& state) {
 }
 BENCHMARK(BM_EncodeFilter5Levels);
 
-std::vector<std::string> search_response(int entries) {
+std::vector<std::string> searchResponse(int entries) {
     std::vector<std::string> msgs;
     const char* vals[] = {"first value", "second value", "third value", "fourth", "fifth", nullptr};
     for (int i = 0; i < entries; ++i) {
@@ -80,7 +80,7 @@ std::vector<std::string> search_response(int entries) {
 }
 
 void BM_DecodeSearchResponse1000(benchmark::State& state) {
-    const std::vector<std::string> msgs = search_response(1000);
+    const std::vector<std::string> msgs = searchResponse(1000);
     size_t bytes = 0;
     for (auto _ : state) {
         for (const std::string& m : msgs) {

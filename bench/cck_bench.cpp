@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
     std::printf("Text: Big5 %zu bytes, GBK %zu bytes\n", big5Text().size(), gbkText().size());
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios({"Big5ToUcs2", "GbkToUtf8"});
+    reporter.printRatios({"Big5ToUcs2", "GbkToUtf8"});
     benchmark::Shutdown();
     NLS_EncTerminate();
     return 0;

@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
                 eucJpText().size(), shiftJisText().size(), russianUcs2().size());
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios({"EucJpToUcs2", "ShiftJisToUtf8", "Ucs2ToCp1251"});
+    reporter.printRatios({"EucJpToUcs2", "ShiftJisToUtf8", "Ucs2ToCp1251"});
     benchmark::Shutdown();
     NLS_EncTerminate();
     return 0;

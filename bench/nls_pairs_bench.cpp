@@ -93,7 +93,7 @@ int main(int argc, char** argv) {
     std::printf("\nour CPU time / iconv's (below 1: ours is faster), %zu pairs\n", kPairs.size());
     for (const Pair& p : kPairs) {
         double peerOverOurs = 0;
-        if (reporter.Ratio("BM_" + p.name + "_Ours", "BM_" + p.name + "_Iconv", &peerOverOurs))
+        if (reporter.findRatio("BM_" + p.name + "_Ours", "BM_" + p.name + "_Iconv", &peerOverOurs))
             std::printf("  %-14s %.2f\n", p.name.c_str(), 1 / peerOverOurs);
     }
     benchmark::Shutdown();

@@ -17,7 +17,8 @@ void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
     ConsoleReporter::ReportRuns(runs);
 }
 
-bool RatioReporter::Ratio(const std::string& ours, const std::string& peer, double* ratio) const {
+bool RatioReporter::findRatio(const std::string& ours, const std::string& peer,
+                              double* ratio) const {
     auto o = times_.find(ours);
     auto p = times_.find(peer);
     if (o == times_.end() || p == times_.end()) return false;
@@ -25,14 +26,14 @@ bool RatioReporter::Ratio(const std::string& ours, const std::string& peer, doub
     return true;
 }
 
-void RatioReporter::PrintRatios(std::initializer_list<const char*> names) const {
+void RatioReporter::printRatios(std::initializer_list<const char*> names) const {
     int width = 0;
     for (const char* name : names) width = std::max(width, static_cast<int>(std::strlen(name)));
     std::printf("\niconv CPU time / our CPU time (above 1: ours is faster)\n");
     for (const char* name : names) {
         double ratio = 0;
-        if (Ratio(std::string("BM_") + name + "_Ours", std::string("BM_") + name + "_Iconv",
-                  &ratio))
+        if (findRatio(std::string("BM_") + name + "_Ours", std::string("BM_") + name + "_Iconv",
+                      &ratio))
             std::printf("  %-*s %.2f\n", width, name, ratio);
     }
 }

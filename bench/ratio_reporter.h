@@ -18,10 +18,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
     void ReportRuns(const std::vector<Run>& runs) override;
 
     // The peer's CPU time over ours (above 1: ours is faster); false when either did not run.
-    bool Ratio(const std::string& ours, const std::string& peer, double* ratio) const;
+    bool findRatio(const std::string& ours, const std::string& peer, double* ratio) const;
 
     // One line a name, for the pairs BM_<name>_Ours and BM_<name>_Iconv.
-    void PrintRatios(std::initializer_list<const char*> names) const;
+    void printRatios(std::initializer_list<const char*> names) const;
 
   private:
     std::map<std::string, double> times_;

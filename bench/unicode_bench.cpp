@@ -161,7 +161,7 @@ int main(int argc, char** argv) {
             base = base.substr(0, slash);
         }
         double ratio = 0;
-        if (reporter.Ratio("BM_" + base + "_Ours" + arg, "BM_" + base + "_Peer" + arg, &ratio))
+        if (reporter.findRatio("BM_" + base + "_Ours" + arg, "BM_" + base + "_Peer" + arg, &ratio))
             std::printf("  %-16s %.2f\n", name, ratio);
     }
     return 0;

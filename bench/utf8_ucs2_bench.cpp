@@ -74,7 +74,7 @@ struct Corpus {
     std::string ucs2;
 };
 
-const Corpus& GetCorpus(int which) {
+const Corpus& getCorpus(int which) {
     static std::map<int, Corpus> corpora;
     auto it = corpora.find(which);
     if (it != corpora.end()) return it->second;
@@ -105,25 +105,25 @@ void setCounters(benchmark::State& state, size_t bytes) {
 }
 
 void BM_Utf8ToUcs2_Core(benchmark::State& state) {
-    const Corpus& c = GetCorpus(static_cast<int>(state.range(0)));
+    const Corpus& c = getCorpus(static_cast<int>(state.range(0)));
     runConverter(state, NEWUTF8TOUNICODEENCODINGCONVERTER(), c.utf8, c.ucs2.size());
     setCounters(state, c.utf8.size());
 }
 
 void BM_Ucs2ToUtf8_Core(benchmark::State& state) {
-    const Corpus& c = GetCorpus(static_cast<int>(state.range(0)));
+    const Corpus& c = getCorpus(static_cast<int>(state.range(0)));
     runConverter(state, NEWUNICODETOUTF8ENCODINGCONVERTER(), c.ucs2, c.utf8.size());
     setCounters(state, c.utf8.size());
 }
 
 void BM_Utf8ToUcs2_Iconv(benchmark::State& state) {
-    const Corpus& c = GetCorpus(static_cast<int>(state.range(0)));
+    const Corpus& c = getCorpus(static_cast<int>(state.range(0)));
     runIconv(state, "UTF-8", "UCS-2LE", c.utf8, c.ucs2.size());
     setCounters(state, c.utf8.size());
 }
 
 void BM_Ucs2ToUtf8_Iconv(benchmark::State& state) {
-    const Corpus& c = GetCorpus(static_cast<int>(state.range(0)));
+    const Corpus& c = getCorpus(static_cast<int>(state.range(0)));
     runIconv(state, "UCS-2LE", "UTF-8", c.ucs2, c.utf8.size());
     setCounters(state, c.utf8.size());
 }
@@ -139,10 +139,10 @@ void printRatios(const RatioReporter& reporter) {
         for (int corpus = 0; corpus < 3; ++corpus) {
             std::string suffix = "/" + std::to_string(corpus);
             double ratio = 0;
-            if (!reporter.Ratio(std::string("BM_") + direction + "_Core" + suffix,
-                                std::string("BM_") + direction + "_Iconv" + suffix, &ratio))
+            if (!reporter.findRatio(std::string("BM_") + direction + "_Core" + suffix,
+                                    std::string("BM_") + direction + "_Iconv" + suffix, &ratio))
                 continue;
-            const std::string& text = GetCorpus(corpus).utf8;
+            const std::string& text = getCorpus(corpus).utf8;
             size_t ascii =
                 std::count_if(text.begin(), text.end(), [](char ch) { return (ch & 0x80) == 0; });
             std::printf("  %s %-10s (%zu bytes of UTF-8, %.0f%% of them ASCII): %.2f\n", direction,

@@ -132,6 +132,16 @@ function(vq_add_tsan_test target)
     ENVIRONMENT "TZ=UTC;VQ_PYTHON=${VQ_PYTHON}" FIXTURES_REQUIRED "vq_tree_${id};${T_FIXTURES}")
 endfunction()
 
+# _vq_lint_only(<name> SOURCES <files...> LIBS <targets...>): the SOURCES as an object library
+# <name>_lint that nothing builds, so that the compile commands scripts/lint reads hold them with
+# the include folders and definitions of LIBS (sources the main tree never compiles: the fuzz
+# targets, the installed consumers).
+function(_vq_lint_only name)
+  cmake_parse_arguments(O "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name}_lint OBJECT EXCLUDE_FROM_ALL ${O_SOURCES})
+  target_link_libraries(${name}_lint PRIVATE ${O_LIBS})
+endfunction()
+
 # vq_add_fuzz_test(<name> SOURCES <files...> [LIBS <targets...>] [SECONDS <n>] [TIMEOUT <s>]
 #                  [SEEDS <folders...>] [SEED_COMMAND <command...>])
 # A libFuzzer target <name>, built by clang in the fuzz tree (fuzzer, AddressSanitizer and
@@ -151,6 +161,7 @@ function(vq_add_fuzz_test name)
   if(NOT registers)
     return()
   endif()
+  _vq_lint_only(${name} SOURCES ${F_SOURCES} LIBS ${F_LIBS})
   if(NOT F_SECONDS)
     set(F_SECONDS 5)
   endif()

@@ -8,6 +8,8 @@ GCC-only options), without -Werror and without the layering checks' deliberate f
 <test build>/lint/compile_commands.json. A header is checked through the source files the build
 says include it (ninja's dependency records); with --all every header is reached that way. Only the
 checks of .clang-tidy count: what clang itself says about code GCC compiles is left to GCC.
+Two findings are the lint's own: a C or C++ source the compile commands do not hold (so no check
+would read it), and a NOLINT that does not name the checks it silences.
 """
 
 import json
@@ -22,6 +24,8 @@ SOURCES = (".c", ".cpp")
 HEADERS = (".h",)
 # Options clang does not take, and the precompiled header GCC made.
 DROPPED = {"-fno-eliminate-unused-debug-types", "-Winvalid-pch", "-Wno-error=invalid-pch", "-Werror"}
+# NOLINT, NOLINTNEXTLINE, NOLINTBEGIN or NOLINTEND without its parenthesised list of checks.
+BARE_NOLINT = re.compile(r"NOLINT(NEXTLINE|BEGIN|END)?(?!\(|[A-Z])")
 FINDING = re.compile(r"^(/[^:]+):(\d+):(\d+): (warning|error): (.*) \[(readability-[a-z-]+)\]$")
 
 
@@ -102,6 +106,16 @@ def findings(output):
                    m.group(6))
 
 
+def bare_nolints(paths):
+    for path in paths:
+        with open(path, encoding="utf-8", errors="replace") as f:
+            for number, line in enumerate(f, 1):
+                m = BARE_NOLINT.search(line)
+                if m:
+                    yield (os.path.realpath(path), number, m.start() + 1,
+                           "NOLINT without the checks it silences and why", "lint-nolint")
+
+
 def main(argv):
     root, build, rest = os.path.realpath(argv[0]), argv[1], argv[2:]
     if rest == ["--all"]:
@@ -115,13 +129,18 @@ def main(argv):
         return 2
     database, compiled = lint_database(build)
     wanted = set(os.path.realpath(f) for f in files)
-    # Sources the build does not compile (fuzz targets, side-tree programs) have no command.
-    sources = {os.path.realpath(f) for f in files if f.endswith(SOURCES)} & compiled
+    sources = {os.path.realpath(f) for f in files if f.endswith(SOURCES)}
+    seen = set(bare_nolints(files))
+    # Every source has a command: the side trees' programs get theirs from the main tree's
+    # lint-only object libraries (cmake/VqSideTrees.cmake, _vq_lint_only).
+    for path in sorted(sources - compiled):
+        seen.add((path, 1, 1, "no compile command: the lint cannot read this source",
+                  "lint-compile-command"))
+    sources &= compiled
     headers = [f for f in files if f.endswith(HEADERS)]
     if headers and rest != ["--all"]:
         sources |= including_sources(build, headers) & compiled
     files = sorted(sources)
-    seen = set()
     with ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
         for output in pool.map(lambda f: run_tidy(database, f), files):
             for finding in findings(output):

@@ -25,7 +25,7 @@ class ByteBuffer {
     ByteBuffer(const ByteBuffer&) = delete;
     ByteBuffer& operator=(const ByteBuffer&) = delete;
 
-    bool Reserve(size_t size) {
+    bool reserve(size_t size) {
         if (size <= capacity_) return true;
         void* grown = realloc(data_, size);
         if (grown == nullptr) {
@@ -52,22 +52,22 @@ class LineLoop {
           to_(to),
           out_(out),
           runs_(isStatelessEncoding(from) && isStatelessEncoding(to)) {
-        if (runs_) runs_ = FindRunLineEnds();
+        if (runs_) runs_ = findRunLineEnds();
     }
 
-    bool Run(FILE* in);
-    bool WriteFailed() const { return writeFailed_; }
+    bool run(FILE* in);
+    bool writeFailed() const { return writeFailed_; }
 
   private:
-    bool Convert(unsigned char* piece, size_t length, LineReader::End end);
-    bool ConvertPiece(const unsigned char* bytes, size_t length, bool lineEnds, unsigned room = 0);
-    bool FindRunLineEnds();
-    bool ConvertRun(const unsigned char* run, size_t length);
-    bool FlushReturns();
-    bool EndText();
-    unsigned RoomFor(const unsigned char* text, size_t length);
-    long ConvertText(const unsigned char* text, size_t length, unsigned room);
-    void Flush();
+    bool convert(unsigned char* piece, size_t length, LineReader::End end);
+    bool convertPiece(const unsigned char* bytes, size_t length, bool lineEnds, unsigned room = 0);
+    bool findRunLineEnds();
+    bool convertRun(const unsigned char* run, size_t length);
+    bool flushReturns();
+    bool endText();
+    unsigned roomFor(const unsigned char* text, size_t length);
+    long convertText(const unsigned char* text, size_t length, unsigned room);
+    void flush();
 
     EncodingConverter* converter_;
     const char* from_;
@@ -104,14 +104,14 @@ bool reportConversion(long status) {
 // Converts `bytes` after whatever the converter left unconsumed last time. `lineEnds` says
 // whether the line ends after them; a character cut there is an error, elsewhere it is completed
 // from the next piece. `room`, when given, is enough for any text of that length.
-bool LineLoop::ConvertPiece(const unsigned char* bytes, size_t length, bool lineEnds,
+bool LineLoop::convertPiece(const unsigned char* bytes, size_t length, bool lineEnds,
                             unsigned room) {
     unsigned kept = 0;
     if (NLS_GetConversionRemSize(converter_, &kept) != kNlsOk) kept = 0;
     const unsigned char* text = bytes;
     size_t total = length;
     if (kept > 0) {
-        if (!text_.Reserve(kept + length)) return false;
+        if (!text_.reserve(kept + length)) return false;
         unsigned copied = 0;
         NLS_GetConversionRem(converter_, text_.data(), kept, &copied);
         memcpy(text_.data() + copied, bytes, length);
@@ -119,7 +119,7 @@ bool LineLoop::ConvertPiece(const unsigned char* bytes, size_t length, bool line
         total = copied + length;
     }
     if (total == 0) return true;
-    long status = ConvertText(text, total, room != 0 ? room : RoomFor(text, total));
+    long status = convertText(text, total, room != 0 ? room : roomFor(text, total));
     if (status == kNlsOk) return true;
     bool cut = status == kNlsPartial || status == NLS_CONVERSION_SOURCE_EXHAUSTED;
     // What a cut leaves over is part of one character or escape; more means the converter took
@@ -132,18 +132,18 @@ bool LineLoop::ConvertPiece(const unsigned char* bytes, size_t length, bool line
 
 // Carriage returns that turned out to lie inside a line, converted in pieces so that a long run
 // of them needs no more memory than a line.
-bool LineLoop::FlushReturns() {
+bool LineLoop::flushReturns() {
     static const std::string kReturns(LineReader::kMaxPiece, '\r');
     const unsigned char* returns = reinterpret_cast<const unsigned char*>(kReturns.data());
     while (heldReturns_ > 0) {
         size_t n = heldReturns_ < kReturns.size() ? heldReturns_ : kReturns.size();
         heldReturns_ -= n;
-        if (!ConvertPiece(returns, n, false)) return false;
+        if (!convertPiece(returns, n, false)) return false;
     }
     return true;
 }
 
-bool LineLoop::Convert(unsigned char* piece, size_t length, LineReader::End end) {
+bool LineLoop::convert(unsigned char* piece, size_t length, LineReader::End end) {
     bool lineEnds = end != LineReader::End::kCut;
     size_t newReturns = 0;
     if (lineEnds) {
@@ -155,7 +155,7 @@ bool LineLoop::Convert(unsigned char* piece, size_t length, LineReader::End end)
         length -= newReturns;
     }
     if (length > 0) {
-        if (!FlushReturns()) return false;
+        if (!flushReturns()) return false;
     } else if (lineEnds) {
         heldReturns_ = 0;  // they ended the line: removed like the others
     }
@@ -164,7 +164,7 @@ bool LineLoop::Convert(unsigned char* piece, size_t length, LineReader::End end)
     // targets get a wide one, stateful targets return to their initial state before it, and a
     // source form in which the line end means something gets it where it stands.
     if (end == LineReader::End::kLineFeed) piece[length++] = '\n';
-    return (length == 0 && !lineEnds) || ConvertPiece(piece, length, lineEnds);
+    return (length == 0 && !lineEnds) || convertPiece(piece, length, lineEnds);
 }
 
 // Which last bytes let a line go in a run. A stateless converter gives for a line in a run what it
@@ -174,7 +174,7 @@ bool LineLoop::Convert(unsigned char* piece, size_t length, LineReader::End end)
 // continue it, so only one that begins at the last byte can reach past the line feed, and whether
 // it does is asked of the converter once per byte value (0x8F begins a three-byte character in
 // EUC-JP). A carriage return is removed at a line end, so it never ends a line of a run.
-bool LineLoop::FindRunLineEnds() {
+bool LineLoop::findRunLineEnds() {
     EncodingConverter* probe = nullptr;
     if (NLS_NewEncodingConverter(from_, to_, &probe) != kNlsOk || probe == nullptr) return false;
     for (unsigned b = 0; b < 256; ++b) {
@@ -195,22 +195,22 @@ bool LineLoop::FindRunLineEnds() {
 // Whole lines, each with its line feed and none ending in a carriage return: what converting them
 // one by one would give, in one call. The room is that of the longest run, asked for once (the
 // rules look at the length only).
-bool LineLoop::ConvertRun(const unsigned char* run, size_t length) {
+bool LineLoop::convertRun(const unsigned char* run, size_t length) {
     if (runRoom_ == 0) {
         static const std::string kBlank(kMaxRun + kMaxCarry, ' ');
-        runRoom_ = RoomFor(reinterpret_cast<const unsigned char*>(kBlank.data()), kBlank.size());
+        runRoom_ = roomFor(reinterpret_cast<const unsigned char*>(kBlank.data()), kBlank.size());
         if (runRoom_ == 0) return reportConversion(NLS_ENCODING_NOT_FOUND);
     }
-    return ConvertPiece(run, length, true, runRoom_);
+    return convertPiece(run, length, true, runRoom_);
 }
 
 // The input has ended: what the converter held back for characters that might have followed (an
 // open UTF-7 run) is written now.
-bool LineLoop::EndText() {
+bool LineLoop::endText() {
     static const unsigned kTailRoom = 64;
     if (pending_ + kTailRoom > result_.capacity()) {
-        Flush();
-        if (!result_.Reserve(kOutputChunk + kTailRoom)) return false;
+        flush();
+        if (!result_.reserve(kOutputChunk + kTailRoom)) return false;
     }
     unsigned written = 0;
     long status =
@@ -223,7 +223,7 @@ bool LineLoop::EndText() {
 // The room to give a conversion of `length` bytes: the library's rule for that length, kept per
 // length because asking builds a converter, which costs more than converting a line. The rules
 // look at the length only. Returns 0 when the library knows no converter.
-unsigned LineLoop::RoomFor(const unsigned char* text, size_t length) {
+unsigned LineLoop::roomFor(const unsigned char* text, size_t length) {
     bool cached = length < kRoomCacheSize;
     if (cached && roomByLength_[length] != 0) return roomByLength_[length];
     unsigned size = NLS_GetResultBufferSize(text, static_cast<unsigned>(length), from_, to_);
@@ -236,11 +236,11 @@ unsigned LineLoop::RoomFor(const unsigned char* text, size_t length) {
     return size;
 }
 
-long LineLoop::ConvertText(const unsigned char* text, size_t length, unsigned room) {
+long LineLoop::convertText(const unsigned char* text, size_t length, unsigned room) {
     if (room == 0) return NLS_ENCODING_NOT_FOUND;
     if (pending_ + room > result_.capacity()) {
-        Flush();
-        if (!result_.Reserve(kOutputChunk + room)) return NLS_MEMORY_ALLOCATION_FAILED;
+        flush();
+        if (!result_.reserve(kOutputChunk + room)) return NLS_MEMORY_ALLOCATION_FAILED;
     }
     unsigned written = 0;
     long status = NLS_ConvertStreamBufferContinuous(converter_, text, static_cast<unsigned>(length),
@@ -249,14 +249,14 @@ long LineLoop::ConvertText(const unsigned char* text, size_t length, unsigned ro
     return status;
 }
 
-void LineLoop::Flush() {
+void LineLoop::flush() {
     if (pending_ > 0 && !writeFailed_ && fwrite(result_.data(), 1, pending_, out_) != pending_) {
         writeFailed_ = true;
     }
     pending_ = 0;
 }
 
-bool LineLoop::Run(FILE* in) {
+bool LineLoop::run(FILE* in) {
     LineReader reader(in);
     bool converted = true;
     bool lineStart = true;  // nothing held back: the last piece ended its line
@@ -265,7 +265,7 @@ bool LineLoop::Run(FILE* in) {
             unsigned char* run = nullptr;
             size_t length = reader.NextLines(&run, kMaxRun, runLineEnd_);
             if (length > 0) {
-                converted = ConvertRun(run, length);
+                converted = convertRun(run, length);
                 if (!converted || writeFailed_) break;
                 continue;
             }
@@ -273,12 +273,12 @@ bool LineLoop::Run(FILE* in) {
         unsigned char* piece = nullptr;
         size_t length = 0;
         LineReader::End end = reader.Next(&piece, &length);
-        converted = Convert(piece, length, end);
+        converted = convert(piece, length, end);
         lineStart = end == LineReader::End::kLineFeed;
-        if (converted && end == LineReader::End::kInput) converted = EndText();
+        if (converted && end == LineReader::End::kInput) converted = endText();
         if (!converted || writeFailed_ || end == LineReader::End::kInput) break;
     }
-    Flush();  // what was converted before a failure is written too
+    flush();  // what was converted before a failure is written too
     if (converted && reader.Failed()) {
         fprintf(stderr, "ERROR: Failed to read the input\n");
         return false;
@@ -289,7 +289,7 @@ bool LineLoop::Run(FILE* in) {
 bool convertLines(EncodingConverter* converter, const char* from, const char* to, FILE* in,
                   FILE* out, bool* writeFailed) {
     LineLoop loop(converter, from, to, out);
-    bool converted = loop.Run(in);
-    *writeFailed = loop.WriteFailed();
+    bool converted = loop.run(in);
+    *writeFailed = loop.writeFailed();
     return converted;
 }

@@ -11,8 +11,10 @@
 namespace tessmer {
 
 struct MessageArg {
-    MessageArg(int v) : isText(false), number(v) {}              // NOLINT: an argument
-    MessageArg(const std::string& v) : isText(true), text(v) {}  // NOLINT
+    // NOLINTNEXTLINE(google-explicit-constructor): a number is an argument
+    MessageArg(int v) : isText(false), number(v) {}
+    // NOLINTNEXTLINE(google-explicit-constructor): so is a text
+    MessageArg(const std::string& v) : isText(true), text(v) {}
     bool isText;
     int number = 0;
     std::string text;

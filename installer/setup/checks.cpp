@@ -222,10 +222,10 @@ void Installer::skipInvalidComponents() {
     for (int i = 0; i < newComponents->count; ++i) {
         Product* p = newComponents->getComponent(i);
         switch (p->packageType()) {
-            case PACKAGE_UPDATE:
+            case kPackageUpdate:
                 if (!checkUpdate(p)) p->failed = 1;
                 break;
-            case PACKAGE_PATCH:
+            case kPackagePatch:
                 if (checkPatch(p) != kPatchApplies) p->failed = 1;
                 break;
             default: {
@@ -301,7 +301,7 @@ void Installer::selectComponentDependency(Components* chosenList, Components* in
             }
         }
     }
-    if (mode != INSTALL_INTERACTIVE) return;
+    if (mode != kInstallInteractive) return;
     std::string selected, installedNames;
     for (int i = 0; i < chosenList->count; ++i) {
         const Product* p = chosenList->getComponent(i);

@@ -67,7 +67,7 @@ bool isNo(const char* value, const char* yes) {
 }  // namespace
 
 Installer::Installer(int argc, char** argv)
-    : mode(INSTALL_INTERACTIVE),
+    : mode(kInstallInteractive),
       installType(2),
       configDirectoryNeeded(0),
       compareBuilds(1),
@@ -107,7 +107,7 @@ void Installer::getOptions(int argc, char** argv) {
                 std::printf("Setup Program Version 4.2 build %s\n", kBuild);
                 std::exit(0);
             case 's':
-                mode = INSTALL_SILENT;
+                mode = kInstallSilent;
                 break;
             case 'f':
                 scriptFile = std::strchr(optarg, '/') != nullptr
@@ -115,7 +115,7 @@ void Installer::getOptions(int argc, char** argv) {
                                  : VqString((text(currentDir) + "/" + optarg).c_str());
                 break;
             case 'b':
-                mode = INSTALL_BINARIES_ONLY;
+                mode = kInstallBinariesOnly;
                 serverRoot = spellServerRoot(optarg);
                 break;
             case 'k':
@@ -201,9 +201,9 @@ int Installer::init() {
         return -1;
     }
     // Full-screen mode only for the pages: a silent or binary run writes no control sequence.
-    if (mode == INSTALL_INTERACTIVE) DialogManager::enableWinMode();
+    if (mode == kInstallInteractive) DialogManager::enableWinMode();
 
-    if (mode == INSTALL_SILENT) {
+    if (mode == kInstallSilent) {
         if (scriptFile.data() == nullptr || !InstUtil::fileExists(scriptFile.data())) {
             std::fputs("ERROR:Silent Installation script not found\n", stderr);
             return -1;
@@ -292,7 +292,7 @@ void Installer::initDefaultAnswer(NVPair* a) {
 }
 
 int Installer::initDialog() {
-    if (mode != INSTALL_INTERACTIVE) {
+    if (mode != kInstallInteractive) {
         DialogManager::disableWinMode();
         return 0;
     }
@@ -311,11 +311,11 @@ int Installer::initDialog() {
 int Installer::run() {
     int result = -1;
     switch (mode) {
-        case INSTALL_SILENT:
+        case kInstallSilent:
             logInfo("Start silent installation...");
             result = doSilentInstall();
             break;
-        case INSTALL_INTERACTIVE:
+        case kInstallInteractive:
             logInfo("Start interactive installation...");
             result = doInteractiveInstall();
             break;
@@ -325,7 +325,7 @@ int Installer::run() {
             break;
     }
     // A user who quit the pages ends with status 0.
-    const bool quit = mode == INSTALL_INTERACTIVE && result == DialogManager::kQuit;
+    const bool quit = mode == kInstallInteractive && result == DialogManager::kQuit;
     if (result != 0) {
         logFatal("Can't initialize installation!");
     } else {
@@ -354,12 +354,12 @@ int Installer::run() {
             logInfo("PostInstall phrase...");
             if (postInstall() != 0) logFatal("PostInstall failed!");
         }
-        if (mode == INSTALL_INTERACTIVE) Dialog::pause(nullptr);
+        if (mode == kInstallInteractive) Dialog::pause(nullptr);
         cleanUp();
     }
     stopLogging();
-    if (result == 0 && mode == INSTALL_INTERACTIVE && !fatalLogged_) printFinishText();
-    if (mode == INSTALL_SILENT) {
+    if (result == 0 && mode == kInstallInteractive && !fatalLogged_) printFinishText();
+    if (mode == kInstallSilent) {
         std::printf("\nInstallation is complete.\n");
         std::printf("See %s for possible errors.\n\n", text(logFile).c_str());
     }
@@ -367,7 +367,7 @@ int Installer::run() {
     // A failed step ends the run with status 1; so does a product program that failed, except in
     // an interactive run, where the user chose to go on. A user who quit the pages ends with 0.
     if (quit) return 0;
-    return fatalLogged_ || (productFailed_ && mode != INSTALL_INTERACTIVE) ? 1 : 0;
+    return fatalLogged_ || (productFailed_ && mode != kInstallInteractive) ? 1 : 0;
 }
 
 void Installer::logFatal(const VqString& message) {

@@ -100,7 +100,7 @@ void setTexts(Dialog* page, const char* text, const char* prompt, bool kesmarRow
 DialogAction refuse(const VqString& message) {
     DialogAlert alert(("ERROR: " + std::string(message.data())).c_str());
     alert.execute();
-    return DIALOG_SAME;
+    return kDialogSame;
 }
 
 bool startsWithYes(const std::string& answer) {
@@ -119,7 +119,7 @@ DialogAction locationSetup(Dialog* page, const char* text, const char* prompt) {
     page->setPrompt(getResource(prompt).data());
     dialogSetup(page, kServerRoot);
     if (kesmar(page)) page->setSkip(1);
-    return DIALOG_SAME;
+    return kDialogSame;
 }
 
 }  // namespace
@@ -131,13 +131,13 @@ void setGuessedHostname(const VqString& host) {
 
 DialogAction welcomeNext(Dialog* page) {
     const std::string answer = answerOf(page);
-    if (!yesNoDefaultYes(answer.c_str())) return DIALOG_QUIT;
+    if (!yesNoDefaultYes(answer.c_str())) return kDialogQuit;
     if (!page->isDone()) {
         page->setDefaultAns(answer.c_str());
         askLicense.registerDialogNext(page->manager());
         page->setDone(1);
     }
-    return DIALOG_NEXT;
+    return kDialogNext;
 }
 
 DialogAction askLicenseSetup(Dialog* page) {
@@ -145,14 +145,14 @@ DialogAction askLicenseSetup(Dialog* page) {
     page->setPrompt(getResource("dialog_license_prompt").data());
     // Products the system's packaging installed were accepted there.
     if (kesmar(page)) page->setSkip(1);
-    return DIALOG_SAME;
+    return kDialogSame;
 }
 
 DialogAction askLicenseNext(Dialog* page) {
     const std::string answer = answerOf(page);
     // Only a yes accepts the license; the default answer is no.
-    if (!page->isSkipped() && !startsWithYes(answer)) return DIALOG_QUIT;
-    if (page->isDone()) return DIALOG_NEXT;
+    if (!page->isSkipped() && !startsWithYes(answer)) return kDialogQuit;
+    if (page->isDone()) return kDialogNext;
     Installer* installer = app(page);
     if (installer->needDomainName()) {
         char* domain = setupGetNetworkDomain();
@@ -161,8 +161,8 @@ DialogAction askLicenseNext(Dialog* page) {
         if (unknown) {
             DialogYesNo warning(kDomainWarning, "No");
             DialogAction reply = warning.execute();
-            if (reply == DIALOG_PREV) return reply;
-            if (reply != DIALOG_NEXT) return DIALOG_QUIT;
+            if (reply == kDialogPrev) return reply;
+            if (reply != kDialogNext) return kDialogQuit;
         }
     }
     DialogManager* manager = page->manager();
@@ -180,20 +180,20 @@ DialogAction askLicenseNext(Dialog* page) {
     }
     page->setDone(1);
     page->setDefaultAns(answer.c_str());
-    return DIALOG_NEXT;
+    return kDialogNext;
 }
 
 DialogAction askClientOrServerSetup(Dialog* page) {
     setTexts(page, "dialog_clientorserver_text", "dialog_clientorserver_prompt", true);
     dialogSetup(page, kInstallWhich);
-    return DIALOG_SAME;
+    return kDialogSame;
 }
 
 DialogAction askClientOrServerNext(Dialog* page) {
     const std::string answer = answerOf(page);
     if (answer != "1" && answer != "2") {
         page->setDefaultAns("1");
-        return DIALOG_SAME;
+        return kDialogSame;
     }
     if (!page->isDone() || answer != stored(page, kInstallWhich)) {
         if (page->isDone()) page->manager()->resetLast();
@@ -203,7 +203,7 @@ DialogAction askClientOrServerNext(Dialog* page) {
     page->setDone(1);
     page->setDefaultAns(answer.c_str());
     answers(page)->set(kInstallWhich, answer.c_str());
-    return DIALOG_NEXT;
+    return kDialogNext;
 }
 
 DialogAction askInstallTypeSetup(Dialog* page) {
@@ -211,7 +211,7 @@ DialogAction askInstallTypeSetup(Dialog* page) {
     dialogSetup(page, kInstallType);
     const char* mode = app(page)->suite()->get("Mode");
     if (mode != nullptr && strcasecmp(mode, "Allmodes") != 0) page->setSkip(1);
-    return DIALOG_SAME;
+    return kDialogSame;
 }
 
 DialogAction askInstallTypeNext(Dialog* page) {
@@ -219,7 +219,7 @@ DialogAction askInstallTypeNext(Dialog* page) {
     if (answer != "1" && answer != "2" && answer != "3") {
         page->setDefaultAns("2");
         // A skipped page cannot be asked again: it goes on as a typical installation.
-        if (!page->isSkipped()) return DIALOG_SAME;
+        if (!page->isSkipped()) return kDialogSame;
         answer = "2";
     }
     if (!page->isDone() || answer != stored(page, kInstallType)) {
@@ -233,7 +233,7 @@ DialogAction askInstallTypeNext(Dialog* page) {
     page->manager()->setInstallType(type);
     answers(page)->set(kInstallType, answer.c_str());
     if (type == 1) installer->suite()->selectDefaults();
-    return DIALOG_NEXT;
+    return kDialogNext;
 }
 
 DialogAction askServerRootSetup(Dialog* page) {
@@ -248,8 +248,8 @@ DialogAction askServerRootNext(Dialog* page) {
     std::string path = answerOf(page);
     while (path.size() > 1 && path.back() == '/') path.pop_back();
     if (page->isDone() && strcasecmp(path.c_str(), stored(page, kServerRoot).c_str()) == 0)
-        return DIALOG_NEXT;
-    DialogAction result = DIALOG_NEXT;
+        return kDialogNext;
+    DialogAction result = kDialogNext;
     Installer* installer = app(page);
     DialogManager* manager = page->manager();
     answers(page)->set(kServerRoot, path.c_str());
@@ -266,32 +266,32 @@ DialogAction askServerRootNext(Dialog* page) {
         selection->registerDialogLast(manager);
     } else {
         installer->selectAllClients();
-        result = DIALOG_FINISH;
+        result = kDialogFinish;
     }
-    if (result == DIALOG_NEXT) page->setDone(1);
+    if (result == kDialogNext) page->setDone(1);
     return result;
 }
 
 DialogAction verifySelection(Dialog* page, Bool express) {
     Components* list = selectionList(page);
-    if (list == nullptr) return DIALOG_SAME;
-    if (getSelectedComponent(page, list, express) == 0) return DIALOG_SAME;
+    if (list == nullptr) return kDialogSame;
+    if (getSelectedComponent(page, list, express) == 0) return kDialogSame;
     Installer* installer = app(page);
     VqString message = installer->checkInstallable(list);
     if (empty(message)) message = installer->checkComponentsDependency(installer->newComponents, 0);
-    return empty(message) ? DIALOG_NEXT : refuse(message);
+    return empty(message) ? kDialogNext : refuse(message);
 }
 
 DialogAction askSelectionNext(Dialog* page) {
     DialogManager* manager = page->manager();
     const bool express = manager->installType() == 1;
     DialogAction verdict = verifySelection(page, express ? 1 : 0);
-    if (verdict != DIALOG_NEXT) return verdict;
+    if (verdict != kDialogNext) return verdict;
     if (express) {
         page->setDone(1);
         answers(page)->set(kMachine, guessedHost());
         askFrwUser.registerDialogNext(manager);
-        return DIALOG_NEXT;
+        return kDialogNext;
     }
     Installer* installer = app(page);
     Components* list = selectionList(page);
@@ -307,7 +307,7 @@ DialogAction askSelectionNext(Dialog* page) {
     page->setDone(1);
     finishSelection.registerDialogLast(manager);
     askHostname.registerDialogLast(manager);
-    return DIALOG_NEXT;
+    return kDialogNext;
 }
 
 DialogAction finishSelectionSetup(Dialog* page) {
@@ -323,18 +323,18 @@ DialogAction finishSelectionSetup(Dialog* page) {
             "destination drive and type Yes to continue, or click \nCTRL-B to go back and select "
             "less products to install\n\n");
     }
-    return DIALOG_SAME;
+    return kDialogSame;
 }
 
 DialogAction finishSelectionNext(Dialog* page) {
-    return !page->isSkipped() && yesNoDefaultNo(page->answer()) ? DIALOG_PREV : DIALOG_NEXT;
+    return !page->isSkipped() && yesNoDefaultNo(page->answer()) ? kDialogPrev : kDialogNext;
 }
 
 DialogAction askHostNameSetup(Dialog* page) {
     setTexts(page, "dialog_hostname_text", "dialog_hostname_prompt", false);
     if (kesmar(page)) page->setText(getResource("kesmar_dialog_hostname_text").data());
     dialogSetup(page, kMachine);
-    return DIALOG_SAME;
+    return kDialogSame;
 }
 
 DialogAction askHostNameNext(Dialog* page) {
@@ -347,7 +347,7 @@ DialogAction askHostNameNext(Dialog* page) {
     }
     askFrwUser.registerDialogNext(page->manager());
     page->setDone(1);
-    return DIALOG_NEXT;
+    return kDialogNext;
 }
 
 DialogAction askFrwUserSetup(Dialog* page) {
@@ -355,7 +355,7 @@ DialogAction askFrwUserSetup(Dialog* page) {
     page->setPrompt(getResource("dialog_frwuser_prompt").data());
     dialogSetup(page, kUser);
     if (isTrue(app(page)->suite()->get("skipFrwUserDialog"))) page->setSkip(1);
-    return DIALOG_SAME;
+    return kDialogSame;
 }
 
 DialogAction askFrwUserNext(Dialog* page) {
@@ -368,14 +368,14 @@ DialogAction askFrwUserNext(Dialog* page) {
         // The group is read on the same page into a buffer of its own: the user name stays.
         Dialog::showString(formatText("%s [%s]: ", {"System Group", group.c_str()}).data());
         char typed[Dialog::kAnswerSize];
-        if (grab_string(typed, sizeof typed, group.c_str()) == 0) return DIALOG_PREV;
+        if (grab_string(typed, sizeof typed, group.c_str()) == 0) return kDialogPrev;
         if (typed[0] != '\0') group = typed;
         message = installer->verifyFrwGroup(user.c_str(), group.c_str());
         if (!empty(message)) return refuse(message);
     }
     answers(page)->set(kUser, user.c_str());
     answers(page)->set(kGroup, group.c_str());
-    DialogAction result = DIALOG_NEXT;
+    DialogAction result = kDialogNext;
     if (installer->needLdapInfo()) {
         // needLdapInfo copied a recorded directory into the answers already.
         char* url = nullptr;
@@ -387,7 +387,7 @@ DialogAction askFrwUserNext(Dialog* page) {
     } else {
         for (const char* key : {kLdapUrl, kAdminId, kAdminPwd, kAdminDomain})
             answers(page)->remove(key);
-        result = DIALOG_FINISH;
+        result = kDialogFinish;
     }
     page->setDone(1);
     return result;

@@ -95,14 +95,14 @@ void Installer::readAnswersBack() {
 }
 
 int Installer::preInstall() {
-    if (mode == INSTALL_BINARIES_ONLY) return 0;
+    if (mode == kInstallBinariesOnly) return 0;
     answers->remove("SetupType");
     writeAnswerFile();
     int result = 0;
     for (int i = 0; i < newSuite.numComponents(); ++i) {
         Product* p = newSuite.getComponent(i);
         if (!chosen(p)) continue;
-        if (mode != INSTALL_INTERACTIVE) {
+        if (mode != kInstallInteractive) {
             setupLogMessage(START, kSetup, "Installing %s", nameOf(*p));
             std::printf("Installing %s\n", nameOf(*p));
             std::fflush(stdout);
@@ -115,7 +115,7 @@ int Installer::preInstall() {
 }
 
 int Installer::postInstall() {
-    if (mode == INSTALL_BINARIES_ONLY) return 0;
+    if (mode == kInstallBinariesOnly) return 0;
     writeAnswerFile();
     int result = 0;
     for (int i = 0; i < newSuite.numComponents(); ++i) {
@@ -124,7 +124,7 @@ int Installer::postInstall() {
         result = doPreOrPostInstall(*p, kPostInstall);
         if (result != 0)
             p->failed = 1;
-        else if (mode != INSTALL_INTERACTIVE)
+        else if (mode != kInstallInteractive)
             setupLogMessage(SUCCESS, kSetup, "Installing %s.", nameOf(*p));
     }
     readAnswersBack();
@@ -171,7 +171,7 @@ int Installer::doPreOrPostInstall(Product& p, const char* phase) {
 void Installer::programFailed(Product& p) {
     p.failed = 1;
     productFailed_ = true;
-    if (mode != INSTALL_INTERACTIVE) {
+    if (mode != kInstallInteractive) {
         setupLogMessage(WARN, kSetup, "Failure installing %s\n.", nameOf(p));
         return;
     }
@@ -194,7 +194,7 @@ int Installer::installFarrowend() {
     std::string marker = text(serverRoot) + "/.farrowend";
     int fd = open(marker.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd >= 0) close(fd);
-    if (mode == INSTALL_INTERACTIVE) DialogManager::newPage();
+    if (mode == kInstallInteractive) DialogManager::newPage();
     Product::unzipRename = 0;
     for (int i = 0; i < newSuite.numComponents(); ++i) {
         Product* p = newSuite.getComponent(i);
@@ -208,7 +208,7 @@ int Installer::installFarrowend() {
     }
     if (Product::unzipRename == 1) {
         std::string warning = std::string("Warning: ") + kLockedFiles;
-        if (mode == INSTALL_INTERACTIVE) {
+        if (mode == kInstallInteractive) {
             DialogAlert alert(warning.c_str());
             alert.execute();
         } else {
@@ -230,7 +230,7 @@ int Installer::doInstall(const Product& p) {
 }
 
 void Installer::announceExtraction(const Product& p, bool logged) {
-    if (mode == INSTALL_INTERACTIVE) {
+    if (mode == kInstallInteractive) {
         Dialog::showString((std::string("Extracting ") + nameOf(p) + "...\n").c_str());
         return;
     }
@@ -242,7 +242,7 @@ void Installer::announceExtraction(const Product& p, bool logged) {
 void Installer::extract(Product& p) {
     VqString error = p.install(serverRoot, loadedSourceDir, answers);
     if (!present(error.data())) return;
-    if (mode == INSTALL_INTERACTIVE) {
+    if (mode == kInstallInteractive) {
         Dialog::showString((std::string("ERROR: ") + text(error)).c_str());
     } else {
         std::printf("ERROR: %s\n", error.data());
@@ -284,7 +284,7 @@ void Installer::updateKesmarInfo(const Product& p, int level) {
     const char* nickName = p.get("NickName");
     for (int i = 0; i < p.numComponents(); ++i) {
         Product* sub = p.getComponent(i);
-        if (!chosen(sub) || sub->packageType() != PACKAGE_NORMAL) continue;
+        if (!chosen(sub) || sub->packageType() != kPackageNormal) continue;
         const char* subNick = sub->get("NickName");
         if (subNick == nullptr) continue;
         if (level == 0) {

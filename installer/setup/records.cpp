@@ -79,7 +79,7 @@ void Installer::updateFarrowendInfo() {
     for (const std::string& nick : installed) record.add(kComponents, nick.c_str());
     for (int i = 0; i < newSuite.numComponents(); ++i) {
         Product* p = newSuite.getComponent(i);
-        if (!chosen(p) || p->packageType() != PACKAGE_NORMAL) continue;
+        if (!chosen(p) || p->packageType() != kPackageNormal) continue;
         const char* nick = p->get(kNickName);
         if (!present(nick)) continue;
         std::unique_ptr<NVPair> section(newSuite.info->getSection(nick));
@@ -97,7 +97,7 @@ void Installer::updateModuleInfo(const Product& p, NVPair* record) {
     for (int i = 0; i < p.numComponents(); ++i) {
         Product* c = p.getComponent(i);
         if (!chosen(c)) continue;
-        if (c->packageType() == PACKAGE_PATCH) {
+        if (c->packageType() == kPackagePatch) {
             updatePatchInfo(c, record);
             continue;
         }
@@ -183,7 +183,7 @@ void Installer::cleanUp() {
         const char* destination = p->getInfo(answers, "Destination");
         p->restoreFiles(present(destination) ? VqString(destination) : serverRoot);
     }
-    if (mode != INSTALL_SILENT) writeInstallCache();
+    if (mode != kInstallSilent) writeInstallCache();
     removeTempAnswerFile();
 }
 
@@ -227,5 +227,5 @@ void Installer::writeInstallCache() {
         close(fd);
     }
     if (written != 0) logWarning(formatText("Can't write to %s\n", {path.c_str()}));
-    if (mode == INSTALL_INTERACTIVE && !keepCache) unlink(path.c_str());
+    if (mode == kInstallInteractive && !keepCache) unlink(path.c_str());
 }

@@ -269,19 +269,19 @@ TEST_F(InstallerPages, LicenseOnlyYesGoesOn) {
     struct Case {
         const char* typed;
         DialogAction result;
-    } cases[] = {{"yes", DIALOG_NEXT},
-                 {"Y", DIALOG_NEXT},
-                 {"", DIALOG_QUIT},
-                 {"no", DIALOG_QUIT},
-                 {"x", DIALOG_QUIT}};
+    } cases[] = {{"yes", kDialogNext},
+                 {"Y", kDialogNext},
+                 {"", kDialogQuit},
+                 {"no", kDialogQuit},
+                 {"x", kDialogQuit}};
     for (const Case& c : cases) {
         SetUp();
         prepare(kServers);
         ip::askLicense.registerDialogNext(wizard_);
         ip::askLicense.setAnswer(c.typed);
         EXPECT_EQ(c.result, ip::askLicenseNext(&ip::askLicense)) << c.typed;
-        EXPECT_EQ(c.result == DIALOG_NEXT ? 1 : 0, ip::askLicense.isDone()) << c.typed;
-        if (c.result == DIALOG_NEXT) {
+        EXPECT_EQ(c.result == kDialogNext ? 1 : 0, ip::askLicense.isDone()) << c.typed;
+        if (c.result == kDialogNext) {
             EXPECT_EQ(&ip::askInstallType, wizard_->pageAt(wizard_->lastIndex()));
         }
     }
@@ -291,9 +291,9 @@ TEST_F(InstallerPages, LicenseOnlyYesGoesOn) {
     prepare(kConsoles);
     in_->answers->set("KesmarVandrel", "true");
     ip::askLicense.registerDialogNext(wizard_);
-    ASSERT_EQ(DIALOG_SAME, ip::askLicenseSetup(&ip::askLicense));
+    ASSERT_EQ(kDialogSame, ip::askLicenseSetup(&ip::askLicense));
     EXPECT_TRUE(ip::askLicense.isSkipped());
-    EXPECT_EQ(DIALOG_NEXT, ip::askLicenseNext(&ip::askLicense));
+    EXPECT_EQ(kDialogNext, ip::askLicenseNext(&ip::askLicense));
     EXPECT_EQ(&ip::askClientRoot, wizard_->pageAt(wizard_->lastIndex()));
     EXPECT_EQ("2", answer("InstallWhich"));
 }
@@ -304,11 +304,11 @@ TEST_F(InstallerPages, DomainWarningWhenTheNetworkDomainIsUnknown) {
     struct Case {
         std::vector<int> keys;
         DialogAction result;
-    } cases[] = {{keys("yes\n"), DIALOG_NEXT},
-                 {keys("\n"), DIALOG_QUIT},
-                 {keys("n\n"), DIALOG_QUIT},
-                 {keys("x\n"), DIALOG_QUIT},
-                 {kCtrlB, DIALOG_PREV}};
+    } cases[] = {{keys("yes\n"), kDialogNext},
+                 {keys("\n"), kDialogQuit},
+                 {keys("n\n"), kDialogQuit},
+                 {keys("x\n"), kDialogQuit},
+                 {kCtrlB, kDialogPrev}};
     for (const Case& c : cases) {
         SetUp();
         vqtest::writeFile(t_.path() + "/resolv.conf", "nameserver 127.0.0.1\n");
@@ -320,7 +320,7 @@ TEST_F(InstallerPages, DomainWarningWhenTheNetworkDomainIsUnknown) {
         DialogAction result = ip::askLicenseNext(&ip::askLicense);
         if (systemDomain) {
             // This machine names a domain of its own: no question is asked.
-            EXPECT_EQ(DIALOG_NEXT, result);
+            EXPECT_EQ(kDialogNext, result);
             continue;
         }
         EXPECT_EQ(c.result, result);
@@ -328,7 +328,7 @@ TEST_F(InstallerPages, DomainWarningWhenTheNetworkDomainIsUnknown) {
         EXPECT_NE(std::string::npos, drawn().find("Warning: Installation cannot determine the "
                                                   "Domain Name"))
             << drawn();
-        EXPECT_EQ(c.result == DIALOG_NEXT ? 1 : 0, ip::askLicense.isDone());
+        EXPECT_EQ(c.result == kDialogNext ? 1 : 0, ip::askLicense.isDone());
     }
     // Back at the sequencer: Control-B on the warning leads to the welcome page again.
     if (!systemDomain) {
@@ -346,7 +346,7 @@ TEST_F(InstallerPages, DomainWarningWhenTheNetworkDomainIsUnknown) {
         ip::askLicense.registerDialogNext(wizard_);
         ip::askLicense.setAnswer("yes");
         scripted::script({});
-        EXPECT_EQ(DIALOG_NEXT, ip::askLicenseNext(&ip::askLicense));
+        EXPECT_EQ(kDialogNext, ip::askLicenseNext(&ip::askLicense));
         EXPECT_TRUE(scripted::scriptUsedUp());
     }
 }
@@ -366,29 +366,29 @@ TEST_F(InstallerPages, VerifySelectionMessages) {
     // Nothing picked: the page again, without a message.
     top->setAnswer("9");
     scripted::script({});
-    EXPECT_EQ(DIALOG_SAME, ip::verifySelection(top, 0));
+    EXPECT_EQ(kDialogSame, ip::verifySelection(top, 0));
     EXPECT_TRUE(scripted::scriptUsedUp());
     // "12" is item 12 alone, which this list has not.
     top->setAnswer("12");
-    EXPECT_EQ(DIALOG_SAME, ip::verifySelection(top, 0));
+    EXPECT_EQ(kDialogSame, ip::verifySelection(top, 0));
 
     // Only the admin product, then its core part: base is not chosen.
     top->setAnswer("2");
-    EXPECT_EQ(DIALOG_NEXT, ip::verifySelection(top, 0));
+    EXPECT_EQ(kDialogNext, ip::verifySelection(top, 0));
     EXPECT_FALSE(chosen("base"));
     sub->setAnswer("1");
     scripted::script(keys("\n"));
-    EXPECT_EQ(DIALOG_SAME, ip::verifySelection(sub, 0));
+    EXPECT_EQ(kDialogSame, ip::verifySelection(sub, 0));
     EXPECT_TRUE(scripted::scriptUsedUp());
     EXPECT_NE(std::string::npos, drawn().find("ERROR: core's prior component base is not "
                                               "selected"))
         << drawn();
     // With base chosen as well, the same choice passes; "All" picks both parts.
     top->setAnswer("all");
-    EXPECT_EQ(DIALOG_NEXT, ip::verifySelection(top, 0));
+    EXPECT_EQ(kDialogNext, ip::verifySelection(top, 0));
     EXPECT_STREQ("all", top->defaultAns());
     sub->setAnswer("All");
-    EXPECT_EQ(DIALOG_NEXT, ip::verifySelection(sub, 0));
+    EXPECT_EQ(kDialogNext, ip::verifySelection(sub, 0));
     EXPECT_TRUE(chosen("core"));
     EXPECT_TRUE(chosen("docs"));
 }
@@ -401,19 +401,19 @@ TEST_F(InstallerPages, SelectionRefusesAnIncompatibleInstalledProduct) {
     // The location's page checks the root and appends the selection page.
     ip::askServerRoot.registerDialogNext(wizard_);
     ip::askServerRoot.setAnswer(root_.c_str());
-    ASSERT_EQ(DIALOG_NEXT, ip::askServerRootNext(&ip::askServerRoot));
+    ASSERT_EQ(kDialogNext, ip::askServerRootNext(&ip::askServerRoot));
     Dialog* top = wizard_->pageAt(wizard_->lastIndex());
     ASSERT_NE(&ip::askServerRoot, top);
     // Alpha is refused on an alert (Return closes it); beta alone goes on.
     top->setAnswer("1");
     scripted::script(keys("\n"));
-    EXPECT_EQ(DIALOG_SAME, ip::verifySelection(top, 0));
+    EXPECT_EQ(kDialogSame, ip::verifySelection(top, 0));
     EXPECT_TRUE(scripted::scriptUsedUp());
     EXPECT_NE(std::string::npos, drawn().find("ERROR: You are installing Product alpha over an"))
         << drawn();
     EXPECT_NE(std::string::npos, drawn().find("Installation over an incompatible version is not"));
     top->setAnswer("2");
-    EXPECT_EQ(DIALOG_NEXT, ip::verifySelection(top, 0));
+    EXPECT_EQ(kDialogNext, ip::verifySelection(top, 0));
     EXPECT_FALSE(chosen("alpha"));
     EXPECT_TRUE(in_->suite()->getComponent("beta")->selected);
 }
@@ -442,17 +442,17 @@ TEST_F(InstallerPages, DiskSpaceWarningWhenTheRootIsShort) {
         const char* typed;
         bool warned;
         DialogAction result;
-    } cases[] = {{"/proc", "", true, DIALOG_PREV},
-                 {"/proc", "no", true, DIALOG_PREV},
-                 {"/proc", "yes", true, DIALOG_NEXT},
-                 {nullptr, "", false, DIALOG_NEXT}};
+    } cases[] = {{"/proc", "", true, kDialogPrev},
+                 {"/proc", "no", true, kDialogPrev},
+                 {"/proc", "yes", true, kDialogNext},
+                 {nullptr, "", false, kDialogNext}};
     ip::finishSelection.registerDialogNext(wizard_);
     for (const Case& c : cases) {
         ip::finishSelection.setSkip(0);
         ip::finishSelection.setText("");
         ip::finishSelection.setAnswer(c.typed);
         in_->serverRoot = c.root != nullptr ? c.root : t_.path().c_str();
-        ASSERT_EQ(DIALOG_SAME, ip::finishSelectionSetup(&ip::finishSelection));
+        ASSERT_EQ(kDialogSame, ip::finishSelectionSetup(&ip::finishSelection));
         EXPECT_EQ(!c.warned, ip::finishSelection.isSkipped() != 0) << c.typed;
         EXPECT_EQ(c.warned,
                   std::string(ip::finishSelection.text() ? ip::finishSelection.text() : "")

@@ -378,8 +378,8 @@ TEST_F(InstallerRecords, InstallationCacheHasNoPasswordAndIsOwnerOnly) {
         Bool keep;
         bool kept;
     };
-    for (const Case& c : {Case{INSTALL_SILENT, 0, false}, Case{INSTALL_INTERACTIVE, 0, false},
-                          Case{INSTALL_INTERACTIVE, 1, true}}) {
+    for (const Case& c : {Case{kInstallSilent, 0, false}, Case{kInstallInteractive, 0, false},
+                          Case{kInstallInteractive, 1, true}}) {
         fs::remove(cache);
         std::unique_ptr<Installer> in = start({"-b", root_});
         in->mode = c.mode;

@@ -78,7 +78,7 @@ TEST(InstallerStart, OptionsNameTheSourceAnswerFileAndRoot) {
     }
 
     Started bare(t.path(), {"setup", "-s", "-f", "answers.inf", "-B", "-k", "-p"});
-    EXPECT_EQ(bare.installer->mode, INSTALL_SILENT);
+    EXPECT_EQ(bare.installer->mode, kInstallSilent);
     EXPECT_EQ(str(bare.installer->scriptFile), t / "answers.inf");
     EXPECT_FALSE(bare.installer->compareBuilds);
     EXPECT_TRUE(bare.installer->keepCache);
@@ -88,13 +88,13 @@ TEST(InstallerStart, OptionsNameTheSourceAnswerFileAndRoot) {
 
     // -b: binaries only, the root made absolute without trailing slashes.
     Started binary(t.path(), {"setup", "-b", "root///"});
-    EXPECT_EQ(binary.installer->mode, INSTALL_BINARIES_ONLY);
+    EXPECT_EQ(binary.installer->mode, kInstallBinariesOnly);
     EXPECT_EQ(str(binary.installer->serverRoot), t / "root");
     Started slash(t.path(), {"setup", "-b", "/"});
     EXPECT_EQ(str(slash.installer->serverRoot), "/");
     // getopt stops at the first operand.
     Started operand(t.path(), {"setup", "extra", "-s"});
-    EXPECT_EQ(operand.installer->mode, INSTALL_INTERACTIVE);
+    EXPECT_EQ(operand.installer->mode, kInstallInteractive);
 }
 
 TEST(InstallerStart, DefaultAnswers) {

@@ -116,9 +116,9 @@ void Dialog::registerDialogLast(DialogManager* manager) {
 DialogAction Dialog::show() {
     if (setupAction_ != nullptr) {
         DialogAction a = setupAction_(this);
-        if (a != DIALOG_SAME) return a;
+        if (a != kDialogSame) return a;
     }
-    if (skip_ == 1) return DIALOG_NEXT;
+    if (skip_ == 1) return kDialogNext;
     new_page();
     if (!empty(pageText_)) {
         print_text(pageText_.data());
@@ -141,7 +141,7 @@ DialogAction Dialog::show() {
             answerBuffer_[0] = '\0';
         }
     }
-    return getInput() == 0 ? DIALOG_PREV : DIALOG_NEXT;
+    return getInput() == 0 ? kDialogPrev : kDialogNext;
 }
 
 int Dialog::getInput() {
@@ -175,7 +175,7 @@ int Dialog::getPassword() {
 }
 
 DialogAction Dialog::next() {
-    return nextAction_ != nullptr ? nextAction_(this) : DIALOG_NEXT;
+    return nextAction_ != nullptr ? nextAction_(this) : kDialogNext;
 }
 
 void Dialog::prev() {

@@ -18,7 +18,7 @@ DialogInput::DialogInput(const char* text, const char* prompt, const char* defau
 
 DialogAction DialogInput::execute() {
     DialogAction a = show();
-    if (a == DIALOG_NEXT) return next();
+    if (a == kDialogNext) return next();
     prev();
     return a;
 }
@@ -37,14 +37,14 @@ DialogYesNo::DialogYesNo(const char* text, const char* defaultAns)
 
 DialogAction DialogYesNo::execute() {
     DialogAction a = show();
-    if (a != DIALOG_NEXT) {
+    if (a != kDialogNext) {
         prev();
         return a;
     }
     if (!judgesItself_) return next();
     // Only a yes goes on; no, anything else and an empty answer without default show it again.
     const char* reply = answer();
-    return reply != nullptr && (reply[0] == 'Y' || reply[0] == 'y') ? DIALOG_NEXT : DIALOG_SAME;
+    return reply != nullptr && (reply[0] == 'Y' || reply[0] == 'y') ? kDialogNext : kDialogSame;
 }
 
 DialogAlert::DialogAlert(const char* text)
@@ -52,14 +52,14 @@ DialogAlert::DialogAlert(const char* text)
 
 DialogAction DialogAlert::execute() {
     showText();
-    return DIALOG_SAME;
+    return kDialogSame;
 }
 
 DialogProgress::DialogProgress()
     : Dialog(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), cleared_(0) {}
 
 DialogAction DialogProgress::execute() {
-    return DIALOG_SAME;
+    return kDialogSame;
 }
 
 void DialogProgress::showProgress(const char* text) {

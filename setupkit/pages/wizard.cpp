@@ -24,11 +24,11 @@ int Wizard::startDialog(int index) {
         Dialog* page = current_ >= 0 && current_ < kMaxPages ? pages_[current_] : nullptr;
         if (page == nullptr) return kAborted;
         switch (page->execute()) {
-            case DIALOG_NEXT:
+            case kDialogNext:
                 if (current_ >= last_) return kFinished;
                 ++current_;
                 break;
-            case DIALOG_PREV:
+            case kDialogPrev:
                 if (current_ > 0) {
                     --current_;
                     while (current_ > 0 && pages_[current_] != nullptr &&
@@ -36,11 +36,11 @@ int Wizard::startDialog(int index) {
                         --current_;
                 }
                 break;
-            case DIALOG_FINISH:
+            case kDialogFinish:
                 return kFinished;
-            case DIALOG_ABORT:
+            case kDialogAbort:
                 return kAborted;
-            case DIALOG_QUIT:
+            case kDialogQuit:
                 return kQuit;
             default:
                 break;

@@ -2,5 +2,5 @@
 #include "setupkit/inet.h"
 
 InetError Inet::retrieveURL(const VqString& /*url*/, const VqString& /*file*/) {
-    return InetError(INET_NO_ERROR, VqString());
+    return InetError(kInetNoError, VqString());
 }

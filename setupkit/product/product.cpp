@@ -225,10 +225,10 @@ Bool Product::isVisible() const {
 
 PackageType Product::packageType() const {
     const char* type = get("Type");
-    if (!type) return PACKAGE_NORMAL;
-    if (strcasecmp(type, "Patch") == 0) return PACKAGE_PATCH;
-    if (strcasecmp(type, "Update") == 0) return PACKAGE_UPDATE;
-    return PACKAGE_NORMAL;
+    if (!type) return kPackageNormal;
+    if (strcasecmp(type, "Patch") == 0) return kPackagePatch;
+    if (strcasecmp(type, "Update") == 0) return kPackageUpdate;
+    return kPackageNormal;
 }
 
 int Product::numComponents() const {

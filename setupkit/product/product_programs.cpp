@@ -81,7 +81,7 @@ int Product::preInstall(const VqString&, const VqString& source, const char* ins
     const char* program = get(kPreInstall);
     if (!present(program)) return 0;
     std::string command = std::string("./") + program;
-    if (mode == INSTALL_SILENT)
+    if (mode == kInstallSilent)
         command += " -s -l " + shellWord(logFile);
     else
         command += " -m " + shellWord(type.c_str());

@@ -49,7 +49,7 @@ void showError(const char* message) {
 
 DialogAction refuse(const VqString& message) {
     showError(("ERROR: " + std::string(message.data())).c_str());
-    return DIALOG_SAME;
+    return kDialogSame;
 }
 
 void setTexts(Dialog* page, const char* text, const char* prompt) {
@@ -76,17 +76,17 @@ DialogAction askLdapInfoSetup(Dialog* page) {
         HeapText shown(stripConfigLdapURL(stored(page, kLdapUrl)));
         if (shown.get() != nullptr) page->setDefaultAns(shown.get());
     }
-    return DIALOG_SAME;
+    return kDialogSame;
 }
 
 DialogAction askLdapInfoNext(Dialog* page) {
     HeapText url(formConfigLdapURL(page->answer() != nullptr ? page->answer() : ""));
-    if (url.get() == nullptr) return DIALOG_SAME;
+    if (url.get() == nullptr) return kDialogSame;
     // The default shows only host and port, so the URL it forms is what is compared with the
     // stored one: confirming the same directory again needs no new check.
-    if (page->isDone() && strcasecmp(url.get(), stored(page, kLdapUrl)) == 0) return DIALOG_NEXT;
+    if (page->isDone() && strcasecmp(url.get(), stored(page, kLdapUrl)) == 0) return kDialogNext;
     DialogAction result = verifyLdapInfo(page, url.get(), kLdapUrl);
-    if (result != DIALOG_NEXT) return result;
+    if (result != kDialogNext) return result;
     answers(page)->set(kLdapUrl, url.get());
     HeapText domain(guessAdminDomainName(url.get(), nullptr, nullptr));
     if (domain.get() != nullptr && domain.get()[0] != '\0')
@@ -99,16 +99,16 @@ DialogAction askLdapInfoNext(Dialog* page) {
 DialogAction askInstallDNSetup(Dialog* page) {
     setTexts(page, "dialog_installdn_text", "dialog_installdn_prompt");
     dialogSetup(page, kAdminDomain);
-    return DIALOG_SAME;
+    return kDialogSame;
 }
 
 DialogAction askInstallDNNext(Dialog* page) {
     const char* domain = page->answer();
-    if (domain == nullptr || domain[0] == '\0') return DIALOG_SAME;
+    if (domain == nullptr || domain[0] == '\0') return kDialogSame;
     // The domain is put into a distinguished name: it must not add or end a part of it.
     if (std::strpbrk(domain, "=,") != nullptr) {
         showError(getResource("message_askinstalldnnext1").data());
-        return DIALOG_SAME;
+        return kDialogSame;
     }
     InstallerServices* services = app(page)->getInstallerServices();
     if (services != nullptr) {
@@ -117,7 +117,7 @@ DialogAction askInstallDNNext(Dialog* page) {
     }
     answers(page)->set(kAdminDomain, domain);
     askLdapUser()->registerDialogNext(page->manager());
-    return DIALOG_NEXT;
+    return kDialogNext;
 }
 
 DialogAction askLdapUserSetup(Dialog* page) {
@@ -125,7 +125,7 @@ DialogAction askLdapUserSetup(Dialog* page) {
     dialogSetup(page, kAdminId);
     HeapText shown(stripConfigLdapURL(stored(page, kLdapUrl)));
     setUrlLine(page, shown.get() != nullptr ? shown.get() : "");
-    return DIALOG_SAME;
+    return kDialogSame;
 }
 
 DialogAction askLdapUserNext(Dialog* page) {
@@ -134,35 +134,35 @@ DialogAction askLdapUserNext(Dialog* page) {
     answers(page)->set(kAdminId, id.c_str());
     const std::string url = stored(page, kLdapUrl);
     DialogAction result = getLdapPassword(page, url.c_str(), id.c_str());
-    if (result != DIALOG_NEXT) {
+    if (result != kDialogNext) {
         forgetPassword(page, id);
         return result;
     }
     result = verifyInstallPrivilege(page, url.c_str(), id.c_str(), page->answer(),
                                     stored(page, kAdminDomain));
-    if (result != DIALOG_NEXT) {
+    if (result != kDialogNext) {
         forgetPassword(page, id);
         return result;
     }
     answers(page)->set(kAdminPwd, page->answer());
     forgetPassword(page, id);
     page->setDone(1);
-    if (answers(page)->get("SetupType") == nullptr) return DIALOG_FINISH;  // the uninstaller
+    if (answers(page)->get("SetupType") == nullptr) return kDialogFinish;  // the uninstaller
     answers(page)->set(kUserLdapUrl, url.c_str());
     answers(page)->set(kUserAdminId, id.c_str());
-    return mayAskUserDirectoryInfo(page) ? DIALOG_NEXT : DIALOG_FINISH;
+    return mayAskUserDirectoryInfo(page) ? kDialogNext : kDialogFinish;
 }
 
 DialogAction askUserDirectoryInfoSetup(Dialog* page) {
     setTexts(page, "dialog_userdirectoryinfo_text", "dialog_userdirectoryinfo_prompt");
     dialogSetup(page, kUserLdapUrl);
-    return DIALOG_SAME;
+    return kDialogSame;
 }
 
 DialogAction askUserDirectoryInfoNext(Dialog* page) {
     DialogAction result =
         verifyLdapInfo(page, page->answer() != nullptr ? page->answer() : "", kUserLdapUrl);
-    if (result == DIALOG_NEXT) {
+    if (result == kDialogNext) {
         askUserDirectoryAdmin()->registerDialogNext(page->manager());
         page->setDone(1);
     }
@@ -173,7 +173,7 @@ DialogAction askUserDirectoryAdminSetup(Dialog* page) {
     setTexts(page, "dialog_userdirectoryadmin_text", "dialog_userdirectoryadmin_prompt");
     dialogSetup(page, kUserAdminId);
     setUrlLine(page, stored(page, kUserLdapUrl));
-    return DIALOG_SAME;
+    return kDialogSame;
 }
 
 DialogAction askUserDirectoryAdminNext(Dialog* page) {
@@ -181,10 +181,10 @@ DialogAction askUserDirectoryAdminNext(Dialog* page) {
     answers(page)->set(kUserAdminId, id.c_str());
     const std::string url = stored(page, kUserLdapUrl);
     DialogAction result = getLdapPassword(page, url.c_str(), id.c_str());
-    if (result == DIALOG_NEXT) {
+    if (result == kDialogNext) {
         answers(page)->set(kUserAdminPwd, page->answer());
         page->setDone(1);
-        result = DIALOG_FINISH;
+        result = kDialogFinish;
     }
     forgetPassword(page, id);
     return result;
@@ -225,27 +225,27 @@ DialogAction verifyLdapInfo(Dialog* page, const char* url, const char* key) {
         answers(page)->set(key, url);
         message = app(page)->verifyLdapServer(url);
     }
-    return empty(message) ? DIALOG_NEXT : refuse(message);
+    return empty(message) ? kDialogNext : refuse(message);
 }
 
 DialogAction getLdapPassword(Dialog* page, const char* url, const char* user) {
     for (;;) {
         Dialog::showString("Password: ");
-        if (page->getPassword() == 0) return DIALOG_PREV;
+        if (page->getPassword() == 0) return kDialogPrev;
         // answer() falls back to the default when nothing was typed: that is no password.
         const char* typed = page->answer();
         if (typed != nullptr && typed[0] != '\0' && typed != page->defaultAns()) break;
     }
     VqString message = app(page)->verifyLdapUser(url, user, page->answer());
-    return empty(message) ? DIALOG_NEXT : refuse(message);
+    return empty(message) ? kDialogNext : refuse(message);
 }
 
 DialogAction verifyInstallPrivilege(Dialog* page, const char* url, const char* user,
                                     const char* password, const char* domain) {
     InstallerServices* services = app(page)->getInstallerServices();
-    if (services == nullptr) return DIALOG_NEXT;
+    if (services == nullptr) return kDialogNext;
     VqString message = services->verifyInstallPrivilege(url, user, password, domain);
-    return empty(message) ? DIALOG_NEXT : refuse(message);
+    return empty(message) ? kDialogNext : refuse(message);
 }
 
 Bool mayAskUserDirectoryInfo(Dialog* page) {
@@ -272,7 +272,7 @@ DialogAction welcomeSetup(Dialog* page) {
     page->setText(getResource((prefix + "dialog_welcome_text").c_str()).data());
     page->setText2(getResource((prefix + "dialog_welcome_text2").c_str()).data());
     page->setPrompt(getResource((prefix + "dialog_welcome_prompt").c_str()).data());
-    return DIALOG_SAME;
+    return kDialogSame;
 }
 
 Dialog* askLdapInfo() {

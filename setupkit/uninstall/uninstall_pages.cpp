@@ -78,8 +78,8 @@ int getUninstallComponents(Dialog* page, Components* list, bool topLevel) {
 
 DialogAction verifySelection(Dialog* page) {
     Components* list = selectionList(page);
-    if (list == nullptr) return DIALOG_SAME;
-    if (getUninstallComponents(page, list, list->topLevel != 0) == 0) return DIALOG_SAME;
+    if (list == nullptr) return kDialogSame;
+    if (getUninstallComponents(page, list, list->topLevel != 0) == 0) return kDialogSame;
     Components* leaves = app(page)->newComponents;
     for (int i = 0; i < list->count; ++i) {
         Product* p = list->getComponent(i);
@@ -95,10 +95,10 @@ DialogAction verifySelection(Dialog* page) {
                 formatText(getResource("message_uninst_verifyselection1").data(), {qn, pn, qn, qn});
             DialogAlert alert(message.data());
             alert.execute();
-            return DIALOG_SAME;
+            return kDialogSame;
         }
     }
-    return DIALOG_NEXT;
+    return kDialogNext;
 }
 
 DialogAction askLocalUninstSetup(Dialog* page) {
@@ -113,7 +113,7 @@ DialogAction askLocalUninstSetup(Dialog* page) {
         "CTRL-C.\n\n"
         "Alternatively, you can enter the correct URL or proceed with local\n"
         "uninstallation of the selected servers.\n");
-    return DIALOG_SAME;
+    return kDialogSame;
 }
 
 // Yes: the sequence ends and the products are removed without the directory. No: the user
@@ -122,7 +122,7 @@ DialogAction askLocalUninstNext(Dialog* page) {
     page->manager()->resetLast();
     if (yesNoDefaultNo(page->answer())) askLdapInfo()->registerDialogNext(page->manager());
     page->setDone(1);
-    return DIALOG_NEXT;
+    return kDialogNext;
 }
 
 // The pages for the recorded directory: the administrator page when it answers, the offer of
@@ -155,7 +155,7 @@ void appendDirectoryPages(UnInstaller* un, DialogManager* manager) {
 
 DialogAction askSelectionNext(Dialog* page) {
     DialogAction verdict = verifySelection(page);
-    if (verdict != DIALOG_NEXT) return verdict;
+    if (verdict != kDialogNext) return verdict;
     Components* list = selectionList(page);
     const bool topLevel = list->topLevel != 0;
     DialogManager* manager = page->manager();
@@ -172,7 +172,7 @@ DialogAction askSelectionNext(Dialog* page) {
     UnInstaller* un = app(page);
     if (topLevel && un->newComponents->useLdap() && un->existingLdapCheck() == 0)
         appendDirectoryPages(un, manager);
-    return DIALOG_NEXT;
+    return kDialogNext;
 }
 
 }  // namespace

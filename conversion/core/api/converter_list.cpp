@@ -31,8 +31,8 @@ EncondingConverterList::EncondingConverterList(const char* from, const char* to)
     }
     registry_->ListEncodingConverters(from_, to_, fromNames_, toNames_, capacity, &count_);
     if (count_ != 0 || from_[0] == '*' || to_[0] == '*') return;
-    const TEncodingEntry* into = registry_->FindEncodingEntry(from_, kUCS2Name);
-    const TEncodingEntry* outOf = registry_->FindEncodingEntry(kUCS2Name, to_);
+    const TEncodingEntry* into = registry_->findEncodingEntry(from_, kUCS2Name);
+    const TEncodingEntry* outOf = registry_->findEncodingEntry(kUCS2Name, to_);
     if (into != nullptr && outOf != nullptr) {
         fromNames_[0] = into->source();
         toNames_[0] = outOf->target();

@@ -31,12 +31,12 @@ EncodingConverter::EncodingConverter(const char* from, const char* to)
         return;
     }
     // A direct entry whose factory cannot be reached counts as no direct converter.
-    if (const TEncodingEntry* direct = registry->FindEncodingEntry(sourceName_, targetName_)) {
+    if (const TEncodingEntry* direct = registry->findEncodingEntry(sourceName_, targetName_)) {
         converter_ = registry->CreateEncodingConverter(direct);
     }
     if (converter_ == nullptr) {
-        const TEncodingEntry* into = registry->FindEncodingEntry(sourceName_, kUCS2Name);
-        const TEncodingEntry* outOf = registry->FindEncodingEntry(kUCS2Name, targetName_);
+        const TEncodingEntry* into = registry->findEncodingEntry(sourceName_, kUCS2Name);
+        const TEncodingEntry* outOf = registry->findEncodingEntry(kUCS2Name, targetName_);
         if (into != nullptr && outOf != nullptr) {
             TEncodingConverter* first = registry->CreateEncodingConverter(into);
             if (first == nullptr) {
@@ -113,7 +113,7 @@ unsigned EncodingConverter::nextBuffer(unsigned char* dst, unsigned dstMax) {
     }
     // A two-stage converter may still hold converted text when no source bytes are left over.
     auto* twoStage = dynamic_cast<TTwoStageConverter*>(converter_);
-    if (remainderSize_ == 0 && twoStage != nullptr && twoStage->PendingSize() > 0) {
+    if (remainderSize_ == 0 && twoStage != nullptr && twoStage->pendingSize() > 0) {
         unsigned written = 0;
         unsigned used = 0;
         status_ = twoStage->Convert(dst, &written, dstMax, nullptr, 0, &used);
@@ -186,7 +186,7 @@ unsigned EncodingConverter::resultBufferSize(const unsigned char* src, unsigned 
     // be given, so none is.
     const TEncodingConverter* sizing = probe.converter_;
     if (auto* twoStage = dynamic_cast<const TTwoStageConverter*>(sizing))
-        sizing = twoStage->SecondStage();
+        sizing = twoStage->secondStage();
     unsigned factor = sizing->BufferFactor();
     if (factor != 0 && srcLen > (UINT_MAX - 2) / factor) return 0;
     unsigned size = 0;

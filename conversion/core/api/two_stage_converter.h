@@ -25,8 +25,8 @@ class TTwoStageConverter : public TEncodingConverter {
     long Finish(unsigned char* dst, unsigned* written, unsigned dstMax) override;
 
     // Bytes of UCS-2 text converted by the first stage but not yet taken by the second.
-    unsigned PendingSize() const { return intermediateLength_; }
-    const TEncodingConverter* SecondStage() const { return second_; }
+    unsigned pendingSize() const { return intermediateLength_; }
+    const TEncodingConverter* secondStage() const { return second_; }
 
   private:
     long deliverPending(unsigned char* dst, unsigned dstMax, unsigned* written);

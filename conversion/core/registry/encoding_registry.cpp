@@ -178,14 +178,14 @@ const char* TEncodingRegistry::NormalizeEncodingName(const char* name) {
     return learnt->canonical();
 }
 
-const TEncodingEntry* TEncodingRegistry::FindEncodingEntry(const char* from, const char* to) {
+const TEncodingEntry* TEncodingRegistry::findEncodingEntry(const char* from, const char* to) {
     const char* source = NormalizeEncodingName(from);
     const char* target = NormalizeEncodingName(to);
     return static_cast<const TEncodingEntry*>(converters_.lookup(source, target));
 }
 
 TEncodingConverter* TEncodingRegistry::CreateEncodingConverter(const char* from, const char* to) {
-    const TEncodingEntry* entry = FindEncodingEntry(from, to);
+    const TEncodingEntry* entry = findEncodingEntry(from, to);
     if (entry == nullptr) {
         status_ = NLS_ENCODING_NOT_FOUND;
         return nullptr;
@@ -224,7 +224,7 @@ unsigned TEncodingRegistry::ApplyCompare(const char* from, const char* to, const
         }
     };
     if (!isWildcard(from) && !isWildcard(to)) {
-        if (const TEncodingEntry* entry = FindEncodingEntry(from, to)) keep(entry);
+        if (const TEncodingEntry* entry = findEncodingEntry(from, to)) keep(entry);
     } else {
         TRegistryEnumeration walk(&converters_);
         while (auto* entry = static_cast<const TEncodingEntry*>(walk.next())) {
@@ -240,8 +240,8 @@ unsigned TEncodingRegistry::ApplyCompare(const char* from, const char* to, const
 unsigned TEncodingRegistry::EnumerateEncodingConverters(const char* from, const char* to) {
     unsigned count = ApplyCompare(from, to, nullptr, nullptr, 0, nullptr);
     if (count != 0 || isWildcard(from) || isWildcard(to)) return count;
-    bool twoStages = FindEncodingEntry(from, kUCS2Name) != nullptr &&
-                     FindEncodingEntry(kUCS2Name, to) != nullptr;
+    bool twoStages = findEncodingEntry(from, kUCS2Name) != nullptr &&
+                     findEncodingEntry(kUCS2Name, to) != nullptr;
     return twoStages ? 1 : 0;
 }
 

@@ -40,7 +40,7 @@ class TEncodingRegistry {
                                                 long* status = nullptr);
 
     // The converter entry for the normalised pair, or null.
-    const TEncodingEntry* FindEncodingEntry(const char* from, const char* to);
+    const TEncodingEntry* findEncodingEntry(const char* from, const char* to);
 
     unsigned EnumerateEncodingConverters(const char* from, const char* to);
     unsigned ListEncodingConverters(const char* from, const char* to, const char** fromNames,

@@ -42,7 +42,7 @@ TEST_F(EncodingRegistryTest, BuiltInSetAndAliases) {
                  "Extended_UNIX_Code_Packed_Format_for_Japanese");
     EXPECT_STREQ(reg.NormalizeEncodingName(nullptr), "");
     EXPECT_STREQ(EncodingConverter::normalizedEncodingName(nullptr), "*");
-    const TEncodingEntry* row = reg.FindEncodingEntry("utf-8", "ISO-10646-UCS-2");
+    const TEncodingEntry* row = reg.findEncodingEntry("utf-8", "ISO-10646-UCS-2");
     ASSERT_NE(row, nullptr);
     EXPECT_STREQ(row->library(), "@@staticconvertersINTERNAL@@");
     EXPECT_STREQ(row->factory(), "NewUTF8ToUnicodeEncodingConverter");
@@ -100,7 +100,7 @@ TEST(EncodingRegistryEdgeCases, Table) {
         {"a file line hides the built-in row of its pair",
          "UTF-8 ISO-10646-UCS-2 vqcnv NEWUTF8TOUNICODEENCODINGCONVERTER #\n", nullptr,
          [](TEncodingRegistry& r) {
-             EXPECT_STREQ(r.FindEncodingEntry("UTF-8", "ISO-10646-UCS-2")->library(), "vqcnv");
+             EXPECT_STREQ(r.findEncodingEntry("UTF-8", "ISO-10646-UCS-2")->library(), "vqcnv");
          }},
         {"both names \"*\" list every entry, the built-in rows included",
          "X-A ISO-10646-UCS-2 l F #\n", nullptr,
@@ -164,7 +164,7 @@ TEST_F(EncodingRegistryTest, RegistryFiles) {
     EXPECT_EQ(reg.EncodingCount(), 16);
     EXPECT_STREQ(reg.NormalizeEncodingName("ONE"), "X-One");
     // The file line hides the built-in row for the same pair.
-    const TEncodingEntry* utf8 = reg.FindEncodingEntry("UTF-8", "ISO-10646-UCS-2");
+    const TEncodingEntry* utf8 = reg.findEncodingEntry("UTF-8", "ISO-10646-UCS-2");
     ASSERT_NE(utf8, nullptr);
     EXPECT_STREQ(utf8->library(), "vqcnv");
     EXPECT_STREQ(NLS_GetEncodingNameFromJava("utf8"), "UTF-8");
@@ -247,7 +247,7 @@ TEST_F(EncodingRegistryTest, TheImplicitDirectoryIsReadButNeverLoadsCode) {
     NLS_EncInitialize(nullptr, nullptr);
     ASSERT_EQ(chdir(cwd), 0);
     TEncodingRegistry& reg = *EncodingConverter::getEncodingRegistry();
-    const TEncodingEntry* planted = reg.FindEncodingEntry("UTF-8", "ISO-10646-UCS-2");
+    const TEncodingEntry* planted = reg.findEncodingEntry("UTF-8", "ISO-10646-UCS-2");
     ASSERT_NE(planted, nullptr);
     EXPECT_STREQ(planted->library(), "evil");  // the text registry was read
     long status = 0;

@@ -87,7 +87,7 @@ TEST_F(SharedCoreTest, TheCurrentDirectoryNeverServesCode) {
     NLS_EncInitialize(nullptr, nullptr);
     EXPECT_STREQ(EncodingConverter::getDataDirectory(), "./conv31/");
     EXPECT_NE(
-        EncodingConverter::getEncodingRegistry()->FindEncodingEntry("X-VQ-TEST", "ISO-10646-UCS-2"),
+        EncodingConverter::getEncodingRegistry()->findEncodingEntry("X-VQ-TEST", "ISO-10646-UCS-2"),
         nullptr);  // the lines were read
     EncodingConverter* converter = nullptr;
     EXPECT_EQ(NLS_NewEncodingConverter("X-VQ-TEST", "UTF-8", &converter), NLS_NO_FROM_ENCODING);
@@ -111,7 +111,7 @@ TEST_F(SharedCoreTest, LoaderFailures) {
     };
     for (const auto& c : cases) {
         long status = 0;
-        EXPECT_EQ(reg.CreateEncodingConverter(reg.FindEncodingEntry(c.source, "ISO-10646-UCS-2"),
+        EXPECT_EQ(reg.CreateEncodingConverter(reg.findEncodingEntry(c.source, "ISO-10646-UCS-2"),
                                               &status),
                   nullptr);
         EXPECT_EQ(status, c.status) << c.source;
@@ -135,7 +135,7 @@ TEST(SharedCore, BuiltInRowsCarryNoFunctions) {
     long status = 0;
     TEncodingRegistry& reg = *EncodingConverter::getEncodingRegistry();
     EXPECT_EQ(
-        reg.CreateEncodingConverter(reg.FindEncodingEntry("UTF-8", "ISO-10646-UCS-2"), &status),
+        reg.CreateEncodingConverter(reg.findEncodingEntry("UTF-8", "ISO-10646-UCS-2"), &status),
         nullptr);
     EXPECT_EQ(status, NLS_LIBRARY_SYMBOL_NOT_FOUND);
     NLS_EncTerminate();
@@ -281,7 +281,7 @@ TEST(SharedCore, Big5ThroughTheConverterLibraryOpenedByFileName) {
     long status = 0;
     TEncodingRegistry& reg = *EncodingConverter::getEncodingRegistry();
     EXPECT_EQ(
-        reg.CreateEncodingConverter(reg.FindEncodingEntry("KOI8-R", "ISO-10646-UCS-2"), &status),
+        reg.CreateEncodingConverter(reg.findEncodingEntry("KOI8-R", "ISO-10646-UCS-2"), &status),
         nullptr);
     EXPECT_EQ(status, NLS_LIB_NOT_FOUND);
 

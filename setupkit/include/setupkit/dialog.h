@@ -11,12 +11,12 @@
 // What a page or one of its actions asks the sequencer to do. Actions may return other values;
 // the sequencer shows the page again for them, so the type holds any int.
 enum DialogAction : int {
-    DIALOG_SAME = 0,    // show the same page again
-    DIALOG_PREV = 1,    // back to the previous page
-    DIALOG_NEXT = 2,    // on to the next page
-    DIALOG_FINISH = 3,  // the sequence ends successfully
-    DIALOG_ABORT = 4,
-    DIALOG_QUIT = 5,
+    kDialogSame = 0,    // show the same page again
+    kDialogPrev = 1,    // back to the previous page
+    kDialogNext = 2,    // on to the next page
+    kDialogFinish = 3,  // the sequence ends successfully
+    kDialogAbort = 4,
+    kDialogQuit = 5,
 };
 
 class Dialog;

@@ -5,7 +5,7 @@
 
 #include "setupkit/vq_string.h"
 
-enum InetErrorCode { INET_NO_ERROR = 0 };
+enum InetErrorCode { kInetNoError = 0 };
 
 class InetError {
   public:

@@ -30,7 +30,9 @@ class InstallLog {
 
   private:
     static char* _logFile;
+    // NOLINTBEGIN(readability-identifier-naming): the design names the log's state valid
     int valid;
+    // NOLINTEND(readability-identifier-naming)
 };
 
 #endif

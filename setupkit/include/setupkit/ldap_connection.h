@@ -78,8 +78,11 @@ class Ldap {
     VqString rebindDN_;
     VqString rebindPwd_;
     VqString version_;
+    // NOLINTBEGIN(readability-identifier-naming): the connection's handle and URL as the design
+    // names them
     LDAP* ld;
     LDAPURLDesc* url;
+    // NOLINTEND(readability-identifier-naming)
     // How deep this connection sits in the user-directory fall-back of authenticate.
     int nesting_;
 };

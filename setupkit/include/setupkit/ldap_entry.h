@@ -62,12 +62,14 @@ class LdapEntry {
     // The result of a write; on success the entry takes the written DN.
     LdapError written(int code, const char* target);
 
+    // NOLINTBEGIN(readability-identifier-naming): the entry's data model as the design names it
     const Ldap* ldap;
     LDAPMessage* current;
     LDAPMessage* results;
     VqString dn;
     int count;
     NVPair attributes;
+    // NOLINTEND(readability-identifier-naming)
 };
 
 #endif

@@ -37,11 +37,13 @@ class LdapSchema {
     int domodify(LDAPMod** mods);
     Bool readLine(std::string& line);
 
+    // NOLINTBEGIN(readability-identifier-naming): the schema's data model as the design names it
     Ldap* ldap;
     LdapEntry* schemaEntry;
     NVPair objectClasses;
     NVPair attributeTypes;
     FILE* file;
+    // NOLINTEND(readability-identifier-naming)
 };
 
 #endif

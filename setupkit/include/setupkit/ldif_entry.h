@@ -32,7 +32,9 @@ class LdifEntry : public NVPair {
   private:
     void addPending(const char* name, const char* value, bool base64);
 
+    // NOLINTBEGIN(readability-identifier-naming): the design names the reader's stream file
     FILE* file;
+    // NOLINTEND(readability-identifier-naming)
     VqString refused_;
 };
 

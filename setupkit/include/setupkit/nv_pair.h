@@ -96,11 +96,15 @@ class NVPair {
     ADM_piTree* sectionFor(const char* section);
     void releaseTree();
 
+    // NOLINTBEGIN(readability-identifier-naming): the store's data model as the design names it
     int owns;
     ADM_piTree* tree;
+    // NOLINTEND(readability-identifier-naming)
     VqString storeId_;
+    // NOLINTBEGIN(readability-identifier-naming): as are its file name and format
     char* fileName;
     int format;
+    // NOLINTEND(readability-identifier-naming)
 };
 
 #endif

@@ -15,7 +15,7 @@ class ExtractionLog;
 class Inet;
 
 // How the setup program runs: 1 interactive, 2 silent, 4 binaries only.
-enum InstallMode : int { INSTALL_INTERACTIVE = 1, INSTALL_SILENT = 2, INSTALL_BINARIES_ONLY = 4 };
+enum InstallMode : int { kInstallInteractive = 1, kInstallSilent = 2, kInstallBinariesOnly = 4 };
 
 // Set by the programs' -S option (operating-system-integrated mode): product programs get " -S".
 extern int KesmarVandrel;
@@ -23,7 +23,7 @@ extern int KesmarVandrel;
 extern int KesmarReconfig;
 
 // 0 normal product, 1 "Update", 2 "Patch".
-enum PackageType { PACKAGE_NORMAL = 0, PACKAGE_UPDATE = 1, PACKAGE_PATCH = 2 };
+enum PackageType { kPackageNormal = 0, kPackageUpdate = 1, kPackagePatch = 2 };
 
 class Product {
   public:

@@ -57,6 +57,7 @@ class SetUp {
     DialogManager* wizard;  // made by the derived class
 
   protected:
+    // NOLINTNEXTLINE(readability-identifier-naming): the installer's design names it
     Product newSuite;
 
   public:

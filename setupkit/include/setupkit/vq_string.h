@@ -42,9 +42,12 @@ class VqString {
     int operator!=(const VqString& other) const { return !(*this == other); }
 
   private:
+    // NOLINTBEGIN(readability-identifier-naming): the representation's fields as the design names
+    // them
     VqStringRep* rep;
     const char* text;
     int len;
+    // NOLINTEND(readability-identifier-naming)
 };
 
 VqString operator+(const VqString& a, const VqString& b);

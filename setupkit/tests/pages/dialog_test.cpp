@@ -21,8 +21,8 @@ using scripted::script;
 constexpr int kCtrlB = 2;
 
 std::string gActions;  // the actions run, in order: S(etup), N(ext), P(rev)
-DialogAction gSetupResult = DIALOG_SAME;
-DialogAction gNextResult = DIALOG_NEXT;
+DialogAction gSetupResult = kDialogSame;
+DialogAction gNextResult = kDialogNext;
 
 DialogAction setupAction(Dialog*) {
     gActions += 'S';
@@ -34,7 +34,7 @@ DialogAction nextAction(Dialog*) {
 }
 DialogAction prevAction(Dialog*) {
     gActions += 'P';
-    return DIALOG_FINISH;  // ignored by the page
+    return kDialogFinish;  // ignored by the page
 }
 
 class Pages : public ScriptedScreen {
@@ -42,8 +42,8 @@ class Pages : public ScriptedScreen {
     void SetUp() override {
         clear();
         gActions.clear();
-        gSetupResult = DIALOG_SAME;
-        gNextResult = DIALOG_NEXT;
+        gSetupResult = kDialogSame;
+        gNextResult = kDialogNext;
         enableScreenBack();
         _w_isendwin = 0;  // the screen is curses' own, started without w_initscr
     }
@@ -67,11 +67,11 @@ TEST_F(Pages, PromptWithoutDefaultEndsInColonAndEmptiesTheAnswer) {
     DialogInput page("Text", "Name", nullptr, nullptr, nullptr, nullptr);
     page.setAnswer("old");
     script(keys("\n"));
-    EXPECT_EQ(DIALOG_NEXT, page.execute());
+    EXPECT_EQ(kDialogNext, page.execute());
     EXPECT_EQ(nullptr, page.answer());
     EXPECT_NE(std::string::npos, drawn().find("Text\n\nName:"));
     script(keys("typed\n"));
-    EXPECT_EQ(DIALOG_NEXT, page.execute());
+    EXPECT_EQ(kDialogNext, page.execute());
     EXPECT_STREQ("typed", page.answer());
 }
 
@@ -79,7 +79,7 @@ TEST_F(Pages, CtrlBGoesBackRunsThePreviousActionAndKeepsTheAnswer) {
     DialogInput page("Text", "Name", "dflt", setupAction, nextAction, prevAction);
     page.setAnswer("kept");
     script(keys("half") + std::vector<int>{kCtrlB});
-    EXPECT_EQ(DIALOG_PREV, page.execute());
+    EXPECT_EQ(kDialogPrev, page.execute());
     EXPECT_EQ("SP", gActions);
     EXPECT_STREQ("kept", page.answer());
 }
@@ -87,19 +87,19 @@ TEST_F(Pages, CtrlBGoesBackRunsThePreviousActionAndKeepsTheAnswer) {
 TEST_F(Pages, SetupActionAndSkipFlagPassThePageWithoutDrawing) {
     DialogInput page("Never drawn", "Prompt", nullptr, setupAction, nextAction, prevAction);
     // A setup action's non-zero result: not drawn, and 2 runs the next action.
-    gSetupResult = DIALOG_NEXT;
+    gSetupResult = kDialogNext;
     script({});
-    EXPECT_EQ(DIALOG_NEXT, page.execute());
+    EXPECT_EQ(kDialogNext, page.execute());
     EXPECT_EQ("SN", gActions);
     gActions.clear();
-    gSetupResult = DIALOG_ABORT;
-    EXPECT_EQ(DIALOG_ABORT, page.execute());
+    gSetupResult = kDialogAbort;
+    EXPECT_EQ(kDialogAbort, page.execute());
     EXPECT_EQ("SP", gActions);
     // A skipped page counts as next: its next action runs on the answer it has.
     gActions.clear();
-    gSetupResult = DIALOG_SAME;
+    gSetupResult = kDialogSame;
     page.setSkip(1);
-    EXPECT_EQ(DIALOG_NEXT, page.execute());
+    EXPECT_EQ(kDialogNext, page.execute());
     EXPECT_EQ("SN", gActions);
     EXPECT_EQ(std::string::npos, drawn().find("Never drawn"));
     EXPECT_TRUE(scripted::scriptUsedUp());
@@ -122,16 +122,16 @@ TEST_F(Pages, StandAloneYesNoJudgesItself) {
     EXPECT_EQ(0, noDefault.execute());
     // Five characters at most: "yes" and Return fit.
     DialogYesNo withActions("Text", "Go on?", "Yes", nullptr, nextAction, nullptr);
-    gNextResult = DIALOG_QUIT;
+    gNextResult = kDialogQuit;
     script(keys("no\n"));
-    EXPECT_EQ(DIALOG_QUIT, withActions.execute());
+    EXPECT_EQ(kDialogQuit, withActions.execute());
     EXPECT_EQ("N", gActions);
 }
 
 TEST_F(Pages, AlertWaitsForAKeyAndShowsAgain) {
     DialogAlert alert("Something happened");
     script(keys("q"));
-    EXPECT_EQ(DIALOG_SAME, alert.execute());
+    EXPECT_EQ(kDialogSame, alert.execute());
     EXPECT_NE(std::string::npos, drawn().find("Something happened\n\nPress any key to continue."));
     EXPECT_TRUE(scripted::scriptUsedUp());
 }
@@ -188,7 +188,7 @@ TEST_F(Pages, Utf8PageShowsLocalTextAndKeepsUtf8) {
     vqSetCharsetConverters(latin1ToUtf8, utf8ToLatin1);
     DialogInput page("Text", "Name", "caf\xc3\xa9", nullptr, nullptr, nullptr, 1);
     script(keys("na\xefve\n"));
-    EXPECT_EQ(DIALOG_NEXT, page.execute());
+    EXPECT_EQ(kDialogNext, page.execute());
     EXPECT_EQ("caf\xe9", gShownDefault);
     EXPECT_STREQ("na\xc3\xafve", page.answer());
     // Without the flag nothing is converted.
@@ -201,7 +201,7 @@ TEST_F(Pages, Utf8PageShowsLocalTextAndKeepsUtf8) {
 
 TEST_F(Pages, ProgressClearsOnceThenPrints) {
     DialogProgress progress;
-    EXPECT_EQ(DIALOG_SAME, progress.execute());
+    EXPECT_EQ(kDialogSame, progress.execute());
     print_text("old text");
     progress.showProgress("Extracting ");
     progress.showProgress("done");

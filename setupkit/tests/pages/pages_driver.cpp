@@ -16,19 +16,19 @@ int gThirdShown = 0;
 
 DialogAction firstNext(Dialog*) {
     gActions += "N1 ";
-    return DIALOG_NEXT;
+    return kDialogNext;
 }
 DialogAction secondNext(Dialog*) {
     gActions += "N2 ";
-    return DIALOG_NEXT;
+    return kDialogNext;
 }
 DialogAction secondPrev(Dialog*) {
     gActions += "P2 ";
-    return DIALOG_SAME;
+    return kDialogSame;
 }
 DialogAction thirdSetup(Dialog* page) {
     page->setText2(("Shown " + std::to_string(++gThirdShown)).c_str());
-    return DIALOG_SAME;
+    return kDialogSame;
 }
 
 std::string hex(const char* text) {

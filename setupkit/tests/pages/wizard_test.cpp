@@ -24,8 +24,8 @@ class ScriptedPage : public Dialog {
     DialogAction execute() override {
         gShown += name_;
         if (hook_) hook_();
-        if (isSkipped()) return DIALOG_NEXT;
-        if (actions_.empty()) return DIALOG_ABORT;  // a script that ran out ends the test run
+        if (isSkipped()) return kDialogNext;
+        if (actions_.empty()) return kDialogAbort;  // a script that ran out ends the test run
         int a = actions_.front();
         actions_.pop_front();
         return static_cast<DialogAction>(a);

@@ -78,15 +78,15 @@ TEST_F(ProductPrograms, PreInstallCommandLines) {
     const std::string log = base_ + "/install log";
     product_.installed = 1;
     EXPECT_EQ(0, product_.preInstall(VqString(root_.c_str()), VqString(source_.c_str()), "3",
-                                     INSTALL_SILENT, log.c_str(), answers_.c_str()));
+                                     kInstallSilent, log.c_str(), answers_.c_str()));
     product_.installed = 0;
     info_.set("ForceExpressInstall", "true");
     EXPECT_EQ(0, product_.preInstall(VqString(root_.c_str()), VqString(source_.c_str()), nullptr,
-                                     INSTALL_INTERACTIVE, log.c_str(), answers_.c_str()));
+                                     kInstallInteractive, log.c_str(), answers_.c_str()));
     KesmarVandrel = 1;
     KesmarReconfig = 1;
     EXPECT_EQ(0, product_.preInstall(VqString(root_.c_str()), VqString(source_.c_str()), "3",
-                                     INSTALL_INTERACTIVE, nullptr, answers_.c_str()));
+                                     kInstallInteractive, nullptr, answers_.c_str()));
     EXPECT_EQ("./preinst -s -l " + log + " -f " + answers_ + " -r\n" + "./preinst -m 1 -f " +
                   answers_ + "\n" + "./preinst -m 3 -f " + answers_ + " -S -r\n",
               recorded("argv"));
@@ -100,7 +100,7 @@ TEST_F(ProductPrograms, StatusesOfPreInstall) {
     info_.set("SourcePath", "src");
     // No program: nothing runs.
     info_.set("PreInstall", "");
-    EXPECT_EQ(0, product_.preInstall(VqString(), VqString(source_.c_str()), "2", INSTALL_SILENT,
+    EXPECT_EQ(0, product_.preInstall(VqString(), VqString(source_.c_str()), "2", kInstallSilent,
                                      "l", answers_.c_str()));
     EXPECT_FALSE(fileExists(record_ + "/argv"));
     struct Case {
@@ -112,12 +112,12 @@ TEST_F(ProductPrograms, StatusesOfPreInstall) {
         program(source_ + "/src/pre", c.status);
         info_.set("PreInstall", "pre");
         EXPECT_EQ(c.result, product_.preInstall(VqString(), VqString(source_.c_str()), "2",
-                                                INSTALL_SILENT, "l", answers_.c_str()))
+                                                kInstallSilent, "l", answers_.c_str()))
             << c.status;
     }
     // A source folder that cannot be entered.
     EXPECT_EQ(-1, product_.preInstall(VqString(), VqString((base_ + "/none").c_str()), "2",
-                                      INSTALL_SILENT, "l", answers_.c_str()));
+                                      kInstallSilent, "l", answers_.c_str()));
 }
 
 TEST_F(ProductPrograms, PostInstallAndUninstallProgramsRunBelowTheQuotedRoot) {

@@ -158,16 +158,16 @@ TEST_F(ProductSuite, AllComponentsAreTheLeavesDepthFirst) {
 }
 
 TEST_F(ProductSuite, PackageTypes) {
-    EXPECT_EQ(product("extras")->packageType(), PACKAGE_UPDATE);
+    EXPECT_EQ(product("extras")->packageType(), kPackageUpdate);
     const std::pair<const char*, PackageType> cases[] = {
-        {"Patch", PACKAGE_PATCH},   {"pATCH", PACKAGE_PATCH}, {"update", PACKAGE_UPDATE},
-        {"Normal", PACKAGE_NORMAL}, {"", PACKAGE_NORMAL},
+        {"Patch", kPackagePatch},   {"pATCH", kPackagePatch}, {"update", kPackageUpdate},
+        {"Normal", kPackageNormal}, {"", kPackageNormal},
     };
     for (const auto& c : cases) {
         product("core")->set("Type", c.first);
         EXPECT_EQ(product("core")->packageType(), c.second) << c.first;
     }
-    EXPECT_EQ(product("tools")->packageType(), PACKAGE_NORMAL);
+    EXPECT_EQ(product("tools")->packageType(), kPackageNormal);
 }
 
 TEST_F(ProductSuite, AnswersSectionWinsInGetInfo) {

@@ -102,7 +102,7 @@ TEST(SharedPagesYesNo, AnswersAreJudgedByTheirFirstLetter) {
 TEST_F(SharedPages, LdapsAddressIsRefusedBeforeAnyConnection) {
     ASSERT_TRUE(dir_.ok);
     // Port 1 on the loopback: a connection attempt would give the unreachable-server text.
-    EXPECT_EQ(DIALOG_SAME, run(askLdapInfo(), "LDAPS://127.0.0.1:1/\n "));
+    EXPECT_EQ(kDialogSame, run(askLdapInfo(), "LDAPS://127.0.0.1:1/\n "));
     EXPECT_NE(
         std::string::npos,
         shown_.find(
@@ -115,21 +115,21 @@ TEST_F(SharedPages, LdapsAddressIsRefusedBeforeAnyConnection) {
 TEST_F(SharedPages, DirectoryAddressIsCheckedStoredAndNotCheckedTwice) {
     ASSERT_TRUE(dir_.ok);
     // A server that does not answer: the error, the page again, nothing accepted.
-    EXPECT_EQ(DIALOG_SAME, run(askLdapInfo(), "ldap://127.0.0.1:1/\n "));
+    EXPECT_EQ(kDialogSame, run(askLdapInfo(), "ldap://127.0.0.1:1/\n "));
     EXPECT_NE(std::string::npos, shown_.find("ERROR: ")) << shown_;
     EXPECT_FALSE(askLdapInfo()->isDone());
 
-    ASSERT_EQ(DIALOG_NEXT, run(askLdapInfo(), dir_.url + "\n"));
+    ASSERT_EQ(kDialogNext, run(askLdapInfo(), dir_.url + "\n"));
     EXPECT_EQ(dir_.urlFor("o=QuenthalRoot"), text(answers_.get("ConfigDirectoryLdapURL")));
     EXPECT_TRUE(askLdapInfo()->isDone());
     // Shown again, the stored address is the default in the form it was typed.
-    EXPECT_EQ(DIALOG_NEXT, run(askLdapInfo(), "\n"));
+    EXPECT_EQ(kDialogNext, run(askLdapInfo(), "\n"));
     EXPECT_NE(std::string::npos, shown_.find("[" + dir_.url + "]")) << shown_;
 
     // Confirmed again (case aside), the address is taken without a new check: with a stored
     // address whose server is gone, a check would fail.
     answers_.set("ConfigDirectoryLdapURL", "ldap://127.0.0.1:1/o=QuenthalRoot");
-    EXPECT_EQ(DIALOG_NEXT, run(askLdapInfo(), "LDAP://127.0.0.1:1/\n"));
+    EXPECT_EQ(kDialogNext, run(askLdapInfo(), "LDAP://127.0.0.1:1/\n"));
 }
 
 TEST_F(SharedPages, AdministrationDomainMustNotBreakItsDistinguishedName) {
@@ -137,18 +137,18 @@ TEST_F(SharedPages, AdministrationDomainMustNotBreakItsDistinguishedName) {
     answers_.set("AdminDomain", "guessed.test");
     const std::string refusal = getResource("message_askinstalldnnext1").data();
     for (const char* bad : {"ou=x", "a,b"}) {
-        EXPECT_EQ(DIALOG_SAME, run(askInstallDN(), std::string(bad) + "\n "));
+        EXPECT_EQ(kDialogSame, run(askInstallDN(), std::string(bad) + "\n "));
         EXPECT_NE(std::string::npos, shown_.find(refusal.substr(0, 40))) << shown_;
         EXPECT_EQ(std::string::npos, shown_.find("ERROR: ERROR:")) << shown_;
     }
     EXPECT_EQ("", services_.calls);
     // The stored domain is the default; the installer may refuse it.
     services_.domainRefusal = "No such domain.";
-    EXPECT_EQ(DIALOG_SAME, run(askInstallDN(), "\n "));
+    EXPECT_EQ(kDialogSame, run(askInstallDN(), "\n "));
     EXPECT_NE(std::string::npos, shown_.find("ERROR: No such domain.")) << shown_;
     EXPECT_EQ("domain(ldap://h:389/o=QuenthalRoot,guessed.test)", services_.calls);
     services_.domainRefusal = VqString("");
-    EXPECT_EQ(DIALOG_NEXT, run(askInstallDN(), "mine.test\n"));
+    EXPECT_EQ(kDialogNext, run(askInstallDN(), "mine.test\n"));
     EXPECT_EQ("mine.test", text(answers_.get("AdminDomain")));
 }
 
@@ -162,7 +162,7 @@ TEST_F(SharedPages, AdministratorPasswordIsCheckedStoredAndWiped) {
 
     // Return alone at the password asks again; a wrong password is refused, and neither the
     // password nor its trace stays in the page's answer: the page offers the ID again.
-    EXPECT_EQ(DIALOG_SAME, run(page, dir_.adminDN + "\n\n" + wrong + "\n "));
+    EXPECT_EQ(kDialogSame, run(page, dir_.adminDN + "\n\n" + wrong + "\n "));
     EXPECT_NE(std::string::npos,
               shown_.find("ERROR: " + std::string(getResource("message_verifyldapuser3").data())))
         << shown_;
@@ -172,10 +172,10 @@ TEST_F(SharedPages, AdministratorPasswordIsCheckedStoredAndWiped) {
     EXPECT_EQ(std::string::npos, shown_.find(wrong));
 
     // Control-B at the password goes back.
-    EXPECT_EQ(DIALOG_PREV, run(page, "\n" + std::string(1, kCtrlB)));
+    EXPECT_EQ(kDialogPrev, run(page, "\n" + std::string(1, kCtrlB)));
 
     // Without "SetupType" (the uninstaller) the right password ends the sequence.
-    EXPECT_EQ(DIALOG_FINISH, run(page, "\n" + dir_.userPassword + "\n"));
+    EXPECT_EQ(kDialogFinish, run(page, "\n" + dir_.userPassword + "\n"));
     EXPECT_EQ(dir_.userPassword, text(answers_.get("ConfigDirectoryAdminPwd")));
     EXPECT_EQ("privilege(" + url + "," + dir_.adminDN + "," + dir_.userPassword + ",example.test)",
               services_.calls);
@@ -192,22 +192,22 @@ TEST_F(SharedPages, InstallerGoesOnToTheUserDirectoryPages) {
     Dialog* page = askLdapUser();
     // The installer may refuse the administrator for the domain.
     services_.privilegeRefusal = "Not allowed here.";
-    EXPECT_EQ(DIALOG_SAME, run(page, dir_.adminDN + "\n" + dir_.userPassword + "\n "));
+    EXPECT_EQ(kDialogSame, run(page, dir_.adminDN + "\n" + dir_.userPassword + "\n "));
     EXPECT_NE(std::string::npos, shown_.find("ERROR: Not allowed here.")) << shown_;
     EXPECT_EQ(nullptr, answers_.get("ConfigDirectoryAdminPwd"));
     services_.privilegeRefusal = VqString("");
     // No user directory needed: the sequence ends.
-    EXPECT_EQ(DIALOG_FINISH, run(page, "\n" + dir_.userPassword + "\n"));
+    EXPECT_EQ(kDialogFinish, run(page, "\n" + dir_.userPassword + "\n"));
     EXPECT_EQ(url, text(answers_.get("UserDirectoryLdapURL")));
     EXPECT_EQ(dir_.adminDN, text(answers_.get("UserDirectoryAdminID")));
     // Needed and found: its address is stored and its administrator page follows.
     services_.needUserDirectory = true;
-    EXPECT_EQ(DIALOG_NEXT, run(page, "\n" + dir_.userPassword + "\n"));
+    EXPECT_EQ(kDialogNext, run(page, "\n" + dir_.userPassword + "\n"));
     EXPECT_EQ("ldap://users.test:389/o=Users", text(answers_.get("UserDirectoryLdapURL")));
     // The user directory's administrator, on the fixture's own directory.
     answers_.set("UserDirectoryLdapURL", url.c_str());
     Dialog* admin = askUserDirectoryAdmin();
-    EXPECT_EQ(DIALOG_FINISH, run(admin, "\n" + dir_.userPassword + "\n"));
+    EXPECT_EQ(kDialogFinish, run(admin, "\n" + dir_.userPassword + "\n"));
     EXPECT_NE(std::string::npos, shown_.find("    " + url)) << shown_;
     EXPECT_EQ(dir_.userPassword, text(answers_.get("UserDirectoryAdminPwd")));
     EXPECT_EQ(dir_.adminDN, text(admin->answer()));

@@ -64,9 +64,9 @@ class VQ_SERVLETLAYER_EXPORT CVSWebAppSupport {
     static void* GetJavaWebAppObj(void* webApp);
     static const char* mapErrorPage(void* webApp, const char* statusText);
 
-    VqVirtualServer* GetVirtualServer() const { return vs_; }
-    CWebApp* GetDefaultWebApp() const { return defaultApp_; }
-    CWebAppHash& WebApps() { return *table_; }
+    VqVirtualServer* getVirtualServer() const { return vs_; }
+    CWebApp* getDefaultWebApp() const { return defaultApp_; }
+    CWebAppHash& webApps() { return *table_; }
 
   private:
     VqVirtualServer* vs_;

@@ -89,15 +89,15 @@ class VQ_SERVLETLAYER_EXPORT CWebApp {
     int RequiresFormAuth() const { return formAuth_; }
     ACLListHandle* getAclList() const { return aclList_; }
     void* GetJWebAppObj() const { return javaWebApp_; }
-    const char* GetAuthMethod() const { return authMethod_; }
-    const char* GetDefaultServlet() const { return defaultServlet_; }
-    char* const* GetIndexPages() const { return indexPages_; }
+    const char* getAuthMethod() const { return authMethod_; }
+    const char* getDefaultServlet() const { return defaultServlet_; }
+    char* const* getIndexPages() const { return indexPages_; }
 
     // The maps, for publishing the web application and for tests.
-    CStringHash& ServletPathMap() { return servletPaths_; }
-    CStringHash& MimeMap() { return mimeMap_; }
-    CStringHash& ErrorPageMap() { return errorPages_; }
-    CStringHash& SuffixMap() { return suffixes_; }
+    CStringHash& servletPathMap() { return servletPaths_; }
+    CStringHash& mimeMap() { return mimeMap_; }
+    CStringHash& errorPageMap() { return errorPages_; }
+    CStringHash& suffixMap() { return suffixes_; }
 
   private:
     int findByPath(const char* path, char*& servletName, char*& servletPath, char*& pathInfo);

@@ -90,7 +90,7 @@ TEST(ServletLayerWebAppTest, MapsKeepTheirFirstValue) {
     CWebApp app("/shop", "/srv/shop", nullptr);
     app.AddMimeMap("svg", "image/svg+xml");
     app.AddMimeMap("svg", "text/plain");
-    EXPECT_STREQ(app.MimeMap().find("svg"), "image/svg+xml");
+    EXPECT_STREQ(app.mimeMap().find("svg"), "image/svg+xml");
     app.AddErrorPage(404, "/nf.html");
     app.AddErrorPage(404, "/other.html");
     app.AddErrorPage(-1, "/neg.html");
@@ -104,13 +104,13 @@ TEST(ServletLayerWebAppTest, AuthenticationSettings) {
     CWebApp app("/shop", "/srv/shop", nullptr);
     app.SetupAuthentication("FoRm", "realm", "db");
     EXPECT_EQ(app.RequiresFormAuth(), 1);
-    EXPECT_STREQ(app.GetAuthMethod(), "basic");
+    EXPECT_STREQ(app.getAuthMethod(), "basic");
     app.SetupAuthentication(nullptr, nullptr, nullptr);  // null leaves every setting
-    EXPECT_STREQ(app.GetAuthMethod(), "basic");
+    EXPECT_STREQ(app.getAuthMethod(), "basic");
     CWebApp plain("/p", "/srv/p", nullptr);
     plain.SetupAuthentication("digest", nullptr, nullptr);
     EXPECT_EQ(plain.RequiresFormAuth(), 0);
-    EXPECT_STREQ(plain.GetAuthMethod(), "digest");
+    EXPECT_STREQ(plain.getAuthMethod(), "digest");
     EXPECT_EQ(plain.getAclList(), nullptr);
 }
 
@@ -155,14 +155,14 @@ TEST(ServletLayerWebAppTest, WelcomePagesFromTheFolder) {
         EXPECT_EQ(take(servletPath), c.servletPath) << c.list;
     }
     app.AddIndexPageList("a,,b");
-    char* const* pages = app.GetIndexPages();
+    char* const* pages = app.getIndexPages();
     ASSERT_NE(pages, nullptr);
     EXPECT_STREQ(pages[0], "a");
     EXPECT_STREQ(pages[1], "");
     EXPECT_STREQ(pages[2], "b");
     EXPECT_EQ(pages[3], nullptr);
     app.AddIndexPageList(nullptr);
-    EXPECT_EQ(app.GetIndexPages(), nullptr);
+    EXPECT_EQ(app.getIndexPages(), nullptr);
     std::string folder = root + "/plain";
     char *name = nullptr, *servletPath = nullptr;
     EXPECT_EQ(app.ApplyIndexPageList(&folder[0], name, servletPath), nullptr);

@@ -27,8 +27,10 @@ class filename {
     };
 
     filename() = default;
-    filename(const char* s);    // NOLINT: names are written as texts
-    filename(const string& s);  // NOLINT
+    // NOLINTNEXTLINE(google-explicit-constructor): names are written as texts
+    filename(const char* s);
+    // NOLINTNEXTLINE(google-explicit-constructor): and as strings
+    filename(const string& s);
     // workdir: the working directory with "/"; tempdir: $TMP, or "/tmp" when unset; tempname: a
     // new empty file made in the temporary directory, left for the caller to use and remove.
     explicit filename(sname n);

@@ -25,7 +25,8 @@ class lstring {
     lstring();
     lstring(const lstring& s);
     explicit lstring(const string& s);
-    lstring(const char* s, unsigned pos = 0, unsigned n = kRest);  // NOLINT: from C texts
+    // NOLINTNEXTLINE(google-explicit-constructor): made from C texts implicitly
+    lstring(const char* s, unsigned pos = 0, unsigned n = kRest);
     // Exactly n bytes of p, whatever they are.
     lstring(unsigned n, const char* p);
     virtual ~lstring();

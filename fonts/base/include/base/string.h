@@ -55,12 +55,14 @@ class string : public hashable {
 
     // Construction. A null text is the empty text; the counted forms take raw bytes, turning each
     // NUL among them into 0x02 so that the text keeps the given length.
-    string(const char* s = nullptr);  // NOLINT: strings are made from C texts implicitly
+    // NOLINTNEXTLINE(google-explicit-constructor): strings are made from C texts implicitly
+    string(const char* s = nullptr);
     string(const char* s, unsigned pos, unsigned n = kRest);
     string(const string& s);
     string(const string& s, unsigned pos, unsigned n = kRest);
     string(char c, unsigned n);
-    string(const SubString& sub);  // NOLINT: a view converts to the text it shows
+    // NOLINTNEXTLINE(google-explicit-constructor): a view converts to the text it shows
+    string(const SubString& sub);
     string(unsigned n, const char* bytes);
     string(unsigned n, const unsigned char* bytes);
     // The number's digits in radix 2, 8, 10 or 16 (a minus sign only in radix 10); another radix,
