@@ -62,8 +62,9 @@ set(VQ_JNI_CHECK_FAILURES
 # process, so LeakSanitizer is told to pass over libjvm; a -Xcheck:jni warning fails the test. The
 # program's main (vqjvm_main.cpp) makes the leak check itself and ends without running static
 # destructors under the JVM's threads. Never for ThreadSanitizer or death tests. JAVA_FIRST puts the
-# JAVA sources' jar before the stand-in jar, so that its classes shadow the engine's. PROGRAMS, DATA,
-# DEFINITIONS, DEPENDS, LABELS, SLOW and CASE_LABELS are vq_add_test's; every test is labelled jvm.
+# JAVA sources' jar before the stand-in jar, so that its classes shadow the engine's. PROGRAMS,
+# DATA, DEFINITIONS, DEPENDS, LABELS, SLOW and CASE_LABELS are vq_add_test's; every test is
+# labelled jvm.
 function(vq_add_jvm_test name)
   if(NOT VQ_TESTS)
     return()
@@ -80,7 +81,7 @@ function(vq_add_jvm_test name)
     set(timeout TIMEOUT ${J_TIMEOUT})
   endif()
   vq_add_test(${name} SOURCES ${J_SOURCES} ${VQ_JVM_TEST_MAIN} NO_MAIN
-    LIBS ${J_LIBS} vqjvm_testsupport PROGRAMS ${J_PROGRAMS} DATA ${J_DATA}
+    LIBS ${J_LIBS} vqjvm_test_support PROGRAMS ${J_PROGRAMS} DATA ${J_DATA}
     DEFINITIONS ${J_DEFINITIONS} DEPENDS ${J_DEPENDS} LABELS jvm ${J_LABELS}
     SLOW ${J_SLOW} CASE_LABELS ${J_CASE_LABELS}
     ENVIRONMENT "LSAN_OPTIONS=suppressions=${VQ_CMAKE_DIR}/lsan_jvm.supp" ${J_ENVIRONMENT}
