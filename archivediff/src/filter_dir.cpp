@@ -1,11 +1,17 @@
 // filter_dir: prints every name of a tree that an archive made with the filter list would hold,
 // as "." followed by the name. "/" is walked first, then every "+" entry that no earlier walk
-// reached; the walks mark the entries they used so that nothing is walked twice.
+// reached; the walks mark the entries they used so that nothing is walked twice. Below a walk
+// root every folder is opened from its parent's descriptor, so a name swapped for a link while
+// the walk runs is never followed, and the walk reaches any depth.
+#include <errno.h>
+
 #include <string>
 
 #include "commands.h"
+#include "descriptor.h"
 #include "file_info.h"
 #include "filter_list.h"
+#include "list_names.h"
 #include "messages.h"
 #include "output.h"
 
@@ -19,44 +25,70 @@ class TreeFilter {
   public:
     TreeFilter(FilterTable& table, std::string root) : table_(table), root_(std::move(root)) {}
 
-    void browse_dir(const std::string& name) {
+    // A walk root, looked up by the path the filter list gives.
+    void browse_dir(const std::string& name) { browse(name, NameAt::path(root_ + name)); }
+
+  private:
+    void browse(const std::string& name, const NameAt& at) {
         size_t pos = table_.find(name);
         if (pos != FilterTable::kNotFound) {
             char type = table_.type(pos);
             if (type == '-') return;
             table_.setType(pos, '-');
             if (type == '.') {
-                writeLine(".", name);
+                print(name);
                 return;
             }
         }
-        if (name.size() > 1) writeLine(".", name);
+        if (name.size() > 1 && !print(name)) return;
         struct stat st;
-        if (!lookUp(root_ + name, st) || !S_ISDIR(st.st_mode)) return;
-        std::optional<std::vector<std::string>> entries = listDirectory(root_ + name);
-        if (!entries) return;
-        for (const std::string& entry : *entries) visitChild(childName(name, entry));
+        if (!lookUp(at, st)) return warnUnlessMissing(name);
+        if (!S_ISDIR(st.st_mode)) return;
+        Descriptor folder(openFolder(at));
+        std::optional<std::vector<std::string>> entries;
+        if (folder.valid()) entries = listFolder(folder.get());
+        // A folder swapped for a link since it was looked up, or one deeper than the descriptors
+        // allow, is left out and said so.
+        if (!entries) return warn(msg::kCannotOpenDirectory, root_ + name);
+        for (const std::string& entry : *entries) {
+            visitChild(childName(name, entry), NameAt{folder.get(), entry, 0});
+        }
     }
 
-  private:
-    void visitChild(const std::string& child) {
+    void visitChild(const std::string& child, const NameAt& at) {
         size_t pos = table_.find(child);
         if (pos != FilterTable::kNotFound) {
             char type = table_.type(pos);
             if (type == '-') return;
             if (type == '.') {
-                writeLine(".", child);
+                print(child);
                 table_.setType(pos, '-');
                 return;
             }
         }
         struct stat st;
-        if (!lookUp(root_ + child, st)) return;
+        if (!lookUp(at, st)) return warnUnlessMissing(child);
         if (S_ISDIR(st.st_mode)) {
-            browse_dir(child);
+            browse(child, at);
         } else {
-            writeLine(".", child);
+            print(child);
         }
+    }
+
+    // The name's line; a name that a line cannot hold gets a warning instead.
+    bool print(const std::string& name) {
+        if (!fitsOnLine(name)) {
+            warnUnlisted(root_ + name);
+            return false;
+        }
+        writeLine(".", name);
+        return true;
+    }
+
+    // A name gone since it was listed is passed over; one that exists but cannot be examined is
+    // said to be left out.
+    void warnUnlessMissing(const std::string& name) {
+        if (!isMissing(errno)) warn(msg::kCannotCheckName, root_ + name);
     }
 
     FilterTable& table_;

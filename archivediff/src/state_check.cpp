@@ -1,13 +1,15 @@
 // dir_state_check: reads the filter part of a state list up to "checklist", then checks every
-// state line against the tree under the root.
+// state line against the tree under the root, never through a link below a walk root.
 #include "state_check.h"
 
 #include <errno.h>
 
 #include "commands.h"
+#include "descriptor.h"
 #include "fields.h"
 #include "file_info.h"
 #include "filter_list.h"
+#include "list_names.h"
 #include "messages.h"
 #include "output.h"
 #include "state_number.h"
@@ -40,12 +42,20 @@ void StateChecker::checkLine(std::string_view line) {
 }
 
 void StateChecker::reportNewNames(std::string_view dir) {
-    std::optional<std::vector<std::string>> entries = listDirectory(root_ + std::string(dir));
+    // A recorded folder that is now a link cannot be opened: nothing behind it is listed.
+    Descriptor folder(lookup_.openFolder(dir));
+    if (!folder.valid()) return;
+    std::optional<std::vector<std::string>> entries = listFolder(folder.get());
     if (!entries) return;
     for (const std::string& entry : *entries) {
         std::string child = childName(dir, entry);
         char type = filter_.typeOf(child);
         if (type == '.' || type == '-') continue;
+        // Never recorded, so never new: the list could not hold it.
+        if (!fitsOnLine(child) || !linkTargetFits(NameAt{folder.get(), entry, 0})) {
+            warnUnlisted(root_ + child);
+            continue;
+        }
         if (seen_.find(child) != FilterTable::kNotFound) continue;
         writeLine("new ", child);
     }
@@ -55,9 +65,9 @@ void StateChecker::file_state_check(std::string_view line) {
     std::vector<std::string_view> fields = splitTabs(line, kStateFields);
     if (!present(fields, 0) || !present(fields, 1) || fields[1][0] == 's') return;
     std::string_view name = fields[0];
-    std::string path = root_ + "/" + std::string(name);
+    NameAt at = lookup_.place(name);
     struct stat st;
-    if (!lookUp(path, st)) {
+    if (!lookUp(at, st)) {
         if (isMissing(errno)) writeLine("deleted ", name);
         return;
     }
@@ -69,7 +79,7 @@ void StateChecker::file_state_check(std::string_view line) {
     if (!present(fields, 4) || fields[4] == "d") return;
     if (fields[4] == "l") {
         std::string_view recorded = fields.size() > 5 ? fields[5] : std::string_view();
-        if (readLinkTarget(path) != recorded) writeLine("link ", name);
+        if (readLinkTarget(at) != recorded) writeLine("link ", name);
         return;
     }
     if (differs(fields[4], low32(st.st_mtime))) return writeLine("mtime ", name);

@@ -7,12 +7,13 @@
 #include <string_view>
 
 #include "filter_table.h"
+#include "tree_lookup.h"
 
 class StateChecker {
   public:
     // `filter` holds the entries of the state list's filter part.
     StateChecker(const FilterTable& filter, std::string root)
-        : filter_(filter), root_(std::move(root)) {}
+        : filter_(filter), root_(root), lookup_(filter, root) {}
 
     // One line of the state part: a backslash line closes a group (and "\d<dir>" reports the
     // directory's new names); any other line is a state line.
@@ -25,6 +26,7 @@ class StateChecker {
 
     const FilterTable& filter_;
     std::string root_;
+    TreeLookup lookup_;
     // Names of the state lines since the last backslash line.
     FilterTable seen_;
 };

@@ -5,7 +5,7 @@
 #include <errno.h>
 #include <stdio.h>
 
-#include "file_info.h"
+#include "list_names.h"
 #include "output.h"
 #include "state_number.h"
 
@@ -15,38 +15,45 @@ std::string_view writtenName(std::string_view name) {
     return !name.empty() && name[0] == '.' ? name.substr(1) : name;
 }
 
-void writeField(std::string_view text) {
-    putchar('\t');
-    writeText(text);
+void addField(std::string& line, std::string_view text) {
+    line += '\t';
+    line += text;
 }
 
 }  // namespace
 
-void writeStateLine(std::string_view name, std::string_view tag, const std::string& path,
+bool writeStateLine(std::string_view name, std::string_view tag, const NameAt& at,
                     const struct stat& st) {
-    writeText(writtenName(name));
-    if (!tag.empty()) writeField(tag);
-    writeField(encodeNumber(st.st_mode));
-    writeField(encodeNumber(st.st_uid));
-    writeField(encodeNumber(st.st_gid));
+    if (!fitsOnLine(name)) return false;
+    std::string line(writtenName(name));
+    if (!tag.empty()) addField(line, tag);
+    addField(line, encodeNumber(st.st_mode));
+    addField(line, encodeNumber(st.st_uid));
+    addField(line, encodeNumber(st.st_gid));
     switch (kindOf(st.st_mode)) {
         case FileKind::kDirectory:
-            writeField("d");
+            addField(line, "d");
             break;
-        case FileKind::kLink:
-            writeField("l");
-            writeField(readLinkTarget(path));
+        case FileKind::kLink: {
+            // The target is the last field, so a tab in it stays whole; a newline cannot.
+            std::string target = readLinkTarget(at);
+            if (target.find('\n') != std::string::npos) return false;
+            addField(line, "l");
+            addField(line, target);
             break;
+        }
         case FileKind::kDevice:
-            writeField(encodeNumber(low32(st.st_mtime)));
-            writeField("");
+            addField(line, encodeNumber(low32(st.st_mtime)));
+            addField(line, "");
             break;
         case FileKind::kOther:
-            writeField(encodeNumber(low32(st.st_mtime)));
-            writeField(encodeNumber(low32(st.st_size)));
+            addField(line, encodeNumber(low32(st.st_mtime)));
+            addField(line, encodeNumber(low32(st.st_size)));
             break;
     }
-    putchar('\n');
+    line += '\n';
+    writeText(line);
+    return true;
 }
 
 bool StateRecorder::listedAway(std::string_view name) const {
@@ -54,17 +61,17 @@ bool StateRecorder::listedAway(std::string_view name) const {
     return type == '.' || type == '-';
 }
 
-void StateRecorder::file_state_save(std::string_view name, bool walkRoot) {
-    std::string path = root_ + "/" + std::string(name);
+void StateRecorder::file_state_save(std::string_view name, const NameAt& at,
+                                    const std::optional<NameAt>& old, bool walkRoot) {
     struct stat st;
-    if (!lookUp(path, st)) return;
+    if (!lookUp(at, st)) return;
     if (S_ISDIR(st.st_mode) && !walkRoot && listedAway(name)) return;
-    if (oldRoot_) {
-        std::string oldPath = *oldRoot_ + "/" + std::string(name);
-        struct stat old;
+    if (!fitsOnLine(name)) return warnUnlisted(root_ + std::string(name));
+    if (old) {
+        struct stat oldStat;
         bool changed;
-        if (lookUp(oldPath, old)) {
-            changed = metadataDiffers(st, old, path, oldPath);
+        if (lookUp(*old, oldStat)) {
+            changed = metadataDiffers(st, oldStat, at, *old);
         } else {
             // An old name that exists but cannot be examined gives no line at all.
             if (!isMissing(errno)) return;
@@ -76,13 +83,14 @@ void StateRecorder::file_state_save(std::string_view name, bool walkRoot) {
             return;
         }
     }
-    writeStateLine(name, "", path, st);
+    if (!writeStateLine(name, "", at, st)) warnUnlisted(root_ + std::string(name));
 }
 
-void StateRecorder::file_state_save_old(std::string_view name) {
-    std::string path = *oldRoot_ + "/" + std::string(name);
+void StateRecorder::file_state_save_old(std::string_view name, const NameAt& old) {
     struct stat st;
-    if (!lookUp(path, st)) return;
+    if (!lookUp(old, st)) return;
     if (S_ISDIR(st.st_mode) && listedAway(name)) return;
-    writeStateLine(name, "O", path, st);
+    if (!writeStateLine(name, "O", old, st)) {
+        warnUnlisted(oldRoot_.value_or("") + std::string(name));
+    }
 }

@@ -9,18 +9,23 @@
 #include <string>
 #include <string_view>
 
+#include "file_info.h"
 #include "filter_table.h"
 
 class StateRecorder {
   public:
+    // `root` and `oldRoot` name the trees in warnings; the names themselves are looked up where
+    // the walk says.
     StateRecorder(const FilterTable& table, std::string root, std::optional<std::string> oldRoot)
         : table_(table), root_(std::move(root)), oldRoot_(std::move(oldRoot)) {}
 
-    // The state line of `name` (looked up as root, "/", name). A directory listed "." or "-"
-    // gets none, unless `walkRoot` says the walk started at it.
-    void file_state_save(std::string_view name, bool walkRoot = false);
-    // The "O" line of a name that exists only under the old root.
-    void file_state_save_old(std::string_view name);
+    // The state line of `name`, found at `at`, compared with `old` (the same name under the old
+    // root) when there is one. A directory listed "." or "-" gets none, unless `walkRoot` says the
+    // walk started at it.
+    void file_state_save(std::string_view name, const NameAt& at, const std::optional<NameAt>& old,
+                         bool walkRoot = false);
+    // The "O" line of a name that exists only under the old root, found there at `old`.
+    void file_state_save_old(std::string_view name, const NameAt& old);
 
   private:
     bool listedAway(std::string_view name) const;
@@ -31,8 +36,9 @@ class StateRecorder {
 };
 
 // One state line: the name (a leading "." dropped), then `tag` ("O" or nothing) and the fields of
-// the file found at `path`, whose lstat is `st`.
-void writeStateLine(std::string_view name, std::string_view tag, const std::string& path,
+// the file found at `at`, whose lstat is `st`. False, with nothing written, when the name or a
+// link target holds what a line cannot.
+bool writeStateLine(std::string_view name, std::string_view tag, const NameAt& at,
                     const struct stat& st);
 
 #endif

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "commands.h"
+#include "descriptor.h"
 #include "file_info.h"
 #include "line_reader.h"
 #include "messages.h"
@@ -17,21 +18,32 @@ namespace {
 
 constexpr size_t kChunk = 1024;
 
-class FileDescriptor {
+// The regular file that was checked at `path`, opened for its contents. Whatever stands at the
+// name by the time it is opened is read only when it is still that file: a link or a FIFO
+// swapped in since the check is neither followed nor waited on.
+class CheckedFile {
   public:
-    explicit FileDescriptor(const std::string& path) : fd_(open(path.c_str(), O_RDONLY)) {
-        if (fd_ < 0) failInput(path);
+    CheckedFile(const std::string& path, const struct stat& checked)
+        : fd_(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)) {
+        if (!fd_.valid()) {
+            // Gone, or a link now: the name no longer holds the file that was checked.
+            if (errno == ELOOP || isMissing(errno)) return;
+            failInput(path);
+        }
+        struct stat st;
+        same_ = fstat(fd_.get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == checked.st_dev &&
+                st.st_ino == checked.st_ino;
     }
-    ~FileDescriptor() { close(fd_); }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
+
+    // False when something else than the checked file stands at the name.
+    bool same() const { return same_; }
 
     // Up to kChunk bytes, fewer only at the end of the file; a read error ends the run rather
     // than passing for the end, which would make two different files look equal.
     size_t readChunk(char* buf) {
         size_t got = 0;
         while (got < kChunk) {
-            ssize_t n = read(fd_, buf + got, kChunk - got);
+            ssize_t n = read(fd_.get(), buf + got, kChunk - got);
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) error_exit(tr(msg::kComparison));
             if (n == 0) break;
@@ -41,12 +53,17 @@ class FileDescriptor {
     }
 
   private:
-    int fd_;
+    Descriptor fd_;
+    bool same_ = false;
 };
 
-bool file_compare(const std::string& a, const std::string& b) {
-    FileDescriptor fa(a);
-    FileDescriptor fb(b);
+// Whether the regular files checked at `a` and `b` hold the same bytes; anything else that
+// stands at either name by now differs.
+bool file_compare(const std::string& a, const struct stat& checkedA, const std::string& b,
+                  const struct stat& checkedB) {
+    CheckedFile fa(a, checkedA);
+    CheckedFile fb(b, checkedB);
+    if (!fa.same() || !fb.same()) return false;
     char bufA[kChunk];
     char bufB[kChunk];
     for (;;) {
@@ -69,8 +86,8 @@ bool check_file(const std::string& rootA, const std::string& rootB, std::string_
     }
     struct stat a;
     if (!lookUp(pathA, a)) error_exit(tr(msg::kComparison));
-    if (metadataDiffers(a, b, pathA, pathB)) return true;
-    return full && S_ISREG(a.st_mode) && !file_compare(pathA, pathB);
+    if (metadataDiffers(a, b, NameAt::path(pathA), NameAt::path(pathB))) return true;
+    return full && S_ISREG(a.st_mode) && !file_compare(pathA, a, pathB, b);
 }
 
 int compareTrees(const Args& args, bool full) {

@@ -29,11 +29,10 @@ MurvaneResult runMurvane(const std::vector<std::string>& args, const RunOptions&
     return MurvaneResult{run.status, run.out, vqtest::readFile(io / "err")};
 }
 
-std::string copyForNobody(const std::string& dir) {
+std::string copyForNobody(const std::string& dir, const std::string& program) {
     chmod(dir.c_str(), 0755);
-    std::string copy = dir + "/murvane";
-    vqtest::runCommand("cp " + quote(VQ_PROGRAM_MURVANE) + " " + quote(copy) + " && chmod 755 " +
-                       quote(copy));
+    std::string copy = dir + "/" + program.substr(program.rfind('/') + 1);
+    vqtest::runCommand("cp " + quote(program) + " " + quote(copy) + " && chmod 755 " + quote(copy));
     return copy;
 }
 
@@ -47,6 +46,11 @@ std::vector<std::string> lines(const std::string& text) {
         pos = end + 1;
     }
     return result;
+}
+
+std::multiset<std::string> sortedLines(const std::string& text) {
+    std::vector<std::string> v = lines(text);
+    return std::multiset<std::string>(v.begin(), v.end());
 }
 
 }  // namespace archivediff_test

@@ -1,10 +1,15 @@
 // A user's first try: a small program linked against libpessark runs under the tracer, loaded as
 // a glibc audit module, with a list of functions to trace. The trace file holds the tracer's
 // opener followed by the interceptor's text for each traced call, and the program's own output
-// and exit status stay what they are without tracing.
+// and exit status stay what they are without tracing. Under threads, nested calls and fork, each
+// call's line is written whole, an inner call's before its outer one's.
 #include <gtest/gtest.h>
 
+#include <regex>
+#include <set>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "vqtest/command.h"
 #include "vqtest/files.h"
@@ -19,11 +24,19 @@ class CalltraceAudit : public testing::Test {
         ASSERT_TRUE(vqtest::fileExists(interceptors_));
     }
 
-    vqtest::CommandResult traced(const std::string& settings, const std::string& arguments = "") {
-        return vqtest::runCommand(
-            "LD_AUDIT=" + vqtest::quote(tracer_) + " WENDROP_ABI_DIR=" + vqtest::quote(abiDir_) +
-            " WENDROP_OUTPUT=" + vqtest::quote(trace_) + " " + settings + " " +
-            vqtest::quote(VQ_PROGRAM_PESSARK_FIRST_TRY) + " " + arguments);
+    vqtest::CommandResult traced(const std::string& settings, const std::string& arguments = "",
+                                 const std::string& program = VQ_PROGRAM_PESSARK_FIRST_TRY) {
+        return vqtest::runCommand("LD_AUDIT=" + vqtest::quote(tracer_) +
+                                  " WENDROP_ABI_DIR=" + vqtest::quote(abiDir_) +
+                                  " WENDROP_OUTPUT=" + vqtest::quote(trace_) + " " + settings +
+                                  " " + vqtest::quote(program) + " " + arguments);
+    }
+
+    std::vector<std::string> traceLines() {
+        std::istringstream text(vqtest::readFile(trace_));
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(text, line);) lines.push_back(line);
+        return lines;
     }
 
     const std::string tracer_ = PLAIN_TRACER;
@@ -104,6 +117,83 @@ TEST_F(CalltraceAudit, TheInterceptorReachesTheTracedProgramsErrno) {
         vqtest::runCommand(vqtest::quote(VQ_PROGRAM_PESSARK_FIRST_TRY) + " --entry-errno").out,
         "entry errno 5\n");
     EXPECT_EQ(traced(kTraced, "--entry-errno").out, "entry errno 0\n");
+}
+
+// certlib_init(type, param) as the threads' run calls it, and the call of ssh_buffer_free made
+// inside it, whose buffer carries both numbers.
+const std::regex kOuterLine(R"(certlib_init\(type = 0x([0-9a-f]+), param = 0x([0-9a-f]+)\))");
+const std::regex kInnerLine(R"(ssh_buffer_free\(buffer = 0x([0-9a-f]+)\))");
+
+unsigned long outerKey(const std::smatch& m) {
+    return std::stoul(m[1], nullptr, 16) << 16 | std::stoul(m[2], nullptr, 16);
+}
+
+// 8 threads x 200 calls, each with a traced call inside: 3,200 lines, none torn, every inner
+// line before its outer one.
+TEST_F(CalltraceAudit, ThreadsLinesStayWholeAndEachInnerCallComesFirst) {
+    const vqtest::CommandResult run =
+        traced("WENDROP_TRACE=certlib_init,ssh_buffer_free", "threads", VQ_PROGRAM_PESSARK_THREADS);
+    ASSERT_EQ(run.status, 0);
+    const std::vector<std::string> lines = traceLines();
+    EXPECT_EQ(lines.size(), 3200u);
+    std::set<unsigned long> inner, outer;
+    std::vector<std::string> wrong;
+    for (const std::string& line : lines) {
+        std::smatch m;
+        if (std::regex_match(line, m, kInnerLine)) {
+            if (!inner.insert(std::stoul(m[1], nullptr, 16)).second) wrong.push_back(line);
+        } else if (!std::regex_match(line, m, kOuterLine) || inner.count(outerKey(m)) == 0 ||
+                   !outer.insert(outerKey(m)).second) {
+            wrong.push_back(line);
+        }
+    }
+    EXPECT_EQ(inner.size(), 1600u);
+    EXPECT_EQ(outer.size(), 1600u);
+    EXPECT_EQ(wrong.size(), 0u) << "first wrong line: " << (wrong.empty() ? "" : wrong[0]);
+}
+
+TEST_F(CalltraceAudit, NestedCallsAreWrittenInnermostFirst) {
+    const vqtest::CommandResult run = traced("WENDROP_TRACE=ssh_buffer_len,certlib_init,ssh_time",
+                                             "nested", VQ_PROGRAM_PESSARK_THREADS);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(vqtest::readFile(trace_),
+              "ssh_time() = 0x2\n"
+              "certlib_init(type = 0x7, param = 0x2)\n"
+              "ssh_buffer_len(buffer = 0x1) = 0x5\n");
+}
+
+// The tracer keeps the names of 64 open calls per thread: the calls nested deeper lose their
+// opener, and every call outside them keeps its own name.
+TEST_F(CalltraceAudit, CallsNestedBeyondTheKeptDepthLoseOnlyTheirOwnOpener) {
+    const vqtest::CommandResult run =
+        traced("WENDROP_TRACE=ssh_buffer_len", "deep", VQ_PROGRAM_PESSARK_THREADS);
+    EXPECT_EQ(run.status, 0);
+    std::ostringstream expected;
+    for (int buffer = 1; buffer <= 66; ++buffer) {
+        expected << (buffer > 2 ? "ssh_buffer_len(" : "") << "buffer = 0x" << std::hex << buffer
+                 << ") = 0x0\n";
+    }
+    EXPECT_EQ(vqtest::readFile(trace_), expected.str());
+}
+
+// Each child makes one traced call at once, while the parent's other threads may hold the
+// tracer's locks; a child that hangs is left to the test's time-out.
+TEST_F(CalltraceAudit, ChildrenForkedWhileOtherThreadsTraceMakeTheirCalls) {
+    const vqtest::CommandResult run =
+        traced("WENDROP_TRACE=certlib_init,ssh_time", "fork", VQ_PROGRAM_PESSARK_THREADS);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "10 children finished\n");
+    int childLines = 0;
+    std::vector<std::string> wrong;
+    for (const std::string& line : traceLines()) {
+        if (line == "ssh_time() = 0x2") {
+            ++childLines;
+        } else if (!std::regex_match(line, kOuterLine)) {
+            wrong.push_back(line);
+        }
+    }
+    EXPECT_EQ(childLines, 10);
+    EXPECT_EQ(wrong.size(), 0u) << "first wrong line: " << (wrong.empty() ? "" : wrong[0]);
 }
 
 }  // namespace

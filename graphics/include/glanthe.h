@@ -508,8 +508,9 @@ void* dga_cm_get_client_infop(DgaColormap cm);
 
 /* ---- Window-lock device -------------------------------------------------------------------------
  */
-/* Maps the lock and unlock pages for the device offset; 0, or -1 with errno (EINVAL: no device,
- * ENOSPC: cannot map). */
+/* Maps the lock and unlock pages for the device offset; 0, or -1 with errno (EINVAL: no device, or
+ * an offset whose lock word is not 4-aligned or does not end inside its page; ENOSPC: cannot
+ * map). */
 int _dga_winlockat(unsigned long offset, int** lockPage, int** unlockPage);
 /* Unmaps both pages; 0, or -1 with EINVAL when the device was never opened. */
 int _dga_winlockdt(int* lockPage, int* unlockPage);

@@ -98,7 +98,7 @@ inline volatile uint32_t* field32(void* base, size_t off) {
 void read_slot_text(const void* base, size_t off, size_t len, char* out);
 
 // Opens a file the server published: read-write, no symbolic link, close-on-exec, a regular file
-// of at least min_size bytes. The descriptor, or -1.
+// owned by root or the effective user, of at least min_size bytes. The descriptor, or -1.
 int open_shared_file(const char* path, uint64_t min_size);
 // Opens a device as named, read-write and close-on-exec. A regular file standing in for the device
 // must reach past min_size bytes. The descriptor, or -1.

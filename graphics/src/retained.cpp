@@ -44,14 +44,14 @@ bool mapped(const WinRecord* r) {
     return (r->rtn.flags & rtn::kMapped) != 0;
 }
 
-// Opens the retained file, read-write, never through a link; its name is removed while it still
-// names the file opened (the server's name for a file this client now holds). The descriptor and
-// the file's length, or -1.
+// Opens the retained file as any server file is opened; its name is removed while it still names
+// the file opened (the server's name for a file this client now holds). The descriptor and the
+// file's length, or -1.
 int open_retained(const char* path, uint64_t* length) {
-    int fd = open(path, O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    int fd = open_shared_file(path, 0);
     if (fd < 0) return -1;
     struct stat opened, named;
-    if (fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+    if (fstat(fd, &opened) != 0) {
         close(fd);
         return -1;
     }

@@ -1,6 +1,6 @@
 // Opening and mapping what the server publishes: its files are opened without following links and
-// must be regular files long enough for what is read there (touching a mapping past a file's end
-// raises SIGBUS); devices are opened as named.
+// must be regular files of root or of this process's user, long enough for what is read there
+// (touching a mapping past a file's end raises SIGBUS); devices are opened as named.
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -25,7 +25,9 @@ int open_shared_file(const char* path, uint64_t min_size) {
     int fd = open(path, O_RDWR | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return -1;
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+    // The names are fixed and the folders shared: a file another user planted there would name the
+    // device the client opens and the words it writes into.
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (st.st_uid != 0 && st.st_uid != geteuid()) ||
         static_cast<uint64_t>(st.st_size) < min_size) {
         close(fd);
         return -1;

@@ -105,7 +105,11 @@ extern "C" int dga_win_cursupdate(DgaWindow win, DgaCursorCallback callback, voi
         std::memcpy(&h, page + image + 6, 2);
         int bx, by, bw, bh;
         dga_win_bbox(win, &bx, &by, &bw, &bh);
-        if (cx + w >= bx && cx <= bx + bw && cy + h >= by && cy <= by + bh) {
+        // The box is the server's: its far edges may lie beyond what an int holds.
+        int64_t right = static_cast<int64_t>(bx) + bw, bottom = static_cast<int64_t>(by) + bh;
+        int64_t cursor_right = static_cast<int64_t>(cx) + w;
+        int64_t cursor_bottom = static_cast<int64_t>(cy) + h;
+        if (cursor_right >= bx && cx <= right && cursor_bottom >= by && cy <= bottom) {
             DgaCursorImage img{w, h, page[image + 8], word, page + image + 12};
             callback(data, win, cx, cy, &img);
             ran = 1;

@@ -69,6 +69,13 @@ int _dga_winlockat(unsigned long offset, int** lockPage, int** unlockPage) {
         page = static_cast<unsigned long>(g_page_size);
     }
     unsigned long base = offset & ~(page - 1);
+    unsigned long within = offset - base;
+    // The offset comes from the server's files: a word that is misaligned or runs past the one page
+    // mapped would be written outside its mapping by the first lock.
+    if (within % sizeof(int) != 0 || within + sizeof(int) > page) {
+        errno = EINVAL;
+        return -1;
+    }
     // A regular file standing in for the device must hold the whole page.
     if (!device_covers(fd, static_cast<uint64_t>(base) + page)) {
         errno = ENOSPC;
@@ -85,7 +92,6 @@ int _dga_winlockat(unsigned long offset, int** lockPage, int** unlockPage) {
         errno = ENOSPC;
         return -1;
     }
-    unsigned long within = offset - base;
     *lockPage = reinterpret_cast<int*>(static_cast<char*>(a) + within);
     *unlockPage = reinterpret_cast<int*>(static_cast<char*>(b) + within);
     return 0;

@@ -327,10 +327,11 @@ TEST_F(DgaWindowTest, CursorIsTakenDownWhenItOverlapsTheWindow) {
         uint32_t image_offset;
         int ran;
     } table[] = {
-        {{0, 0, 50, 50}, 64, 0},      // the cursor at (100, 100) lies outside
-        {{90, 90, 50, 50}, 64, 1},    // overlaps
-        {{116, 116, 5, 5}, 64, 1},    // touches the cursor's far corner
-        {{90, 90, 50, 50}, 8181, 0},  // the image record would leave the page
+        {{0, 0, 50, 50}, 64, 0},                    // the cursor at (100, 100) lies outside
+        {{90, 90, 50, 50}, 64, 1},                  // overlaps
+        {{116, 116, 5, 5}, 64, 1},                  // touches the cursor's far corner
+        {{90, 90, 50, 50}, 8181, 0},                // the image record would leave the page
+        {{50, 50, 2147483647, 2147483647}, 64, 1},  // far edges beyond what an int holds
     };
     for (const Case& c : table) {
         SCOPED_TRACE(std::to_string(c.box[0]) + " " + std::to_string(c.image_offset));

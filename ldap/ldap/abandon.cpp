@@ -50,7 +50,7 @@ int do_abandon(LDAP* ld, int origid, int msgid, LDAPControl** serverctrls) {
         return LDAP_PARAM_ERROR;
     }
     bool send;
-    if (ld->ld_options & LDAP_BITOPT_ASYNC) {
+    if (vqldapi_option_on(ld, LDAP_BITOPT_ASYNC)) {
         send = lr != nullptr && lr->lr_status == LDAP_REQST_INPROGRESS;
     } else {
         send = lr == nullptr || lr->lr_status == LDAP_REQST_INPROGRESS;

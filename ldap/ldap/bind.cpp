@@ -10,14 +10,15 @@ int simple_bind_nolock(LDAP* ld, const char* dn, const char* passwd, int) {
     int msgid = vqldapi_next_msgid(ld);
     if (dn == nullptr) dn = "";
     if (passwd == nullptr) passwd = "";
-    if (ld->ld_cache_on && ld->ld_cache.lcf_bind != nullptr) {
+    const LDAP_CF_BIND_CALLBACK bind_hook = vqldapi_cache_hooks(ld).lcf_bind;
+    if (bind_hook != nullptr) {
         struct berval creds;
         creds.bv_val = const_cast<char*>(passwd);
         creds.bv_len = static_cast<ber_len_t>(strlen(passwd));
         int rc;
         {
             VqldapLock cache(ld, LDAP_CACHE_LOCK);
-            rc = ld->ld_cache.lcf_bind(ld, msgid, LDAP_REQ_BIND, dn, &creds, LDAP_AUTH_SIMPLE);
+            rc = bind_hook(ld, msgid, LDAP_REQ_BIND, dn, &creds, LDAP_AUTH_SIMPLE);
         }
         if (rc != 0) return rc;
     }
@@ -90,7 +91,7 @@ int ldap_simple_bind(LDAP* ld, const char* who, const char* passwd) {
 
 int ldap_simple_bind_s(LDAP* ld, const char* who, const char* passwd) {
     if (ld == nullptr) return LDAP_PARAM_ERROR;
-    if (ld->ld_options & LDAP_BITOPT_RECONNECT) return simple_bindifnot_s(ld, who, passwd);
+    if (vqldapi_option_on(ld, LDAP_BITOPT_RECONNECT)) return simple_bindifnot_s(ld, who, passwd);
     return wait_bind_result(ld, ldap_simple_bind(ld, who, passwd), false);
 }
 

@@ -10,16 +10,26 @@ extern "C" {
 int ldap_cache_flush(LDAP* ld, const char* dn, const char* filter) {
     if (ld == nullptr) return LDAP_PARAM_ERROR;
     if (dn == nullptr) dn = "";
-    VqldapLock cache(ld, LDAP_CACHE_LOCK);
     // Without a flush hook there is nothing that could be flushed.
-    if (ld->ld_cache.lcf_flush == nullptr) return LDAP_PARAM_ERROR;
-    return ld->ld_cache.lcf_flush(ld, dn, filter);
+    const LDAP_CF_FLUSH_CALLBACK flush = vqldapi_option(ld, ld->ld_cache).lcf_flush;
+    if (flush == nullptr) return LDAP_PARAM_ERROR;
+    VqldapLock cache(ld, LDAP_CACHE_LOCK);
+    return flush(ld, dn, filter);
 }
 
 }  // extern "C"
 
+struct ldap_cache_fns vqldapi_cache_hooks(LDAP* ld) {
+    VqldapLock options(ld, LDAP_OPTION_LOCK);
+    struct ldap_cache_fns hooks {};
+    if (ld->ld_cache_on) hooks = ld->ld_cache;
+    return hooks;
+}
+
 void vqldapi_add_result_to_cache(LDAP* ld, LDAPMessage* m) {
-    if (m->lm_msgtype != LDAP_RES_SEARCH_ENTRY || ld->ld_cache.lcf_add == nullptr) return;
+    if (m->lm_msgtype != LDAP_RES_SEARCH_ENTRY) return;
+    const LDAP_CF_ADD_CALLBACK add = vqldapi_cache_hooks(ld).lcf_add;
+    if (add == nullptr) return;
     char* dn = ldap_get_dn(ld, m);
     size_t count = 0;
     size_t room = 5;
@@ -71,7 +81,7 @@ void vqldapi_add_result_to_cache(LDAP* ld, LDAPMessage* m) {
             mods[count + 1] = nullptr;
             {
                 VqldapLock cache(ld, LDAP_CACHE_LOCK);
-                ld->ld_cache.lcf_add(ld, -1, LDAP_RES_SEARCH_ENTRY, dn, mods);
+                add(ld, -1, LDAP_RES_SEARCH_ENTRY, dn, mods);
             }
             mods[count] = nullptr;
         }

@@ -39,6 +39,8 @@ int put_one_control(BerElement* ber, const LDAPControl* c) {
 int vqldapi_put_controls(LDAP* ld, LDAPControl** ctrls, int closeseq, BerElement* ber) {
     // The version first: the connections lock is never taken inside the controls lock.
     int version = vqldapi_connection_version(ld);
+    // The handle's controls are replaced under the options lock: held while they are encoded.
+    VqldapLock options(ld, LDAP_OPTION_LOCK);
     VqldapLock controls(ld, LDAP_CTRL_LOCK);
     if (ctrls == nullptr) ctrls = ld->ld_servercontrols;
     int rc = LDAP_SUCCESS;

@@ -20,8 +20,9 @@ LDAPIOStatus* iostatus_get(LDAP* ld) {
     if (ld->ld_iostatus != nullptr) return ld->ld_iostatus;
     auto* ios = static_cast<LDAPIOStatus*>(ldap_x_calloc(1, sizeof(LDAPIOStatus)));
     if (ios == nullptr) return nullptr;
-    ios->ios_type =
-        ld->ld_io.lextiof_poll != nullptr ? LDAP_X_IOSTATUS_KIND_CALLBACK : LDAP_X_IOSTATUS_KIND_OS;
+    ios->ios_type = vqldapi_option(ld, ld->ld_io).lextiof_poll != nullptr
+                        ? LDAP_X_IOSTATUS_KIND_CALLBACK
+                        : LDAP_X_IOSTATUS_KIND_OS;
     ld->ld_iostatus = ios;
     return ios;
 }
@@ -187,8 +188,9 @@ int vqldapi_iostatus_poll(LDAP* ld, struct timeval* timeout) {
            type == LDAP_X_IOSTATUS_KIND_OS ? static_cast<void*>(ios->ios_osinfo)
                                            : static_cast<void*>(ios->ios_cbinfo),
            static_cast<size_t>(n) * entry);
-    LDAP_X_EXTIOF_POLL_CALLBACK pollfn = ld->ld_io.lextiof_poll;
-    void* session = ld->ld_io.lextiof_session_arg;
+    const struct ldap_x_ext_io_fns io = vqldapi_option(ld, ld->ld_io);
+    LDAP_X_EXTIOF_POLL_CALLBACK pollfn = io.lextiof_poll;
+    void* session = io.lextiof_session_arg;
     copying.unlock();
 
     int rc;

@@ -255,6 +255,25 @@ class VqldapLock {
     int lock_;
 };
 
+// ---- Options as the operations read them ------------------------------------------------
+
+// Another thread may set an option at any moment (ldap_set_option holds the options lock for
+// the change), so every read of an option field outside ldap_get_option goes through these:
+// each copies under the options lock, and the caller works on the copy, never calling an
+// application function with the lock held.
+template <typename T>
+T vqldapi_option(LDAP* ld, const T& field) {
+    VqldapLock options(ld, LDAP_OPTION_LOCK);
+    return field;
+}
+inline bool vqldapi_option_on(LDAP* ld, unsigned long bit) {
+    return (vqldapi_option(ld, ld->ld_options) & bit) != 0;
+}
+/* The cache hooks while the cache is enabled, all of them null while it is not. */
+struct ldap_cache_fns vqldapi_cache_hooks(LDAP* ld);
+/* A copy of the default host list in *host (null when there is none); false on no memory. */
+bool vqldapi_default_host(LDAP* ld, char** host);
+
 /* Allocates the 14 locks of a handle with its current lock functions (none without them). */
 int vqldapi_mutex_alloc_all(LDAP* ld);
 void vqldapi_mutex_free_all(LDAP* ld);

@@ -429,6 +429,12 @@ int vqldapi_copy_defaults(LDAP* ld, const LDAP* d) {
     return 0;
 }
 
+bool vqldapi_default_host(LDAP* ld, char** host) {
+    VqldapLock options(ld, LDAP_OPTION_LOCK);
+    *host = nullptr;
+    return ld->ld_defhost == nullptr || (*host = vqldapi_strdup(ld->ld_defhost)) != nullptr;
+}
+
 void vqldapi_free_settings(LDAP* ld) {
     ldap_memfree(ld->ld_defhost);
     ld->ld_defhost = nullptr;

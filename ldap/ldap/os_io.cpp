@@ -87,14 +87,15 @@ int resolve(LDAP* ld, const char* host, AddressList& out) {
     if (inet_pton(AF_INET, host, buf) == 1) return add_address(out, AF_INET, buf) ? 0 : -1;
     if (inet_pton(AF_INET6, host, buf) == 1) return add_address(out, AF_INET6, buf) ? 0 : -1;
 
-    if (ld->ld_dnsfn.lddnsfn_gethostbyname != nullptr) {
-        int size = ld->ld_dnsfn.lddnsfn_bufsize > 0 ? ld->ld_dnsfn.lddnsfn_bufsize : 0;
+    const struct ldap_dns_fns dns = vqldapi_option(ld, ld->ld_dnsfn);
+    if (dns.lddnsfn_gethostbyname != nullptr) {
+        int size = dns.lddnsfn_bufsize > 0 ? dns.lddnsfn_bufsize : 0;
         auto* dnsbuf = static_cast<char*>(ldap_x_malloc(size > 0 ? size : 1));
         if (dnsbuf == nullptr) return -1;
         hostent he{};
         int status = 0;
-        hostent* hp = ld->ld_dnsfn.lddnsfn_gethostbyname(host, &he, dnsbuf, size, &status,
-                                                         ld->ld_dnsfn.lddnsfn_extradata);
+        hostent* hp =
+            dns.lddnsfn_gethostbyname(host, &he, dnsbuf, size, &status, dns.lddnsfn_extradata);
         bool added = true;
         if (hp != nullptr && hp->h_addr_list != nullptr) {
             for (char** a = hp->h_addr_list; added && *a != nullptr; ++a)
@@ -137,9 +138,10 @@ int connect_blocked(LDAP* ld, int s, Address& a, VQLDAP_CONNECT_TO_FN connectwit
     sigaddset(&block, SIGCHLD);
     pthread_sigmask(SIG_BLOCK, &block, &old);
     int rc;
-    if (ld->ld_connect_timeout != LDAP_X_IO_TIMEOUT_NO_TIMEOUT && connectwithtofn != nullptr) {
+    const int msec_timeout = vqldapi_option(ld, ld->ld_connect_timeout);
+    if (msec_timeout != LDAP_X_IO_TIMEOUT_NO_TIMEOUT && connectwithtofn != nullptr) {
         rc = connectwithtofn(s, reinterpret_cast<sockaddr*>(&a.sa), static_cast<int>(a.len),
-                             ld->ld_connect_timeout);
+                             msec_timeout);
     } else {
         rc = connectfn(s, reinterpret_cast<sockaddr*>(&a.sa), static_cast<int>(a.len));
     }
@@ -160,6 +162,7 @@ int vqldapi_try_each_host(LDAP* ld, const char* hostlist, int defport, int secur
     int port = 0;
     ldap_x_hostlist_status* status = nullptr;
     int s = -1;
+    const bool async = vqldapi_option_on(ld, LDAP_BITOPT_ASYNC);
     int rc = ldap_x_hostlist_first(hostlist, defport, &host, &port, &status);
     while (rc == LDAP_SUCCESS && host != nullptr && s < 0) {
         AddressList addrs;
@@ -182,7 +185,7 @@ int vqldapi_try_each_host(LDAP* ld, const char* hostlist, int defport, int secur
                 stop = true;
                 break;
             }
-            if (ld->ld_options & LDAP_BITOPT_ASYNC) {
+            if (async) {
                 int on = 1;
                 if (ioctlfn != nullptr) ioctlfn(fd, FIONBIO, &on);
             }
@@ -193,7 +196,7 @@ int vqldapi_try_each_host(LDAP* ld, const char* hostlist, int defport, int secur
             int e = errno;
             closefn(fd);
             errno = e;
-            if ((ld->ld_options & LDAP_BITOPT_ASYNC) && (e == EWOULDBLOCK || e == EINPROGRESS)) {
+            if (async && (e == EWOULDBLOCK || e == EINPROGRESS)) {
                 // A connect still in progress is not waited for here.
                 stop = true;
                 break;
@@ -216,13 +219,14 @@ int vqldapi_connect_to_host(LDAP* ld, Sockbuf* sb, const char* hostlist, int def
     // A clean state, so that a text left by this attempt's socket step is told from older ones.
     vqldapi_set_error(ld, LDAP_SUCCESS, nullptr, nullptr);
     int s;
-    if (ld->ld_io.lextiof_connect != nullptr) {
+    const struct ldap_x_ext_io_fns io = vqldapi_option(ld, ld->ld_io);
+    if (io.lextiof_connect != nullptr) {
         unsigned long opts = 0;
         if (secure) opts |= LDAP_X_EXTIOF_OPT_SECURE;
-        if (ld->ld_options & LDAP_BITOPT_ASYNC) opts |= LDAP_X_EXTIOF_OPT_NONBLOCKING;
+        if (vqldapi_option_on(ld, LDAP_BITOPT_ASYNC)) opts |= LDAP_X_EXTIOF_OPT_NONBLOCKING;
         void* socketarg = sb->sb_ext_io_fns.lbextiofn_socket_arg;
-        s = ld->ld_io.lextiof_connect(hostlist, defport, ld->ld_connect_timeout, opts,
-                                      ld->ld_io.lextiof_session_arg, &socketarg);
+        s = io.lextiof_connect(hostlist, defport, vqldapi_option(ld, ld->ld_connect_timeout), opts,
+                               io.lextiof_session_arg, &socketarg);
         if (s >= 0) sb->sb_ext_io_fns.lbextiofn_socket_arg = socketarg;
     } else {
         s = vqldapi_try_each_host(ld, hostlist, defport, secure, vqldapi_os_socket,
@@ -249,8 +253,9 @@ int vqldapi_connect_to_host(LDAP* ld, Sockbuf* sb, const char* hostlist, int def
 
 void vqldapi_close_connection(LDAP* ld, Sockbuf* sb) {
     if (sb == nullptr || sb->sb_sd < 0) return;
-    if (ld->ld_io.lextiof_close != nullptr) {
-        ld->ld_io.lextiof_close(sb->sb_sd, sb->sb_ext_io_fns.lbextiofn_socket_arg);
+    const LDAP_X_EXTIOF_CLOSE_CALLBACK close_fn = vqldapi_option(ld, ld->ld_io).lextiof_close;
+    if (close_fn != nullptr) {
+        close_fn(sb->sb_sd, sb->sb_ext_io_fns.lbextiofn_socket_arg);
     } else {
         vqldapi_os_closesocket(sb->sb_sd);
     }

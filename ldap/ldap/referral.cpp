@@ -23,101 +23,114 @@ struct Span {
     size_t n;
 };
 
-// Re-encodes the top request for its referred server under a new message id. The operation is
-// copied up to its own end, closed, and the message's controls follow it, so a request that
-// carried controls stays well formed. A search continuation's URL may give a new scope and filter.
-int re_encode_request(LDAP* ld, BerElement* origber, int msgid, LDAPURLDesc* lud,
-                      BerElement** berp) {
-    *berp = nullptr;
-    BerElement* in = ber_dup(origber);
-    if (in == nullptr) return LDAP_NO_MEMORY;
-    ber_int_t oldid;
-    ber_tag_t tag;
-    ber_len_t oplen;
-    int rc = LDAP_SUCCESS;
+// A top request as it was written, read back for re-encoding: its operation, its DN, the search's
+// fixed fields, and spans of the bytes that are copied as they are (into `in`, which holds them).
+struct SentRequest {
+    BerElement* in = nullptr;
+    ber_tag_t tag = 0;
     char* dn = nullptr;
     ber_int_t version = 0;
     ber_int_t scope = 0, deref = 0, sizelimit = 0, timelimit = 0, attrsonly = 0;
     Span rest{}, controls{}, filter{}, attrs{};
-    const char* op_end = nullptr;
-    if (ber_scanf(in, "{it", &oldid, &tag) == LBER_ERROR ||
-        ber_skip_tag(in, &oplen) == LBER_ERROR) {
-        rc = LDAP_DECODING_ERROR;
-    } else {
-        op_end = in->ber_ptr + oplen;
-        if (tag == LDAP_REQ_DELETE) {
-            dn = static_cast<char*>(ldap_x_malloc(oplen + 1));
-            if (dn == nullptr) {
-                rc = LDAP_NO_MEMORY;
-            } else {
-                memcpy(dn, in->ber_ptr, oplen);
-                dn[oplen] = '\0';
-                in->ber_ptr += oplen;
-            }
-        } else if ((tag == LDAP_REQ_BIND ? ber_scanf(in, "ia", &version, &dn)
-                                         : ber_scanf(in, "a", &dn)) == LBER_ERROR) {
-            rc = LDAP_DECODING_ERROR;
-        }
+
+    SentRequest() = default;
+    SentRequest(const SentRequest&) = delete;
+    SentRequest& operator=(const SentRequest&) = delete;
+    ~SentRequest() {
+        ldap_memfree(dn);
+        if (in != nullptr) ber_free(in, 0);
     }
-    if (rc == LDAP_SUCCESS && tag == LDAP_REQ_SEARCH) {
+};
+
+// Reads the operation's tag and DN (a bind's version first; a delete's DN is the whole
+// operation); op_end is where the operation ends.
+int decode_operation_start(SentRequest* req, const char** op_end) {
+    BerElement* in = req->in;
+    ber_int_t oldid;
+    ber_len_t oplen;
+    if (ber_scanf(in, "{it", &oldid, &req->tag) == LBER_ERROR ||
+        ber_skip_tag(in, &oplen) == LBER_ERROR)
+        return LDAP_DECODING_ERROR;
+    *op_end = in->ber_ptr + oplen;
+    if (req->tag == LDAP_REQ_DELETE) {
+        req->dn = static_cast<char*>(ldap_x_malloc(oplen + 1));
+        if (req->dn == nullptr) return LDAP_NO_MEMORY;
+        memcpy(req->dn, in->ber_ptr, oplen);
+        req->dn[oplen] = '\0';
+        in->ber_ptr += oplen;
+        return LDAP_SUCCESS;
+    }
+    if ((req->tag == LDAP_REQ_BIND ? ber_scanf(in, "ia", &req->version, &req->dn)
+                                   : ber_scanf(in, "a", &req->dn)) == LBER_ERROR)
+        return LDAP_DECODING_ERROR;
+    return LDAP_SUCCESS;
+}
+
+// The decode half: reads the request the top request sent (origber) into *req.
+int decode_sent_request(BerElement* origber, const LDAPURLDesc* lud, SentRequest* req) {
+    if ((req->in = ber_dup(origber)) == nullptr) return LDAP_NO_MEMORY;
+    BerElement* in = req->in;
+    const char* op_end = nullptr;
+    int rc = decode_operation_start(req, &op_end);
+    if (rc != LDAP_SUCCESS) return rc;
+    if (req->tag == LDAP_REQ_SEARCH) {
         // The search's fixed fields, then its filter and attribute list as they were written.
         const char* f = nullptr;
-        if (ber_scanf(in, "eeiib", &scope, &deref, &sizelimit, &timelimit, &attrsonly) ==
-                LBER_ERROR ||
-            (f = in->ber_ptr, ber_scanf(in, "x") == LBER_ERROR) || in->ber_ptr > op_end) {
-            rc = LDAP_DECODING_ERROR;
-        } else {
-            filter = Span{f, static_cast<size_t>(in->ber_ptr - f)};
-            attrs = Span{in->ber_ptr, static_cast<size_t>(op_end - in->ber_ptr)};
-        }
+        if (ber_scanf(in, "eeiib", &req->scope, &req->deref, &req->sizelimit, &req->timelimit,
+                      &req->attrsonly) == LBER_ERROR ||
+            (f = in->ber_ptr, ber_scanf(in, "x") == LBER_ERROR) || in->ber_ptr > op_end)
+            return LDAP_DECODING_ERROR;
+        req->filter = Span{f, static_cast<size_t>(in->ber_ptr - f)};
+        req->attrs = Span{in->ber_ptr, static_cast<size_t>(op_end - in->ber_ptr)};
         // Attributes in a continuation cannot be honoured: the caller asked for its own.
-        if (rc == LDAP_SUCCESS && lud->lud_attrs != nullptr) rc = LDAP_LOCAL_ERROR;
+        if (lud->lud_attrs != nullptr) return LDAP_LOCAL_ERROR;
     }
-    if (rc == LDAP_SUCCESS) {
-        if (in->ber_ptr > op_end || op_end > in->ber_end) {
-            rc = LDAP_DECODING_ERROR;
-        } else {
-            rest = Span{in->ber_ptr, static_cast<size_t>(op_end - in->ber_ptr)};
-            controls = Span{op_end, static_cast<size_t>(in->ber_end - op_end)};
-        }
-    }
-    if (rc != LDAP_SUCCESS) {
-        ldap_memfree(dn);
-        ber_free(in, 0);
-        return rc;
-    }
+    if (in->ber_ptr > op_end || op_end > in->ber_end) return LDAP_DECODING_ERROR;
+    req->rest = Span{in->ber_ptr, static_cast<size_t>(op_end - in->ber_ptr)};
+    req->controls = Span{op_end, static_cast<size_t>(in->ber_end - op_end)};
+    return LDAP_SUCCESS;
+}
 
-    const char* newdn = lud->lud_dn != nullptr && *lud->lud_dn != '\0' ? lud->lud_dn : dn;
-    BerElement* out = nullptr;
-    rc = vqldapi_alloc_ber_with_options(ld, &out);
-    bool ok = rc == LDAP_SUCCESS;
-    if (ok) {
-        if (tag == LDAP_REQ_BIND) {
-            ok = ber_printf(out, "{it{is", msgid, tag, version, newdn) != -1 &&
-                 ber_write(out, rest.p, rest.n, 0) != -1 && ber_printf(out, "}") != -1;
-        } else if (tag == LDAP_REQ_DELETE) {
-            ok = ber_printf(out, "{its", msgid, tag, newdn) != -1;
-        } else if (tag == LDAP_REQ_SEARCH) {
-            if (lud->lud_scope != -1) scope = lud->lud_scope;
-            ok = ber_printf(out, "{it{seeiib", msgid, tag, newdn, scope, deref, sizelimit,
-                            timelimit, attrsonly) != -1;
-            if (ok && lud->lud_filter != nullptr) {
-                int frc = vqldapi_put_filter(out, lud->lud_filter);
-                if (frc != LDAP_SUCCESS) rc = frc;
-                ok = frc == LDAP_SUCCESS;
-            } else if (ok) {
-                ok = ber_write(out, filter.p, filter.n, 0) != -1;
-            }
-            ok = ok && ber_write(out, attrs.p, attrs.n, 0) != -1 && ber_printf(out, "}") != -1;
-        } else {
-            ok = ber_printf(out, "{it{s", msgid, tag, newdn) != -1 &&
-                 ber_write(out, rest.p, rest.n, 0) != -1 && ber_printf(out, "}") != -1;
-        }
-        ok = ok && (controls.n == 0 || ber_write(out, controls.p, controls.n, 0) != -1) &&
-             ber_printf(out, "}") != -1;
+// Writes the operation for the referred server: the new DN, and for a search the URL's scope
+// and filter where it gives them. False on failure, with *rc set when the cause is not encoding.
+bool encode_operation(BerElement* out, const SentRequest& req, int msgid, const LDAPURLDesc* lud,
+                      int* rc) {
+    const char* dn = lud->lud_dn != nullptr && *lud->lud_dn != '\0' ? lud->lud_dn : req.dn;
+    const ber_tag_t tag = req.tag;
+    if (tag == LDAP_REQ_BIND) {
+        return ber_printf(out, "{it{is", msgid, tag, req.version, dn) != -1 &&
+               ber_write(out, req.rest.p, req.rest.n, 0) != -1 && ber_printf(out, "}") != -1;
     }
-    ldap_memfree(dn);
-    ber_free(in, 0);
+    if (tag == LDAP_REQ_DELETE) return ber_printf(out, "{its", msgid, tag, dn) != -1;
+    if (tag != LDAP_REQ_SEARCH) {
+        return ber_printf(out, "{it{s", msgid, tag, dn) != -1 &&
+               ber_write(out, req.rest.p, req.rest.n, 0) != -1 && ber_printf(out, "}") != -1;
+    }
+    const ber_int_t scope = lud->lud_scope != -1 ? lud->lud_scope : req.scope;
+    if (ber_printf(out, "{it{seeiib", msgid, tag, dn, scope, req.deref, req.sizelimit,
+                   req.timelimit, req.attrsonly) == -1)
+        return false;
+    if (lud->lud_filter != nullptr) {
+        int frc = vqldapi_put_filter(out, lud->lud_filter);
+        if (frc != LDAP_SUCCESS) {
+            *rc = frc;
+            return false;
+        }
+    } else if (ber_write(out, req.filter.p, req.filter.n, 0) == -1) {
+        return false;
+    }
+    return ber_write(out, req.attrs.p, req.attrs.n, 0) != -1 && ber_printf(out, "}") != -1;
+}
+
+// The encode half: the message for the referred server under the new id, its controls after
+// the closed operation; the error is set on failure.
+int encode_referred_request(LDAP* ld, const SentRequest& req, int msgid, const LDAPURLDesc* lud,
+                            BerElement** berp) {
+    BerElement* out = nullptr;
+    int rc = vqldapi_alloc_ber_with_options(ld, &out);
+    bool ok = rc == LDAP_SUCCESS && encode_operation(out, req, msgid, lud, &rc) &&
+              (req.controls.n == 0 || ber_write(out, req.controls.p, req.controls.n, 0) != -1) &&
+              ber_printf(out, "}") != -1;
     if (!ok) {
         if (out != nullptr) ber_free(out, 1);
         if (rc == LDAP_SUCCESS) rc = LDAP_ENCODING_ERROR;
@@ -126,6 +139,18 @@ int re_encode_request(LDAP* ld, BerElement* origber, int msgid, LDAPURLDesc* lud
     }
     *berp = out;
     return LDAP_SUCCESS;
+}
+
+// Re-encodes the top request for its referred server under a new message id. The operation is
+// copied up to its own end, closed, and the message's controls follow it, so a request that
+// carried controls stays well formed. A search continuation's URL may give a new scope and filter.
+int re_encode_request(LDAP* ld, BerElement* origber, int msgid, LDAPURLDesc* lud,
+                      BerElement** berp) {
+    *berp = nullptr;
+    SentRequest req;
+    int rc = decode_sent_request(origber, lud, &req);
+    if (rc != LDAP_SUCCESS) return rc;
+    return encode_referred_request(ld, req, msgid, lud, berp);
 }
 
 // Follows one URL: LDAP_SUCCESS when sent (or when it cannot be followed: *unfollowed is then
@@ -139,7 +164,7 @@ int chase_one_referral(LDAP* ld, LDAPRequest* lr, LDAPRequest* origreq, const ch
         return LDAP_SUCCESS;
     }
     const bool secure = (lud->lud_options & LDAP_URL_OPT_SECURE) != 0;
-    if (secure && ld->ld_io.lextiof_connect == nullptr) {
+    if (secure && vqldapi_option(ld, ld->ld_io).lextiof_connect == nullptr) {
         ldap_free_urldesc(lud);
         *unfollowed = true;
         return LDAP_SUCCESS;
@@ -155,7 +180,7 @@ int chase_one_referral(LDAP* ld, LDAPRequest* lr, LDAPRequest* origreq, const ch
     const LDAPServer* sent_to =
         origreq->lr_conn != nullptr ? origreq->lr_conn->lconn_server : nullptr;
     const char* host = lud->lud_host;
-    if (host == nullptr && ld->ld_defhost != nullptr && sent_to != nullptr)
+    if (host == nullptr && sent_to != nullptr && vqldapi_option(ld, ld->ld_defhost) != nullptr)
         host = sent_to->lsrv_host;
     if (srv == nullptr || (host != nullptr && (srv->lsrv_host = vqldapi_strdup(host)) == nullptr)) {
         ldap_x_free(srv);
@@ -181,7 +206,8 @@ int chase_one_referral(LDAP* ld, LDAPRequest* lr, LDAPRequest* origreq, const ch
 int chase_v3_refs(LDAP* ld, LDAPRequest* lr, char** refs, int* totalp, int* chasingp) {
     if (refs == nullptr || refs[0] == nullptr) return LDAP_SUCCESS;
     *totalp = 1;
-    if (lr->lr_parentcnt >= ld->ld_refhoplimit) return LDAP_REFERRAL_LIMIT_EXCEEDED;
+    if (lr->lr_parentcnt >= vqldapi_option(ld, ld->ld_refhoplimit))
+        return LDAP_REFERRAL_LIMIT_EXCEEDED;
     LDAPRequest* origreq = top_of(lr);
     int rc = LDAP_SUCCESS;
     for (char** url = refs; *url != nullptr; ++url) {
@@ -219,7 +245,8 @@ int chase_v2_referrals(LDAP* ld, LDAPRequest* lr, char** errstrp, int* totalp, i
     }
     if (marker == nullptr) return LDAP_SUCCESS;
     *marker = '\0';
-    if (lr->lr_parentcnt >= ld->ld_refhoplimit) return LDAP_REFERRAL_LIMIT_EXCEEDED;
+    if (lr->lr_parentcnt >= vqldapi_option(ld, ld->ld_refhoplimit))
+        return LDAP_REFERRAL_LIMIT_EXCEEDED;
     LDAPRequest* origreq = top_of(lr);
     char* unfollowed_text = nullptr;
     int rc = LDAP_SUCCESS;
@@ -253,7 +280,8 @@ int vqldapi_check_for_refs(LDAP* ld, LDAPRequest* lr, BerElement* ber, int ldapv
     *totalcountp = 0;
     *chasingcountp = 0;
     if (ldapversion < LDAP_VERSION2) return LDAP_SUCCESS;
-    if (lr->lr_parent == nullptr && !(ld->ld_options & LDAP_BITOPT_REFERRALS)) return LDAP_SUCCESS;
+    if (lr->lr_parent == nullptr && !vqldapi_option_on(ld, LDAP_BITOPT_REFERRALS))
+        return LDAP_SUCCESS;
     int code = LDAP_SUCCESS;
     char* matched = nullptr;
     char* text = nullptr;

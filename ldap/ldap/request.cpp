@@ -34,6 +34,18 @@ void use_connection(LDAPConn* lc) {
     lc->lconn_lastused = time(nullptr);
 }
 
+// The rebind function and its argument as they were when a bind began: the function is asked
+// again to free what it gave, whatever another thread sets meanwhile.
+struct Rebind {
+    LDAP_REBINDPROC_CALLBACK* fn;
+    void* arg;
+};
+
+Rebind rebind_of(LDAP* ld) {
+    VqldapLock options(ld, LDAP_OPTION_LOCK);
+    return Rebind{ld->ld_rebind_fn, ld->ld_rebind_arg};
+}
+
 // A socket buffer that starts over: no descriptor, nothing read ahead.
 void reset_sockbuf(Sockbuf* sb) {
     sb->sb_sd = -1;
@@ -58,7 +70,8 @@ void vqldapi_set_ber_options(LDAP* ld, BerElement* ber) {
 
 int vqldapi_connection_version(LDAP* ld) {
     VqldapLock connections(ld, LDAP_CONN_LOCK);
-    return ld->ld_defconn != nullptr ? ld->ld_defconn->lconn_version : ld->ld_version;
+    return ld->ld_defconn != nullptr ? ld->ld_defconn->lconn_version
+                                     : vqldapi_option(ld, ld->ld_version);
 }
 
 int vqldapi_alloc_ber_with_options(LDAP* ld, BerElement** berp) {
@@ -200,7 +213,7 @@ LDAPConn* vqldapi_new_connection(LDAP* ld, LDAPServer** srvlistp, VqldapSockbuf 
             lc->lconn_sb->sb_ext_io_fns.lbextiofn_socket_arg = lc->lconn_sb;
         }
     }
-    lc->lconn_version = ld->ld_version;
+    lc->lconn_version = vqldapi_option(ld, ld->ld_version);
 
     auto discard = [&]() {
         if (lc->lconn_sb != ld->ld_sbp) ber_sockbuf_free(lc->lconn_sb);
@@ -236,9 +249,10 @@ LDAPConn* vqldapi_new_connection(LDAP* ld, LDAPServer** srvlistp, VqldapSockbuf 
     char* dn = const_cast<char*>("");
     char* pw = const_cast<char*>("");
     int method = LDAP_AUTH_SIMPLE;
-    bool from_rebind = ld->ld_rebind_fn != nullptr;
+    const Rebind rebind = rebind_of(ld);
+    bool from_rebind = rebind.fn != nullptr;
     if (from_rebind) {
-        int rc = ld->ld_rebind_fn(ld, &dn, &pw, &method, 0, ld->ld_rebind_arg);
+        int rc = rebind.fn(ld, &dn, &pw, &method, 0, rebind.arg);
         if (rc != LDAP_SUCCESS) {
             vqldapi_set_error(ld, rc, nullptr, nullptr);
             vqldapi_free_connection(ld, lc, nullptr, nullptr, VQLDAP_FORCE_CLOSE, VQLDAP_NO_UNBIND);
@@ -261,7 +275,7 @@ LDAPConn* vqldapi_new_connection(LDAP* ld, LDAPServer** srvlistp, VqldapSockbuf 
     ld->ld_defconn = saved_defconn;
     --lc->lconn_refcnt;
     // The rebind function frees what it supplied, on every path.
-    if (from_rebind) ld->ld_rebind_fn(ld, &dn, &pw, &method, 1, ld->ld_rebind_arg);
+    if (from_rebind) rebind.fn(ld, &dn, &pw, &method, 1, rebind.arg);
     if (err != LDAP_SUCCESS) {
         vqldapi_free_connection(ld, lc, nullptr, nullptr, VQLDAP_FORCE_CLOSE, VQLDAP_NO_UNBIND);
         return nullptr;
@@ -271,14 +285,13 @@ LDAPConn* vqldapi_new_connection(LDAP* ld, LDAPServer** srvlistp, VqldapSockbuf 
 
 int vqldapi_open_ldap_defconn(LDAP* ld) {
     auto* srv = static_cast<LDAPServer*>(ldap_x_calloc(1, sizeof(LDAPServer)));
-    if (srv == nullptr || (ld->ld_defhost != nullptr &&
-                           (srv->lsrv_host = vqldapi_strdup(ld->ld_defhost)) == nullptr)) {
+    if (srv == nullptr || !vqldapi_default_host(ld, &srv->lsrv_host)) {
         ldap_x_free(srv);
         vqldapi_set_error(ld, LDAP_NO_MEMORY, nullptr, nullptr);
         return -1;
     }
     srv->lsrv_port = ld->ld_defport;
-    if (ld->ld_options & LDAP_BITOPT_SSL) srv->lsrv_options |= LDAP_SRV_OPT_SECURE;
+    if (vqldapi_option_on(ld, LDAP_BITOPT_SSL)) srv->lsrv_options |= LDAP_SRV_OPT_SECURE;
     LDAPServer* list = srv;
     LDAPConn* lc =
         vqldapi_new_connection(ld, &list, VQLDAP_HANDLE_SOCKBUF, VQLDAP_CONNECT, VQLDAP_NO_BIND);
@@ -364,7 +377,7 @@ int vqldapi_send_server_request(LDAP* ld, BerElement* ber, int msgid, LDAPReques
     if (lr->lr_next != nullptr) lr->lr_next->lr_prev = lr;
     ld->ld_requests = lr;
 
-    const bool async = (ld->ld_options & LDAP_BITOPT_ASYNC) != 0;
+    const bool async = vqldapi_option_on(ld, LDAP_BITOPT_ASYNC);
     int rc =
         vqldapi_ber_flush(ld, lc->lconn_sb, ber, 0, async ? VQLDAP_FLUSH_ASYNC : VQLDAP_FLUSH_WAIT);
     if (rc == VQLDAP_FLUSH_FAILED || (rc == VQLDAP_FLUSH_PENDING && !async)) {

@@ -2,6 +2,7 @@
 // request, the queue of received chains, abandoned ids, and freeing messages.
 #include <errno.h>
 #include <string.h>
+#include <sys/time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -254,7 +255,7 @@ int queue_step(LDAP* ld, int msgid, int all, const Incoming& in, const Delivery&
     msg->lm_msgid = in.id;
     msg->lm_msgtype = static_cast<int>(in.tag);
     msg->lm_ber = in.ber;
-    if (ld->ld_cache_on) vqldapi_add_result_to_cache(ld, msg);
+    vqldapi_add_result_to_cache(ld, msg);
 
     bool found = false;
     if (d.may_return && (msgid == LDAP_RES_ANY || in.id == msgid)) {
@@ -339,13 +340,14 @@ enum WaitResult : int { kWaitTimedOut = 0, kWaitFailed = -1 };
 // when the wait goes on to the server.
 bool answered_by_cache_hook(LDAP* ld, int msgid, int all, struct timeval* timeout,
                             LDAPMessage** result, int* rc) {
-    if (!ld->ld_cache_on || ld->ld_cache.lcf_result == nullptr) return false;
+    const LDAP_CF_RESULT_CALLBACK hook = vqldapi_cache_hooks(ld).lcf_result;
+    if (hook == nullptr) return false;
     {
         VqldapLock cache(ld, LDAP_CACHE_LOCK);
-        *rc = ld->ld_cache.lcf_result(ld, msgid, all, timeout, result);
+        *rc = hook(ld, msgid, all, timeout, result);
     }
     if (*rc != 0) return true;
-    if (ld->ld_cache_strategy == VQLDAP_CACHE_LOCAL_ONLY) {
+    if (vqldapi_option(ld, ld->ld_cache_strategy) == VQLDAP_CACHE_LOCAL_ONLY) {
         vqldapi_set_error(ld, LDAP_TIMEOUT, nullptr, nullptr);
         *rc = kWaitTimedOut;
         return true;
@@ -367,6 +369,15 @@ int request_state(LDAP* ld, int msgid) {
         return LDAP_SERVER_DOWN;
     }
     return LDAP_SUCCESS;
+}
+
+// Whether the id waited for is still outstanding; when not, the error is set as for a wait that
+// began on that id.
+bool still_outstanding(LDAP* ld, int msgid) {
+    int err = request_state(ld, msgid);
+    if (err == LDAP_SUCCESS) return true;
+    vqldapi_set_error(ld, err, nullptr, err == LDAP_PARAM_ERROR ? "unknown message id" : nullptr);
+    return false;
 }
 
 // The end of the wait. The time-out counts down on the monotonic clock, which wall-clock changes do
@@ -421,14 +432,31 @@ int read_buffered(LDAP* ld, int msgid, int all, const Deadline& deadline, LDAPMe
     return kReadNothingYet;
 }
 
-// Waits for a connection to become readable within what is left of the time-out and reads from
-// each ready one until a read gives something: what read1msg gives, kReadNothingYet (nothing for
-// the caller yet, or a poll interrupted under the restart option), or the end of the wait:
-// kWaitTimedOut or kWaitFailed, with the error set.
+// A wait for one id polls at most this long at a time: another thread may abandon the id meanwhile,
+// after which nothing more comes for it (what still comes is dropped), and the wait must end soon
+// after instead of sleeping on a silent connection.
+constexpr suseconds_t kOneIdPollSliceUs = 100 * 1000;
+
+bool waits_for_one_id(int msgid) {
+    return msgid != LDAP_RES_ANY && msgid != 0;
+}
+
+// Waits for a connection to become readable within what is left of the time-out (for one id, at
+// most a slice of it) and reads from each ready one until a read gives something: what read1msg
+// gives, kReadNothingYet (nothing for the caller yet, a slice over, or a poll interrupted under
+// the restart option), or the end of the wait: kWaitTimedOut or kWaitFailed, with the error set.
 int poll_and_read(LDAP* ld, int msgid, int all, const Deadline& deadline, LDAPMessage** result) {
     struct timeval left = deadline.left();
-    int prc = vqldapi_iostatus_poll(ld, deadline.limited() ? &left : nullptr);
+    struct timeval* limit = deadline.limited() ? &left : nullptr;
+    struct timeval slice {
+        0, kOneIdPollSliceUs
+    };
+    const bool sliced = waits_for_one_id(msgid) && (limit == nullptr || timercmp(&slice, limit, <));
+    if (sliced) limit = &slice;
+    int prc = vqldapi_iostatus_poll(ld, limit);
     if (prc == 0) {
+        // The poll counts whole milliseconds, rounded down: the wait goes on to its very end.
+        if (sliced || !deadline.passed()) return kReadNothingYet;
         vqldapi_set_error(ld, LDAP_TIMEOUT, nullptr, nullptr);
         return kWaitTimedOut;
     }
@@ -438,7 +466,7 @@ int poll_and_read(LDAP* ld, int msgid, int all, const Deadline& deadline, LDAPMe
             vqldapi_set_error(ld, LDAP_NO_MEMORY, nullptr, nullptr);
             return kWaitFailed;
         }
-        if ((ld->ld_options & LDAP_BITOPT_RESTART) && vqldapi_get_errno(ld) == EINTR)
+        if (vqldapi_option_on(ld, LDAP_BITOPT_RESTART) && vqldapi_get_errno(ld) == EINTR)
             return kReadNothingYet;
         vqldapi_set_error(ld, LDAP_SERVER_DOWN, nullptr, nullptr);
         VqldapLock requests(ld, LDAP_REQ_LOCK);
@@ -464,12 +492,7 @@ int poll_and_read(LDAP* ld, int msgid, int all, const Deadline& deadline, LDAPMe
 int wait4msg(LDAP* ld, int msgid, int all, int, struct timeval* timeout, LDAPMessage** result) {
     int rc = kWaitFailed;
     if (answered_by_cache_hook(ld, msgid, all, timeout, result, &rc)) return rc;
-    int err = request_state(ld, msgid);
-    if (err != LDAP_SUCCESS) {
-        vqldapi_set_error(ld, err, nullptr,
-                          err == LDAP_PARAM_ERROR ? "unknown message id" : nullptr);
-        return kWaitFailed;
-    }
+    if (!still_outstanding(ld, msgid)) return kWaitFailed;
     const Deadline deadline(timeout);
     for (;;) {
         bool read = false;
@@ -479,6 +502,8 @@ int wait4msg(LDAP* ld, int msgid, int all, int, struct timeval* timeout, LDAPMes
             vqldapi_set_error(ld, LDAP_SUCCESS, nullptr, nullptr);
             rc = (*result)->lm_msgtype;
         }
+        // Abandoned by another thread meanwhile (or its connection lost): nothing will come.
+        if (rc == kReadNothingYet && !still_outstanding(ld, msgid)) return kWaitFailed;
         if (rc == kReadNothingYet && deadline.passed()) {
             vqldapi_set_error(ld, LDAP_TIMEOUT, nullptr, nullptr);
             return kWaitTimedOut;

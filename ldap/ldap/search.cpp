@@ -36,12 +36,12 @@ int search_nolock(LDAP* ld, const char* base, int scope, const char* filter, cha
     const bool keyed = ldap_memcache_createkey(ld, base, scope, filter, attrs, attrsonly,
                                                serverctrls, clientctrls, &key) == LDAP_SUCCESS;
     if (keyed && ldap_memcache_result(ld, msgid, key) == LDAP_SUCCESS) return LDAP_SUCCESS;
-    if (ld->ld_cache_on && ld->ld_cache.lcf_search != nullptr) {
+    const LDAP_CF_SEARCH_CALLBACK search_hook = vqldapi_cache_hooks(ld).lcf_search;
+    if (search_hook != nullptr) {
         int rc;
         {
             VqldapLock cache(ld, LDAP_CACHE_LOCK);
-            rc = ld->ld_cache.lcf_search(ld, msgid, LDAP_REQ_SEARCH, base, scope, filter, attrs,
-                                         attrsonly);
+            rc = search_hook(ld, msgid, LDAP_REQ_SEARCH, base, scope, filter, attrs, attrsonly);
         }
         if (rc != 0) {
             *msgidp = rc;

@@ -17,8 +17,9 @@ bool empty_list(LDAPMod** mods) {
 // Runs a hook under the cache lock when hook caching is on and the hook is installed; a
 // non-zero result is the message id under which the hook answered.
 template <typename Hook, typename... Args>
-int call_hook(LDAP* ld, Hook hook, Args... args) {
-    if (!ld->ld_cache_on || hook == nullptr) return 0;
+int call_hook(LDAP* ld, Hook ldap_cache_fns::*slot, Args... args) {
+    const Hook hook = vqldapi_cache_hooks(ld).*slot;
+    if (hook == nullptr) return 0;
     VqldapLock cache(ld, LDAP_CACHE_LOCK);
     return hook(ld, args...);
 }
@@ -70,8 +71,8 @@ int add_or_modify(LDAP* ld, const char* dn, LDAPMod** mods, LDAPControl** server
     const unsigned long tag = modify ? LDAP_REQ_MODIFY : LDAP_REQ_ADD;
     int msgid = vqldapi_next_msgid(ld);
     *msgidp = msgid;
-    int hooked = modify ? call_hook(ld, ld->ld_cache.lcf_modify, msgid, tag, dn, mods)
-                        : call_hook(ld, ld->ld_cache.lcf_add, msgid, tag, dn, mods);
+    int hooked = modify ? call_hook(ld, &ldap_cache_fns::lcf_modify, msgid, tag, dn, mods)
+                        : call_hook(ld, &ldap_cache_fns::lcf_add, msgid, tag, dn, mods);
     if (hooked != 0) {
         *msgidp = hooked;
         return LDAP_SUCCESS;
@@ -155,7 +156,8 @@ int ldap_delete_ext(LDAP* ld, const char* dn, LDAPControl** serverctrls, LDAPCon
     if (dn == nullptr) dn = "";
     int msgid = vqldapi_next_msgid(ld);
     *msgidp = msgid;
-    int hooked = call_hook(ld, ld->ld_cache.lcf_delete, msgid, (unsigned long)LDAP_REQ_DELETE, dn);
+    int hooked =
+        call_hook(ld, &ldap_cache_fns::lcf_delete, msgid, (unsigned long)LDAP_REQ_DELETE, dn);
     if (hooked != 0) {
         *msgidp = hooked;
         return LDAP_SUCCESS;
@@ -198,8 +200,8 @@ int ldap_rename(LDAP* ld, const char* dn, const char* newrdn, const char* newpar
     int msgid = vqldapi_next_msgid(ld);
     *msgidp = msgid;
     if (newparent == nullptr) {
-        int hooked = call_hook(ld, ld->ld_cache.lcf_modrdn, msgid, (unsigned long)LDAP_REQ_MODRDN,
-                               dn, newrdn, deleteoldrdn);
+        int hooked = call_hook(ld, &ldap_cache_fns::lcf_modrdn, msgid,
+                               (unsigned long)LDAP_REQ_MODRDN, dn, newrdn, deleteoldrdn);
         if (hooked != 0) {
             *msgidp = hooked;
             return LDAP_SUCCESS;

@@ -200,8 +200,13 @@ int ldap_url_search(LDAP* ld, const char* url, int attrsonly) {
     }
     const bool secure = (lud->lud_options & LDAP_URL_OPT_SECURE) != 0;
     auto* srv = static_cast<LDAPServer*>(ldap_x_calloc(1, sizeof(LDAPServer)));
-    const char* host = lud->lud_host != nullptr ? lud->lud_host : ld->ld_defhost;
-    if (srv == nullptr || (host != nullptr && (srv->lsrv_host = vqldapi_strdup(host)) == nullptr)) {
+    bool copied = srv != nullptr;
+    if (copied && lud->lud_host != nullptr) {
+        copied = (srv->lsrv_host = vqldapi_strdup(lud->lud_host)) != nullptr;
+    } else if (copied) {
+        copied = vqldapi_default_host(ld, &srv->lsrv_host);
+    }
+    if (!copied) {
         ldap_x_free(srv);
         ber_free(ber, 1);
         ldap_free_urldesc(lud);

@@ -4,7 +4,9 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ldap_int.h"
@@ -107,6 +109,111 @@ TEST(LdapAbandon, AReferredChildCannotBeAbandonedByItself) {
     EXPECT_EQ(ldap_abandoned(ld, 3), 1);
     EXPECT_EQ(ldap_abandoned(ld, 4), 1);
     ldap_unbind(ld);
+}
+
+// ---- Abandoning an id another thread waits on ----
+
+// The fixture's search that slapd answers only after three seconds: outstanding long enough for
+// the abandon to meet a wait in progress.
+constexpr char kSlowBase[] = "cn=slow,ou=retcode,dc=a,dc=test";
+
+struct WaiterCase {
+    const char* name;
+    bool timed;  // the waiter gives a time-out (far longer than the test)
+};
+
+void PrintTo(const WaiterCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+// A handle on instance A with the slow search outstanding.
+class SlowSearch : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const SlapdEnv& env = shared_slapd();
+        ASSERT_FALSE(env.empty());
+        ld_ = open_v3(env.portA());
+        slow_ = ldap_search(ld_, kSlowBase, LDAP_SCOPE_BASE, nullptr, nullptr, 0);
+        ASSERT_GT(slow_, 0);
+    }
+    void TearDown() override {
+        if (ld_ != nullptr) ldap_unbind(ld_);
+    }
+    LDAP* ld_ = nullptr;
+    int slow_ = -1;
+};
+
+class LdapAbandonAWaitedId : public SlowSearch, public ::testing::WithParamInterface<WaiterCase> {};
+
+TEST_P(LdapAbandonAWaitedId, EndsTheWaitAndTheHandleServesTheNextReader) {
+    LDAP* ld = ld_;
+    const int slow = slow_;
+
+    int waited = 0;
+    int waited_error = LDAP_SUCCESS;
+    std::thread waiter([&] {
+        struct timeval limit {
+            60, 0
+        };
+        LDAPMessage* m = nullptr;
+        waited = ldap_result(ld, slow, 0, GetParam().timed ? &limit : nullptr, &m);
+        waited_error = ldap_get_lderrno(ld, nullptr, nullptr);
+        ldap_msgfree(m);
+    });
+    while (ld->ld_mutex_threadid[LDAP_RESULT_LOCK].load() == LDAP_NO_THREAD_OWNER) usleep(1000);
+
+    // A third thread's search, awaited with a time-out behind the waiter.
+    int third = 0;
+    int entries = -1;
+    std::thread reader([&] {
+        int id =
+            ldap_search(ld, "ou=people,dc=a,dc=test", LDAP_SCOPE_ONELEVEL, nullptr, nullptr, 0);
+        struct timeval limit {
+            2, 0
+        };
+        LDAPMessage* res = nullptr;
+        third = ldap_result(ld, id, 1, &limit, &res);
+        entries = ldap_count_entries(ld, res);
+        ldap_msgfree(res);
+    });
+    usleep(200 * 1000);  // the waiter is polling by now, the reader queued behind it
+    EXPECT_EQ(ldap_abandon(ld, slow), 0);
+    waiter.join();
+    reader.join();
+    EXPECT_EQ(waited, -1);
+    EXPECT_EQ(waited_error, LDAP_PARAM_ERROR);  // as for an id never sent
+    EXPECT_EQ(third, LDAP_RES_SEARCH_ENTRY);
+    EXPECT_EQ(entries, 3);
+
+    // A wait for any id goes on to its time-out: nothing is outstanding, and slapd's late answer
+    // to the abandoned search is dropped.
+    struct timeval brief {
+        0, 300 * 1000
+    };
+    LDAPMessage* none = nullptr;
+    EXPECT_EQ(ldap_result(ld, LDAP_RES_ANY, 0, &brief, &none), 0);
+    EXPECT_EQ(none, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Waiters, LdapAbandonAWaitedId,
+                         ::testing::Values(WaiterCase{"WithoutTimeOut", false},
+                                           WaiterCase{"WithTimeOut", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+using LdapAbandonSlowSearch = SlowSearch;
+
+TEST_F(LdapAbandonSlowSearch, AWaitOnAnOutstandingIdLastsItsWholeTimeOut) {
+    LDAP* ld = ld_;
+    const int slow = slow_;
+    struct timeval limit {
+        0, 500 * 1000
+    };
+    LDAPMessage* m = nullptr;
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(ldap_result(ld, slow, 0, &limit, &m), 0);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    EXPECT_EQ(ldap_get_lderrno(ld, nullptr, nullptr), LDAP_TIMEOUT);
+    EXPECT_EQ(ldap_abandon(ld, slow), 0);
 }
 
 // ---- Cache hooks ----

@@ -1,7 +1,7 @@
 // The web server's helpers for Java-facing code (libVqJavaUtil): Java strings and arrays from the
 // server's texts, exception and assertion reports to the server log, the native address kept in a
-// Java long field, the per-thread bracket every JNI native opens, running work on a thread that
-// can reach the JVM, and the version marker of a cache folder.
+// Java long field, the per-thread bracket every JNI native opens, local references owned by a
+// scope, running work on a thread that can reach the JVM, and the version marker of a cache folder.
 #ifndef VQ_JAVA_UTIL_H
 #define VQ_JAVA_UTIL_H
 
@@ -79,6 +79,24 @@ class VqNativeScope {
 
   private:
     int token_;
+};
+
+// A local reference owned by the scope: deleted when the scope ends (a null one is left alone).
+template <typename T>
+class VqLocalRef {
+  public:
+    VqLocalRef(JNIEnv* env, T ref) : env_(env), ref_(ref) {}
+    ~VqLocalRef() {
+        if (ref_ != nullptr) env_->DeleteLocalRef(ref_);
+    }
+    VqLocalRef(const VqLocalRef&) = delete;
+    VqLocalRef& operator=(const VqLocalRef&) = delete;
+
+    T get() const { return ref_; }
+
+  private:
+    JNIEnv* env_;
+    T ref_;
 };
 
 // A String argument as the server's text for the life of the scope: UTF-8, a character beyond

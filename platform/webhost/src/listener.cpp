@@ -7,6 +7,7 @@
 
 #include <arpa/inet.h>
 #include <gnutls/gnutls.h>
+#include <gnutls/x509.h>
 #include <microhttpd.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -33,6 +34,13 @@ namespace {
 constexpr size_t kMaxQueued = size_t(64) << 20;
 // How long a stop lets requests in service finish.
 constexpr auto kStopGrace = std::chrono::seconds(30);
+// TLS 1.2 and 1.3 only (1.0 and 1.1 are not to be negotiated at all), with the current
+// "intermediate" profile's suites: for 1.2 ECDHE with AES-GCM or ChaCha20-Poly1305, the groups
+// X25519, P-256 and P-384. The README names this string; keep the two alike.
+constexpr char kTlsPriorities[] =
+    "NORMAL:-VERS-ALL:+VERS-TLS1.3:+VERS-TLS1.2:-CIPHER-ALL:+AES-128-GCM:+AES-256-GCM:"
+    "+CHACHA20-POLY1305:-KX-ALL:+ECDHE-ECDSA:+ECDHE-RSA:-GROUP-ALL:+GROUP-X25519:"
+    "+GROUP-SECP256R1:+GROUP-SECP384R1";
 
 // One client socket from its accept to its close.
 struct Socket {
@@ -312,7 +320,8 @@ void readAddresses(MHD_Connection* conn, ExchangeInput& in) {
 }
 
 // The negotiated cipher's key size and the client's certificate, when it checks out against the
-// client CA; an unchecked certificate is not handed on.
+// client CA for client use; an unchecked certificate, or one issued for another purpose (a
+// server's, say), is not handed on. A certificate without extended key usage serves any purpose.
 void readTls(MHD_Connection* conn, ExchangeInput& in) {
     const MHD_ConnectionInfo* info =
         MHD_get_connection_info(conn, MHD_CONNECTION_INFO_GNUTLS_SESSION);
@@ -323,9 +332,14 @@ void readTls(MHD_Connection* conn, ExchangeInput& in) {
     unsigned count = 0;
     const gnutls_datum_t* peers = gnutls_certificate_get_peers(session, &count);
     if (peers == nullptr || count == 0) return;
+    gnutls_typed_vdata_st purpose = {};
+    purpose.type = GNUTLS_DT_KEY_PURPOSE_OID;
+    purpose.data = reinterpret_cast<unsigned char*>(const_cast<char*>(GNUTLS_KP_TLS_WWW_CLIENT));
     unsigned status = 0;
-    if (gnutls_certificate_verify_peers2(session, &status) != GNUTLS_E_SUCCESS || status != 0) {
-        INTlog_ereport(VQ_LOG_SECURITY, "a client certificate from %s did not verify (%#x)",
+    if (gnutls_certificate_verify_peers(session, &purpose, 1, &status) != GNUTLS_E_SUCCESS ||
+        status != 0) {
+        INTlog_ereport(VQ_LOG_SECURITY,
+                       "a client certificate from %s did not verify for client use (%#x)",
                        in.clientIp.c_str(), status);
         return;
     }
@@ -482,7 +496,7 @@ std::string Listener::start(const std::string& address, int port, size_t maxBody
     unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME |
                      MHD_USE_ERROR_LOG;
     // The TLS options go first; an empty slot ends the list where they are not wanted.
-    MHD_OptionItem tlsOptions[4] = {};
+    MHD_OptionItem tlsOptions[5] = {};
     size_t n = 0;
     if (tls.enabled()) {
         if (MHD_is_feature_supported(MHD_FEATURE_TLS) != MHD_YES)
@@ -491,6 +505,7 @@ std::string Listener::start(const std::string& address, int port, size_t maxBody
         tlsOptions[n++] = {MHD_OPTION_HTTPS_MEM_CERT, 0,
                            const_cast<char*>(tls.certificate.c_str())};
         tlsOptions[n++] = {MHD_OPTION_HTTPS_MEM_KEY, 0, const_cast<char*>(tls.key.c_str())};
+        tlsOptions[n++] = {MHD_OPTION_HTTPS_PRIORITIES, 0, const_cast<char*>(kTlsPriorities)};
         // A trusted CA makes the listener ask every client for a certificate.
         if (!tls.clientCA.empty())
             tlsOptions[n++] = {MHD_OPTION_HTTPS_MEM_TRUST, 0,

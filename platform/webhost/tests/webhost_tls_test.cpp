@@ -1,8 +1,9 @@
-// vq-httpd with a TLS listener, driven by curl: a static file over HTTPS, the client certificate
-// as a plug-in reads it (names against openssl's own reading, attribute values against the fields
-// given to -subj), the key size against the cipher curl reports, and client certificates that do
-// not verify against the client CA are not handed on. Certificates are made with openssl at run
-// time.
+// vq-httpd with a TLS listener, driven by curl and openssl s_client: a static file over HTTPS,
+// the protocol versions and suites the listener negotiates, the client certificate as a plug-in
+// reads it (names against openssl's own reading, attribute values against the fields given to
+// -subj), the key size against the cipher curl reports, and client certificates that do not verify
+// against the client CA for client use are not handed on. Certificates are made with openssl at
+// run time.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -23,6 +24,25 @@ const char kClientSubject[] =
     "/C=DE/ST=Lower Saxony/L=Celle/O=Vandrel Test/OU=Servlets/CN=Client One"
     "/emailAddress=client1@example.org/UID=c1";
 
+// Client certificates of the client CA with one extended key usage each: file name, usage.
+const char* const kPurposeCertificates[][2] = {{"clientauth", "clientAuth"},
+                                               {"serverauth", "serverAuth"},
+                                               {"bothauth", "serverAuth,clientAuth"}};
+
+// openssl commands that make <name>.pem and <name>.key, issued by the client CA for one purpose.
+std::string purposeCertificates(const std::string& ec) {
+    std::string make;
+    for (const auto& c : kPurposeCertificates) {
+        const std::string name = c[0];
+        make += " && openssl req" + ec + " -keyout " + name + ".key -out " + name +
+                ".csr -subj /CN=" + name + " && printf 'extendedKeyUsage=%s\\n' " + c[1] + " > " +
+                name + ".ext" + " && openssl x509 -req -in " + name +
+                ".csr -CA ca.pem -CAkey ca.key -CAcreateserial" + " -extfile " + name +
+                ".ext -out " + name + ".pem -days 2";
+    }
+    return make;
+}
+
 class WebhostTlsTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
@@ -38,7 +58,7 @@ class WebhostTlsTest : public ::testing::Test {
             " -keyout client.key -out client.csr -subj " + quote(kClientSubject) +
             " && openssl x509 -req -in client.csr -CA ca.pem -CAkey ca.key -CAcreateserial" +
             " -out client.pem -days 2" + " && openssl req -x509" + ec +
-            " -keyout stranger.key -out stranger.pem -subj /CN=Stranger";
+            " -keyout stranger.key -out stranger.pem -subj /CN=Stranger" + purposeCertificates(ec);
         certificatesMade =
             vqtest::exitCode("(" + make + ") >" + quote(d + "/certs.log") + " 2>&1") == 0;
         server = new vqtest::ServerProcess(
@@ -130,12 +150,69 @@ TEST_F(WebhostTlsTest, ClientCertificateAsThePluginReadsIt) {
     EXPECT_EQ(values["url"], "https://127.0.0.1:" + std::to_string(server->port()) + "/x");
 }
 
-TEST_F(WebhostTlsTest, OnlyCertificatesOfTheClientCaAreHandedOn) {
-    EXPECT_EQ(vqtest::reportOf(curl("", "/cert"))["certificate"], "none");
-    EXPECT_EQ(
-        vqtest::reportOf(curl("--cert stranger.pem --key stranger.key", "/cert"))["certificate"],
-        "none");
+TEST_F(WebhostTlsTest, OnlyClientCertificatesOfTheClientCaAreHandedOn) {
+    // The certificate curl presents (none for "") and the subject's common name the plug-in then
+    // reads, or "none" when no certificate is handed on.
+    const std::pair<std::string, std::string> cases[] = {
+        {"", "none"},
+        {"stranger", "none"},          // of another CA
+        {"serverauth", "none"},        // of the client CA, for servers only
+        {"client", "Client One"},      // no extended key usage: for any purpose
+        {"clientauth", "clientauth"},  // for clients
+        {"bothauth", "bothauth"},      // for servers and clients
+    };
+    for (const auto& c : cases) {
+        const std::string options =
+            c.first.empty() ? "" : "--cert " + c.first + ".pem --key " + c.first + ".key";
+        auto values = vqtest::reportOf(curl(options, "/cert"));
+        EXPECT_EQ(values.count("subject.CN") != 0 ? values["subject.CN"] : values["certificate"],
+                  c.second)
+            << c.first;
+    }
     EXPECT_NE(vqtest::readFile(dir->file("errors")).find("did not verify"), std::string::npos);
+}
+
+// Only TLS 1.2 and 1.3 are negotiated, with ECDHE and AES-GCM or ChaCha20-Poly1305 suites and
+// the groups X25519, P-256 and P-384; any other hello gets no ServerHello. The server's key is
+// P-256, so its 1.2 suites are the ECDSA ones.
+TEST_F(WebhostTlsTest, OnlyTls12And13WithCurrentSuites) {
+    // s_client's options and the session it reports ("" where no ServerHello may come back).
+    const std::pair<std::string, std::string> cases[] = {
+        {"-tls1 -cipher 'ALL:@SECLEVEL=0'", ""},
+        {"-tls1_1 -cipher 'ALL:@SECLEVEL=0'", ""},
+        {"-tls1_2 -cipher ECDHE-ECDSA-AES128-SHA", ""},  // CBC
+        {"-tls1_2 -cipher ECDHE-ECDSA-AES128-CCM", ""},
+        {"-tls1_2 -curves secp521r1", ""},
+        {"-tls1_3 -ciphersuites TLS_AES_128_CCM_SHA256", ""},
+        {"-tls1_3 -groups ffdhe2048", ""},
+        {"-tls1_2 -cipher ECDHE-ECDSA-AES128-GCM-SHA256",
+         "TLSv1.2, Cipher is ECDHE-ECDSA-AES128-GCM-SHA256"},
+        {"-tls1_2 -cipher ECDHE-ECDSA-AES256-GCM-SHA384",
+         "TLSv1.2, Cipher is ECDHE-ECDSA-AES256-GCM-SHA384"},
+        {"-tls1_2 -cipher ECDHE-ECDSA-CHACHA20-POLY1305",
+         "TLSv1.2, Cipher is ECDHE-ECDSA-CHACHA20-POLY1305"},
+        {"-tls1_3 -ciphersuites TLS_AES_128_GCM_SHA256 -groups P-384",
+         "TLSv1.3, Cipher is TLS_AES_128_GCM_SHA256"},
+        {"-tls1_3 -ciphersuites TLS_AES_128_GCM_SHA256",
+         "TLSv1.3, Cipher is TLS_AES_128_GCM_SHA256"},
+        {"-tls1_3 -ciphersuites TLS_AES_256_GCM_SHA384 -groups P-256",
+         "TLSv1.3, Cipher is TLS_AES_256_GCM_SHA384"},
+        {"-tls1_3 -ciphersuites TLS_CHACHA20_POLY1305_SHA256 -groups X25519",
+         "TLSv1.3, Cipher is TLS_CHACHA20_POLY1305_SHA256"},
+    };
+    for (const auto& c : cases) {
+        // -msg traces every handshake message received, by name.
+        const std::string trace = vqtest::capture(
+            "openssl s_client -connect 127.0.0.1:" + std::to_string(server->port()) + " -msg " +
+            c.first + " </dev/null 2>&1");
+        ASSERT_NE(trace.find("ClientHello"), std::string::npos) << c.first << "\n" << trace;
+        if (c.second.empty()) {
+            EXPECT_EQ(trace.find("ServerHello"), std::string::npos) << c.first << "\n" << trace;
+        } else {
+            EXPECT_NE(trace.find("New, " + c.second), std::string::npos) << c.first << "\n"
+                                                                         << trace;
+        }
+    }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "tracer_internal.h"
 #include "wendrop.h"
 
 static const char TRACED_LIBRARY[] = "libpessark";
@@ -26,19 +27,27 @@ static const char* abi_dir = "/usr/lib/abi";
 static void* interceptors;
 
 static int* (*program_errno_location)(void);
-static pthread_once_t program_errno_once = PTHREAD_ONCE_INIT;
+static pthread_once_t program_libc_once = PTHREAD_ONCE_INIT;
 
-/* The audit namespace has a libc of its own, with its own errno; the traced program's is the
- * base namespace's. Looking it up must wait for the first call: a lookup while objects are still
- * being opened crashes the loader. */
-static void find_program_errno(void) {
+/* The audit namespace has a libc of its own, with its own errno and its own fork handlers; the
+ * traced program's errno is the base namespace's, and its fork runs only the handlers registered
+ * with that libc (pthread_atfork there has only its first version). This must wait for the first
+ * call: a lookup while objects are still being opened crashes the loader. Every interceptor asks
+ * for errno before it takes the output lock, so the handlers are in place before any thread can
+ * hold it. */
+static void bind_program_libc(void) {
     void* libc = dlmopen(LM_ID_BASE, "libc.so.6", RTLD_NOLOAD | RTLD_NOW);
-    if (libc != NULL) program_errno_location = (int* (*)(void))dlsym(libc, "__errno_location");
+    if (libc != NULL) {
+        program_errno_location = (int* (*)(void))dlsym(libc, "__errno_location");
+        wendrop_atfork_function atfork =
+            (wendrop_atfork_function)dlvsym(libc, "pthread_atfork", "GLIBC_2.2.5");
+        if (atfork != NULL) wendrop_guard_forks(atfork);
+    }
     if (program_errno_location == NULL) program_errno_location = __errno_location;
 }
 
 static int* program_errno(void) {
-    pthread_once(&program_errno_once, find_program_errno);
+    pthread_once(&program_libc_once, bind_program_libc);
     return program_errno_location();
 }
 
@@ -155,7 +164,8 @@ uintptr_t la_symbind64(Elf64_Sym* sym, unsigned int ndx, uintptr_t* refcook, uin
     return (uintptr_t)interceptor;
 }
 
-/* Opens the call's line; the interceptor writes the rest once the real function has returned. */
+/* Notes the call as the thread's innermost open one: its line's opener is written when the
+ * interceptor takes the output lock to write the rest, once the real function has returned. */
 Elf64_Addr la_x86_64_gnu_pltenter(Elf64_Sym* sym, unsigned int ndx, uintptr_t* refcook,
                                   uintptr_t* defcook, La_x86_64_regs* regs, unsigned int* flags,
                                   const char* symname, long int* framesizep) {
@@ -165,6 +175,6 @@ Elf64_Addr la_x86_64_gnu_pltenter(Elf64_Sym* sym, unsigned int ndx, uintptr_t* r
     (void)regs;
     (void)flags;
     (void)framesizep;
-    fprintf(__abi_outfile, "%s(", symname);
+    wendrop_open_call(symname);
     return sym->st_value;
 }

@@ -1,11 +1,13 @@
 /* The tracer's state that interceptor libraries read (the trace stream, the string limit, the
- * errno function) and its output lock, with the watch that tests read through wendrop_testing.h. */
+ * errno function) and its output lock, which writes each call's opener and survives a fork, with
+ * the watch that tests read through wendrop_testing.h. */
 #include <errno.h>
 #include <pthread.h>
 #include <stdatomic.h>
 #include <stdint.h>
 #include <string.h>
 
+#include "tracer_internal.h"
 #include "wendrop.h"
 #include "wendrop_testing.h"
 
@@ -14,7 +16,7 @@ int abi_strpsz = 32;
 int* (*__abi_real_errno)(void) = __errno_location;
 
 static pthread_mutex_t output_lock = PTHREAD_MUTEX_INITIALIZER;
-static _Thread_local int lock_depth;
+static WENDROP_THREAD_STATE int lock_depth;
 static atomic_long lock_count;
 static atomic_long lock_faults;
 static atomic_int lock_errno;
@@ -27,8 +29,30 @@ struct lock_mark {
 };
 _Static_assert(sizeof(struct lock_mark) <= 16, "the caller's area holds 16 bytes");
 
-__attribute__((constructor)) static void default_stream(void) {
+/* The stream locked for a fork, released afterwards even if __abi_outfile changed meanwhile. */
+static FILE* stream_held_for_fork;
+
+static void hold_for_fork(void) {
+    pthread_mutex_lock(&output_lock);
+    stream_held_for_fork = __abi_outfile;
+    if (stream_held_for_fork != NULL) flockfile(stream_held_for_fork);
+}
+
+static void release_after_fork(void) {
+    if (stream_held_for_fork != NULL) funlockfile(stream_held_for_fork);
+    stream_held_for_fork = NULL;
+    pthread_mutex_unlock(&output_lock);
+}
+
+int wendrop_guard_forks(wendrop_atfork_function atfork) {
+    return atfork(hold_for_fork, release_after_fork, release_after_fork);
+}
+
+/* Linked into a program, the tracer lives in the program's namespace and its libc runs these
+ * handlers; as an audit module it registers them with the program's libc as well. */
+__attribute__((constructor)) static void set_up_tracer_state(void) {
     if (__abi_outfile == NULL) __abi_outfile = stderr;
+    wendrop_guard_forks(pthread_atfork);
 }
 
 static void disturb_errno(void) {
@@ -37,7 +61,9 @@ static void disturb_errno(void) {
 }
 
 void abilock(void* area) {
+    const char* opened = wendrop_close_call();
     pthread_mutex_lock(&output_lock);
+    if (opened != NULL) fprintf(__abi_outfile, "%s(", opened);
     ++lock_depth;
     atomic_fetch_add(&lock_count, 1);
     struct lock_mark mark = {(uintptr_t)area, (uintptr_t)pthread_self()};

@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "jvm_control.h"
@@ -25,6 +26,30 @@ constexpr const char kWebAppSupportClass[] = "com/marquil/server/http/servlet/CW
 jlong addressOf(const void* p) {
     return static_cast<jlong>(reinterpret_cast<intptr_t>(p));
 }
+
+// The plug-in's request lock, held until the scope ends and marked on the original request
+// meanwhile, so that the requests it nests do not take it again.
+class RequestLockHold {
+  public:
+    RequestLockHold(ReadWriteLock& lock, unsigned& attributes, bool exclusive)
+        : lock_(lock), attributes_(attributes) {
+        if (exclusive)
+            lock_.acquireWrite();
+        else
+            lock_.acquireRead();
+        attributes_ |= VQ_RQ_ATTR_REQLOCK;
+    }
+    ~RequestLockHold() {
+        attributes_ &= ~VQ_RQ_ATTR_REQLOCK;
+        lock_.release();
+    }
+    RequestLockHold(const RequestLockHold&) = delete;
+    RequestLockHold& operator=(const RequestLockHold&) = delete;
+
+  private:
+    ReadWriteLock& lock_;
+    unsigned& attributes_;
+};
 
 void logObjectsCreate() {
     logCatalogue(VQ_LOG_FAILURE, "ERR_OBJECTS_CREATE",
@@ -188,90 +213,9 @@ int VqServletSessionImpl::service() {
     JvmCall call(1, JVMControl::isStickyAttach());
     JNIEnv* env = call.env();
     if (env == nullptr || g_java.runnerObject == nullptr) return -1;
-    jstring uri = VqJavaUtil::createString(env, getRequestURI());
-    jstring script = VqJavaUtil::createString(env, getScriptName());
-    auto dropStrings = [&] {
-        if (uri != nullptr) env->DeleteLocalRef(uri);
-        if (script != nullptr) env->DeleteLocalRef(script);
-    };
-    if (env->ExceptionCheck() || (uri == nullptr && getRequestURI() != nullptr) ||
-        (script == nullptr && getScriptName() != nullptr)) {
-        logObjectsCreate();
-        VqJavaUtil::reportException(env);
-        dropStrings();
-        return -1;
-    }
-    bool locked = false;
-    if (JVMControl::isSerializeFirstRequest() && (origRq_->attributes & VQ_RQ_ATTR_REQLOCK) == 0) {
-        // Requests with no servlet and no web application behind them run alone.
-        if (rq_->entity == nullptr)
-            g_java.requestLock->acquireWrite();
-        else
-            g_java.requestLock->acquireRead();
-        origRq_->attributes |= VQ_RQ_ATTR_REQLOCK;
-        locked = true;
-    }
-    auto unlock = [&] {
-        if (!locked) return;
-        origRq_->attributes &= ~VQ_RQ_ATTR_REQLOCK;
-        g_java.requestLock->release();
-    };
-    auto* javaSession = static_cast<jobject>(origRq_->javaSession);
-    bool created = false;
-    jlong saved = 0;
-    if (javaSession == nullptr) {
-        // A global reference: nested requests reach it from the frames of later natives.
-        jobject local = env->NewObject(g_java.sessionClass, g_java.sessionInit, addressOf(this));
-        javaSession = local != nullptr ? env->NewGlobalRef(local) : nullptr;
-        if (local != nullptr) env->DeleteLocalRef(local);
-        if (javaSession == nullptr) {
-            logCatalogue(VQ_LOG_FAILURE, "ERR_OBJECT_CREATE",
-                         "Internal error: Unable to create Java object: %s", kSessionClass);
-            VqJavaUtil::reportException(env);
-            dropStrings();
-            unlock();
-            return -1;
-        }
-        origRq_->javaSession = javaSession;
-        created = true;
-    } else {
-        saved = env->CallLongMethod(javaSession, g_java.sessionGetPrivate);
-        if (!env->ExceptionCheck())
-            env->CallVoidMethod(javaSession, g_java.sessionSetPrivate, addressOf(this));
-        if (VqJavaUtil::reportException(env) == 1) {
-            dropStrings();
-            unlock();
-            return -1;
-        }
-    }
-    jint result;
-    if (isWebAppRequest(rq_)) {
-        auto* app = rq_->entity != nullptr
-                        ? static_cast<jobject>(static_cast<CWebApp*>(rq_->entity)->GetJWebAppObj())
-                        : nullptr;
-        result = env->CallIntMethod(g_java.runnerObject, g_java.serviceWebApp, uri, script,
-                                    javaSession, app, static_cast<jint>(origRq_->status));
-    } else {
-        // A pattern registered without an entity carries its own text, which is no Java object.
-        jstring pattern = nullptr;
-        if (rq_->patternEntity != nullptr &&
-            !VqServletServerImpl::_inst.isPatternText(rq_->patternEntity))
-            pattern = static_cast<jstring>(rq_->patternEntity);
-        result = env->CallIntMethod(g_java.runnerObject, g_java.service, uri, script, javaSession,
-                                    static_cast<jobject>(rq_->entity), pattern);
-    }
-    // No JNI call may run with an exception pending: take it aside until the clean-up is done.
-    jthrowable pending = env->ExceptionOccurred();
-    if (pending != nullptr) env->ExceptionClear();
-    if (created) {
-        env->DeleteGlobalRef(javaSession);
-        origRq_->javaSession = nullptr;
-    } else {
-        env->CallVoidMethod(javaSession, g_java.sessionSetPrivate, saved);
-        VqJavaUtil::reportException(env);
-    }
-    unlock();
-    dropStrings();
+    jthrowable pending = nullptr;
+    jint result = callRunner(env, pending);
+    // Thrown again only now, with the request lock released and the call's references freed.
     if (pending != nullptr) {
         env->Throw(pending);
         env->DeleteLocalRef(pending);
@@ -280,6 +224,72 @@ int VqServletSessionImpl::service() {
         result = -1;
     }
     status_ = result;
+    return result;
+}
+
+jint VqServletSessionImpl::callRunner(JNIEnv* env, jthrowable& pending) {
+    VqLocalRef<jstring> uri(env, VqJavaUtil::createString(env, getRequestURI()));
+    VqLocalRef<jstring> script(env, VqJavaUtil::createString(env, getScriptName()));
+    if (env->ExceptionCheck() || (uri.get() == nullptr && getRequestURI() != nullptr) ||
+        (script.get() == nullptr && getScriptName() != nullptr)) {
+        logObjectsCreate();
+        VqJavaUtil::reportException(env);
+        return -1;
+    }
+    // Requests with no servlet and no web application behind them run alone; a nested request
+    // runs under the lock its original request holds.
+    std::optional<RequestLockHold> lock;
+    if (JVMControl::isSerializeFirstRequest() && (origRq_->attributes & VQ_RQ_ATTR_REQLOCK) == 0)
+        lock.emplace(*g_java.requestLock, origRq_->attributes, rq_->entity == nullptr);
+    auto* javaSession = static_cast<jobject>(origRq_->javaSession);
+    bool created = false;
+    jlong saved = 0;
+    if (javaSession == nullptr) {
+        // A global reference: nested requests reach it from the frames of later natives.
+        VqLocalRef<jobject> local(
+            env, env->NewObject(g_java.sessionClass, g_java.sessionInit, addressOf(this)));
+        javaSession = local.get() != nullptr ? env->NewGlobalRef(local.get()) : nullptr;
+        if (javaSession == nullptr) {
+            logCatalogue(VQ_LOG_FAILURE, "ERR_OBJECT_CREATE",
+                         "Internal error: Unable to create Java object: %s", kSessionClass);
+            VqJavaUtil::reportException(env);
+            return -1;
+        }
+        origRq_->javaSession = javaSession;
+        created = true;
+    } else {
+        saved = env->CallLongMethod(javaSession, g_java.sessionGetPrivate);
+        if (!env->ExceptionCheck())
+            env->CallVoidMethod(javaSession, g_java.sessionSetPrivate, addressOf(this));
+        if (VqJavaUtil::reportException(env) == 1) return -1;
+    }
+    jint result;
+    if (isWebAppRequest(rq_)) {
+        auto* app = rq_->entity != nullptr
+                        ? static_cast<jobject>(static_cast<CWebApp*>(rq_->entity)->GetJWebAppObj())
+                        : nullptr;
+        result =
+            env->CallIntMethod(g_java.runnerObject, g_java.serviceWebApp, uri.get(), script.get(),
+                               javaSession, app, static_cast<jint>(origRq_->status));
+    } else {
+        // A pattern registered without an entity carries its own text, which is no Java object.
+        jstring pattern = nullptr;
+        if (rq_->patternEntity != nullptr &&
+            !VqServletServerImpl::_inst.isPatternText(rq_->patternEntity))
+            pattern = static_cast<jstring>(rq_->patternEntity);
+        result = env->CallIntMethod(g_java.runnerObject, g_java.service, uri.get(), script.get(),
+                                    javaSession, static_cast<jobject>(rq_->entity), pattern);
+    }
+    // No JNI call may run with an exception pending: take it aside until the clean-up is done.
+    pending = env->ExceptionOccurred();
+    if (pending != nullptr) env->ExceptionClear();
+    if (created) {
+        env->DeleteGlobalRef(javaSession);
+        origRq_->javaSession = nullptr;
+    } else {
+        env->CallVoidMethod(javaSession, g_java.sessionSetPrivate, saved);
+        VqJavaUtil::reportException(env);
+    }
     return result;
 }
 

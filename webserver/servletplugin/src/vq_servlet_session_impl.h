@@ -117,6 +117,10 @@ class VqServletSessionImpl : public VqServletSession {
     VqSession* session() const { return sn_; }
 
   private:
+    // The runner's answer to the request, with the request lock held where requests are
+    // serialised and the Java session pointed at this request for the call; -1 when the call
+    // could not be made. An exception the runner ends with is cleared and left in pending.
+    jint callRunner(JNIEnv* env, jthrowable& pending);
     int callVS(int which, const char* id, WebAppVSEntry* entry);
     ParamIndex* parameterList();
     const char* copyToPool(const char* text, const char* where);
