@@ -48,6 +48,12 @@ class EncodingConverter {
     static unsigned short intermidiateCSIDForUnicodeConversion(short id);
 
     // The process-wide registry and converter directory.
+    // Sets the directory (dataDirectory, else VQ_NLS_DATADIRECTORY, else the installation's, else
+    // the current one) and builds a new registry, as NLS_EncInitialize does; one set-up at a time.
+    static void setUp(const char* dataDirectory);
+    // The registry; when there is none, the first caller sets the library up as setUp(nullptr)
+    // does and concurrent callers wait for it. Null when it could not be built.
+    static TEncodingRegistry* readyRegistry();
     static void setDataDirectory(const char* dir);
     // The data directory of the shared library's installation (its folder's "vqcnv31" beside the
     // library file, when that exists), or null: for the static library and for a library used

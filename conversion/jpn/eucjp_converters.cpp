@@ -36,6 +36,26 @@ bool asciiKeptOutOf(const vqjpn::EucJpTables& t) {
     return true;
 }
 
+// The unit of the character at s (before end) by the steps of Convert's careful path, moving s past
+// the bytes it takes; false, s unmoved, when the end cuts the character.
+bool nextEucJpUnit(const vqjpn::EucJpTables& t, const unsigned char*& s, const unsigned char* end,
+                   uint16_t* unit) {
+    const unsigned b = *s;
+    if (b == 0x8F) {
+        if (end - s < 3) return false;
+        *unit = lookup(t.jis0212ToUcs2Rows, t.jis0212ToUcs2Map, s[1], s[2], kReplacement);
+        s += *unit == kReplacement ? invalidSequenceLength(s, 3) : 3;
+    } else if (b == 0x8E || (b >= 0xA1 && b <= 0xFE)) {
+        if (end - s < 2) return false;
+        *unit = lookup(t.toUcs2Rows, t.toUcs2Map, b, s[1], kReplacement);
+        s += *unit == kReplacement ? invalidSequenceLength(s, 2) : 2;
+    } else {
+        *unit = t.toUcs2Map[b];
+        s += 1;
+    }
+    return true;
+}
+
 }  // namespace
 
 TEUCJPToUnicodeEncodingConverter::TEUCJPToUnicodeEncodingConverter()
@@ -92,32 +112,47 @@ long TEUCJPToUnicodeEncodingConverter::Convert(unsigned char* dst, unsigned* wri
             out += 2 * n;
             continue;
         }
-        unsigned char b = src[in];
+        const unsigned char* s = src + in;
         uint16_t unit;
-        if (b == 0x8F) {
-            if (srcLen - in < 3) {
-                result = NLS_CONVERSION_SOURCE_EXHAUSTED;
-                break;
-            }
-            unit = lookup(t.jis0212ToUcs2Rows, t.jis0212ToUcs2Map, src[in + 1], src[in + 2],
-                          kReplacement);
-            in += unit == kReplacement ? invalidSequenceLength(src + in, 3) : 3;
-        } else if (b == 0x8E || (b >= 0xA1 && b <= 0xFE)) {
-            if (srcLen - in < 2) {
-                result = NLS_CONVERSION_SOURCE_EXHAUSTED;
-                break;
-            }
-            unit = lookup(t.toUcs2Rows, t.toUcs2Map, b, src[in + 1], kReplacement);
-            in += unit == kReplacement ? invalidSequenceLength(src + in, 2) : 2;
-        } else {
-            unit = t.toUcs2Map[b];
-            in += 1;
+        if (!nextEucJpUnit(t, s, src + srcLen, &unit)) {
+            result = NLS_CONVERSION_SOURCE_EXHAUSTED;
+            break;
         }
+        in = static_cast<unsigned>(s - src);
         storeUnit(dst + out, unit);
         out += 2;
     }
     endUnits(dst, dstMax, out, written, in, used);
     return result;
+}
+
+bool TEUCJPToUnicodeEncodingConverter::convertIntoUtf8(unsigned char* dst, unsigned* written,
+                                                       const unsigned char* src, unsigned srcLen,
+                                                       unsigned* used, long* result) {
+    const vqjpn::EucJpTables& t = vqjpn::eucJp();
+    static const bool kAsciiKept = asciiKeptInto(t);
+    long status = kNlsOk;
+    const unsigned char* s = src;
+    const unsigned char* const end = src + srcLen;
+    unsigned char* d = dst;
+    while (s < end) {
+        if (*s < 0x80 && kAsciiKept) {
+            copyAsciiRunAt(s, end, d);
+            continue;
+        }
+        uint16_t unit;
+        if (!nextEucJpUnit(t, s, end, &unit)) {
+            status = NLS_CONVERSION_SOURCE_EXHAUSTED;
+            break;
+        }
+        if (isSurrogateUnit(unit)) return false;
+        appendUtf8Unit(d, unit);
+    }
+    *d = 0;
+    *written = static_cast<unsigned>(d - dst);
+    *used = static_cast<unsigned>(s - src);
+    *result = status;
+    return true;
 }
 
 TUnicodeToEUCJPEncodingConverter::TUnicodeToEUCJPEncodingConverter()

@@ -4,8 +4,9 @@
 #define VQ_CONVERSION_JPN_EUCJP_CONVERTERS_H
 
 #include "t_encoding_converter.h"
+#include "utf8_one_pass.h"
 
-class TEUCJPToUnicodeEncodingConverter : public TEncodingConverter {
+class TEUCJPToUnicodeEncodingConverter : public TEncodingConverter, public TIntoUtf8 {
   public:
     TEUCJPToUnicodeEncodingConverter();
     // The buffer size is the base's: 2 x srcLen + 2.
@@ -13,6 +14,8 @@ class TEUCJPToUnicodeEncodingConverter : public TEncodingConverter {
     // for the next call (-1304).
     long Convert(unsigned char* dst, unsigned* written, unsigned dstMax, const unsigned char* src,
                  unsigned srcLen, unsigned* used) override;
+    bool convertIntoUtf8(unsigned char* dst, unsigned* written, const unsigned char* src,
+                         unsigned srcLen, unsigned* used, long* result) override;
 };
 
 class TUnicodeToEUCJPEncodingConverter : public TEncodingConverter {

@@ -1,8 +1,57 @@
-// Line splitting for nlsconvert over large reads, so that long inputs cost one memchr per line
-// rather than a call per byte.
+// Line splitting for nlsconvert over large reads, so that long inputs cost one search per line
+// (runs of lines: a test per sixteen bytes) rather than a call per byte.
 #include "line_reader.h"
 
 #include <string.h>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+// The line feeds of a run's window in order. Catalogue lines are short, so a call of memchr per
+// line cost as much as converting the line: sixteen bytes are tested at once, and the line feeds
+// of one test are handed out without testing again.
+class LineFeeds {
+  public:
+    LineFeeds(const unsigned char* from, size_t length) : from_(from), length_(length) {}
+
+    // The position of the next line feed, or the length when none is left.
+    size_t next() {
+#ifdef __SSE2__
+        const __m128i feed = _mm_set1_epi8('\n');
+        while (mask_ == 0 && base_ + 16 <= length_) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from_ + base_));
+            mask_ = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, feed)));
+            if (mask_ == 0) base_ += 16;
+        }
+        if (mask_ != 0) {
+            const size_t at = base_ + static_cast<size_t>(__builtin_ctz(mask_));
+            mask_ &= mask_ - 1;
+            if (mask_ == 0) base_ += 16;
+            return at;
+        }
+#endif
+        if (base_ >= length_) return length_;
+        const void* lf = memchr(from_ + base_, '\n', length_ - base_);
+        if (lf == nullptr) {
+            base_ = length_;
+            return length_;
+        }
+        const size_t at = static_cast<size_t>(static_cast<const unsigned char*>(lf) - from_);
+        base_ = at + 1;
+        return at;
+    }
+
+  private:
+    const unsigned char* from_;
+    size_t length_;
+    size_t base_ = 0;    // where the next test starts
+    unsigned mask_ = 0;  // line feeds of the last test at base_ not yet handed out
+};
+
+}  // namespace
 
 bool LineReader::Fill() {
     if (atEnd_) return false;
@@ -38,15 +87,13 @@ size_t LineReader::NextLines(unsigned char** run, size_t maxRun, const bool last
     size_t avail = end_ - pos_;
     if (avail > maxRun) avail = maxRun;
     size_t taken = 0;
-    while (taken < avail) {
-        const unsigned char* line = from + taken;
-        size_t span = avail - taken;
-        if (span > kMaxPiece + 1) span = kMaxPiece + 1;  // a longer line is cut into pieces
-        const void* lf = memchr(line, '\n', span);
-        if (lf == nullptr) break;
-        const unsigned char* feed = static_cast<const unsigned char*>(lf);
-        if (feed > line && !lastByteFits[feed[-1]]) break;
-        taken = static_cast<size_t>(feed + 1 - from);
+    LineFeeds feeds(from, avail);
+    for (;;) {
+        const size_t feed = feeds.next();
+        if (feed == avail) break;
+        if (feed - taken > kMaxPiece) break;  // a longer line is cut into pieces
+        if (feed > taken && !lastByteFits[from[feed - 1]]) break;
+        taken = feed + 1;
     }
     *run = from;
     pos_ += taken;

@@ -70,3 +70,47 @@ long TSingleByteEncodingConverter::ConvertFromUnicode(unsigned char* dst, unsign
     *used = 2 * limit;
     return *used == srcLen ? kNlsOk : kNlsPartial;
 }
+
+bool TSingleByteEncodingConverter::convertIntoUtf8(unsigned char* dst, unsigned* written,
+                                                   const unsigned char* src, unsigned srcLen,
+                                                   unsigned* used, long* result) {
+    if (index_ == nullptr || status_ != kNlsOk || direction_ != kIntoUCS2 ||
+        std::memchr(src, 0, srcLen) != nullptr)
+        return false;
+    const uint8_t(*const toUtf8)[4] = index_->toUtf8;
+    unsigned char* d = dst;
+    // Each byte's four table bytes are copied whole and the count kept: with 3 bytes of room per
+    // source byte the copy stays inside dst, and what it writes past a character is overwritten
+    // by the next one or lies past the terminator.
+    for (unsigned in = 0; in < srcLen; ++in) {
+        const uint8_t* bytes = toUtf8[src[in]];
+        if (bytes[3] == 0) return false;
+        std::memcpy(d, bytes, 4);
+        d += bytes[3];
+    }
+    *d = 0;
+    *written = static_cast<unsigned>(d - dst);
+    *used = srcLen;
+    *result = kNlsOk;
+    return true;
+}
+
+bool TSingleByteEncodingConverter::convertFromUtf8(unsigned char* dst, unsigned* written,
+                                                   const unsigned char* src, unsigned srcLen,
+                                                   unsigned* used, long* result) {
+    if (index_ == nullptr || status_ != kNlsOk || direction_ != kOutOfUCS2) return false;
+    const uint8_t* const fromUcs2 = index_->fromUcs2;
+    const unsigned char* s = src;
+    const unsigned char* const end = src + srcLen;
+    unsigned char* d = dst;
+    while (s < end) {
+        unsigned u;
+        if (!nextCommonUtf8(s, end, &u)) return false;
+        *d++ = fromUcs2[u];
+    }
+    *d = 0;
+    *written = static_cast<unsigned>(d - dst);
+    *used = srcLen;
+    *result = kNlsOk;
+    return true;
+}

@@ -85,7 +85,13 @@ void buildIndex(SetIndex index, char direction) {
         x.toUcs2[0] = 0;  // never read: a zero byte ends the conversion
         if (status == kNlsOk && written == 2 * 255) {
             std::memcpy(x.toUcs2 + 1, units, 2 * 255);
-            x.intoReady = true;
+            for (unsigned b = 1; b < 256; ++b) {
+                unsigned char* bytes = x.toUtf8[b];
+                unsigned char* end = bytes;
+                if (!isSurrogateUnit(x.toUcs2[b])) appendUtf8Unit(end, x.toUcs2[b]);
+                bytes[3] = static_cast<uint8_t>(end - bytes);
+            }
+            x.intoReady.store(true, std::memory_order_release);
         }
     } else {
         // The engine writes a unit while two bytes of room are left: one byte more than the units.
@@ -99,7 +105,7 @@ void buildIndex(SetIndex index, char direction) {
             long status = engine->Convert(bytesOut, &written, 65537, all, 2 * 65536, &used);
             if (status == kNlsOk && written == 65536) {
                 std::memcpy(x.fromUcs2, bytesOut, 65536);
-                x.outOfReady = true;
+                x.outOfReady.store(true, std::memory_order_release);
             }
             delete[] all;
         }
@@ -112,12 +118,13 @@ TEncodingConverter* MakeConverter(SetIndex index, char direction) {
     bool into = direction == kIntoUCS2;
     std::call_once(gIndexBuilt[index][into ? 0 : 1], buildIndex, index, direction);
     const SingleByteIndex& built = gIndexes[index];
+    const std::atomic<bool>& ready = into ? built.intoReady : built.outOfReady;
     const SingleByteSet& set = kSets[index];
     return new (std::nothrow) TSingleByteEncodingConverter(
         into ? set.name : kUCS2Name, into ? kUCS2Name : set.name, &set.tableSet,
         kSingleByteFromUcs2List, kSingleByteToUcs2List, set.tableSet.mainId, into ? 2 : 1,
         gResourceMap, gModuleReference.load(), direction,
-        (into ? built.intoReady : built.outOfReady) ? &built : nullptr);
+        ready.load(std::memory_order_acquire) ? &built : nullptr);
 }
 
 }  // namespace

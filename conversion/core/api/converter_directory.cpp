@@ -19,6 +19,11 @@ const char EncodingConverter::kDefaultConverterPath[] = "conv31/";
 
 namespace {
 
+// Held by whoever sets the library up: the first use, when several threads make it at once, builds
+// one registry in one converter directory while the others wait; an explicit initialisation or
+// termination waits for it too. Taken before gRetiredMutex.
+std::mutex gSetUpMutex;
+
 // Retired registries, chained through their nextRetired; a leaf lock, nothing is called while it
 // is held.
 std::mutex gRetiredMutex;
@@ -58,6 +63,17 @@ char* converterPathOf(const char* dir) {
     return path;
 }
 
+// The set-up of NLS_EncInitialize, under gSetUpMutex.
+void setUpLocked(const char* dataDirectory) {
+    const char* dir = dataDirectory;
+    // The variable chooses code to load, so a set-id program ignores it.
+    if (dir == nullptr || dir[0] == '\0') dir = secure_getenv("VQ_NLS_DATADIRECTORY");
+    // Then the installation's own data; the current directory (without loading code) last.
+    if (dir == nullptr || dir[0] == '\0') dir = EncodingConverter::installedDataDirectory();
+    EncodingConverter::setDataDirectory(dir);
+    EncodingConverter::initializeEncodingRegistry();
+}
+
 }  // namespace
 
 void EncodingConverter::setDataDirectory(const char* dir) {
@@ -71,6 +87,19 @@ void EncodingConverter::setDataDirectory(const char* dir) {
 const char* EncodingConverter::getDataDirectory() {
     if (fgConverterPath == nullptr) setDataDirectory(nullptr);
     return fgConverterPath != nullptr ? fgConverterPath : "./conv31/";
+}
+
+void EncodingConverter::setUp(const char* dataDirectory) {
+    std::lock_guard<std::mutex> guard(gSetUpMutex);
+    setUpLocked(dataDirectory);
+}
+
+TEncodingRegistry* EncodingConverter::readyRegistry() {
+    if (TEncodingRegistry* registry = getEncodingRegistry()) return registry;
+    std::lock_guard<std::mutex> guard(gSetUpMutex);
+    if (TEncodingRegistry* registry = getEncodingRegistry()) return registry;
+    setUpLocked(nullptr);
+    return getEncodingRegistry();
 }
 
 long EncodingConverter::initializeEncodingRegistry() {
@@ -93,6 +122,7 @@ TEncodingRegistry* EncodingConverter::getEncodingRegistry() {
 }
 
 void EncodingConverter::deleteEncodingRegistry() {
+    std::lock_guard<std::mutex> setUpGuard(gSetUpMutex);
     delete fgRegistry.exchange(nullptr, std::memory_order_acq_rel);
     TEncodingRegistry* retired;
     {
@@ -108,18 +138,14 @@ void EncodingConverter::deleteEncodingRegistry() {
 }
 
 const char* EncodingConverter::normalizedEncodingName(const char* name) {
-    if (getEncodingRegistry() == nullptr && NLS_EncInitialize(nullptr, nullptr) != kNlsOk)
-        return "";
-    TEncodingRegistry* registry = getEncodingRegistry();
+    TEncodingRegistry* registry = readyRegistry();
     if (registry == nullptr) return "";
     if (name == nullptr) return "*";
     return registry->NormalizeEncodingName(name);
 }
 
 const char* EncodingConverter::normalizedJavaName(const char* javaName) {
-    if (getEncodingRegistry() == nullptr && NLS_EncInitialize(nullptr, nullptr) != kNlsOk)
-        return nullptr;
-    TEncodingRegistry* registry = getEncodingRegistry();
+    TEncodingRegistry* registry = readyRegistry();
     if (registry == nullptr) return nullptr;
     if (javaName == nullptr) return "*";
     return registry->JavaToCanonical(javaName);
@@ -134,8 +160,7 @@ const char* EncodingConverter::javaEncodingName(const char* name) {
 
 long EncodingConverter::registerStaticLibrary(NLS_StaticConverterEntry* rows) {
     if (rows == nullptr) return NLS_PARAM_ERROR;
-    if (getEncodingRegistry() == nullptr) NLS_EncInitialize(nullptr, nullptr);
-    TEncodingRegistry* registry = getEncodingRegistry();
+    TEncodingRegistry* registry = readyRegistry();
     if (registry != nullptr) registry->RegisterStaticConverters(rows);
     return kNlsOk;
 }

@@ -25,11 +25,7 @@ EncodingConverter::EncodingConverter(const char* from, const char* to)
       converter_(nullptr) {
     sourceName_ = normalizedEncodingName(from);
     targetName_ = normalizedEncodingName(to);
-    if (getEncodingRegistry() == nullptr && NLS_EncInitialize(nullptr, nullptr) != kNlsOk) {
-        status_ = NLS_ENCODING_NOT_FOUND;
-        return;
-    }
-    TEncodingRegistry* registry = getEncodingRegistry();
+    TEncodingRegistry* registry = readyRegistry();
     if (registry == nullptr) {
         status_ = NLS_ENCODING_NOT_FOUND;
         return;

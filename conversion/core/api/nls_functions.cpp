@@ -42,13 +42,7 @@ static_assert(kNlsNameSize == 64, "list items are copied into the callers' 64-by
 
 extern "C" long NLS_EncInitialize(const MutexImplementation* lock, const char* dataDirectory) {
     if (lock != nullptr) NLSMutex::SetImplementation(lock);
-    const char* dir = dataDirectory;
-    // The variable chooses code to load, so a set-id program ignores it.
-    if (dir == nullptr || dir[0] == '\0') dir = secure_getenv("VQ_NLS_DATADIRECTORY");
-    // Then the installation's own data; the current directory (without loading code) last.
-    if (dir == nullptr || dir[0] == '\0') dir = EncodingConverter::installedDataDirectory();
-    EncodingConverter::setDataDirectory(dir);
-    EncodingConverter::initializeEncodingRegistry();
+    EncodingConverter::setUp(dataDirectory);
     return kNlsOk;
 }
 

@@ -8,6 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "utf8_converters.h"
+#include "utf8_one_pass.h"
+
 TTwoStageConverter::TTwoStageConverter(const char* from, const char* to, TEncodingConverter* first,
                                        TEncodingConverter* second)
     : TEncodingConverter(from, to, nullptr, nullptr, nullptr, 0, 2, nullptr, 0, kIntoUCS2),
@@ -16,7 +19,13 @@ TTwoStageConverter::TTwoStageConverter(const char* from, const char* to, TEncodi
       scratch_(nullptr),
       scratchSize_(0),
       second_(second),
-      first_(first) {}
+      first_(first),
+      intoUtf8_(dynamic_cast<TUnicodeToUTF8Converter*>(second) != nullptr
+                    ? dynamic_cast<TIntoUtf8*>(first)
+                    : nullptr),
+      outOfUtf8_(dynamic_cast<TUTF8ToUnicodeConverter*>(first) != nullptr
+                     ? dynamic_cast<TOutOfUtf8*>(second)
+                     : nullptr) {}
 
 TTwoStageConverter::~TTwoStageConverter() {
     ::ReleaseEncodingConverter(second_);
@@ -93,6 +102,14 @@ long TTwoStageConverter::Convert(unsigned char* dst, unsigned* written, unsigned
     if (src == nullptr || srcLen == 0) return kNlsOk;
 
     const unsigned room = dstMax - out;
+    // One pass where both ends allow it and the room holds any result.
+    long direct = kNlsOk;
+    if (out == 0 && room / 3 > srcLen &&
+        ((intoUtf8_ != nullptr &&
+          intoUtf8_->convertIntoUtf8(dst, written, src, srcLen, used, &direct)) ||
+         (outOfUtf8_ != nullptr &&
+          outOfUtf8_->convertFromUtf8(dst, written, src, srcLen, used, &direct))))
+        return direct;
     unsigned long long size = 2ull * std::max(room, srcLen) + 4;
     if (size > UINT_MAX) size = UINT_MAX - 1;  // an even number of bytes
     unsigned char* intermediate = scratch(static_cast<unsigned>(size));

@@ -6,6 +6,9 @@
 
 #include "t_encoding_converter.h"
 
+class TIntoUtf8;
+class TOutOfUtf8;
+
 class TTwoStageConverter : public TEncodingConverter {
   public:
     // Takes ownership of both stages.
@@ -36,6 +39,11 @@ class TTwoStageConverter : public TEncodingConverter {
     unsigned scratchSize_;
     TEncodingConverter* second_;
     TEncodingConverter* first_;
+    // The first stage when it can write UTF-8 itself and the second is the UTF-8 encoder: then a
+    // call with room for any result skips the UCS-2 text between them.
+    TIntoUtf8* intoUtf8_;
+    // Likewise the second stage, when the first is the UTF-8 decoder.
+    TOutOfUtf8* outOfUtf8_;
 };
 
 #endif

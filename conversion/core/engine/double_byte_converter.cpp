@@ -4,6 +4,7 @@
 
 #include "ascii_runs.h"
 #include "ucs2_units.h"
+#include "utf8_one_pass.h"
 
 namespace {
 
@@ -23,6 +24,61 @@ bool asciiKeptOutOf(const uint16_t* rows, const uint16_t* map) {
     for (unsigned u = 0; u < 0x80; ++u)
         if (map[rows[0] * 256u + u] != u) return false;
     return true;
+}
+
+// The output forms of the loop below: UCS-2 units, or UTF-8 (which leaves surrogates alone).
+struct Ucs2Out {
+    static void ascii(const unsigned char*& s, const unsigned char* end, unsigned char*& d) {
+        widenAsciiRunAt(s, end, d);
+    }
+    static bool unit(unsigned char*& d, unsigned unit) {
+        storeUnit(d, static_cast<unsigned short>(unit));
+        d += 2;
+        return true;
+    }
+};
+
+struct Utf8Out {
+    static void ascii(const unsigned char*& s, const unsigned char* end, unsigned char*& d) {
+        copyAsciiRunAt(s, end, d);
+    }
+    static bool unit(unsigned char*& d, unsigned unit) {
+        if (isSurrogateUnit(unit)) return false;
+        appendUtf8Unit(d, unit);
+        return true;
+    }
+};
+
+// Every character of [s, end) over pointers, without room checks (the caller gives room for any
+// result), moving s and d past what was done. The result, 1 or -1304 when a lead byte ends the
+// text; false in *whole when Out refused a unit.
+template <class Out>
+long decodeAll(const int16_t* rows, const uint16_t* map, bool asciiKept, const unsigned char*& s,
+               const unsigned char* end, unsigned char*& d, bool* whole) {
+    *whole = true;
+    while (s < end) {
+        const unsigned b = *s;
+        if (b < 0x80 && asciiKept) {
+            Out::ascii(s, end, d);
+            continue;
+        }
+        const int row = rows[b];
+        unsigned unit;
+        unsigned length = 1;
+        if (row > 0) {
+            if (end - s == 1) return NLS_CONVERSION_SOURCE_EXHAUSTED;  // the lead byte waits
+            unit = map[row * 256 + s[1]];
+            length = unit == 0xFFFD ? invalidSequenceLength(s, 2) : 2;
+        } else {
+            unit = map[b];
+        }
+        if (!Out::unit(d, unit)) {
+            *whole = false;
+            return kNlsOk;
+        }
+        s += length;
+    }
+    return kNlsOk;
 }
 
 }  // namespace
@@ -55,29 +111,9 @@ long TDoubleByteToUnicodeEncodingConverter::Convert(unsigned char* dst, unsigned
     if (ample) {
         // The same steps over pointers, without room checks: most text goes this way.
         const unsigned char* s = src;
-        const unsigned char* const end = src + srcLen;
         unsigned char* d = dst;
-        while (s < end) {
-            const unsigned b = *s;
-            if (b < 0x80 && asciiKept) {
-                widenAsciiRunAt(s, end, d);
-                continue;
-            }
-            const int row = rows[b];
-            if (row > 0) {
-                if (end - s == 1) {
-                    result = NLS_CONVERSION_SOURCE_EXHAUSTED;  // the lead byte waits for more
-                    break;
-                }
-                const uint16_t unit = map[row * 256 + s[1]];
-                storeUnit(d, unit);
-                s += unit == 0xFFFD ? invalidSequenceLength(s, 2) : 2;
-            } else {
-                storeUnit(d, map[b]);
-                s += 1;
-            }
-            d += 2;
-        }
+        bool whole = true;
+        result = decodeAll<Ucs2Out>(rows, map, asciiKept, s, src + srcLen, d, &whole);
         in = static_cast<unsigned>(s - src);
         out = static_cast<unsigned>(d - dst);
     }
@@ -114,6 +150,25 @@ long TDoubleByteToUnicodeEncodingConverter::Convert(unsigned char* dst, unsigned
     endUnits(dst, dstMax, out, written, in, used);
     status_ = result;
     return result;
+}
+
+bool TDoubleByteToUnicodeEncodingConverter::convertIntoUtf8(unsigned char* dst, unsigned* written,
+                                                            const unsigned char* src,
+                                                            unsigned srcLen, unsigned* used,
+                                                            long* result) {
+    if (rowTable_ == nullptr || mappingTable_ == nullptr) return false;
+    const unsigned char* s = src;
+    unsigned char* d = dst;
+    bool whole = true;
+    const long status =
+        decodeAll<Utf8Out>(rowTable_, mappingTable_, asciiKept_, s, src + srcLen, d, &whole);
+    if (!whole) return false;
+    *d = 0;
+    *written = static_cast<unsigned>(d - dst);
+    *used = static_cast<unsigned>(s - src);
+    status_ = status;
+    *result = status;
+    return true;
 }
 
 TUnicodeToDoubleByteEncodingConverter::TUnicodeToDoubleByteEncodingConverter(
@@ -167,4 +222,35 @@ long TUnicodeToDoubleByteEncodingConverter::Convert(unsigned char* dst, unsigned
     long result = *used == srcLen ? kNlsOk : kNlsPartial;
     status_ = result;
     return result;
+}
+
+bool TUnicodeToDoubleByteEncodingConverter::convertFromUtf8(unsigned char* dst, unsigned* written,
+                                                            const unsigned char* src,
+                                                            unsigned srcLen, unsigned* used,
+                                                            long* result) {
+    if (rowTable_ == nullptr || mappingTable_ == nullptr) return false;
+    const uint16_t* const rows = rowTable_;  // locals, as in Convert
+    const uint16_t* const map = mappingTable_;
+    const bool asciiKept = asciiKept_;
+    const unsigned char* s = src;
+    const unsigned char* const end = src + srcLen;
+    unsigned char* d = dst;
+    while (s < end) {
+        if (*s < 0x80 && asciiKept) {
+            copyAsciiRunAt(s, end, d);
+            continue;
+        }
+        unsigned u;
+        if (!nextCommonUtf8(s, end, &u)) return false;
+        const uint16_t row = rows[u >> 8];
+        const uint16_t code = row == kNoRow ? uint16_t{'?'} : map[row * 256u + (u & 0xFF)];
+        if (code > 0xFF) *d++ = static_cast<unsigned char>(code >> 8);
+        *d++ = static_cast<unsigned char>(code);
+    }
+    *d = 0;
+    *written = static_cast<unsigned>(d - dst);
+    *used = srcLen;
+    status_ = kNlsOk;
+    *result = kNlsOk;
+    return true;
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "t_encoding_converter.h"
+#include "utf8_one_pass.h"
 
 // How many bytes an invalid or unmapped multi-byte character of `length` bytes takes: up to, not
 // including, its first byte after the lead that is ASCII. That byte is then read as itself, so a
@@ -20,7 +21,7 @@ inline unsigned invalidSequenceLength(const unsigned char* p, unsigned length) {
 
 // Double-byte to UCS-2. rowTable_ is indexed by a byte: an entry above 0 marks a lead byte and
 // names the block of mappingTable_ that its trail bytes index; block 0 holds the single bytes.
-class TDoubleByteToUnicodeEncodingConverter : public TEncodingConverter {
+class TDoubleByteToUnicodeEncodingConverter : public TEncodingConverter, public TIntoUtf8 {
   public:
     // No table set, main id 0, buffer factor 2 (so the base's 2 x srcLen + 2 sizes the buffer),
     // direction 0 (into UCS-2).
@@ -33,6 +34,8 @@ class TDoubleByteToUnicodeEncodingConverter : public TEncodingConverter {
     // is ASCII takes the lead byte alone. The result is also the status.
     long Convert(unsigned char* dst, unsigned* written, unsigned dstMax, const unsigned char* src,
                  unsigned srcLen, unsigned* used) override;
+    bool convertIntoUtf8(unsigned char* dst, unsigned* written, const unsigned char* src,
+                         unsigned srcLen, unsigned* used, long* result) override;
 
   protected:
     const int16_t* rowTable_;
@@ -45,7 +48,7 @@ class TDoubleByteToUnicodeEncodingConverter : public TEncodingConverter {
 // UCS-2 to double-byte. rowTable_ is indexed by the high byte of a unit (0xFFFF: nothing of the
 // row is mapped, "?"); mappingTable_ by row x 256 + low byte, giving a code that is written as two
 // bytes, high first, when above 255 and as one byte otherwise.
-class TUnicodeToDoubleByteEncodingConverter : public TEncodingConverter {
+class TUnicodeToDoubleByteEncodingConverter : public TEncodingConverter, public TOutOfUtf8 {
   public:
     // As above: at most two bytes a unit, so the base's 2 x srcLen + 2 is enough.
     TUnicodeToDoubleByteEncodingConverter(const char* fromName, const char* toName,
@@ -56,6 +59,8 @@ class TUnicodeToDoubleByteEncodingConverter : public TEncodingConverter {
     // the room is short the call stops with status 2 without writing half a character.
     long Convert(unsigned char* dst, unsigned* written, unsigned dstMax, const unsigned char* src,
                  unsigned srcLen, unsigned* used) override;
+    bool convertFromUtf8(unsigned char* dst, unsigned* written, const unsigned char* src,
+                         unsigned srcLen, unsigned* used, long* result) override;
 
   protected:
     const uint16_t* rowTable_;
