@@ -49,9 +49,10 @@ set(VQ_JNI_CHECK_FAILURES
 
 # vq_add_jvm_test(<name> SOURCES <files...> [LIBS <targets...>] [JAVA <Java test drivers...>]
 #                 [JARS <jar targets...>] [NATIVES <library targets...>]
-#                 [JVM_OPTIONS <options...>] [PROGRAMS <targets...>] [ENVIRONMENT <VAR=value...>]
-#                 [LABELS <labels...>] [SLOW <test names...>] [CASE_LABELS <label>:<test>...]
-#                 [TIMEOUT <seconds>] [JAVA_FIRST])
+#                 [JVM_OPTIONS <options...>] [PROGRAMS <targets...>] [DATA <paths...>]
+#                 [DEFINITIONS <NAME=value...>] [DEPENDS <targets...>]
+#                 [ENVIRONMENT <VAR=value...>] [LABELS <labels...>] [SLOW <test names...>]
+#                 [CASE_LABELS <label>:<test>...] [TIMEOUT <seconds>] [JAVA_FIRST])
 # A GoogleTest program (through vq_add_test) that creates the JVM in its own process with
 # vqtest::jvmEnv() (platform/javahost/tests/support/vqjvm_test.h): the servlet-engine stand-in jar,
 # the jar <name>_java built from the JAVA sources (against the stand-in jar) and the JARS on the
@@ -62,14 +63,15 @@ set(VQ_JNI_CHECK_FAILURES
 # program's main (vqjvm_main.cpp) makes the leak check itself and ends without running static
 # destructors under the JVM's threads. Never for ThreadSanitizer or death tests. JAVA_FIRST puts the
 # JAVA sources' jar before the stand-in jar, so that its classes shadow the engine's. PROGRAMS,
-# LABELS, SLOW and CASE_LABELS are vq_add_test's; every test is labelled jvm.
+# DATA, DEFINITIONS, DEPENDS, LABELS, SLOW and CASE_LABELS are vq_add_test's; every test is
+# labelled jvm.
 function(vq_add_jvm_test name)
   if(NOT VQ_TESTS)
     return()
   endif()
-  cmake_parse_arguments(J "JAVA_FIRST" "TIMEOUT"
-    "SOURCES;LIBS;JAVA;JARS;NATIVES;JVM_OPTIONS;PROGRAMS;ENVIRONMENT;LABELS;SLOW;CASE_LABELS"
-    ${ARGN})
+  set(lists SOURCES LIBS JAVA JARS NATIVES JVM_OPTIONS PROGRAMS DATA DEFINITIONS DEPENDS
+    ENVIRONMENT LABELS SLOW CASE_LABELS)
+  cmake_parse_arguments(J "JAVA_FIRST" "TIMEOUT" "${lists}" ${ARGN})
   if(J_JAVA)
     add_jar(${name}_java SOURCES ${J_JAVA} INCLUDE_JARS servletengine OUTPUT_NAME ${name})
     list(PREPEND J_JARS ${name}_java)
@@ -79,7 +81,8 @@ function(vq_add_jvm_test name)
     set(timeout TIMEOUT ${J_TIMEOUT})
   endif()
   vq_add_test(${name} SOURCES ${J_SOURCES} ${VQ_JVM_TEST_MAIN} NO_MAIN
-    LIBS ${J_LIBS} vqjvm_testsupport PROGRAMS ${J_PROGRAMS} LABELS jvm ${J_LABELS}
+    LIBS ${J_LIBS} vqjvm_test_support PROGRAMS ${J_PROGRAMS} DATA ${J_DATA}
+    DEFINITIONS ${J_DEFINITIONS} DEPENDS ${J_DEPENDS} LABELS jvm ${J_LABELS}
     SLOW ${J_SLOW} CASE_LABELS ${J_CASE_LABELS}
     ENVIRONMENT "LSAN_OPTIONS=suppressions=${VQ_CMAKE_DIR}/lsan_jvm.supp" ${J_ENVIRONMENT}
     FAIL_REGEX ${VQ_JNI_CHECK_FAILURES} ${timeout})

@@ -19,16 +19,18 @@
 set(VQ_QUICK_EXCLUDED_LABELS tsan fuzz plain install java jvm ghostscript tmux slow)
 
 # vq_test_programs(<target> <PUBLIC|PRIVATE|INTERFACE> <program targets...>)
-# <target> runs or loads the files the program targets build (programs, libraries, plug-ins): each
-# becomes the definition VQ_PROGRAM_<NAME>="<path>", NAME being the target's name in upper case
-# with every character that cannot be in a C name as "_" (vq-httpd: VQ_PROGRAM_VQ_HTTPD), and is
-# built before <target>. A test-support library given them PUBLIC or INTERFACE hands them on to
-# every test that links it, and vq_add_test records them as the tests' REQUIRED_FILES, which the
-# quick tier compares with their last pass.
+# <target> runs or loads the files the program targets build (programs, libraries, plug-ins, jars,
+# and the folder a custom target names in its property VQ_TEST_PATH): each becomes the definition
+# VQ_PROGRAM_<NAME>="<path>", NAME being the target's name in upper case with every character that
+# cannot be in a C name as "_" (vq-httpd: VQ_PROGRAM_VQ_HTTPD), and is built before <target>. A
+# test-support library given them PUBLIC or INTERFACE hands them on to every test that links it,
+# and vq_add_test records them as the tests' REQUIRED_FILES, which the quick tier compares with
+# their last pass.
 function(vq_test_programs target scope)
   foreach(program IN LISTS ARGN)
     _vq_program_name(name ${program})
-    target_compile_definitions(${target} ${scope} ${name}="$<TARGET_FILE:${program}>")
+    _vq_program_file(file ${program})
+    target_compile_definitions(${target} ${scope} ${name}="${file}")
   endforeach()
   add_dependencies(${target} ${ARGN})
   set_property(TARGET ${target} APPEND PROPERTY VQ_TEST_PROGRAMS ${ARGN})
@@ -40,6 +42,36 @@ function(_vq_program_name out program)
   string(TOUPPER "${name}" name)
   set(${out} VQ_PROGRAM_${name} PARENT_SCOPE)
 endfunction()
+
+# The file (or folder) <program> builds: a jar's file, the path a custom target names in its
+# property VQ_TEST_PATH, or the target's file. A program may be declared after the tests that name
+# it, so the choice is made once every folder has declared its targets (_vq_finish_program_files).
+function(_vq_program_file out program)
+  set_property(GLOBAL APPEND PROPERTY VQ_NAMED_PROGRAMS ${program})
+  set(${out} "$<TARGET_GENEX_EVAL:${program},$<TARGET_PROPERTY:${program},VQ_TEST_FILE>>"
+    PARENT_SCOPE)
+endfunction()
+
+function(_vq_finish_program_files)
+  get_property(programs GLOBAL PROPERTY VQ_NAMED_PROGRAMS)
+  list(REMOVE_DUPLICATES programs)
+  foreach(program IN LISTS programs)
+    if(NOT TARGET ${program})
+      continue()
+    endif()
+    get_target_property(jar ${program} JAR_FILE)
+    get_target_property(path ${program} VQ_TEST_PATH)
+    if(jar)
+      set(file "${jar}")
+    elseif(path)
+      set(file "${path}")
+    else()
+      set(file "$<TARGET_FILE:${program}>")
+    endif()
+    set_target_properties(${program} PROPERTIES VQ_TEST_FILE "${file}")
+  endforeach()
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL _vq_finish_program_files)
 
 # The programs <libraries> hand on (vq_test_programs), through what they link in turn.
 function(_vq_linked_programs out)
@@ -67,28 +99,38 @@ function(_vq_linked_programs out)
 endfunction()
 
 # vq_add_test(<name> SOURCES <files...> [LIBS <targets...>] [PROGRAMS <targets...>]
+#             [DATA <paths...>] [DEFINITIONS <NAME=value...>] [DEPENDS <targets...>]
 #             [WORKDIR <dir>] [FIXTURES <ctest fixtures...>] [RESOURCE_LOCK <names...>]
 #             [LABELS <labels...>] [SLOW <test names...>] [CASE_LABELS <label>:<test name>...]
-#             [ENVIRONMENT <VAR=value...>] [FAIL_REGEX <patterns...>] [TIMEOUT <seconds>] [NO_MAIN])
+#             [ENVIRONMENT <VAR=value...>] [FAIL_REGEX <patterns...>] [TIMEOUT <seconds>] [NO_MAIN]
+#             [PLAIN])
 # Builds one GoogleTest executable, linked with the shared test helpers (vqtesting), and registers
 # each of its tests with CTest. PROGRAMS are the programs it runs by path (vq_test_programs).
+# DATA are files or folders of the source tree the tests read besides their tests/data (a peer's
+# script, a generator, a sample configuration), relative to this folder: the tests reach them as
+# VQ_SOURCE_DIR "/<path from the root>", and the quick tier compares them with the last pass.
+# DEFINITIONS are build settings the sources read (a configured value: a default folder, a
+# version, a command, a service's state file), DEPENDS what else must be built first that the
+# tests find without a path of their own (generated tables in a folder a library knows).
 # FIXTURES names the CTest fixtures the tests require: services (vq_add_service) and preparations
 # (vq_add_preparation; the folder of each is the definition VQ_PREPARED_<NAME>). RESOURCE_LOCK
 # keeps tests that change one such service's shared state from running at the same time; LABELS
 # go on every test of the program, the label slow only on the tests SLOW names (those that take
 # more than ten seconds), and each CASE_LABELS label only on the test after it (java on a test that
 # starts a JVM as its peer, ghostscript on one that runs Ghostscript). NO_MAIN leaves main() to the
-# test's own sources.
-# VQ_TEST_DATA_DIR is the data/ folder of the nearest tests/ folder (the subsystem's tests/data),
-# VQ_SOURCE_DIR the repository root; VQ_PYTHON (from vqtesting, so test-support libraries have it
-# too) the interpreter, also in the environment.
+# test's own sources. PLAIN builds the program for a test of vq_add_plain_test, which runs it whole
+# (from the tree without sanitizers, or from this one with what it loads from there); its tests are
+# not registered one by one.
+# VQ_TEST_DATA_DIR is the data/ folder of the nearest tests/ folder (the subsystem's tests/data);
+# VQ_SOURCE_DIR, the repository root, and VQ_PYTHON, the interpreter (also in the environment),
+# come from vqtesting, so test-support libraries have them too.
 function(vq_add_test name)
   if(NOT VQ_TESTS)
     return()
   endif()
-  cmake_parse_arguments(T "NO_MAIN" "WORKDIR;TIMEOUT"
-    "SOURCES;LIBS;PROGRAMS;FIXTURES;RESOURCE_LOCK;LABELS;SLOW;CASE_LABELS;ENVIRONMENT;FAIL_REGEX"
-    ${ARGN})
+  set(lists SOURCES LIBS PROGRAMS DATA DEFINITIONS DEPENDS FIXTURES RESOURCE_LOCK LABELS SLOW
+    CASE_LABELS ENVIRONMENT FAIL_REGEX)
+  cmake_parse_arguments(T "NO_MAIN;PLAIN" "WORKDIR;TIMEOUT" "${lists}" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   set(main GTest::gtest_main)
   if(T_NO_MAIN)
@@ -107,11 +149,15 @@ function(vq_add_test name)
   else()
     set(data ${CMAKE_CURRENT_SOURCE_DIR}/tests/data)
   endif()
-  target_compile_definitions(${name} PRIVATE
-    VQ_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-    VQ_TEST_DATA_DIR="${data}")
+  target_compile_definitions(${name} PRIVATE VQ_TEST_DATA_DIR="${data}")
   if(T_PROGRAMS)
     vq_test_programs(${name} PRIVATE ${T_PROGRAMS})
+  endif()
+  if(T_DEFINITIONS)
+    target_compile_definitions(${name} PRIVATE ${T_DEFINITIONS})
+  endif()
+  if(T_DEPENDS)
+    add_dependencies(${name} ${T_DEPENDS})
   endif()
   foreach(fixture IN LISTS T_FIXTURES)
     get_property(prepared GLOBAL PROPERTY VQ_PREPARATION_${fixture})
@@ -120,6 +166,9 @@ function(vq_add_test name)
       target_compile_definitions(${name} PRIVATE VQ_PREPARED_${upper}="${prepared}")
     endif()
   endforeach()
+  if(T_PLAIN)
+    return()
+  endif()
   if(NOT T_WORKDIR)
     set(T_WORKDIR ${CMAKE_CURRENT_BINARY_DIR})
   endif()
@@ -128,11 +177,19 @@ function(vq_add_test name)
   _vq_linked_programs(programs ${name} ${T_LIBS})
   set(required)
   foreach(program IN LISTS programs)
-    list(APPEND required "$<TARGET_FILE:${program}>")
+    _vq_program_file(file ${program})
+    list(APPEND required "${file}")
   endforeach()
   if(EXISTS ${data})
     list(APPEND required ${data})
   endif()
+  foreach(path IN LISTS T_DATA)
+    get_filename_component(path ${path} ABSOLUTE)
+    if(NOT EXISTS ${path})
+      message(FATAL_ERROR "vq_add_test(${name}): DATA ${path} does not exist")
+    endif()
+    list(APPEND required ${path})
+  endforeach()
 
   # The properties are set by a file CTest reads after the discovered tests: a value holding a
   # list (several variables, fixtures or labels) would be split apart on its way through
@@ -201,8 +258,9 @@ function(_vq_command_test_properties name programs labels environment)
   set(required)
   foreach(program IN LISTS programs)
     _vq_program_name(variable ${program})
-    list(APPEND environment "${variable}=$<TARGET_FILE:${program}>")
-    list(APPEND required "$<TARGET_FILE:${program}>")
+    _vq_program_file(file ${program})
+    list(APPEND environment "${variable}=${file}")
+    list(APPEND required "${file}")
   endforeach()
   list(PREPEND environment TZ=UTC "VQ_PYTHON=${VQ_PYTHON}")
   # Each list goes in as one quoted value: spread out, its items would be read as properties.
@@ -217,16 +275,19 @@ endfunction()
 
 # vq_add_command_test(<name> COMMAND <command...> [PROGRAMS <targets...>] [WORKDIR <dir>]
 #                     [FIXTURES <ctest fixtures...>] [LABELS <labels...>]
-#                     [ENVIRONMENT <VAR=value...>] [TIMEOUT <seconds>] [COST <n>])
+#                     [ENVIRONMENT <VAR=value...>] [PASS_REGEX <patterns...>] [TIMEOUT <seconds>]
+#                     [COST <n>])
 # A test that is one command, passing when it exits 0: a peer script over a built program, a check
 # of a built file. Its PROGRAMS are in its environment as VQ_PROGRAM_<NAME>=<path>; the command
-# may also name their files with $<TARGET_FILE:...>. COST starts a long test early in a run.
+# may also name their files with $<TARGET_FILE:...>. With PASS_REGEX it passes when its output
+# matches one of the patterns instead, whatever its exit status (a command that must fail, and say
+# why). COST starts a long test early in a run.
 function(vq_add_command_test name)
   if(NOT VQ_TESTS OR VQ_SIDE_TREE)
     return()
   endif()
-  cmake_parse_arguments(C "" "WORKDIR;TIMEOUT;COST" "COMMAND;PROGRAMS;FIXTURES;LABELS;ENVIRONMENT"
-    ${ARGN})
+  cmake_parse_arguments(C "" "WORKDIR;TIMEOUT;COST"
+    "COMMAND;PROGRAMS;FIXTURES;LABELS;ENVIRONMENT;PASS_REGEX" ${ARGN})
   if(NOT C_WORKDIR)
     set(C_WORKDIR ${CMAKE_CURRENT_BINARY_DIR})
   endif()
@@ -240,6 +301,9 @@ function(vq_add_command_test name)
   endif()
   if(C_COST)
     set_tests_properties(${name} PROPERTIES COST ${C_COST})
+  endif()
+  if(C_PASS_REGEX)
+    set_tests_properties(${name} PROPERTIES PASS_REGULAR_EXPRESSION "${C_PASS_REGEX}")
   endif()
 endfunction()
 

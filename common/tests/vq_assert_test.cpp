@@ -24,6 +24,10 @@ TEST(VqAssert, HoldingInvariantPasses) {
 }
 
 TEST(VqAssertDeathTest, FailedInvariantAbortsWithFileLineAndCondition) {
+#ifdef NDEBUG
+    GTEST_SKIP() << "a release build (NDEBUG) compiles VQ_ASSERT out, so nothing can fail here; "
+                    "ReleaseFormNeitherStopsNorEvaluates covers that form";
+#endif
     EXPECT_DEATH(checked(0), "vq_assert_test.cpp:" + std::to_string(kCheckedLine) +
                                  ": invariant failed: value > 0");
     EXPECT_DEATH(vq_assert_c_checked(-1), "vq_assert_c.c:[0-9]+: invariant failed: value >= 0");

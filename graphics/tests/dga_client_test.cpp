@@ -229,7 +229,7 @@ TEST(DgaClient, DemoAgainstXvfb) {
 }
 
 std::set<std::string> script_names() {
-    std::ifstream map(GLANTHE_MAP);
+    std::ifstream map(VQ_SOURCE_DIR "/graphics/src/glanthe.map");
     std::set<std::string> names;
     std::string word;
     bool global = false;

@@ -603,10 +603,11 @@ TEST_F(InstallerInstall, ArchiveAndRootVariants) {
         SCOPED_TRACE("ACorruptArchiveEndsTheRun");
         fresh();
         const std::string from = t_ / "corrupt";
-        ASSERT_EQ(
-            vqtest::exitCode(VQ_PYTHON " " + quote(SAMPLE_SUITE) + " " + quote(from) + " --setup " +
-                             quote(VQ_PROGRAM_SETUP) + " --corrupt-archive base/base.zip"),
-            0);
+        ASSERT_EQ(vqtest::exitCode(VQ_PYTHON " " +
+                                   quote(VQ_SOURCE_DIR "/installer/examples/make_sample_suite.py") +
+                                   " " + quote(from) + " --setup " + quote(VQ_PROGRAM_SETUP) +
+                                   " --corrupt-archive base/base.zip"),
+                  0);
         const std::string root = t_ / "root";
         Outcome o = silent(sampleAnswers(root), {}, {}, from);
         EXPECT_EQ(o.run.status, 1);

@@ -18,8 +18,9 @@ using vqtest::quote;
 class InstallerSampleSuite : public ::testing::Test {
   protected:
     int generate(const std::string& options) {
-        return vqtest::exitCode(VQ_PYTHON " " + quote(SAMPLE_SUITE) + " " + quote(t_ / "suite") +
-                                " " + options);
+        return vqtest::exitCode(VQ_PYTHON " " +
+                                quote(VQ_SOURCE_DIR "/installer/examples/make_sample_suite.py") +
+                                " " + quote(t_ / "suite") + " " + options);
     }
     // Python's view of an archive: one "name mode size compressed-size method" line a member.
     std::string members(const std::string& archive) {

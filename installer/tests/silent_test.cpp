@@ -346,8 +346,9 @@ TEST_F(InstallerSilent, UnreachableOrRefusedDirectories) {
 // a process whose id was put in its place); a silent run then cannot reach the directory.
 TEST_F(InstallerSilent, DirectoryStoppedByItsProcessId) {
     const std::string state = t_ / "own-slapd";
-    ASSERT_EQ(vqtest::exitCode("sh " + vqtest::quote(KIT_SLAPD_SCRIPT) + " start " +
-                               vqtest::quote(state) + " >&2"),
+    ASSERT_EQ(vqtest::exitCode("sh " +
+                               vqtest::quote(VQ_SOURCE_DIR "/setupkit/tests/support/kit-slapd.sh") +
+                               " start " + vqtest::quote(state) + " >&2"),
               0);
     vqldaptest::SlapdEnv env;
     ASSERT_TRUE(env.load(state + "/state/env"));
@@ -362,8 +363,9 @@ TEST_F(InstallerSilent, DirectoryStoppedByItsProcessId) {
               0);
     ASSERT_EQ(kill(pid, 0), 0);
 
-    ASSERT_EQ(vqtest::exitCode("sh " + vqtest::quote(KIT_SLAPD_SCRIPT) + " stop " +
-                               vqtest::quote(state) + " >&2"),
+    ASSERT_EQ(vqtest::exitCode("sh " +
+                               vqtest::quote(VQ_SOURCE_DIR "/setupkit/tests/support/kit-slapd.sh") +
+                               " stop " + vqtest::quote(state) + " >&2"),
               0);
     EXPECT_EQ(kill(pid, 0), -1);
     EXPECT_FALSE(vqtest::fileExists(state));
@@ -383,8 +385,9 @@ TEST_F(InstallerSilent, DirectoryStoppedByItsProcessId) {
     std::filesystem::create_directories(state + "/state/s");
     ASSERT_TRUE(vqtest::writeFile(state + "/state/s/fixture.pid", decoy + "\n"));
     ASSERT_TRUE(vqtest::writeFile(state + "/state/s/slapd.conf", ""));
-    EXPECT_EQ(vqtest::exitCode("sh " + vqtest::quote(KIT_SLAPD_SCRIPT) + " stop " +
-                               vqtest::quote(state) + " >&2"),
+    EXPECT_EQ(vqtest::exitCode("sh " +
+                               vqtest::quote(VQ_SOURCE_DIR "/setupkit/tests/support/kit-slapd.sh") +
+                               " stop " + vqtest::quote(state) + " >&2"),
               0);
     EXPECT_EQ(kill(std::atoi(decoy.c_str()), 0), 0);
     kill(std::atoi(decoy.c_str()), SIGKILL);
@@ -512,9 +515,11 @@ TEST_F(InstallerSilent, NonAsciiDomainReachesTheDirectoryInUtf8) {
 }
 
 TEST_F(InstallerSilent, UserDirectoryKeysForAComponentThatNeedsIt) {
-    ASSERT_EQ(vqtest::exitCode(VQ_PYTHON " " + vqtest::quote(SAMPLE_SUITE) + " " +
-                               vqtest::quote(t_ / "suite") + " --user-directory-auth"),
-              0);
+    ASSERT_EQ(
+        vqtest::exitCode(VQ_PYTHON " " +
+                         vqtest::quote(VQ_SOURCE_DIR "/installer/examples/make_sample_suite.py") +
+                         " " + vqtest::quote(t_ / "suite") + " --user-directory-auth"),
+        0);
     const kitdirtest::KitDirectory& d = kitdirtest::kitDirectory();
     const std::string userUrl = d.urlFor("dc=users,dc=test");
     struct Case {

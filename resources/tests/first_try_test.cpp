@@ -24,7 +24,8 @@ TEST(ResourcesFirstTry, TheCProgramsMessageFormatsInCpp) {
          {VQ_PROGRAM_RESOURCES_FIRST_TRY, VQ_PROGRAM_RESOURCES_FIRST_TRY_WITH_LIBZIP}) {
         int status = -1;
         const std::string line = vqtest::captureLine(
-            quote(program) + " " + quote(VQ_RES_NLS_DATA) + " " + quote(dir.path()), &status);
+            quote(program) + " " + quote(VQ_PROGRAM_RESOURCES_NLSDATA) + " " + quote(dir.path()),
+            &status);
         ASSERT_EQ(status, 0) << program;
         EXPECT_EQ(line, "com.acme.Messages files #count 2 #long 4d2 #double 0 40040000") << program;
     }

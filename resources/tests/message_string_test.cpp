@@ -267,8 +267,10 @@ TEST_F(ResourcesMessage, FormattingAgreesWithJavaMessageFormat) {
     }
     ASSERT_TRUE(vqtest::writeFile(dir_ / "input", input));
     int status = -1;
-    std::istringstream java(
-        vqtest::capture(std::string(VQ_JAVA) + " " + VQ_MESSAGE_FORMAT_PEER + " < input", &status));
+    std::istringstream java(vqtest::capture(
+        std::string(VQ_JAVA) + " " VQ_SOURCE_DIR
+                               "/platform/vqfmt/tests/peers/FormatMessages.java < input",
+        &status));
     ASSERT_EQ(status, 0) << "the Java peer did not run";
     for (const char* locale : locales) {
         const Locale loc(std::strcmp(locale, "root") == 0 ? "" : locale);

@@ -61,7 +61,8 @@ std::string ours(const std::string& path) {
 
 // The Java peer's entries for each file, "!" for a file it refuses.
 std::vector<std::string> java(const std::vector<std::string>& paths) {
-    std::string command = std::string(VQ_JAVA) + " " + VQ_RES_PEERS + "/PropertiesPeer.java";
+    std::string command =
+        std::string(VQ_JAVA) + " " VQ_SOURCE_DIR "/resources/tests/peers/PropertiesPeer.java";
     for (const std::string& path : paths) command += " " + vqtest::quote(path);
     int status = -1;
     std::istringstream out(vqtest::capture(command, &status));

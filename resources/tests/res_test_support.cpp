@@ -46,7 +46,9 @@ void makeJar(const std::string& dir, const std::string& archive, const std::stri
 }
 
 void useConverters() {
-    static const bool kDone = [] { return NLS_EncInitialize(nullptr, VQ_RES_NLS_DATA) == 1; }();
+    static const bool kDone = [] {
+        return NLS_EncInitialize(nullptr, VQ_PROGRAM_RESOURCES_NLSDATA) == 1;
+    }();
     ASSERT_TRUE(kDone);
 }
 

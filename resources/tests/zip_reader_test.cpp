@@ -87,7 +87,8 @@ class ResourcesZipReader : public ::testing::Test {
                                                                 "c.bin", "empty.properties"}) {
         std::string members;
         for (const std::string& name : names) members += " " + name + "=" + name;
-        return make(archive, std::string(VQ_PYTHON " ") + VQ_RES_ARCHIVE_PEER + " zipfile " +
+        return make(archive, std::string(VQ_PYTHON " " VQ_SOURCE_DIR
+                                                   "/resources/tests/archive_peer.py zipfile ") +
                                  archive + " " + options + members);
     }
 

@@ -8,6 +8,7 @@
 #include <stdlib.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace vqtest {
@@ -34,6 +35,13 @@ PeerProcess::PeerProcess(const std::vector<std::string>& argv, const ProgramOpti
         // A test program that dies (a crash, a time-out) takes its peers with it.
         prctl(PR_SET_PDEATHSIG, SIGTERM);
         dup2(out[1], 1);
+        if (!options.outputFile.empty()) {
+            int file =
+                open(options.outputFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+            if (file < 0) _exit(127);
+            dup2(file, 1);
+            dup2(file, 2);
+        }
         if (withInput) dup2(in[0], 0);
         if (!options.workdir.empty() && chdir(options.workdir.c_str()) != 0) _exit(127);
         for (const auto& [name, value] : options.environment) {
@@ -101,6 +109,23 @@ std::string PeerProcess::finish() {
         pid_ = -1;
     }
     return rest;
+}
+
+bool PeerProcess::ended(int waitMs) {
+    const timespec pause{0, 10 * 1000 * 1000};
+    for (int waited = 0; pid_ > 0; waited += 10) {
+        int raw = 0;
+        pid_t done = waitpid(pid_, &raw, WNOHANG);
+        if (done == pid_) {
+            status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+            pid_ = -1;
+        } else if (done < 0 || waited >= waitMs) {
+            return false;
+        } else {
+            nanosleep(&pause, nullptr);
+        }
+    }
+    return true;
 }
 
 bool PeerProcess::signal(int sig) {

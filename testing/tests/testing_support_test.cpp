@@ -197,6 +197,30 @@ TEST(TestingSupport, PeerProcessInAFolderWithItsEnvironmentEndsOnASignal) {
     EXPECT_FALSE(peer.signal(SIGINT));
 }
 
+// A server's peer: its output goes to a file the test reads, and the test watches for its end
+// (a bounded wait that gives up while it runs, then its exit status once it has ended).
+TEST(TestingSupport, PeerProcessWritesItsOutputToAFileAndIsWatchedForItsEnd) {
+    vqtest::TempDir dir;
+    std::string release = dir / "release";
+    vqtest::ProgramOptions options;
+    options.outputFile = dir / "out.txt";
+    vqtest::writeFile(options.outputFile, "earlier\n");
+    vqtest::PeerProcess peer({"/bin/sh", "-c",
+                              "echo out; echo err >&2; while [ ! -e \"$0\" ]; do sleep 0.05; "
+                              "done; exit 4",
+                              release},
+                             options);
+    ASSERT_TRUE(peer.started());
+    EXPECT_GT(peer.pid(), 0);
+    EXPECT_FALSE(peer.ended(100));
+    vqtest::writeFile(release, "");
+    EXPECT_TRUE(peer.ended(60000));
+    EXPECT_EQ(peer.status(), 4);
+    EXPECT_EQ(peer.pid(), -1);
+    EXPECT_EQ(vqtest::readFile(options.outputFile), "earlier\nout\nerr\n");
+    EXPECT_EQ(peer.readLine(), "");
+}
+
 TEST(TestingSupport, ProcessTempDirLastsUntilTheProcessExits) {
     vqtest::ChildResult r = vqtest::runInChild([] {
         const std::string& first = vqtest::processTempDir("vqtest-process");

@@ -29,9 +29,10 @@ struct Expanded {
 const Expanded& expanded() {
     static const Expanded kArrays = [] {
         vqtest::TempDir dir("vquni-tables");
-        const int status = vqtest::exitCode(
-            std::string(VQ_PYTHON) + " " VQ_UNICODE_TOOLS "/gen_unicode_tables.py --expanded " +
-            vqtest::quote(dir.path()));
+        const int status =
+            vqtest::exitCode(std::string(VQ_PYTHON) +
+                             " " VQ_SOURCE_DIR "/unicode/tools/gen_unicode_tables.py --expanded " +
+                             vqtest::quote(dir.path()));
         EXPECT_EQ(status, 0);
         return Expanded{vqtest::readFile(dir / "category.bin"), vqtest::readFile(dir / "case.bin"),
                         vqtest::readFile(dir / "direction.bin")};

@@ -60,7 +60,7 @@ std::vector<std::string> hexStrings(const std::string& text, size_t start) {
 }
 
 std::string tableFolder() {
-    return TESSMER_XLT_DIR;
+    return VQ_PROGRAM_TESSMER_XLT_TABLES;
 }
 
 }  // namespace tessmer_test

@@ -51,7 +51,10 @@ public class GhostscriptTest {
         Check.equal(Arrays.asList(PrinterProperties.s1, PrinterProperties.s4, " "), bar.shown,
                     "status texts of the query");
         StatusBarPanel reset = new StatusBarPanel();
+        int before = Peers.connections();
         Check.equal("+", pp.ResetPrinter(PRINTER, "0", reset), "ResetPrinter");
+        // The reset awaits no reply: its connection is looked for once the printer has it.
+        Peers.connectionsAtLeast(before + 1);
         Check.equal(Arrays.asList(PrinterProperties.s1, PrinterProperties.s5), reset.shown,
                     "status texts of the reset");
         String log = logOf("systemdict /quit get exec");
@@ -63,8 +66,11 @@ public class GhostscriptTest {
         Check.equal("+", pp.PrintSample(PRINTER, "Courier", true, 612, 792), "hex sample");
         Check.equal("+", pp.PrintSample(PRINTER, "Times-Roman", false, 595, 842), "decimal");
         Check.equal("+", pp.PrintFontList(PRINTER), "font list");
+        // The jobs await no reply, so the printer may not have numbered them yet: one connection
+        // each.
+        int last = Peers.connectionsAtLeast(before + 3);
         int pages = 0;
-        for (int n = before + 1; n <= Peers.connections(); n++) {
+        for (int n = before + 1; n <= last; n++) {
             Peers.waitFor(Peers.record().resolve("conn-" + n + ".exit"));
             String err = Peers.text(Peers.record().resolve("conn-" + n + ".err"));
             String exit = Peers.text(Peers.record().resolve("conn-" + n + ".exit")).trim();

@@ -101,6 +101,20 @@ final class Peers {
         return names == null ? 0 : names.length;
     }
 
+    // The number of connections once the printer has numbered at least `count`: a native that
+    // sends a job without awaiting a reply returns before the printer has accepted it, so a count
+    // taken right after it may miss the job.
+    static int connectionsAtLeast(int count) {
+        for (int i = 0; i < 9000 && connections() < count; i++) {
+            try {
+                Thread.sleep(100);
+            } catch (InterruptedException e) {
+                break;
+            }
+        }
+        return connections();
+    }
+
     // What the client sent on connections after the first `after`, once they have ended.
     static String sentAfter(int after) {
         StringBuilder all = new StringBuilder();

@@ -42,12 +42,14 @@ public class RecordingTest {
         Check.finish();
     }
 
-    // What the natives sent on the connections the action made.
-    static List<String> sentBy(Runnable action) {
+    // What the natives sent on the connections the action made, at least `made` of them.
+    static List<String> sentBy(int made, Runnable action) {
         int before = Peers.connections();
         action.run();
-        // Every connection of the action has been accepted when its native returns; wait until
-        // the printer has recorded them all.
+        // Every connection of the action has been accepted by the system when its native returns,
+        // but the printer numbers it only when it takes it up: wait for those the action surely
+        // made, then until no more come.
+        Peers.connectionsAtLeast(before + made);
         int seen = -1;
         while (seen != Peers.connections()) {
             seen = Peers.connections();
@@ -83,7 +85,7 @@ public class RecordingTest {
 
     static void diskAndRemoval() {
         String[] result = new String[1];
-        List<String> sent = sentBy(() -> result[0] = pp.FormatDisk(PRINTER, "pw"));
+        List<String> sent = sentBy(1, () -> result[0] = pp.FormatDisk(PRINTER, "pw"));
         Check.equal("+" + PROPS, result[0], "FormatDisk returns the property reply");
         Check.that(sent.stream().anyMatch(s -> s.contains("true pw startjob pop statusdict begin"
                                                           + " 0 1 initializedisk end")
@@ -93,8 +95,8 @@ public class RecordingTest {
         ProgressMonitorDialog d = new ProgressMonitorDialog();
         FontInfo[] fonts = {new FontInfo(3, "F3"), new FontInfo(8, "F8"), new FontInfo(9, "F9"),
                             new FontInfo(10, "F10")};
-        String all = String.join("", sentBy(() -> result[0] = pp.RemoveFonts(PRINTER, "pw", fonts,
-                                                                              d)));
+        String all = String.join("", sentBy(1, () -> result[0] = pp.RemoveFonts(PRINTER, "pw",
+                                                                                 fonts, d)));
         Check.equal("+" + PROPS, result[0], "RemoveFonts result");
         int disk3 = all.indexOf("{(%disk3%fonts/F3) deletefile} stopped pop\n");
         int disk = all.indexOf("{(%disk%fonts/F8) deletefile} stopped pop\n");
@@ -112,7 +114,7 @@ public class RecordingTest {
             ProgressMonitorDialog rd = new ProgressMonitorDialog();
             String[] names = {"Res-A"};
             String category = cid ? "CIDFont" : "CMap";
-            String text = String.join("", sentBy(
+            String text = String.join("", sentBy(1,
                 () -> result[0] = cid ? pp.RemoveCIDFiles(PRINTER, "pw", names, rd)
                                       : pp.RemoveCMapFiles(PRINTER, "pw", names, rd)));
             Check.equal("+" + PROPS, result[0], "Remove " + category + " result");
@@ -137,8 +139,8 @@ public class RecordingTest {
 
         ProgressMonitorDialog three = new ProgressMonitorDialog();
         DownloadProperties[] entries = {type1("a.pfa", 1), type1("b.pfa", 1), type1("c.pfa", 1)};
-        String sent = String.join("", sentBy(() -> pp.Download(PRINTER, "pw", entries, "",
-                                                               three)));
+        String sent = String.join("", sentBy(1, () -> pp.Download(PRINTER, "pw", entries, "",
+                                                                  three)));
         Check.equal("Downloading the Type 1 font b.pfa (2 of 3)...", three.messages.get(2),
                     "the second of three");
         Check.equal(3, sent.split("/FontName /C059-Bold", -1).length - 1, "three fonts sent");
@@ -149,7 +151,7 @@ public class RecordingTest {
         ProgressMonitorDialog skip = new ProgressMonitorDialog();
         DownloadProperties t42 = new DownloadProperties(pfa("a.pfa").toString(), 3, 0, 1);
         String[] result = new String[1];
-        sent = String.join("", sentBy(() -> result[0] = pp.Download(
+        sent = String.join("", sentBy(1, () -> result[0] = pp.Download(
             PRINTER, "pw", new DownloadProperties[] {t42, type1("d.pfa", 2)}, "", skip)));
         Check.equal("+", result[0], "nothing sent is still success");
         Check.equal(Arrays.asList(PrinterProperties.s1,
@@ -213,7 +215,7 @@ public class RecordingTest {
         boolean thrown = false;
         List<String> sent = new ArrayList<>();
         try {
-            sent = sentBy(() -> pp.Download(PRINTER, "pw", new DownloadProperties[] {
+            sent = sentBy(0, () -> pp.Download(PRINTER, "pw", new DownloadProperties[] {
                                                 type1("a.pfa", 1), type1("b.pfa", 1)},
                                             "", d));
         } catch (IllegalStateException e) {
@@ -221,7 +223,7 @@ public class RecordingTest {
         }
         Check.that(thrown, "the dialog's exception reaches the caller");
         Check.equal(1, d.messages.size(), "nothing more was shown");
-        sentBy(() -> {});
+        sentBy(0, () -> {});
         Check.that(sent.isEmpty() || !String.join("", sent).contains("C059"),
                    "no font was sent after the exception");
     }
@@ -300,7 +302,7 @@ public class RecordingTest {
         pp.numdisks = 1;
         for (Object[] c : cases) {
             String[] result = new String[1];
-            String sent = String.join("", sentBy(
+            String sent = String.join("", sentBy(1,
                 () -> result[0] = pp.Download(PRINTER, "wrong", (DownloadProperties[]) c[1], "",
                                               new ProgressMonitorDialog())));
             Check.equal("-8" + REFUSAL, result[0], "the download " + c[0] + " fails");
@@ -317,7 +319,7 @@ public class RecordingTest {
         sans.encodingID = 1;
         ProgressMonitorDialog d = new ProgressMonitorDialog();
         String[] result = new String[1];
-        String sent = String.join("", sentBy(() -> result[0] = pp.Download(
+        String sent = String.join("", sentBy(1, () -> result[0] = pp.Download(
             PRINTER, "pw", new DownloadProperties[] {sans, type1("a.pfa", 1)}, "", d)));
         Check.equal("+", result[0], "the download goes on");
         Check.equal(PrinterProperties.s16, d.messages.get(2), "s16 is shown");

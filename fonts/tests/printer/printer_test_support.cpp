@@ -29,7 +29,9 @@ void recordPause(unsigned seconds) {
 std::vector<std::string> printerCommand(const std::string& mode,
                                         const std::vector<std::string>& options,
                                         const std::string& record, const std::string& host) {
-    std::vector<std::string> args = {VQ_PYTHON, FAKE_PRINTER, mode, record, "--host", host};
+    std::vector<std::string> args = {
+        VQ_PYTHON, VQ_SOURCE_DIR "/fonts/tests/fixture/fake_printer.py", mode, record, "--host",
+        host};
     args.insert(args.end(), options.begin(), options.end());
     return args;
 }

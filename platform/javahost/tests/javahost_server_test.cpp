@@ -21,7 +21,8 @@ std::set<std::string> threadsOfTwelveRequests(const std::string& sticky, std::st
     vqtest::TempDir dir("javahost-server");
     vqtest::ServerProcess server(
         dir.path(), std::string("Listen 127.0.0.1:0\nPortFile port\nErrorLog errors\nWorkers 2\n") +
-                        "JvmEngineJar " + ENGINE_JAR + "\nJvmClassPath " + TEST_JAR +
+                        "JvmEngineJar " + VQ_PROGRAM_SERVLETENGINE + "\nJvmClassPath " +
+                        VQ_PROGRAM_JAVAHOST_TESTJAR +
                         "\nJvmCheckJni yes\nSetting JvmStickyAttach " + sticky + "\nLoad " +
                         VQ_PROGRAM_VQJVMTESTPLUGIN + " jt_init jt_service\nInit fn=jt_init\n" +
                         "VirtualServer id=vs1\nObject name=default\nService fn=jt_service\n");

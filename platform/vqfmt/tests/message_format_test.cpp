@@ -208,9 +208,11 @@ TEST(VqfmtMessageFormat, AgreesWithJavaOnPatternsArgumentsAndLocales) {
     }
     ASSERT_TRUE(vqtest::writeFile(dir / "input", input));
     int status = -1;
-    const std::string output = vqtest::capture(
-        std::string(VQ_JAVA) + " " + VQ_MESSAGE_FORMAT_PEER + " < " + vqtest::quote(dir / "input"),
-        &status);
+    const std::string output =
+        vqtest::capture(std::string(VQ_JAVA) +
+                            " " VQ_SOURCE_DIR "/platform/vqfmt/tests/peers/FormatMessages.java < " +
+                            vqtest::quote(dir / "input"),
+                        &status);
     ASSERT_EQ(status, 0) << "the Java peer did not run";
     std::istringstream lines(output);
     std::string java;

@@ -33,9 +33,9 @@ std::string randomBytes(size_t n, unsigned seed) {
 class WebhostSampleTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_EQ(
-            vqtest::exitCode("cp -r " + quote(VQ_WEBHOST_EXAMPLES) + "/. " + quote(dir_.path())),
-            0);
+        ASSERT_EQ(vqtest::exitCode("cp -r " + quote(VQ_SOURCE_DIR "/platform/webhost/examples") +
+                                   "/. " + quote(dir_.path())),
+                  0);
         ASSERT_TRUE(vqtest::writeFile(dir_ / "docs/data.bin", binary_));
         ASSERT_EQ(vqtest::exitCode("mkdir -p " + quote(dir_ / "docs/private")), 0);
         ASSERT_TRUE(vqtest::writeFile(dir_ / "docs/private/secret.txt", "secret"));

@@ -31,8 +31,9 @@ struct Instance {
             own = true;
             env = dir / "state/env";
             directory.stateDir = dir.path();
-            if (vqtest::exitCode("sh " + quote(KIT_SLAPD_SCRIPT) + " start " + quote(dir.path()) +
-                                 " >&2") != 0)
+            if (vqtest::exitCode("sh " +
+                                 quote(VQ_SOURCE_DIR "/setupkit/tests/support/kit-slapd.sh") +
+                                 " start " + quote(dir.path()) + " >&2") != 0)
                 return;
         }
         vqldaptest::SlapdEnv values;
@@ -45,8 +46,8 @@ struct Instance {
     }
     ~Instance() {
         if (own)
-            vqtest::exitCode("sh " + quote(KIT_SLAPD_SCRIPT) + " stop " + quote(dir.path()) +
-                             " >&2");
+            vqtest::exitCode("sh " + quote(VQ_SOURCE_DIR "/setupkit/tests/support/kit-slapd.sh") +
+                             " stop " + quote(dir.path()) + " >&2");
     }
 };
 
@@ -72,8 +73,9 @@ void KitDirectory::removeTree(const std::string& dn) const {
 }
 
 int KitDirectory::seedInstallation(const std::string& serverRoot, const std::string& host) const {
-    return vqtest::exitCode("sh " + quote(KIT_SLAPD_SCRIPT) + " seed " + quote(stateDir) + " " +
-                            quote(serverRoot) + " " + quote(host) + " >&2");
+    return vqtest::exitCode("sh " + quote(VQ_SOURCE_DIR "/setupkit/tests/support/kit-slapd.sh") +
+                            " seed " + quote(stateDir) + " " + quote(serverRoot) + " " +
+                            quote(host) + " >&2");
 }
 
 const KitDirectory& kitDirectory() {

@@ -3,7 +3,8 @@
 // too), optionally in another folder with environment changes: the test reads the line it
 // announces itself with (typically its port), may send it a signal, later reads everything else
 // it printed and its exit status, and the process is stopped (SIGTERM) if it is still running when
-// the object goes or when the test program dies.
+// the object goes or when the test program dies. A peer whose output goes to a file instead
+// (ProgramOptions::outputFile, a server) announces nothing; the test watches what it writes.
 #ifndef VQTEST_PEER_PROCESS_H
 #define VQTEST_PEER_PROCESS_H
 
@@ -26,7 +27,8 @@ class PeerProcess {
     // withInput the test writes the peer's standard input (write, closeInput); without, the peer
     // inherits the test's.
     explicit PeerProcess(const std::vector<std::string>& argv, bool withInput = false);
-    // The same in options.workdir with options.environment applied (options.input is not used).
+    // The same in options.workdir with options.environment applied and its output where
+    // options.outputFile says (options.input is not used).
     PeerProcess(const std::vector<std::string>& argv, const ProgramOptions& options,
                 bool withInput = false);
     ~PeerProcess();
@@ -34,6 +36,11 @@ class PeerProcess {
     PeerProcess& operator=(const PeerProcess&) = delete;
 
     bool started() const { return pid_ > 0; }
+    // Its process id while it runs (or has not been waited for), otherwise -1.
+    pid_t pid() const { return pid_; }
+    // Whether it has ended, waiting up to waitMs for that; once it has, status() holds its exit
+    // code. True for a peer that never started.
+    bool ended(int waitMs = 0);
     // The next line of its output without the line end; empty at the end of the output or when
     // nothing more came for waitMs.
     std::string readLine(int waitMs = kLineWaitMs);

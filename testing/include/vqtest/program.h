@@ -15,6 +15,9 @@ struct ProgramOptions {
     std::string workdir;  // working folder; empty: the test's own
     // Variables to set ({name, value}) or, with a null value, to remove.
     std::vector<std::pair<std::string, const char*>> environment;
+    // PeerProcess only: standard output and error appended to this file instead of a pipe, for a
+    // peer that may print more than the test reads (a server's log); runProgram keeps them apart.
+    std::string outputFile;
 };
 
 struct ProgramResult {

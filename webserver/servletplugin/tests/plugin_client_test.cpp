@@ -37,7 +37,7 @@ class WebServletPluginClients : public ::testing::Test {
         // own with MIME mappings, and a document root of the test's own for the files the path
         // cases read.
         vqtest::writeFile(d / "webapps.conf",
-                          vqtest::readFile(VQ_SERVLET_EXAMPLE "/webapps.conf") +
+                          vqtest::readFile(VQ_PROGRAM_SERVLET_EXAMPLE "/webapps.conf") +
                               "servlet /ctx text farrowend.tests.TextServlet\n"
                               "servlet /ctx store farrowend.tests.StoreServlet\n"
                               "map /ctx /text text\nmap /ctx /store store\n"
@@ -45,7 +45,7 @@ class WebServletPluginClients : public ::testing::Test {
                               (d / "types") +
                               "\nmime /types jsonl application/jsonl\n"
                               "mime /types txt text/x-mapped\n");
-        std::string config = vqtest::readFile(VQ_SERVLET_EXAMPLE "/vq-httpd.conf");
+        std::string config = vqtest::readFile(VQ_PROGRAM_SERVLET_EXAMPLE "/vq-httpd.conf");
         config = std::regex_replace(config, std::regex("docroot=\\S+"), "docroot=" + (d / "docs"));
         config = std::regex_replace(config, std::regex("webapps_file=\\S+"),
                                     "webapps_file=" + (d / "webapps.conf"));
@@ -66,8 +66,8 @@ class WebServletPluginClients : public ::testing::Test {
     void SetUp() override { ASSERT_EQ(started, "") << server->log(); }
 
     static std::string peer(const std::string& mode, const std::string& extra = "") {
-        return vqtest::capture(VQ_PYTHON " " + vqtest::dataFile("servlet_client.py") + " " +
-                               mode + " " + std::to_string(server->port()) + extra);
+        return vqtest::capture(VQ_PYTHON " " + vqtest::dataFile("servlet_client.py") + " " + mode +
+                               " " + std::to_string(server->port()) + extra);
     }
 
     static std::string get(const std::string& path) {

@@ -20,7 +20,7 @@ TEST(WebServletPluginSemaphores, AFailedCreationEndsTheStart) {
         SCOPED_TRACE(count);
         vqtest::TempDir dir("servletsemaphores");
         vqtest::exitCode("mkdir -p " + vqtest::quote(dir / "run"));
-        std::string config = vqtest::readFile(VQ_SERVLET_EXAMPLE "/vq-httpd.conf");
+        std::string config = vqtest::readFile(VQ_PROGRAM_SERVLET_EXAMPLE "/vq-httpd.conf");
         config = std::regex_replace(config, std::regex("Init fn=VqServletEarlyInit"),
                                     "Load " VQ_PROGRAM_VQSEMAPHORETAKER
                                     " takeSemaphores\n"

@@ -25,9 +25,9 @@ class WebServletPluginServer : public ::testing::Test {
         // The sample configuration as the build filled it, with the test's port and log files
         // and the file the engine's shutdown writes (later lines override earlier ones), and
         // a copy of its document root that the tests may add to.
-        vqtest::exitCode("cp -r " + vqtest::quote(VQ_SERVLET_EXAMPLE "/docs") + " " +
+        vqtest::exitCode("cp -r " + vqtest::quote(VQ_PROGRAM_SERVLET_EXAMPLE "/docs") + " " +
                          vqtest::quote(d / "docs"));
-        std::string sample = vqtest::readFile(VQ_SERVLET_EXAMPLE "/vq-httpd.conf");
+        std::string sample = vqtest::readFile(VQ_PROGRAM_SERVLET_EXAMPLE "/vq-httpd.conf");
         const size_t root = sample.find("docroot=") + 8;
         sample.replace(root, sample.find(' ', root) - root, d / "docs");
         server =

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <string>
 
@@ -83,11 +84,12 @@ class WebServletPluginTls : public ::testing::Test {
             d.path(),
             "PortFile port\nErrorLog errors\nListen 127.0.0.1:0\nWorkers 4\nWorkingFolder run\n"
             "TlsCertificate server.pem\nTlsKey server.key\nTlsClientCA ca.pem\n"
-            "JvmEngineJar " VQ_ENGINE_JAR "\nJvmLibraryPath " VQ_SESSMAP_DIR
-            "\nLoad " VQ_PROGRAM_SERVLETPLUGIN
-            " VqServletEarlyInit VqServletLateInit VqServletNameTrans VqServletService\n"
-            "Init fn=VqServletEarlyInit\nInit fn=VqServletLateInit\n"
-            "VirtualServer id=web docroot=docs default=yes userdb-users=users webapps_file=" +
+            "JvmEngineJar " VQ_PROGRAM_SERVLETENGINE "\nJvmLibraryPath " +
+                std::filesystem::path(VQ_PROGRAM_SESSMAP).parent_path().string() +
+                "\nLoad " VQ_PROGRAM_SERVLETPLUGIN
+                " VqServletEarlyInit VqServletLateInit VqServletNameTrans VqServletService\n"
+                "Init fn=VqServletEarlyInit\nInit fn=VqServletLateInit\n"
+                "VirtualServer id=web docroot=docs default=yes userdb-users=users webapps_file=" +
                 (d / "webapps.conf") +
                 "\nObject name=default\nNameTrans fn=VqServletNameTrans name=servlet\n"
                 "NameTrans fn=document-root\nPathCheck fn=check-acl\nService fn=send-file\n"
