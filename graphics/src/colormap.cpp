@@ -60,7 +60,7 @@ int orlenwindows_open(const char* path) {
     }
     auto* n = new (std::nothrow) DevNode{};
     if (!n) return -1;
-    n->fd = open_device(path, 0);
+    n->fd = dgai_open_device(path, 0);
     if (n->fd < 0) {
         delete n;
         return -1;
@@ -127,7 +127,7 @@ void cleanup_lockpages(dga_cm_record* cm, bool close_device) {
         if (cm->lock_type == 1) {
             _dga_winlockdt(const_cast<int*>(cm->lock_page), const_cast<int*>(cm->unlock_page));
         } else {
-            unmap_lock_pages(cm->lock_page, cm->unlock_page);
+            dgai_unmap_lock_pages(cm->lock_page, cm->unlock_page);
         }
     }
     if (cm->lock_fd >= 0 && cm->lock_fd != cm->device_fd) close(cm->lock_fd);
@@ -143,10 +143,10 @@ void cleanup_lockpages(dga_cm_record* cm, bool close_device) {
 }
 
 // Reads and checks the header, then maps the header and arrays; false when the file is unusable.
-bool map_colormap_file(dga_cm_record* cm, int token) {
+bool dgai_map_colormap_file(dga_cm_record* cm, int token) {
     char path[32];
     std::snprintf(path, sizeof path, "/tmp/cm%08x", static_cast<unsigned>(token));
-    int fd = open_shared_file(path, cmf::kHeaderLength);
+    int fd = dgai_open_shared_file(path, cmf::kHeaderLength);
     if (fd < 0) return false;
     alignas(4) uint8_t header[cmf::kHeaderLength];
     bool ok = pread(fd, header, sizeof header, 0) == static_cast<ssize_t>(sizeof header);
@@ -157,7 +157,7 @@ bool map_colormap_file(dga_cm_record* cm, int token) {
     // The arrays (10 bytes per entry) and the header must both lie inside the file.
     uint64_t length = static_cast<uint64_t>(arrays) + 10ull * entries;
     if (length < cmf::kHeaderLength) length = cmf::kHeaderLength;
-    ok = ok && magic == cmf::kMagic && entries <= 0x7fffffffu && device_covers(fd, length);
+    ok = ok && magic == cmf::kMagic && entries <= 0x7fffffffu && dgai_device_covers(fd, length);
     if (ok) {
         void* m = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
         if (m == MAP_FAILED) {
@@ -173,7 +173,7 @@ bool map_colormap_file(dga_cm_record* cm, int token) {
     return ok;
 }
 
-bool take_lock_pages(dga_cm_record* cm) {
+bool dgai_take_lock_pages(dga_cm_record* cm) {
     uint32_t version = load32(cm->file, cmf::kVersion);
     cm->lock_type = version >= 1 ? load32(cm->file, cmf::kLockType) : 0;
     uint64_t offset = load32(cm->file, cmf::kLockOffset);
@@ -186,23 +186,23 @@ bool take_lock_pages(dga_cm_record* cm) {
     }
     if (cm->lock_type != 0) return true;  // an unknown type leaves the colormap without lock pages
     char path[cmf::kLockPathLength + 1];
-    read_slot_text(cm->file, cmf::kLockPath, cmf::kLockPathLength, path);
+    dgai_read_slot_text(cm->file, cmf::kLockPath, cmf::kLockPathLength, path);
     int fd = cm->device_fd;
     if (path[0] != '\0') {
-        cm->lock_fd = open_device(path, 0);
+        cm->lock_fd = dgai_open_device(path, 0);
         if (cm->lock_fd < 0) return false;
         fd = cm->lock_fd;
     }
-    return map_lock_pages(fd, offset, &cm->lock_page, &cm->unlock_page);
+    return dgai_map_lock_pages(fd, offset, &cm->lock_page, &cm->unlock_page);
 }
 
-bool open_extra_devices(dga_cm_record* cm) {
+bool dgai_open_extra_devices(dga_cm_record* cm) {
     if (load32(cm->file, cmf::kExtraPresent) == 0) return true;
     const size_t slots[2][2] = {{cmf::kExtraPath1, cmf::kExtraPath1Length},
                                 {cmf::kExtraPath2, cmf::kExtraPath2Length}};
     for (int i = 0; i < 2; i++) {
         char path[kMaxPath + 1];
-        read_slot_text(cm->file, slots[i][0], slots[i][1], path);
+        dgai_read_slot_text(cm->file, slots[i][0], slots[i][1], path);
         if (path[0] == '\0') continue;
         cm->extra_fd[i] = orlenwindows_open(path);
         if (cm->extra_fd[i] < 0) return false;
@@ -222,8 +222,8 @@ uint8_t* channel(dga_cm_record* cm, int which) {
     return cm->file + cm->arrays + 2ull * static_cast<uint64_t>(cm->entries) * which;
 }
 
-void load_device(dga_cm_record* cm, int first, int count, const unsigned char* red,
-                 const unsigned char* green, const unsigned char* blue) {
+void dgai_load_device(dga_cm_record* cm, int first, int count, const unsigned char* red,
+                      const unsigned char* green, const unsigned char* blue) {
     int id = static_cast<int>(load32(cm->file, cmf::kId));
     int flags = static_cast<int>(load32(cm->file, cmf::kIndexFlags));
     auto r = const_cast<unsigned char*>(red);
@@ -240,9 +240,9 @@ void load_device(dga_cm_record* cm, int first, int count, const unsigned char* r
     (void)vq_fb_control(cm->device_fd, VQ_FB_CMAP_LOAD, &arg);
 }
 
-void write_entries(dga_cm_record* cm, int first, int count, const unsigned char* red,
-                   const unsigned char* green, const unsigned char* blue,
-                   DgaColormapCallback callback, bool use_device) {
+void dgai_write_entries(dga_cm_record* cm, int first, int count, const unsigned char* red,
+                        const unsigned char* green, const unsigned char* blue,
+                        DgaColormapCallback callback, bool use_device) {
     if (!cm || !red || !green || !blue) return;
     GlobalLock hold;
     if (!cut(cm, first, count)) return;
@@ -273,7 +273,7 @@ void write_entries(dga_cm_record* cm, int first, int count, const unsigned char*
     }
     if (load32(cm->file, cmf::kHardware)) {
         if (use_device) {
-            load_device(cm, first, count, red, green, blue);
+            dgai_load_device(cm, first, count, red, green, blue);
         } else if (callback) {
             callback(cm, first, count, red, green, blue);
         }
@@ -304,7 +304,7 @@ DgaColormap dga_cm_grab(int deviceFd, int token) {
     cm->token = token;
     cm->next = grabbed_list;
     grabbed_list = cm;
-    if (!map_colormap_file(cm, token)) {
+    if (!dgai_map_colormap_file(cm, token)) {
         cleanup_lockpages(cm, false);
         return nullptr;
     }
@@ -312,15 +312,15 @@ DgaColormap dga_cm_grab(int deviceFd, int token) {
         cm->device_fd = deviceFd;
     } else {
         char path[cmf::kDevicePathLength + 1];
-        read_slot_text(cm->file, cmf::kDevicePath, cmf::kDevicePathLength, path);
-        cm->device_fd = open_device(path, 0);
+        dgai_read_slot_text(cm->file, cmf::kDevicePath, cmf::kDevicePathLength, path);
+        cm->device_fd = dgai_open_device(path, 0);
         cm->owns_device = true;
         if (cm->device_fd < 0) {
             cleanup_lockpages(cm, false);
             return nullptr;
         }
     }
-    if (!take_lock_pages(cm) || !open_extra_devices(cm)) {
+    if (!dgai_take_lock_pages(cm) || !dgai_open_extra_devices(cm)) {
         cleanup_lockpages(cm, cm->owns_device);
         return nullptr;
     }
@@ -362,13 +362,13 @@ void dga_cm_read(DgaColormap cm, int first, int count, unsigned char* red, unsig
 
 void dga_cm_put(DgaColormap cm, int first, int count, const unsigned char* red,
                 const unsigned char* green, const unsigned char* blue) {
-    glanthe::write_entries(cm, first, count, red, green, blue, nullptr, true);
+    glanthe::dgai_write_entries(cm, first, count, red, green, blue, nullptr, true);
 }
 
 void dga_cm_write(DgaColormap cm, int first, int count, const unsigned char* red,
                   const unsigned char* green, const unsigned char* blue,
                   DgaColormapCallback callback) {
-    glanthe::write_entries(cm, first, count, red, green, blue, callback, false);
+    glanthe::dgai_write_entries(cm, first, count, red, green, blue, callback, false);
 }
 
 int dga_cm_devdfd(DgaColormap cm) {

@@ -26,7 +26,7 @@ size_t g_size = 0;
 size_t g_count = 0;
 char* g_old_vendor = nullptr;  // null: the build's value
 
-const char* old_vendor() {
+const char* dgai_old_vendor() {
     return g_old_vendor ? g_old_vendor : VQ_DGA_OLD_SERVER_VENDOR;
 }
 
@@ -53,19 +53,19 @@ int terminate_dga_ext(Display* dpy, XExtCodes*) {
         g_table[fd] = Slot{nullptr, nullptr};
         g_count--;
     }
-    lists_forget_display(dpy);
+    dgai_lists_forget_display(dpy);
     return 0;
 }
 
 // Version of the older server's extension, from its vendor release number.
-void old_version(Display* dpy, DisplayRecord* rec) {
+void dgai_old_version(Display* dpy, DisplayRecord* rec) {
     int release = VendorRelease(dpy);
     rec->major = release > 2999 ? 2 : release > 1999 ? 1 : 0;
     rec->minor = 0;
 }
 
-DisplayRecord* make_record(Display* dpy) {
-    if (!is_local_display(dpy)) return nullptr;
+DisplayRecord* dgai_make_record(Display* dpy) {
+    if (!dgai_is_local_display(dpy)) return nullptr;
     auto* rec = new (std::nothrow) DisplayRecord;
     if (!rec) return nullptr;
     XExtCodes* codes = XInitExtension(dpy, "ORLEN_DGA");
@@ -79,7 +79,7 @@ DisplayRecord* make_record(Display* dpy) {
             rec->minor = 0;
         }
     } else {
-        const char* vendor = old_vendor();
+        const char* vendor = dgai_old_vendor();
         const char* server = ServerVendor(dpy);
         if (vendor[0] != '\0' && server && std::strcmp(server, vendor) == 0)
             codes = XInitExtension(dpy, "OrlenWindowGrabber");
@@ -87,7 +87,7 @@ DisplayRecord* make_record(Display* dpy) {
             delete rec;
             return nullptr;
         }
-        old_version(dpy, rec);
+        dgai_old_version(dpy, rec);
     }
     rec->extension = codes->extension;
     rec->opcode = codes->major_opcode;
@@ -97,7 +97,7 @@ DisplayRecord* make_record(Display* dpy) {
 
 }  // namespace
 
-DisplayRecord* display_record(Display* dpy, bool make) {
+DisplayRecord* dgai_display_record(Display* dpy, bool make) {
     if (!dpy) return nullptr;
     GlobalLock hold;
     int fd = ConnectionNumber(dpy);
@@ -107,24 +107,24 @@ DisplayRecord* display_record(Display* dpy, bool make) {
     }
     if (!make || __atomic_load_n(&_dga_client_version, __ATOMIC_ACQUIRE) < 0) return nullptr;
     if (!cover(fd)) return nullptr;
-    DisplayRecord* rec = make_record(dpy);
+    DisplayRecord* rec = dgai_make_record(dpy);
     if (!rec) return nullptr;
     g_table[fd] = Slot{dpy, rec};
     g_count++;
     return rec;
 }
 
-size_t display_record_count() {
+size_t dgai_display_record_count() {
     GlobalLock hold;
     return g_count;
 }
 
-size_t display_table_size() {
+size_t dgai_display_table_size() {
     GlobalLock hold;
     return g_size;
 }
 
-void set_old_server_vendor(const char* vendor) {
+void dgai_set_old_server_vendor(const char* vendor) {
     GlobalLock hold;
     std::free(g_old_vendor);
     g_old_vendor = vendor ? strdup(vendor) : nullptr;

@@ -7,68 +7,71 @@
 namespace glanthe {
 namespace {
 
-WinRecord* drawing_into_window(DgaRecordHead* rec) {
+WinRecord* dgai_drawing_into_window(DgaRecordHead* rec) {
     if (!rec || rec->kind != glanthe::kWindowRecord) return nullptr;
-    WinRecord* r = win_record(rec);
-    return member_of(r) == kWindowMember ? r : nullptr;
+    WinRecord* r = dgai_win_record(rec);
+    return dgai_member_of(r) == kWindowMember ? r : nullptr;
 }
 
 // What the switching functions answer without double buffering: 1 for a pixmap, else the index of
 // the buffer the record draws into.
-int no_buffers(DgaRecordHead* rec) {
+int dgai_no_buffers(DgaRecordHead* rec) {
     if (!rec || rec->kind != glanthe::kWindowRecord) return 1;
-    return member_of(win_record(rec));
+    return dgai_member_of(dgai_win_record(rec));
 }
 
 }  // namespace
 }  // namespace glanthe
 
-using glanthe::drawing_into_window;
-using glanthe::no_buffers;
+using glanthe::dgai_drawing_into_window;
+using glanthe::dgai_no_buffers;
 
 extern "C" {
 
 int dga_draw_db_grab(DgaRecordHead* record, int bufferCount, DgaDbWaitFunc wait,
                      unsigned int* retraceCounter) {
-    return drawing_into_window(record) ? dga_db_grab(record, bufferCount, wait, retraceCounter) : 0;
+    return dgai_drawing_into_window(record) ? dga_db_grab(record, bufferCount, wait, retraceCounter)
+                                            : 0;
 }
 int dga_draw_db_ungrab(DgaRecordHead* record) {
-    return drawing_into_window(record) ? dga_db_ungrab(record) : 0;
+    return dgai_drawing_into_window(record) ? dga_db_ungrab(record) : 0;
 }
 int dga_draw_db_write(DgaRecordHead* record, int buffer, DgaDbCallback callback, void* data) {
-    return drawing_into_window(record) ? dga_db_write(record, buffer, callback, data)
-                                       : no_buffers(record);
+    return dgai_drawing_into_window(record) ? dga_db_write(record, buffer, callback, data)
+                                            : dgai_no_buffers(record);
 }
 int dga_draw_db_read(DgaRecordHead* record, int buffer, DgaDbCallback callback, void* data) {
-    return drawing_into_window(record) ? dga_db_read(record, buffer, callback, data)
-                                       : no_buffers(record);
+    return dgai_drawing_into_window(record) ? dga_db_read(record, buffer, callback, data)
+                                            : dgai_no_buffers(record);
 }
 int dga_draw_db_display(DgaRecordHead* record, int buffer, DgaDbCallback callback, void* data) {
-    return drawing_into_window(record) ? dga_db_display(record, buffer, callback, data)
-                                       : no_buffers(record);
+    return dgai_drawing_into_window(record) ? dga_db_display(record, buffer, callback, data)
+                                            : dgai_no_buffers(record);
 }
 int dga_draw_db_interval(DgaRecordHead* record, int milliseconds) {
-    return drawing_into_window(record) ? dga_db_interval(record, milliseconds) : no_buffers(record);
+    return dgai_drawing_into_window(record) ? dga_db_interval(record, milliseconds)
+                                            : dgai_no_buffers(record);
 }
 int dga_draw_db_interval_wait(DgaRecordHead* record) {
-    return drawing_into_window(record) ? dga_db_interval_wait(record) : no_buffers(record);
+    return dgai_drawing_into_window(record) ? dga_db_interval_wait(record)
+                                            : dgai_no_buffers(record);
 }
 int dga_draw_db_interval_check(DgaRecordHead* record) {
-    return drawing_into_window(record) ? dga_db_interval_check(record) : 1;
+    return dgai_drawing_into_window(record) ? dga_db_interval_check(record) : 1;
 }
 int dga_draw_db_write_inquire(DgaRecordHead* record) {
-    return drawing_into_window(record) ? dga_db_write_inquire(record) : -1;
+    return dgai_drawing_into_window(record) ? dga_db_write_inquire(record) : -1;
 }
 int dga_draw_db_read_inquire(DgaRecordHead* record) {
-    return drawing_into_window(record) ? dga_db_read_inquire(record) : -1;
+    return dgai_drawing_into_window(record) ? dga_db_read_inquire(record) : -1;
 }
 int dga_draw_db_display_inquire(DgaRecordHead* record) {
-    return drawing_into_window(record) ? dga_db_display_inquire(record) : -1;
+    return dgai_drawing_into_window(record) ? dga_db_display_inquire(record) : -1;
 }
 int dga_draw_db_display_done(DgaRecordHead* record, int wait, DgaDbDoneFunc done) {
-    return drawing_into_window(record) ? dga_db_display_done(record, wait, done) : 1;
+    return dgai_drawing_into_window(record) ? dga_db_display_done(record, wait, done) : 1;
 }
 void* dga_draw_db_dbinfop(DgaRecordHead* record) {
-    return drawing_into_window(record) ? dga_win_dbinfop(record) : nullptr;
+    return dgai_drawing_into_window(record) ? dga_win_dbinfop(record) : nullptr;
 }
 }

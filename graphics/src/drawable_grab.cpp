@@ -11,14 +11,14 @@ namespace {
 enum DrawableType { kWindow = 0, kPixmap = 1, kMultibuffered = 2 };
 
 // The pixmap form: entered in the pixmap list for as long as the drawable grab holds it.
-DgaRecordHead* grab_pixmap(Display* dpy, Drawable d, int token) {
-    if (!pixlist_add(token, dpy, d)) return nullptr;
+DgaRecordHead* dgai_grab_pixmap(Display* dpy, Drawable d, int token) {
+    if (!dgai_pixlist_add(token, dpy, d)) return nullptr;
     DgaPixmap rec = dga_pix_grab(token, d);
     if (!rec) {
-        pixlist_free(dpy, d);
+        dgai_pixlist_free(dpy, d);
         return nullptr;
     }
-    PixRecord* p = pix_record(rec);
+    PixRecord* p = dgai_pix_record(rec);
     p->display = dpy;
     p->pixmap = d;
     p->as_drawable = true;
@@ -27,14 +27,14 @@ DgaRecordHead* grab_pixmap(Display* dpy, Drawable d, int token) {
 
 // The window forms: entered in the window list and grabbed as a drawable; a multibuffered window
 // also watches the page's overlay state.
-DgaRecordHead* grab_window(Display* dpy, Drawable d, int token, bool multibuffered) {
-    if (!winlist_add(token, dpy, d)) return nullptr;
+DgaRecordHead* dgai_grab_window(Display* dpy, Drawable d, int token, bool multibuffered) {
+    if (!dgai_winlist_add(token, dpy, d)) return nullptr;
     DgaWindow rec = dgai_win_grab_common(dpy, -1, token, 1);
     if (!rec) {
-        winlist_free(dpy, d);
+        dgai_winlist_free(dpy, d);
         return nullptr;
     }
-    WinRecord* r = win_record(rec);
+    WinRecord* r = dgai_win_record(rec);
     r->display = dpy;
     r->window = d;
     r->multibuffered = multibuffered ? 1 : 0;
@@ -49,14 +49,14 @@ DgaRecordHead* grab_window(Display* dpy, Drawable d, int token, bool multibuffer
 }
 
 // The client side of a drawable grab by type.
-DgaRecordHead* grab_as_drawable(Display* dpy, Drawable d, int token, int type) {
+DgaRecordHead* dgai_grab_as_drawable(Display* dpy, Drawable d, int token, int type) {
     switch (type) {
         case kWindow:
-            return grab_window(dpy, d, token, false);
+            return dgai_grab_window(dpy, d, token, false);
         case kMultibuffered:
-            return grab_window(dpy, d, token, true);
+            return dgai_grab_window(dpy, d, token, true);
         case kPixmap:
-            return grab_pixmap(dpy, d, token);
+            return dgai_grab_pixmap(dpy, d, token);
         default:
             return nullptr;
     }
@@ -70,10 +70,10 @@ extern "C" {
 DgaRecordHead* XDgaGrabDrawable(Display* dpy, Drawable d) {
     glanthe::GlobalLock hold;
     int type = -1;
-    int token = glanthe::grab_draw_request(dpy, d, &type);
+    int token = glanthe::dgai_grab_draw_request(dpy, d, &type);
     if (!token) return nullptr;
-    DgaRecordHead* rec = glanthe::grab_as_drawable(dpy, d, token, type);
-    if (!rec) glanthe::ungrab_draw_request(dpy, d);
+    DgaRecordHead* rec = glanthe::dgai_grab_as_drawable(dpy, d, token, type);
+    if (!rec) glanthe::dgai_ungrab_draw_request(dpy, d);
     return rec;
 }
 
@@ -82,21 +82,21 @@ int XDgaUnGrabDrawable(DgaRecordHead* record) {
     glanthe::GlobalLock hold;
     // Only a record made by XDgaGrabDrawable is given back here; a plain grab's is not.
     if (record->kind == glanthe::kPixmapRecord) {
-        glanthe::PixRecord* p = glanthe::pix_record(record);
+        glanthe::PixRecord* p = glanthe::dgai_pix_record(record);
         if (!p->as_drawable) return 0;
         Display* dpy = p->display;
         Drawable d = p->pixmap;
         dga_pix_ungrab(record);
-        glanthe::pixlist_free(dpy, d);
-        return glanthe::ungrab_draw_request(dpy, d);
+        glanthe::dgai_pixlist_free(dpy, d);
+        return glanthe::dgai_ungrab_draw_request(dpy, d);
     }
     if (record->kind != glanthe::kWindowRecord) return 0;
-    glanthe::WinRecord* r = glanthe::win_record(record);
+    glanthe::WinRecord* r = glanthe::dgai_win_record(record);
     if (!r->display || !r->drawable.active) return 0;
     Display* dpy = r->display;
     Drawable d = r->window;
     dgai_win_ungrab_common(record, 1, 1);
-    glanthe::winlist_free(dpy, d);
-    return glanthe::ungrab_draw_request(dpy, d);
+    glanthe::dgai_winlist_free(dpy, d);
+    return glanthe::dgai_ungrab_draw_request(dpy, d);
 }
 }

@@ -12,50 +12,50 @@
 namespace glanthe {
 namespace {
 
-MultibufferSet* set_of(DgaMbufset s) {
+MultibufferSet* dgai_set_of(DgaMbufset s) {
     return reinterpret_cast<MultibufferSet*>(s);
 }
-DgaMbufset handle_of(MultibufferSet* s) {
+DgaMbufset dgai_handle_of(MultibufferSet* s) {
     return reinterpret_cast<DgaMbufset>(s);
 }
 
-bool in_set(const WinRecord* r, int i) {
-    return member_in_set(r, i);
+bool dgai_in_set(const WinRecord* r, int i) {
+    return dgai_member_in_set(r, i);
 }
 bool viewable(const WinRecord* r, int i) {
-    return member_viewable(r, i);
+    return dgai_member_viewable(r, i);
 }
-bool non_viewable(const WinRecord* r, int i) {
-    return member_non_viewable(r, i);
+bool dgai_non_viewable(const WinRecord* r, int i) {
+    return dgai_member_non_viewable(r, i);
 }
 // The window, or a buffer that is the window: drawn on screen.
-bool on_screen(const WinRecord* r, int i) {
+bool dgai_on_screen(const WinRecord* r, int i) {
     return i == kWindowMember || viewable(r, i);
 }
 
-void set_zombie(WinRecord* r) {
+void dgai_set_zombie(WinRecord* r) {
     r->drawable.flags |= chg::kZombie;
 }
 
 // The member's last change count as the client's drawing code reads it; null for no member.
-uint32_t* member_last(WinRecord* r, int index) {
+uint32_t* dgai_member_last(WinRecord* r, int index) {
     if (index == kWindowMember) return &r->head.last_change;
     if (index >= 0 && index < kMaxBuffers) return &r->buffer_last[index + 1];
     return nullptr;
 }
 
 // Replaces the record's set when the page's set generation moved.
-void sync_mbufset(WinRecord* r) {
+void dgai_sync_mbufset(WinRecord* r) {
     DrawableState& d = r->drawable;
     uint32_t generation = load32(d.generation, 0);
     if (generation == d.generation_last) return;
     bool had = r->mbset != nullptr;
-    if (r->mbset) dgai_mbufset_decref(handle_of(r->mbset));
+    if (r->mbset) dgai_mbufset_decref(dgai_handle_of(r->mbset));
     r->mbset = nullptr;
     d.generation_last = generation;
     if (load8(r->page, wx::kMbPresent)) {
-        r->mbset = set_of(dgai_mbufset_create(&r->head));
-        if (!r->mbset) set_zombie(r);
+        r->mbset = dgai_set_of(dgai_mbufset_create(&r->head));
+        if (!r->mbset) dgai_set_zombie(r);
     }
     bool has = r->mbset != nullptr;
     d.had_set = had ? 1 : 0;
@@ -63,14 +63,14 @@ void sync_mbufset(WinRecord* r) {
 }
 
 // Window update: unless the page fixes the lock subject, the member becomes the displayed buffer.
-void win_sync_lock_subject(WinRecord* r) {
+void dgai_win_sync_lock_subject(WinRecord* r) {
     DrawableState& d = r->drawable;
     if (load8(r->page, wx::kMbSubjectFixed)) return;
     int member = kWindowMember;  // without a set there is only the window
     if (r->mbset) {
         member = static_cast<int16_t>(load16(r->page, wx::kDisplayBuffer));
-        if (!in_set(r, member)) {
-            set_zombie(r);
+        if (!dgai_in_set(r, member)) {
+            dgai_set_zombie(r);
             return;
         }
     }
@@ -80,7 +80,7 @@ void win_sync_lock_subject(WinRecord* r) {
 }
 
 // Buffer update: a fixed lock subject shown on screen is drawn through the window.
-void mbuf_sync_lock_subject(WinRecord* r) {
+void dgai_mbuf_sync_lock_subject(WinRecord* r) {
     DrawableState& d = r->drawable;
     if (load8(r->page, wx::kMbSubjectFixed) != 1) return;
     if (static_cast<int16_t>(load16(r->page, wx::kDisplayBuffer)) != d.requested) return;
@@ -89,7 +89,7 @@ void mbuf_sync_lock_subject(WinRecord* r) {
         d.flags |= chg::kClip | chg::kCursor | chg::kRetained | chg::kSubject;
 }
 
-void sync_rend_buf(WinRecord* r) {
+void dgai_sync_rend_buf(WinRecord* r) {
     DrawableState& d = r->drawable;
     if (!d.rendbuf_notify || load8(r->page, wx::kMbAccessMode) != 1) return;
     if (static_cast<int16_t>(load16(r->page, wx::kWriteBuffer)) == d.current) return;
@@ -103,7 +103,8 @@ struct Seen {
 };
 Seen seen(const WinRecord* r, int member) {
     Seen s{*r->clip_counter, *r->cursor_counter, load32(r->rtn.change_counter, 0), 0, 0};
-    if (non_viewable(r, member)) s.cache = load32(r->mbset->headers[member], pxmp::kCacheCounter);
+    if (dgai_non_viewable(r, member))
+        s.cache = load32(r->mbset->headers[member], pxmp::kCacheCounter);
     if (r->drawable.ovl_state_word) s.overlay = load32(r->drawable.ovl_state_word, 0);
     return s;
 }
@@ -112,15 +113,15 @@ bool moved(const Seen& a, const Seen& b) {
            a.cache != b.cache || a.overlay != b.overlay;
 }
 
-void win_sync_changes(WinRecord* r) {
+void dgai_win_sync_changes(WinRecord* r) {
     DrawableState& d = r->drawable;
     uint32_t clip = *r->clip_counter;
     if (clip != d.clip_seq) {
         d.flags |= chg::kClip;
         d.clip_seq = clip;
-        win_clip_update(r);
+        dgai_win_clip_update(r);
     } else if (!d.window_site_reported) {
-        win_clip_update(r);  // the first visit takes the page's clip as it is
+        dgai_win_clip_update(r);  // the first visit takes the page's clip as it is
     }
     uint32_t cursor = *r->cursor_counter;
     if (cursor != d.curs_seq) {
@@ -130,7 +131,7 @@ void win_sync_changes(WinRecord* r) {
     if (load32(r->rtn.change_counter, 0) != d.rtn_seq ||
         ((r->rtn.flags & rtn::kGrabbed) && !(r->rtn.flags & rtn::kMapped))) {
         d.flags |= chg::kRetained;
-        win_rtn_update(r);
+        dgai_win_rtn_update(r);
         d.rtn_seq = load32(r->rtn.change_counter, 0);
     }
     if (r->multibuffered && d.ovl_state_word) {
@@ -143,13 +144,13 @@ void win_sync_changes(WinRecord* r) {
 }
 
 // A viewable buffer is the window: its clip and cursor counts are kept per buffer.
-void vmbuf_sync_changes(WinRecord* r, int i) {
+void dgai_vmbuf_sync_changes(WinRecord* r, int i) {
     MultibufferSet* s = r->mbset;
     uint32_t clip = *r->clip_counter;
     if (clip != s->clip_seq[i]) {
         r->drawable.flags |= chg::kClip;
         s->clip_seq[i] = clip;
-        win_clip_update(r);
+        dgai_win_clip_update(r);
     }
     uint32_t cursor = *r->cursor_counter;
     if (cursor != s->curs_seq[i]) {
@@ -159,11 +160,11 @@ void vmbuf_sync_changes(WinRecord* r, int i) {
 }
 
 // A non-viewable buffer is a shared pixmap: gone, or its cache moved.
-void nmbuf_sync_changes(WinRecord* r, int i) {
+void dgai_nmbuf_sync_changes(WinRecord* r, int i) {
     MultibufferSet* s = r->mbset;
     const uint8_t* h = s->headers[i];
     if (load8(h, pxmp::kZombie)) {
-        set_zombie(r);
+        dgai_set_zombie(r);
         return;
     }
     uint32_t cache = load32(h, pxmp::kCacheCounter);
@@ -174,22 +175,22 @@ void nmbuf_sync_changes(WinRecord* r, int i) {
 }
 
 // The current member's changes; false when the member is one the record cannot draw into.
-bool sync_member(WinRecord* r) {
+bool dgai_sync_member(WinRecord* r) {
     int member = r->drawable.current;
     if (member == kWindowMember) {
-        win_sync_changes(r);
+        dgai_win_sync_changes(r);
     } else if (viewable(r, member)) {
-        vmbuf_sync_changes(r, member);
-    } else if (non_viewable(r, member)) {
-        nmbuf_sync_changes(r, member);
+        dgai_vmbuf_sync_changes(r, member);
+    } else if (dgai_non_viewable(r, member)) {
+        dgai_nmbuf_sync_changes(r, member);
     } else {
-        set_zombie(r);
+        dgai_set_zombie(r);
         return false;
     }
     return true;
 }
 
-void devinfo_update(WinRecord* r) {
+void dgai_devinfo_update(WinRecord* r) {
     DrawableState& d = r->drawable;
     if (d.flags & chg::kZombie) return;
     if (d.current == kWindowMember) {
@@ -198,7 +199,7 @@ void devinfo_update(WinRecord* r) {
             d.flags |= chg::kDevInfo;
             d.devinfo_last = now;
         }
-    } else if (non_viewable(r, d.current)) {
+    } else if (dgai_non_viewable(r, d.current)) {
         uint32_t now = load32(r->mbset->headers[d.current], pxmp::kDevInfoCounter);
         if (now != r->mbset->devinfo_seq[d.current]) {
             d.flags |= chg::kDevInfo;
@@ -208,7 +209,7 @@ void devinfo_update(WinRecord* r) {
 }
 
 // Changes that follow from the others; the first that applies gives the site-change reason.
-void figure_derived_changes(WinRecord* r) {
+void dgai_figure_derived_changes(WinRecord* r) {
     DrawableState& d = r->drawable;
     auto site = [&](int reason) {
         d.flags |= chg::kSite;
@@ -220,7 +221,7 @@ void figure_derived_changes(WinRecord* r) {
     } else if (d.current == kWindowMember && !d.window_site_reported) {
         d.window_site_reported = 1;
         site(kFirstVisit);
-    } else if (in_set(r, d.current) && !r->mbset->visited[d.current]) {
+    } else if (dgai_in_set(r, d.current) && !r->mbset->visited[d.current]) {
         r->mbset->visited[d.current] = 1;
         site(kFirstVisit);
     } else if (d.flags & chg::kCache) {
@@ -257,10 +258,10 @@ void notify(WinRecord* r) {
 // What both updates end with: device information, derived changes, notifications and the count
 // the requested member has now seen.
 void finish(WinRecord* r) {
-    devinfo_update(r);
-    figure_derived_changes(r);
+    dgai_devinfo_update(r);
+    dgai_figure_derived_changes(r);
     notify(r);
-    if (uint32_t* last = member_last(r, r->drawable.requested)) {
+    if (uint32_t* last = dgai_member_last(r, r->drawable.requested)) {
         *last = load32(r->head.change_counter, 0);
         if (r->drawable.requested == kWindowMember) r->buffer_last[0] = *last;
     }
@@ -271,20 +272,20 @@ void start(WinRecord* r) {
     r->drawable.set_kind = 0;
 }
 
-int window_update(WinRecord* r) {
+int dgai_window_update(WinRecord* r) {
     DrawableState& d = r->drawable;
     start(r);
     for (int pass = 0; pass < kMaxPasses; pass++) {
         if (load32(r->page, wx::kZombie)) {
-            set_zombie(r);
+            dgai_set_zombie(r);
             break;
         }
         uint32_t mb = load32(d.mb_counter, 0);
         if (mb != d.mb_last) {
-            sync_mbufset(r);
+            dgai_sync_mbufset(r);
             if (!(d.flags & chg::kZombie)) {
-                win_sync_lock_subject(r);
-                if (!(d.flags & chg::kZombie)) sync_rend_buf(r);
+                dgai_win_sync_lock_subject(r);
+                if (!(d.flags & chg::kZombie)) dgai_sync_rend_buf(r);
             }
             d.flags |= chg::kClip | chg::kCursor | chg::kRetained | chg::kSet;
             d.mb_last = mb;
@@ -292,11 +293,11 @@ int window_update(WinRecord* r) {
         }
         // The window update draws into the window or a buffer that is the window.
         if (d.current != kWindowMember && !viewable(r, d.current)) {
-            set_zombie(r);
+            dgai_set_zombie(r);
             break;
         }
         Seen before = seen(r, d.current);
-        sync_member(r);
+        dgai_sync_member(r);
         if (!moved(before, seen(r, d.current)) && mb == load32(d.mb_counter, 0)) break;
     }
     finish(r);
@@ -304,50 +305,50 @@ int window_update(WinRecord* r) {
     return static_cast<int>(d.flags);
 }
 
-int buffer_update(WinRecord* r) {
+int dgai_buffer_update(WinRecord* r) {
     DrawableState& d = r->drawable;
     start(r);
     if (d.requested < kWindowMember || d.requested >= kMaxBuffers) {
-        set_zombie(r);  // not a member of any set: nothing of the set is touched
-        figure_derived_changes(r);
+        dgai_set_zombie(r);  // not a member of any set: nothing of the set is touched
+        dgai_figure_derived_changes(r);
         notify(r);
         return static_cast<int>(d.flags);
     }
     uint32_t mb = load32(d.mb_counter, 0);
     if (mb != d.mb_last) {
-        sync_mbufset(r);
+        dgai_sync_mbufset(r);
         d.mb_last = mb;
     }
     for (int pass = 0; pass < kMaxPasses && !(d.flags & chg::kZombie); pass++) {
         if (load32(r->page, wx::kZombie)) {
-            set_zombie(r);
+            dgai_set_zombie(r);
             break;
         }
-        if (d.current != kWindowMember && !in_set(r, d.current)) {
-            set_zombie(r);
+        if (d.current != kWindowMember && !dgai_in_set(r, d.current)) {
+            dgai_set_zombie(r);
             break;
         }
         mb = load32(d.mb_counter, 0);
         uint32_t seen_mb = d.current == kWindowMember ? d.mb_last : r->mbset->mb_seq[d.current];
         if (seen_mb != mb) {
-            sync_mbufset(r);
+            dgai_sync_mbufset(r);
             if (r->mbset && (d.requested == kWindowMember || d.requested < r->mbset->count)) {
-                mbuf_sync_lock_subject(r);
-                sync_rend_buf(r);
-                d.flags |= chg::kSet | (non_viewable(r, d.current) ? 0x0Fu : 0x07u);
+                dgai_mbuf_sync_lock_subject(r);
+                dgai_sync_rend_buf(r);
+                d.flags |= chg::kSet | (dgai_non_viewable(r, d.current) ? 0x0Fu : 0x07u);
             } else {
-                set_zombie(r);
+                dgai_set_zombie(r);
                 break;
             }
-            if (in_set(r, d.requested)) r->mbset->mb_seq[d.requested] = mb;
+            if (dgai_in_set(r, d.requested)) r->mbset->mb_seq[d.requested] = mb;
             if (d.current == kWindowMember) d.mb_last = mb;
         }
         Seen before = seen(r, d.current);
-        if (!sync_member(r)) break;
+        if (!dgai_sync_member(r)) break;
         if (!moved(before, seen(r, d.current)) && mb == load32(d.mb_counter, 0)) break;
     }
     // Moving between the screen and a buffer off screen changes what the clip means.
-    if (!(d.flags & chg::kZombie) && on_screen(r, d.current) != on_screen(r, d.previous))
+    if (!(d.flags & chg::kZombie) && dgai_on_screen(r, d.current) != dgai_on_screen(r, d.previous))
         d.flags |= chg::kClip;
     finish(r);
     return static_cast<int>(d.flags);
@@ -355,7 +356,7 @@ int buffer_update(WinRecord* r) {
 
 }  // namespace
 
-void init_drawable_state(WinRecord* r) {
+void dgai_init_drawable_state(WinRecord* r) {
     DrawableState& d = r->drawable;
     d = DrawableState{};
     d.active = true;
@@ -373,8 +374,8 @@ void init_drawable_state(WinRecord* r) {
     r->head.unlock = dgai_unlock;
 }
 
-int mbsmemb_update(DgaRecordHead* head, short index) {
-    WinRecord* r = win_record(head);
+int dgai_mbsmemb_update_member(DgaRecordHead* head, short index) {
+    WinRecord* r = dgai_win_record(head);
     bool threaded = __atomic_load_n(&dgaMTOn, __ATOMIC_ACQUIRE) && head->mutex;
     bool valid = index >= kWindowMember && index < kMaxBuffers;
     uint32_t* seen_under_mutex = valid ? &r->mt_last[index + 1] : nullptr;
@@ -393,12 +394,12 @@ int mbsmemb_update(DgaRecordHead* head, short index) {
         d.requested = index;
         d.previous = d.current;
         d.current = index;
-        flags = index == kWindowMember ? window_update(r) : buffer_update(r);
+        flags = index == kWindowMember ? dgai_window_update(r) : dgai_buffer_update(r);
     }
     if (threaded) {
         // Every later lock runs the update again; the count seen under the mutex decides which
         // thread does the work.
-        if (uint32_t* last = valid ? member_last(r, index) : nullptr) {
+        if (uint32_t* last = valid ? dgai_member_last(r, index) : nullptr) {
             *seen_under_mutex = *last;
             *last = load32(head->change_counter, 0) - 1;
         }
@@ -416,35 +417,35 @@ extern "C" {
 
 int dgai_mbsmemb_update(DgaRecordHead* record, short index) {
     if (!record || record->kind != glanthe::kWindowRecord ||
-        !glanthe::win_record(record)->drawable.active)
+        !glanthe::dgai_win_record(record)->drawable.active)
         return 0;
-    return glanthe::mbsmemb_update(record, index);
+    return glanthe::dgai_mbsmemb_update_member(record, index);
 }
 
 int dgai_win_update(DgaRecordHead* record, short /*index*/) {
     if (!record || record->kind != glanthe::kWindowRecord ||
-        !glanthe::win_record(record)->drawable.active)
+        !glanthe::dgai_win_record(record)->drawable.active)
         return 0;
     glanthe::GlobalLock hold;
-    return glanthe::window_update(glanthe::win_record(record));
+    return glanthe::dgai_window_update(glanthe::dgai_win_record(record));
 }
 
 int dgai_mbuf_update(DgaRecordHead* record, short /*index*/) {
     if (!record || record->kind != glanthe::kWindowRecord ||
-        !glanthe::win_record(record)->drawable.active)
+        !glanthe::dgai_win_record(record)->drawable.active)
         return 0;
     glanthe::GlobalLock hold;
-    return glanthe::buffer_update(glanthe::win_record(record));
+    return glanthe::dgai_buffer_update(glanthe::dgai_win_record(record));
 }
 
 void dgai_unlock(DgaRecordHead* record) {
-    if (record) glanthe::win_unlock(record);
+    if (record) glanthe::dgai_win_unlock(record);
 }
 
 DgaMbufset dgai_mbufset_create(DgaRecordHead* record) {
     using namespace glanthe;
     if (!record || record->kind != glanthe::kWindowRecord) return nullptr;
-    WinRecord* r = win_record(record);
+    WinRecord* r = dgai_win_record(record);
     GlobalLock hold;
     int16_t count = static_cast<int16_t>(load16(r->page, wx::kBufferCount));
     if (count < 0 || count > kMaxBuffers) return nullptr;
@@ -458,41 +459,41 @@ DgaMbufset dgai_mbufset_create(DgaRecordHead* record) {
     for (int i = 0; i < count; i++) {
         if (mask & (1u << i)) continue;
         Pixmap id = load32(r->page, wx::kMbPixmaps + 4 * static_cast<size_t>(i));
-        if (!s->display || !pixlist_add(token, s->display, id)) {
-            dgai_mbufset_destroy(handle_of(s));
+        if (!s->display || !dgai_pixlist_add(token, s->display, id)) {
+            dgai_mbufset_destroy(dgai_handle_of(s));
             return nullptr;
         }
         s->ids[i] = id;
         s->listed |= 1u << i;
         DgaPixmap p = dga_pix_grab(token, id);
         if (!p) {
-            dgai_mbufset_destroy(handle_of(s));
+            dgai_mbufset_destroy(dgai_handle_of(s));
             return nullptr;
         }
         s->pixmaps[i] = p;
-        s->headers[i] = pix_record(p)->header;
+        s->headers[i] = dgai_pix_record(p)->header;
     }
-    return handle_of(s);
+    return dgai_handle_of(s);
 }
 
 void dgai_mbufset_incref(DgaMbufset set) {
     glanthe::GlobalLock hold;
-    if (set) glanthe::set_of(set)->refs++;
+    if (set) glanthe::dgai_set_of(set)->refs++;
 }
 
 void dgai_mbufset_decref(DgaMbufset set) {
     glanthe::GlobalLock hold;
-    if (set && --glanthe::set_of(set)->refs <= 0) dgai_mbufset_destroy(set);
+    if (set && --glanthe::dgai_set_of(set)->refs <= 0) dgai_mbufset_destroy(set);
 }
 
 void dgai_mbufset_destroy(DgaMbufset set) {
     using namespace glanthe;
     if (!set) return;
     GlobalLock hold;
-    MultibufferSet* s = set_of(set);
+    MultibufferSet* s = dgai_set_of(set);
     for (int i = 0; i < kMaxBuffers; i++) {
         if (s->pixmaps[i]) dga_pix_ungrab(s->pixmaps[i]);
-        if (s->listed & (1u << i)) pixlist_free(s->display, s->ids[i]);
+        if (s->listed & (1u << i)) dgai_pixlist_free(s->display, s->ids[i]);
     }
     delete s;
 }
@@ -500,15 +501,15 @@ void dgai_mbufset_destroy(DgaMbufset set) {
 int dgai_win_initMbufset(DgaRecordHead* record) {
     using namespace glanthe;
     if (!record || record->kind != glanthe::kWindowRecord) return 0;
-    WinRecord* r = win_record(record);
+    WinRecord* r = dgai_win_record(record);
     if (!load8(r->page, wx::kMbPresent)) return 1;
     MultibufferSet* s;
     {
         PageLock locked(record->lock_depth, record->lock_page, record->unlock_page);
-        s = set_of(dgai_mbufset_create(record));
+        s = dgai_set_of(dgai_mbufset_create(record));
     }
     if (!s) return 0;
-    if (r->mbset) dgai_mbufset_decref(handle_of(r->mbset));
+    if (r->mbset) dgai_mbufset_decref(dgai_handle_of(r->mbset));
     r->mbset = s;
     r->drawable.generation_last = load32(r->page, wx::kMbGeneration);
     return 1;

@@ -27,39 +27,39 @@ struct DisplayRecord {
 
 // The record of dpy, made (and the extension's version found) when make is set; null otherwise.
 // Takes dgaGlobalMutex itself; never call it with the display locked.
-DisplayRecord* display_record(Display* dpy, bool make);
+DisplayRecord* dgai_display_record(Display* dpy, bool make);
 // Number of display records and the table's size, for tests.
-size_t display_record_count();
-size_t display_table_size();
+size_t dgai_display_record_count();
+size_t dgai_display_table_size();
 
 // Vendor string of the older server whose extension is accepted; empty accepts none.
-void set_old_server_vendor(const char* vendor);
+void dgai_set_old_server_vendor(const char* vendor);
 
 // Whether the display may use the extension (name rules, then address lookups).
-bool is_local_display(Display* dpy);
+bool dgai_is_local_display(Display* dpy);
 // The same test on a name and connection, for tests (fd -1: no connection).
-bool is_local_display_name(const char* name, int fd);
+bool dgai_is_local_display_name(const char* name, int fd);
 // The address part of the test: a loopback peer, or one whose name resolves to an address of
 // this host's name.
-bool is_local_peer(const sockaddr_storage& peer, socklen_t len);
+bool dgai_is_local_peer(const sockaddr_storage& peer, socklen_t len);
 
 // Requests 21 and 22 (the generic drawable grab's own requests).
-int grab_draw_request(Display* dpy, Drawable d, int* type);
-int ungrab_draw_request(Display* dpy, Drawable d);
+int dgai_grab_draw_request(Display* dpy, Drawable d, int* type);
+int dgai_ungrab_draw_request(Display* dpy, Drawable d);
 
 // ---- X identifier lists ----
 // Window list: 1 when the node was found or removed (free) or added (add), else 0.
-int winlist_add(int token, Display* dpy, Window win);
-int winlist_free(Display* dpy, Window win);
-int pixlist_add(int token, Display* dpy, Pixmap pix);
-int pixlist_free(Display* dpy, Pixmap pix);
+int dgai_winlist_add(int token, Display* dpy, Window win);
+int dgai_winlist_free(Display* dpy, Window win);
+int dgai_pixlist_add(int token, Display* dpy, Pixmap pix);
+int dgai_pixlist_free(Display* dpy, Pixmap pix);
 // Reference count of the node of (dpy, win), or 0; for tests.
-int winlist_count(Display* dpy, Window win);
-int pixlist_count(Display* dpy, Pixmap pix);
-size_t winlist_length();
-size_t pixlist_length();
+int dgai_winlist_count(Display* dpy, Window win);
+int dgai_pixlist_count(Display* dpy, Pixmap pix);
+size_t dgai_winlist_length();
+size_t dgai_pixlist_length();
 // Removes every node of the display (the close hook).
-void lists_forget_display(Display* dpy);
+void dgai_lists_forget_display(Display* dpy);
 
 // ---- Page access: fixed-width fields at byte offsets, never a struct laid over the file ----
 inline uint32_t load32(const volatile void* base, size_t off) {
@@ -95,53 +95,54 @@ inline volatile uint32_t* field32(void* base, size_t off) {
 
 // A text of the server's at off within a slot of len bytes; "" when the slot holds no NUL.
 // Copies into out (len + 1 bytes).
-void read_slot_text(const void* base, size_t off, size_t len, char* out);
+void dgai_read_slot_text(const void* base, size_t off, size_t len, char* out);
 
 // Opens a file the server published: read-write, no symbolic link, close-on-exec, a regular file
 // owned by root or the effective user, of at least min_size bytes. The descriptor, or -1.
-int open_shared_file(const char* path, uint64_t min_size);
+int dgai_open_shared_file(const char* path, uint64_t min_size);
 // Opens a device as named, read-write and close-on-exec. A regular file standing in for the device
 // must reach past min_size bytes. The descriptor, or -1.
-int open_device(const char* path, uint64_t min_size);
+int dgai_open_device(const char* path, uint64_t min_size);
 // Whether the open device's backing file (if a regular file) covers min_size bytes.
-bool device_covers(int fd, uint64_t min_size);
+bool dgai_device_covers(int fd, uint64_t min_size);
 
 // The display number of a display name: after the ':' of a name that starts with one, else after
 // the first ':' (so "host:3.0" gives 3).
-bool display_number(const char* name, unsigned* number);
+bool dgai_display_number(const char* name, unsigned* number);
 // Longest directory the server may name for its per-display files.
 constexpr size_t kMaxServerDirectory = 237;
 // Room for such a file name, with its NUL.
 constexpr size_t kServerFileNameSize = 256;
 // "<dir>/<stem><display number in hex>.<id in 8 hex digits>", with "/tmp" for an empty dir; false
 // when the display name has no number, dir is too long or the name does not fit in len bytes.
-bool display_file_name(const char* display_name, const char* dir, const char* stem, uint32_t id,
-                       char* out, size_t len);
+bool dgai_display_file_name(const char* display_name, const char* dir, const char* stem,
+                            uint32_t id, char* out, size_t len);
 
 // The system's page size.
-uint64_t system_page_size();
+uint64_t dgai_system_page_size();
 
 // Maps the two 8 KB lock pages of a device at offset; false (nothing mapped) on failure.
-bool map_lock_pages(int fd, uint64_t offset, volatile int** lock, volatile int** unlock);
-void unmap_lock_pages(volatile int* lock, volatile int* unlock);
+bool dgai_map_lock_pages(int fd, uint64_t offset, volatile int** lock, volatile int** unlock);
+void dgai_unmap_lock_pages(volatile int* lock, volatile int* unlock);
 
 // Takes and releases a lock through the two pages, nesting by depth (pages may be null).
-inline void take_lock(int& depth, volatile int* lock) {
+inline void dgai_take_lock(int& depth, volatile int* lock) {
     if (depth++ == 0 && lock) *lock = 1;
 }
-inline void drop_lock(int& depth, volatile int* unlock) {
+inline void dgai_drop_lock(int& depth, volatile int* unlock) {
     VQ_ASSERT(depth > 0);
     if (--depth == 0 && unlock) *unlock = 0;
 }
 
-// Holds a lock through its two pages for a scope (take_lock, then drop_lock when it goes).
+// Holds a lock through its two pages for a scope (dgai_take_lock, then dgai_drop_lock when it
+// goes).
 class PageLock {
   public:
     PageLock(int& depth, volatile int* lock, volatile int* unlock)
         : depth_(depth), unlock_(unlock) {
-        take_lock(depth_, lock);
+        dgai_take_lock(depth_, lock);
     }
-    ~PageLock() { drop_lock(depth_, unlock_); }
+    ~PageLock() { dgai_drop_lock(depth_, unlock_); }
     PageLock(const PageLock&) = delete;
     PageLock& operator=(const PageLock&) = delete;
 
@@ -151,10 +152,10 @@ class PageLock {
 };
 
 // Number of grabbed window tokens (dga_wlist nodes), for tests.
-size_t window_count();
+size_t dgai_window_count();
 
 // Whether the window-lock device was opened, for tests.
-bool winlock_device_open();
+bool dgai_winlock_device_open();
 
 // What a record is (DgaRecordHead's kind, published as 0 and 1).
 enum RecordKind : int { kWindowRecord = 0, kPixmapRecord = 1 };

@@ -20,7 +20,7 @@ struct Address {
     unsigned char bytes[16];
 };
 
-bool name_rule(const char* name) {
+bool dgai_name_rule(const char* name) {
     if (name[0] == ':') return true;
     const char* colon = std::strrchr(name, ':');
     size_t n = colon ? static_cast<size_t>(colon - name) : std::strlen(name);
@@ -74,7 +74,7 @@ bool same(const Address& a, const Address& b) {
 
 // The peer's host name (reverse lookup) and this host's name, each resolved forward; local when
 // the two address lists meet. Any failed lookup answers no.
-bool is_local_peer(const sockaddr_storage& peer, socklen_t len) {
+bool dgai_is_local_peer(const sockaddr_storage& peer, socklen_t len) {
     if (peer.ss_family != AF_INET && peer.ss_family != AF_INET6) return false;
     if (loopback(peer)) return true;
     char local[256];
@@ -96,18 +96,18 @@ bool is_local_peer(const sockaddr_storage& peer, socklen_t len) {
     return false;
 }
 
-bool is_local_display_name(const char* name, int fd) {
+bool dgai_is_local_display_name(const char* name, int fd) {
     if (!name) return false;
-    if (name_rule(name)) return true;
+    if (dgai_name_rule(name)) return true;
     if (fd < 0) return false;
     sockaddr_storage peer{};
     socklen_t len = sizeof peer;
     if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &len) != 0) return false;
-    return is_local_peer(peer, len);
+    return dgai_is_local_peer(peer, len);
 }
 
-bool is_local_display(Display* dpy) {
-    return is_local_display_name(DisplayString(dpy), ConnectionNumber(dpy));
+bool dgai_is_local_display(Display* dpy) {
+    return dgai_is_local_display_name(DisplayString(dpy), ConnectionNumber(dpy));
 }
 
 }  // namespace glanthe

@@ -48,7 +48,13 @@ constexpr uint32_t kDevInfo = 0x100, kOverlay = 0x200;
 }  // namespace chg
 
 // Reasons of a site change.
-enum SiteReason { kFirstVisit = 1, kGone = 2, kSubjectChanged = 3, kCacheChanged = 4, kSetChanged = 5 };
+enum SiteReason {
+    kFirstVisit = 1,
+    kGone = 2,
+    kSubjectChanged = 3,
+    kCacheChanged = 4,
+    kSetChanged = 5
+};
 
 struct PixRecord {
     DgaRecordHead head;  // must stay first: kind 1, the header's change counter, the shared lock
@@ -85,15 +91,15 @@ struct PixRecord {
 };
 static_assert(offsetof(PixRecord, head) == 0, "clients read the record through its head");
 
-inline PixRecord* pix_record(DgaPixmap p) {
+inline PixRecord* dgai_pix_record(DgaPixmap p) {
     return reinterpret_cast<PixRecord*>(p);
 }
 
 // The pixmap update, through the head's one update type.
-int pix_update(DgaRecordHead* head, short index);
+int dgai_pix_update(DgaRecordHead* head, short index);
 // Shared-pixmap files mapped (entries in use) and pixmap records grabbed, for tests.
-int shpx_client_count();
-size_t pixmap_count();
+int dgai_shpx_client_count();
+size_t dgai_pixmap_count();
 
 }  // namespace glanthe
 

@@ -39,7 +39,7 @@ char g_directory[DGA_RETAINED_PATH_SIZE];
 
 // A reference to the token's file, mapping it on first use; null when it cannot be mapped or all
 // entries are in use.
-ShpxEntry* directory_ref(int token, Display* dpy) {
+ShpxEntry* dgai_directory_ref(int token, Display* dpy) {
     for (ShpxEntry& e : shpx_client_directory) {
         if (e.refs > 0 && e.token == token) {
             e.refs++;
@@ -56,10 +56,10 @@ ShpxEntry* directory_ref(int token, Display* dpy) {
     }
     if (!free_entry) return nullptr;
     char path[kServerFileNameSize];
-    if (!display_file_name(DisplayString(dpy), g_directory, "shpxm", static_cast<uint32_t>(token),
-                           path, sizeof path))
+    if (!dgai_display_file_name(DisplayString(dpy), g_directory, "shpxm",
+                                static_cast<uint32_t>(token), path, sizeof path))
         return nullptr;
-    int fd = open_shared_file(path, shpx::kMapLength);
+    int fd = dgai_open_shared_file(path, shpx::kMapLength);
     if (fd < 0) return nullptr;
     void* m = mmap(nullptr, shpx::kMapLength, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     if (m == MAP_FAILED) {
@@ -72,7 +72,7 @@ ShpxEntry* directory_ref(int token, Display* dpy) {
     return free_entry;
 }
 
-void directory_unref(ShpxEntry* e) {
+void dgai_directory_unref(ShpxEntry* e) {
     if (--e->refs > 0) return;
     munmap(e->mapping, shpx::kMapLength);
     close(e->fd);
@@ -80,7 +80,7 @@ void directory_unref(ShpxEntry* e) {
     Dga_shpx_client_count--;
 }
 
-ShpxEntry* entry_of(int token) {
+ShpxEntry* dgai_entry_of(int token) {
     for (ShpxEntry& e : shpx_client_directory)
         if (e.refs > 0 && e.token == token) return &e;
     return nullptr;
@@ -88,7 +88,7 @@ ShpxEntry* entry_of(int token) {
 
 // The header of the pixmap in the file, when its entry, header, pixels and device information lie
 // inside the mapping and the header is usable; null otherwise. Sets the entry number.
-uint8_t* find_pixmap(uint8_t* file, Pixmap pix, int* entry) {
+uint8_t* dgai_find_pixmap(uint8_t* file, Pixmap pix, int* entry) {
     for (int k = shpx::kFirstEntry; k <= shpx::kLastEntry; k++) {
         size_t at = shpx::kEntryLength * static_cast<size_t>(k);
         if (load32(file, at) != static_cast<uint32_t>(pix)) continue;
@@ -110,14 +110,14 @@ uint8_t* find_pixmap(uint8_t* file, Pixmap pix, int* entry) {
     return nullptr;
 }
 
-void fill_record(PixRecord* p, ShpxEntry* e, uint8_t* h, int entry, int token, Display* dpy,
-                 Pixmap pix) {
+void dgai_fill_record(PixRecord* p, ShpxEntry* e, uint8_t* h, int entry, int token, Display* dpy,
+                      Pixmap pix) {
     p->head.kind = glanthe::kPixmapRecord;
     p->head.change_counter = field32(h, pxmp::kChangeCounter);
     p->head.last_change = load32(h, pxmp::kChangeCounter);
     p->head.mutex = &dgaGlobalPixmapMutex;
-    p->head.unlock = win_unlock;
-    p->head.update = pix_update;
+    p->head.unlock = dgai_win_unlock;
+    p->head.update = dgai_pix_update;
     p->header = h;
     p->word16_field = field32(e->mapping, shpx::kWord16);
     p->word16 = load32(e->mapping, shpx::kWord16);
@@ -139,13 +139,13 @@ void fill_record(PixRecord* p, ShpxEntry* e, uint8_t* h, int entry, int token, D
     p->display = dpy;
     p->pixmap = pix;
     p->mt_seen = p->head.last_change;
-    read_slot_text(h, pxmp::kDeviceName, pxmp::kDeviceNameLength, p->device_name);
+    dgai_read_slot_text(h, pxmp::kDeviceName, pxmp::kDeviceNameLength, p->device_name);
 }
 
 }  // namespace
 
-int pix_update(DgaRecordHead* head, short /*index*/) {
-    PixRecord* p = pix_record(head);
+int dgai_pix_update(DgaRecordHead* head, short /*index*/) {
+    PixRecord* p = dgai_pix_record(head);
     bool threaded = __atomic_load_n(&dgaMTOn, __ATOMIC_ACQUIRE) && head->mutex;
     // Under threads the update runs holding the token's mutex and then the pixmap's lock, given up
     // in the opposite order on the way out.
@@ -185,12 +185,12 @@ int pix_update(DgaRecordHead* head, short /*index*/) {
     return static_cast<int>(p->flags);
 }
 
-int shpx_client_count() {
+int dgai_shpx_client_count() {
     GlobalLock hold;
     return Dga_shpx_client_count;
 }
 
-size_t pixmap_count() {
+size_t dgai_pixmap_count() {
     GlobalLock hold;
     size_t n = 0;
     for (PlistNode* node = dga_plist; node; node = node->next) n++;
@@ -211,15 +211,15 @@ DgaPixmap dga_pix_grab(int token, Pixmap pix) {
         if (!XDgaGetRetainedPath(dpy, pix, dir)) return nullptr;
         std::memcpy(g_directory, dir, sizeof dir);
     }
-    ShpxEntry* e = directory_ref(token, dpy);
+    ShpxEntry* e = dgai_directory_ref(token, dpy);
     if (!e) return nullptr;
     auto* p = new (std::nothrow) PixRecord{};
     auto* node = new (std::nothrow) PlistNode{};
     int entry = 0;
-    uint8_t* h = p && node ? find_pixmap(e->mapping, pix, &entry) : nullptr;
+    uint8_t* h = p && node ? dgai_find_pixmap(e->mapping, pix, &entry) : nullptr;
     bool ok = h != nullptr;
     if (ok) {
-        fill_record(p, e, h, entry, token, dpy, pix);
+        dgai_fill_record(p, e, h, entry, token, dpy, pix);
         if (dga_plist) {
             p->head.lock_page = dga_plist->rec->head.lock_page;
             p->head.unlock_page = dga_plist->rec->head.unlock_page;
@@ -231,7 +231,7 @@ DgaPixmap dga_pix_grab(int token, Pixmap pix) {
         }
     }
     if (!ok) {
-        directory_unref(e);
+        dgai_directory_unref(e);
         delete p;
         delete node;
         return nullptr;
@@ -245,14 +245,14 @@ void dga_pix_ungrab(DgaPixmap pix) {
     using namespace glanthe;
     if (!pix || pix->kind != glanthe::kPixmapRecord) return;
     GlobalLock hold;
-    PixRecord* p = pix_record(pix);
+    PixRecord* p = dgai_pix_record(pix);
     PlistNode** at = &dga_plist;
     while (*at && (*at)->rec != p) at = &(*at)->next;
     if (!*at) return;  // a record in no list is left alone
     PlistNode* node = *at;
     *at = node->next;
     delete node;
-    if (ShpxEntry* e = entry_of(p->token)) directory_unref(e);
+    if (ShpxEntry* e = dgai_entry_of(p->token)) dgai_directory_unref(e);
     if (!dga_plist && p->head.lock_page)
         _dga_winlockdt(const_cast<int*>(p->head.lock_page), const_cast<int*>(p->head.unlock_page));
     delete p;

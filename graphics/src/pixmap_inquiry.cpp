@@ -13,19 +13,19 @@ bool zombie(const PixRecord* p) {
     return (p->flags & chg::kZombie) != 0;
 }
 
-bool held_by_device(const PixRecord* p) {
+bool dgai_held_by_device(const PixRecord* p) {
     return load8(p->header, pxmp::kHeld) != 0;
 }
 
-int16_t width_of(const PixRecord* p) {
+int16_t dgai_width_of(const PixRecord* p) {
     return static_cast<int16_t>(load16(p->header, pxmp::kWidth));
 }
-int16_t height_of(const PixRecord* p) {
+int16_t dgai_height_of(const PixRecord* p) {
     return static_cast<int16_t>(load16(p->header, pxmp::kHeight));
 }
 
 // The header's device information, when its offset (the server's, read now) stays in the file.
-void* devinfo_of(const PixRecord* p) {
+void* dgai_devinfo_of(const PixRecord* p) {
     uint64_t at = static_cast<uint64_t>(p->header - p->file) + load32(p->header, pxmp::kDeviceInfo);
     return at < shpx::kMapLength ? p->file + at : nullptr;
 }
@@ -33,7 +33,7 @@ void* devinfo_of(const PixRecord* p) {
 }  // namespace
 }  // namespace glanthe
 
-using glanthe::pix_record;
+using glanthe::dgai_pix_record;
 using glanthe::PixRecord;
 namespace chg = glanthe::chg;
 namespace pxmp = glanthe::pxmp;
@@ -42,7 +42,7 @@ extern "C" {
 
 int dga_pix_cachechg(DgaPixmap pix) {
     if (!pix) return 0;
-    PixRecord* p = pix_record(pix);
+    PixRecord* p = dgai_pix_record(pix);
     uint32_t now = glanthe::load32(p->cache_counter, 0);
     if (now == p->last_cache) return 0;
     p->last_cache = now;
@@ -51,7 +51,7 @@ int dga_pix_cachechg(DgaPixmap pix) {
 
 int dga_pix_cached(DgaPixmap pix) {
     if (!pix) return 0;
-    PixRecord* p = pix_record(pix);
+    PixRecord* p = dgai_pix_record(pix);
     uint8_t now = *p->held;
     if (now == p->last_held) return 0;
     p->last_held = now;
@@ -59,54 +59,56 @@ int dga_pix_cached(DgaPixmap pix) {
 }
 
 char* dga_pix_devname(DgaPixmap pix) {
-    return pix ? pix_record(pix)->device_name : nullptr;
+    return pix ? dgai_pix_record(pix)->device_name : nullptr;
 }
 void* dga_pix_pixels(DgaPixmap pix) {
-    return pix ? pix_record(pix)->pixels : nullptr;
+    return pix ? dgai_pix_record(pix)->pixels : nullptr;
 }
 int dga_pix_linebytes(DgaPixmap pix) {
-    return pix ? pix_record(pix)->linebytes : 0;
+    return pix ? dgai_pix_record(pix)->linebytes : 0;
 }
 unsigned char dga_pix_depth(DgaPixmap pix) {
-    return pix ? pix_record(pix)->depth : 0;
+    return pix ? dgai_pix_record(pix)->depth : 0;
 }
 void* dga_pix_devinfo(DgaPixmap pix) {
-    return pix ? glanthe::devinfo_of(pix_record(pix)) : nullptr;
+    return pix ? glanthe::dgai_devinfo_of(dgai_pix_record(pix)) : nullptr;
 }
 
 Display* dgai_pix_display(DgaPixmap pix) {
-    return pix ? pix_record(pix)->display : nullptr;
+    return pix ? dgai_pix_record(pix)->display : nullptr;
 }
 char* dgai_pix_devname(DgaPixmap pix) {
-    return pix && !glanthe::zombie(pix_record(pix)) ? pix_record(pix)->device_name : nullptr;
+    return pix && !glanthe::zombie(dgai_pix_record(pix)) ? dgai_pix_record(pix)->device_name
+                                                         : nullptr;
 }
 int dgai_pix_devfd(DgaPixmap pix) {
-    return pix ? pix_record(pix)->device_fd : 0;
+    return pix ? dgai_pix_record(pix)->device_fd : 0;
 }
 int dgai_pix_depth(DgaPixmap pix) {
-    return pix ? pix_record(pix)->depth : 0;
+    return pix ? dgai_pix_record(pix)->depth : 0;
 }
 void dgai_pix_set_client_infop(DgaPixmap pix, void* info) {
-    if (pix) pix_record(pix)->client_info = info;
+    if (pix) dgai_pix_record(pix)->client_info = info;
 }
 void* dgai_pix_get_client_infop(DgaPixmap pix) {
-    return pix ? pix_record(pix)->client_info : nullptr;
+    return pix ? dgai_pix_record(pix)->client_info : nullptr;
 }
 void* dgai_pix_devinfo(DgaPixmap pix) {
-    return pix && !glanthe::zombie(pix_record(pix)) ? glanthe::devinfo_of(pix_record(pix))
-                                                    : nullptr;
+    return pix && !glanthe::zombie(dgai_pix_record(pix))
+               ? glanthe::dgai_devinfo_of(dgai_pix_record(pix))
+               : nullptr;
 }
 
 int dgai_pix_devinfochg(DgaPixmap pix) {
     if (!pix) return 0;
-    PixRecord* p = pix_record(pix);
+    PixRecord* p = dgai_pix_record(pix);
     if (!(p->flags & chg::kDevInfo)) return 0;
     p->flags &= ~chg::kDevInfo;
     return 1;
 }
 
 int dgai_pix_sitechg(DgaPixmap pix, int* reason) {
-    PixRecord* p = pix ? pix_record(pix) : nullptr;
+    PixRecord* p = pix ? dgai_pix_record(pix) : nullptr;
     if (!p || !(p->flags & chg::kSite)) {
         if (reason) *reason = 0;
         return 0;
@@ -119,43 +121,43 @@ int dgai_pix_sitechg(DgaPixmap pix, int* reason) {
 
 void dgai_pix_sitesetnotify(DgaPixmap pix, DgaSiteNotifyFunc function, void* data) {
     if (!pix) return;
-    pix_record(pix)->site_notify = function;
-    pix_record(pix)->site_data = data;
+    dgai_pix_record(pix)->site_notify = function;
+    dgai_pix_record(pix)->site_data = data;
 }
 
 void dgai_pix_sitegetnotify(DgaPixmap pix, DgaSiteNotifyFunc* function, void** data) {
-    if (function) *function = pix ? pix_record(pix)->site_notify : nullptr;
-    if (data) *data = pix ? pix_record(pix)->site_data : nullptr;
+    if (function) *function = pix ? dgai_pix_record(pix)->site_notify : nullptr;
+    if (data) *data = pix ? dgai_pix_record(pix)->site_data : nullptr;
 }
 
 int dgai_pix_site(DgaPixmap pix) {
-    if (!pix || glanthe::zombie(pix_record(pix))) return 0;
-    return glanthe::held_by_device(pix_record(pix)) ? 1 : 2;
+    if (!pix || glanthe::zombie(dgai_pix_record(pix))) return 0;
+    return glanthe::dgai_held_by_device(dgai_pix_record(pix)) ? 1 : 2;
 }
 
 void* dgai_pix_address(DgaPixmap pix) {
     if (!pix) return nullptr;
-    PixRecord* p = pix_record(pix);
-    return glanthe::zombie(p) || glanthe::held_by_device(p) ? nullptr : p->pixels;
+    PixRecord* p = dgai_pix_record(pix);
+    return glanthe::zombie(p) || glanthe::dgai_held_by_device(p) ? nullptr : p->pixels;
 }
 
 int dgai_pix_linebytes(DgaPixmap pix) {
     if (!pix) return 0;
-    PixRecord* p = pix_record(pix);
-    if (glanthe::zombie(p) || glanthe::held_by_device(p)) return 0;
+    PixRecord* p = dgai_pix_record(pix);
+    if (glanthe::zombie(p) || glanthe::dgai_held_by_device(p)) return 0;
     return static_cast<int32_t>(glanthe::load32(p->header, pxmp::kLineBytes));
 }
 
 int dgai_pix_bitsperpixel(DgaPixmap pix) {
     if (!pix) return 0;
-    PixRecord* p = pix_record(pix);
-    if (glanthe::zombie(p) || glanthe::held_by_device(p)) return 0;
+    PixRecord* p = dgai_pix_record(pix);
+    if (glanthe::zombie(p) || glanthe::dgai_held_by_device(p)) return 0;
     return glanthe::load8(p->header, pxmp::kBitsPerPixel);
 }
 
 int dgai_pix_clipchg(DgaPixmap pix) {
     if (!pix) return 0;
-    PixRecord* p = pix_record(pix);
+    PixRecord* p = dgai_pix_record(pix);
     bool changed = glanthe::zombie(p) || (p->clip_changed & 1u);
     p->clip_changed &= ~1u;
     return changed ? 1 : 0;
@@ -163,9 +165,9 @@ int dgai_pix_clipchg(DgaPixmap pix) {
 
 int dgai_pix_bbox(DgaPixmap pix, int* x, int* y, int* width, int* height) {
     int w = 0, h = 0;
-    if (pix && !glanthe::zombie(pix_record(pix))) {
-        w = glanthe::width_of(pix_record(pix));
-        h = glanthe::height_of(pix_record(pix));
+    if (pix && !glanthe::zombie(dgai_pix_record(pix))) {
+        w = glanthe::dgai_width_of(dgai_pix_record(pix));
+        h = glanthe::dgai_height_of(dgai_pix_record(pix));
     }
     if (x) *x = 0;
     if (y) *y = 0;
@@ -176,16 +178,22 @@ int dgai_pix_bbox(DgaPixmap pix, int* x, int* y, int* width, int* height) {
 
 int dgai_pix_empty(DgaPixmap pix) {
     if (!pix) return 1;
-    PixRecord* p = pix_record(pix);
-    return glanthe::zombie(p) || glanthe::width_of(p) <= 0 || glanthe::height_of(p) <= 0 ? 1 : 0;
+    PixRecord* p = dgai_pix_record(pix);
+    return glanthe::zombie(p) || glanthe::dgai_width_of(p) <= 0 || glanthe::dgai_height_of(p) <= 0
+               ? 1
+               : 0;
 }
 
 void* dgai_pix_clipinfo(DgaPixmap pix) {
     if (dgai_pix_empty(pix)) return nullptr;
-    PixRecord* p = pix_record(pix);
-    int16_t w = glanthe::width_of(p), h = glanthe::height_of(p);
-    const int16_t clip[6] = {0, static_cast<int16_t>(h - 1), 0, static_cast<int16_t>(w - 1),
-                             static_cast<int16_t>(0x8001), static_cast<int16_t>(0x8000)};
+    PixRecord* p = dgai_pix_record(pix);
+    int16_t w = glanthe::dgai_width_of(p), h = glanthe::dgai_height_of(p);
+    const int16_t clip[6] = {0,
+                             static_cast<int16_t>(h - 1),
+                             0,
+                             static_cast<int16_t>(w - 1),
+                             static_cast<int16_t>(0x8001),
+                             static_cast<int16_t>(0x8000)};
     std::memcpy(p->clip, clip, sizeof clip);
     return p->clip;
 }

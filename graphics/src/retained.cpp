@@ -35,7 +35,7 @@ constexpr size_t kBitsPerPixel = 356;
 
 namespace {
 
-void point_at_self(WinRecord* r) {
+void dgai_point_at_self(WinRecord* r) {
     r->rtn.change_counter = &r->rtn.last_change;
     r->rtn.cache_counter = &r->rtn.last_cache;
 }
@@ -47,19 +47,18 @@ bool mapped(const WinRecord* r) {
 // Opens the retained file as any server file is opened; its name is removed while it still names
 // the file opened (the server's name for a file this client now holds). The descriptor and the
 // file's length, or -1.
-int open_retained(const char* path, uint64_t* length) {
-    int fd = open_shared_file(path, 0);
+int dgai_open_retained(const char* path, uint64_t* length) {
+    int fd = dgai_open_shared_file(path, 0);
     if (fd < 0) return -1;
     struct stat opened, named;
     if (fstat(fd, &opened) != 0) {
         close(fd);
         return -1;
     }
-    if (lstat(path, &named) == 0 && named.st_dev == opened.st_dev &&
-        named.st_ino == opened.st_ino)
+    if (lstat(path, &named) == 0 && named.st_dev == opened.st_dev && named.st_ino == opened.st_ino)
         unlink(path);
     *length = static_cast<uint64_t>(opened.st_size);
-    if (*length < system_page_size()) {
+    if (*length < dgai_system_page_size()) {
         close(fd);
         return -1;
     }
@@ -67,8 +66,8 @@ int open_retained(const char* path, uint64_t* length) {
 }
 
 // Maps the header page and the pixel area; false with nothing left open or mapped.
-bool map_file(WinRecord* r, int fd, uint64_t length) {
-    uint64_t page = system_page_size();
+bool dgai_map_file(WinRecord* r, int fd, uint64_t length) {
+    uint64_t page = dgai_system_page_size();
     void* h = mmap(nullptr, page, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     if (h == MAP_FAILED) return false;
     auto* header = static_cast<uint8_t*>(h);
@@ -99,12 +98,12 @@ bool map_file(WinRecord* r, int fd, uint64_t length) {
 
 }  // namespace
 
-bool rtn_needs_update(const WinRecord* r) {
+bool dgai_rtn_needs_update(const WinRecord* r) {
     bool pending = (r->rtn.flags & rtn::kGrabbed) && !mapped(r);
     return pending || load32(r->rtn.change_counter, 0) != r->rtn.last_change;
 }
 
-void win_rtn_update(WinRecord* r) {
+void dgai_win_rtn_update(WinRecord* r) {
     DgaWindow win = &r->head;
     for (int pass = 0; pass < kMaxPasses; pass++) {
         if (mapped(r) ? load8(r->rtn.header, rtnf::kRemap) == 0
@@ -119,15 +118,15 @@ void win_rtn_update(WinRecord* r) {
     }
 }
 
-void release_own_mappings(WinRecord* r) {
+void dgai_release_own_mappings(WinRecord* r) {
     if (mapped(r)) _dga_rtn_unmap(&r->head);
     r->rtn.flags = 0;
-    db_release(r);
+    dgai_db_release(r);
 }
 
 }  // namespace glanthe
 
-using glanthe::win_record;
+using glanthe::dgai_win_record;
 using glanthe::WinRecord;
 namespace rtn = glanthe::rtn;
 namespace rtnf = glanthe::rtnf;
@@ -137,7 +136,7 @@ extern "C" {
 int _dga_rtn_map(DgaWindow win) {
     using namespace glanthe;
     if (!win) return 0;
-    WinRecord* r = win_record(win);
+    WinRecord* r = dgai_win_record(win);
     if (mapped(r)) return -1;
     Display* dpy = nullptr;
     Window window = 0;
@@ -145,13 +144,13 @@ int _dga_rtn_map(DgaWindow win) {
     char dir[DGA_RETAINED_PATH_SIZE];
     if (!XDgaGetRetainedPath(dpy, window, dir)) return 0;
     char path[kServerFileNameSize];
-    if (!display_file_name(DisplayString(dpy), dir, "shrtndm", static_cast<uint32_t>(window), path,
-                           sizeof path))
+    if (!dgai_display_file_name(DisplayString(dpy), dir, "shrtndm", static_cast<uint32_t>(window),
+                                path, sizeof path))
         return 0;
     uint64_t length = 0;
-    int fd = open_retained(path, &length);
+    int fd = dgai_open_retained(path, &length);
     if (fd < 0) return 0;
-    if (!map_file(r, fd, length)) {
+    if (!dgai_map_file(r, fd, length)) {
         close(fd);
         return 0;
     }
@@ -160,22 +159,22 @@ int _dga_rtn_map(DgaWindow win) {
 
 int _dga_rtn_unmap(DgaWindow win) {
     if (!win) return 0;
-    WinRecord* r = win_record(win);
+    WinRecord* r = dgai_win_record(win);
     if (!glanthe::mapped(r)) return 0;
     bool ok = munmap(r->rtn.pixels, r->rtn.length) == 0;
-    ok = munmap(r->rtn.header, glanthe::system_page_size()) == 0 && ok;
+    ok = munmap(r->rtn.header, glanthe::dgai_system_page_size()) == 0 && ok;
     close(r->rtn.fd);
     r->rtn.fd = -1;
     r->rtn.header = r->rtn.pixels = nullptr;
     r->rtn.length = 0;
-    glanthe::point_at_self(r);
+    glanthe::dgai_point_at_self(r);
     r->rtn.flags = (r->rtn.flags & ~rtn::kMapped) | rtn::kUnmapped;
     return ok ? -1 : 0;
 }
 
 int dga_rtn_grab(DgaWindow win) {
     if (!win) return 0;
-    WinRecord* r = win_record(win);
+    WinRecord* r = dgai_win_record(win);
     if (r->rtn.flags & rtn::kGrabbed) return -1;
     Display* dpy = nullptr;
     Window window = 0;
@@ -198,15 +197,15 @@ int dga_rtn_ungrab(DgaWindow win) {
 
 int dgai_rtn_ungrab_common(DgaWindow win, int asDrawable) {
     if (!win) return 0;
-    WinRecord* r = win_record(win);
+    WinRecord* r = dgai_win_record(win);
     if (!(r->rtn.flags & rtn::kGrabbed)) return 0;
     bool ok = !glanthe::mapped(r) || _dga_rtn_unmap(win) == -1;
     // The server's grab stays while another record of the token in the same list holds it.
     if (!dgai_win_check_multiple_grab(win, asDrawable)) {
         Display* dpy = nullptr;
         Window window = 0;
-        bool sent = _dga_is_X_window(r->token, &dpy, &window) &&
-                    XDgaUnGrabRetainedWindow(dpy, window) != 0;
+        bool sent =
+            _dga_is_X_window(r->token, &dpy, &window) && XDgaUnGrabRetainedWindow(dpy, window) != 0;
         ok = ok && sent;
     }
     r->rtn.flags = 0;
@@ -214,12 +213,12 @@ int dgai_rtn_ungrab_common(DgaWindow win, int asDrawable) {
 }
 
 int dga_rtn_active(DgaWindow win) {
-    return win && glanthe::mapped(win_record(win)) ? -1 : 0;
+    return win && glanthe::mapped(dgai_win_record(win)) ? -1 : 0;
 }
 
 int dga_rtn_cached(DgaWindow win) {
     if (!win) return 0;
-    WinRecord* r = win_record(win);
+    WinRecord* r = dgai_win_record(win);
     if (!glanthe::mapped(r) || glanthe::load8(r->rtn.header, rtnf::kCached) == 0) return 0;
     uint32_t now = glanthe::load32(r->rtn.cache_counter, 0);
     if (now == r->rtn.last_cache) return 1;
@@ -229,7 +228,7 @@ int dga_rtn_cached(DgaWindow win) {
 
 int dga_win_rtnchg(DgaWindow win) {
     if (!win) return 0;
-    WinRecord* r = win_record(win);
+    WinRecord* r = dgai_win_record(win);
     if (!(r->rtn.flags & rtn::kGrabbed) || glanthe::mapped(r)) {
         uint32_t now = glanthe::load32(r->rtn.change_counter, 0);
         if (now == r->rtn.last_change) return 0;
@@ -245,10 +244,10 @@ int dga_win_rtnchg(DgaWindow win) {
 
 void* dga_rtn_devinfo(DgaWindow win) {
     if (!win) return nullptr;
-    WinRecord* r = win_record(win);
+    WinRecord* r = dgai_win_record(win);
     if (!glanthe::mapped(r)) return nullptr;
     uint32_t off = glanthe::load32(r->rtn.header, rtnf::kDeviceInfo);
-    return off < glanthe::system_page_size() ? r->rtn.header + off : nullptr;
+    return off < glanthe::dgai_system_page_size() ? r->rtn.header + off : nullptr;
 }
 
 void* dga_rtn_devinfop(DgaWindow win) {
@@ -256,32 +255,33 @@ void* dga_rtn_devinfop(DgaWindow win) {
 }
 
 int dga_rtn_devtype(DgaWindow win, char* type, char** name) {
-    WinRecord* r = win ? win_record(win) : nullptr;
+    WinRecord* r = win ? dgai_win_record(win) : nullptr;
     bool ok = r && glanthe::mapped(r);
     if (ok)
-        glanthe::read_slot_text(r->rtn.header, rtnf::kDeviceName, rtn::kDeviceNameLength,
-                                r->rtn.device_name);
+        glanthe::dgai_read_slot_text(r->rtn.header, rtnf::kDeviceName, rtn::kDeviceNameLength,
+                                     r->rtn.device_name);
     if (type) *type = ok ? static_cast<char>(glanthe::load8(r->rtn.header, rtnf::kDeviceType)) : 0;
     if (name) *name = ok ? r->rtn.device_name : nullptr;
     return ok ? 1 : 0;
 }
 
 int dga_rtn_dimensions(DgaWindow win, short* width, short* height, int* lineBytes) {
-    WinRecord* r = win ? win_record(win) : nullptr;
+    WinRecord* r = win ? dgai_win_record(win) : nullptr;
     bool ok = r && glanthe::mapped(r);
     if (width) *width = ok ? static_cast<short>(glanthe::load16(r->rtn.header, rtnf::kWidth)) : 0;
-    if (height) *height = ok ? static_cast<short>(glanthe::load16(r->rtn.header, rtnf::kHeight)) : 0;
+    if (height)
+        *height = ok ? static_cast<short>(glanthe::load16(r->rtn.header, rtnf::kHeight)) : 0;
     if (lineBytes)
         *lineBytes = ok ? static_cast<int>(glanthe::load32(r->rtn.header, rtnf::kLineBytes)) : 0;
     return ok ? 1 : 0;
 }
 
 int dga_rtn_bitsperpixel(DgaWindow win) {
-    WinRecord* r = win ? win_record(win) : nullptr;
+    WinRecord* r = win ? dgai_win_record(win) : nullptr;
     return r && glanthe::mapped(r) ? glanthe::load8(r->rtn.header, rtnf::kBitsPerPixel) : 0;
 }
 
 void* dga_rtn_pixels(DgaWindow win) {
-    return win ? win_record(win)->rtn.pixels : nullptr;
+    return win ? dgai_win_record(win)->rtn.pixels : nullptr;
 }
 }

@@ -13,7 +13,7 @@
 
 namespace glanthe {
 
-void read_slot_text(const void* base, size_t off, size_t len, char* out) {
+void dgai_read_slot_text(const void* base, size_t off, size_t len, char* out) {
     const char* slot = static_cast<const char*>(base) + off;
     size_t n = strnlen(slot, len);
     if (n == len) n = 0;
@@ -21,7 +21,7 @@ void read_slot_text(const void* base, size_t off, size_t len, char* out) {
     out[n] = '\0';
 }
 
-int open_shared_file(const char* path, uint64_t min_size) {
+int dgai_open_shared_file(const char* path, uint64_t min_size) {
     int fd = open(path, O_RDWR | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return -1;
     struct stat st;
@@ -35,26 +35,26 @@ int open_shared_file(const char* path, uint64_t min_size) {
     return fd;
 }
 
-bool device_covers(int fd, uint64_t min_size) {
+bool dgai_device_covers(int fd, uint64_t min_size) {
     struct stat st;
     if (fstat(fd, &st) != 0) return false;
     if (S_ISREG(st.st_mode)) return static_cast<uint64_t>(st.st_size) >= min_size;
     return true;
 }
 
-int open_device(const char* path, uint64_t min_size) {
+int dgai_open_device(const char* path, uint64_t min_size) {
     if (!path || path[0] == '\0') return -1;
     int fd = open(path, O_RDWR | O_CLOEXEC);
     if (fd < 0) return -1;
-    if (!device_covers(fd, min_size)) {
+    if (!dgai_device_covers(fd, min_size)) {
         close(fd);
         return -1;
     }
     return fd;
 }
 
-bool map_lock_pages(int fd, uint64_t offset, volatile int** lock, volatile int** unlock) {
-    if (fd < 0 || !device_covers(fd, offset + 8192)) return false;
+bool dgai_map_lock_pages(int fd, uint64_t offset, volatile int** lock, volatile int** unlock) {
+    if (fd < 0 || !dgai_device_covers(fd, offset + 8192)) return false;
     void* a =
         mmap(nullptr, 8192, PROT_READ | PROT_WRITE, MAP_SHARED, fd, static_cast<off_t>(offset));
     if (a == MAP_FAILED) return false;
@@ -69,29 +69,29 @@ bool map_lock_pages(int fd, uint64_t offset, volatile int** lock, volatile int**
     return true;
 }
 
-uint64_t system_page_size() {
+uint64_t dgai_system_page_size() {
     static const uint64_t kSize = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
     return kSize;
 }
 
-bool display_number(const char* name, unsigned* number) {
+bool dgai_display_number(const char* name, unsigned* number) {
     if (!name) return false;
     // Read in place: the host part is never copied, so its length does not matter.
     const char* colon = name[0] == ':' ? name : std::strchr(name, ':');
     return colon && std::sscanf(colon + 1, "%u", number) == 1;
 }
 
-bool display_file_name(const char* display_name, const char* dir, const char* stem, uint32_t id,
-                       char* out, size_t len) {
+bool dgai_display_file_name(const char* display_name, const char* dir, const char* stem,
+                            uint32_t id, char* out, size_t len) {
     unsigned number;
-    if (!display_number(display_name, &number)) return false;
+    if (!dgai_display_number(display_name, &number)) return false;
     if (!dir || dir[0] == '\0') dir = "/tmp";
     if (std::strlen(dir) > kMaxServerDirectory) return false;
     int n = std::snprintf(out, len, "%s/%s%x.%08x", dir, stem, number, static_cast<unsigned>(id));
     return n > 0 && static_cast<size_t>(n) < len;
 }
 
-void unmap_lock_pages(volatile int* lock, volatile int* unlock) {
+void dgai_unmap_lock_pages(volatile int* lock, volatile int* unlock) {
     if (lock) munmap(const_cast<int*>(lock), 8192);
     if (unlock) munmap(const_cast<int*>(unlock), 8192);
 }

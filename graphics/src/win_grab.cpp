@@ -26,14 +26,14 @@ namespace {
 
 WinNode* dga_wlist = nullptr;
 
-WinNode* find_node(int token) {
+WinNode* dgai_find_node(int token) {
     for (WinNode* n = dga_wlist; n; n = n->next)
         if (n->token == token) return n;
     return nullptr;
 }
 
 template <typename F>
-void each_record(F f) {
+void dgai_each_record(F f) {
     for (WinNode* n = dga_wlist; n; n = n->next) {
         for (WinRecord* r = n->plain; r; r = r->next) f(r);
         for (WinRecord* r = n->drawable; r; r = r->next) f(r);
@@ -44,7 +44,7 @@ void each_record(F f) {
 // page serve every window of that device.
 WinRecord* check_other_curg_windows(const char* device) {
     WinRecord* found = nullptr;
-    each_record([&](WinRecord* r) {
+    dgai_each_record([&](WinRecord* r) {
         if (!found && r->cursor_page && std::strcmp(r->device_path, device) == 0) found = r;
     });
     return found;
@@ -52,22 +52,22 @@ WinRecord* check_other_curg_windows(const char* device) {
 
 bool shares(const WinRecord* self, bool (*same)(const WinRecord*, const WinRecord*)) {
     bool yes = false;
-    each_record([&](WinRecord* r) {
+    dgai_each_record([&](WinRecord* r) {
         if (r != self && same(r, self)) yes = true;
     });
     return yes;
 }
 
-bool same_cursor(const WinRecord* a, const WinRecord* b) {
+bool dgai_same_cursor(const WinRecord* a, const WinRecord* b) {
     return a->cursor_page == b->cursor_page;
 }
-bool same_lock(const WinRecord* a, const WinRecord* b) {
+bool dgai_same_lock(const WinRecord* a, const WinRecord* b) {
     return a->head.lock_page == b->head.lock_page;
 }
 
-void release_cursor_page(WinRecord* r) {
+void dgai_release_cursor_page(WinRecord* r) {
     if (!r->cursor_page) return;
-    if (!shares(r, same_cursor)) {
+    if (!shares(r, dgai_same_cursor)) {
         munmap(r->cursor_page, curg::kLength);
         if (r->cursor_fd >= 0) close(r->cursor_fd);
     }
@@ -76,34 +76,34 @@ void release_cursor_page(WinRecord* r) {
     r->cursor_counter = &r->last_cursor;
 }
 
-void release_lock_pages(WinRecord* r) {
-    if (!r->head.lock_page || shares(r, same_lock)) return;
+void dgai_release_lock_pages(WinRecord* r) {
+    if (!r->head.lock_page || shares(r, dgai_same_lock)) return;
     if (r->lock_type == 1) {
         _dga_winlockdt(const_cast<int*>(r->head.lock_page), const_cast<int*>(r->head.unlock_page));
     } else {
-        unmap_lock_pages(r->head.lock_page, r->head.unlock_page);
+        dgai_unmap_lock_pages(r->head.lock_page, r->head.unlock_page);
     }
     r->head.lock_page = r->head.unlock_page = nullptr;
 }
 
 // Frees the record with its page, device and ancillary records (the token's last record).
 void safe_free_clientp(WinRecord* r, bool close_device) {
-    release_lock_pages(r);
+    dgai_release_lock_pages(r);
     if (close_device && r->device_fd >= 0) close(r->device_fd);
-    ancillary_release(r);
+    dgai_ancillary_release(r);
     if (r->page) munmap(r->page, wx::kMapLength);
     delete[] r->ancillary;
     delete r;
 }
 
-void window_page_path(int token, char* path, size_t len) {
+void dgai_window_page_path(int token, char* path, size_t len) {
     std::snprintf(path, len, "/tmp/wg%08x", static_cast<unsigned>(token));
 }
 
-bool map_cursor_page(WinRecord* r) {
+bool dgai_map_cursor_page(WinRecord* r) {
     char path[32];
     std::snprintf(path, sizeof path, "/tmp/curg%08x", load32(r->page, wx::kCursorId));
-    int fd = open_shared_file(path, curg::kLength);
+    int fd = dgai_open_shared_file(path, curg::kLength);
     if (fd < 0) return false;
     void* m = mmap(nullptr, curg::kLength, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     if (m == MAP_FAILED) {
@@ -120,12 +120,12 @@ bool map_cursor_page(WinRecord* r) {
     return true;
 }
 
-bool take_lock_pages(WinRecord* r, uint32_t version) {
+bool dgai_take_lock_pages(WinRecord* r, uint32_t version) {
     uint32_t type = version >= 2 ? load32(r->page, wx::kLockType) : 0;
     uint64_t offset = load32(r->page, wx::kLockOffset);
     r->lock_type = type;
     if (type == 0) {
-        return map_lock_pages(r->device_fd, offset, &r->head.lock_page, &r->head.unlock_page);
+        return dgai_map_lock_pages(r->device_fd, offset, &r->head.lock_page, &r->head.unlock_page);
     }
     if (type == 1) {
         int *lock = nullptr, *unlock = nullptr;
@@ -137,7 +137,7 @@ bool take_lock_pages(WinRecord* r, uint32_t version) {
 }
 
 // A grab of a token that is not grabbed yet. Everything made is released again on failure.
-WinRecord* grab_new(int device_fd, int token) {
+WinRecord* dgai_grab_new(int device_fd, int token) {
     auto* r = new (std::nothrow) WinRecord{};
     auto* node = new (std::nothrow) WinNode{};
     AncillaryBuffer* ancillary = new (std::nothrow) AncillaryBuffer[5]{};
@@ -154,8 +154,8 @@ WinRecord* grab_new(int device_fd, int token) {
     r->token = token;
     bool owns_device = false;
     char path[32];
-    window_page_path(token, path, sizeof path);
-    int fd = open_shared_file(path, wx::kFixedLength);
+    dgai_window_page_path(token, path, sizeof path);
+    int fd = dgai_open_shared_file(path, wx::kFixedLength);
     bool ok = fd >= 0;
     if (ok) {
         void* m = mmap(nullptr, wx::kMapLength, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
@@ -166,11 +166,11 @@ WinRecord* grab_new(int device_fd, int token) {
     ok = ok && load32(r->page, wx::kSizeCheck) == wx::kSizeCheckValue;
     uint32_t version = ok ? load32(r->page, wx::kVersion) : 0;
     if (ok) {
-        read_slot_text(r->page, wx::kDevicePath, wx::kDevicePathLength, r->device_path);
+        dgai_read_slot_text(r->page, wx::kDevicePath, wx::kDevicePathLength, r->device_path);
         if (device_fd >= 0) {
             r->device_fd = device_fd;
         } else {
-            r->device_fd = open_device(r->device_path, 0);
+            r->device_fd = dgai_open_device(r->device_path, 0);
             owns_device = true;
             ok = r->device_fd >= 0;
         }
@@ -184,7 +184,7 @@ WinRecord* grab_new(int device_fd, int token) {
         r->cursor_page = other->cursor_page;
         r->cursor_fd = other->cursor_fd;
     } else if (ok) {
-        ok = take_lock_pages(r, version) && (!has_cursor || map_cursor_page(r));
+        ok = dgai_take_lock_pages(r, version) && (!has_cursor || dgai_map_cursor_page(r));
     }
     if (!ok) {
         if (!other) {
@@ -193,7 +193,7 @@ WinRecord* grab_new(int device_fd, int token) {
                 close(r->cursor_fd);
             }
             r->cursor_page = nullptr;
-            release_lock_pages(r);
+            dgai_release_lock_pages(r);
         }
         r->head.lock_page = r->head.unlock_page = nullptr;
         safe_free_clientp(r, owns_device);
@@ -203,9 +203,9 @@ WinRecord* grab_new(int device_fd, int token) {
     r->head.kind = glanthe::kWindowRecord;
     r->clip_counter = field32(r->page, wx::kClipCounter);
     r->last_clip = *r->clip_counter - 1;
-    r->head.update = win_update;
-    r->head.unlock = win_unlock;
-    if (version != 0) r->clip = inpage_clip(r);
+    r->head.update = dgai_win_plain_update;
+    r->head.unlock = dgai_win_unlock;
+    if (version != 0) r->clip = dgai_inpage_clip(r);
     r->head.change_counter = version >= 2 ? field32(r->page, wx::kWindowCounter) : r->clip_counter;
     // The first lock brings the record up to date with the page.
     r->head.last_change = *r->head.change_counter - 1;
@@ -213,7 +213,7 @@ WinRecord* grab_new(int device_fd, int token) {
         r->cursor_counter = field32(r->cursor_page, curg::kCounter);
         r->last_cursor = *r->cursor_counter - 1;
     }
-    set_counters(r);
+    dgai_set_counters(r);
     node->token = token;
     node->plain = r;
     // Recursive: a drawable update takes it again inside the client's lock of the same record.
@@ -231,11 +231,11 @@ WinRecord* grab_new(int device_fd, int token) {
 
 // A copy of a record of the token: it shares the page, lock pages, cursor page, device and
 // ancillary records, and nothing the record holds for itself.
-WinRecord* copy_record(const WinRecord* from) {
+WinRecord* dgai_copy_record(const WinRecord* from) {
     auto* r = new (std::nothrow) WinRecord(*from);
     if (!r) return nullptr;
     r->head.lock_depth = 0;
-    r->head.update = win_update;
+    r->head.update = dgai_win_plain_update;
     r->is_copy = 1;
     r->client_info = nullptr;
     r->mbset = nullptr;
@@ -245,13 +245,13 @@ WinRecord* copy_record(const WinRecord* from) {
     r->multibuffered = 0;
     r->db = DoubleBufferState{};
     r->rtn = RetainedState{};
-    set_counters(r);
+    dgai_set_counters(r);
     return r;
 }
 
 // Another plain record of a token already grabbed.
-WinRecord* grab_copy(WinNode* node) {
-    WinRecord* r = copy_record(node->plain ? node->plain : node->drawable);
+WinRecord* dgai_grab_copy(WinNode* node) {
+    WinRecord* r = dgai_copy_record(node->plain ? node->plain : node->drawable);
     if (!r) return nullptr;
     r->next = node->plain;
     node->plain = r;
@@ -260,9 +260,9 @@ WinRecord* grab_copy(WinNode* node) {
 
 // Makes a record a drawable record of the display; its set is built when the page has one (a set
 // that cannot be built leaves the record without one).
-void make_drawable(WinRecord* r, Display* dpy) {
+void dgai_make_drawable(WinRecord* r, Display* dpy) {
     r->display = dpy;
-    init_drawable_state(r);
+    dgai_init_drawable_state(r);
     if (dpy) dgai_win_initMbufset(&r->head);
     // The first lock runs the update, which reports the first visit of the window.
     r->head.last_change = *r->head.change_counter - 1;
@@ -270,7 +270,7 @@ void make_drawable(WinRecord* r, Display* dpy) {
 
 // A drawable grab of a token already grabbed. The token's first drawable grab checks the page's
 // size word, which a plain grab of an older server may not have set.
-WinRecord* grab_drawable_copy(WinNode* node, Display* dpy) {
+WinRecord* dgai_grab_drawable_copy(WinNode* node, Display* dpy) {
     const WinRecord* from = node->drawable ? node->drawable : node->plain;
     if (!node->drawable) {
         uint32_t size = load32(from->page, wx::kSizeCheck);
@@ -281,17 +281,17 @@ WinRecord* grab_drawable_copy(WinNode* node, Display* dpy) {
             return nullptr;
         }
     }
-    WinRecord* r = copy_record(from);
+    WinRecord* r = dgai_copy_record(from);
     if (!r) return nullptr;
     if (node->drawable && from->mbset) {
         r->display = dpy;
-        init_drawable_state(r);
+        dgai_init_drawable_state(r);
         dgai_mbufset_incref(reinterpret_cast<DgaMbufset>(from->mbset));
         r->mbset = from->mbset;
         r->drawable.generation_last = from->drawable.generation_last;
         r->head.last_change = *r->head.change_counter - 1;
     } else {
-        make_drawable(r, dpy);
+        dgai_make_drawable(r, dpy);
     }
     r->next = node->drawable;
     node->drawable = r;
@@ -300,7 +300,7 @@ WinRecord* grab_drawable_copy(WinNode* node, Display* dpy) {
     return r;
 }
 
-bool unlink_record(WinRecord*& head, WinRecord* r) {
+bool dgai_unlink_record(WinRecord*& head, WinRecord* r) {
     for (WinRecord** p = &head; *p; p = &(*p)->next) {
         if (*p == r) {
             *p = r->next;
@@ -313,7 +313,7 @@ bool unlink_record(WinRecord*& head, WinRecord* r) {
 
 }  // namespace
 
-void set_counters(WinRecord* r) {
+void dgai_set_counters(WinRecord* r) {
     r->buffer_part = &r->buffer_last[1];
     if (!r->cursor_page) r->cursor_counter = &r->last_cursor;
     if (!r->rtn.header) {
@@ -322,11 +322,11 @@ void set_counters(WinRecord* r) {
     }
 }
 
-WinNode* window_list() {
+WinNode* dgai_window_list() {
     return dga_wlist;
 }
 
-size_t window_count() {
+size_t dgai_window_count() {
     GlobalLock hold;
     size_t n = 0;
     for (WinNode* node = dga_wlist; node; node = node->next) n++;
@@ -341,21 +341,21 @@ DgaWindow dgai_win_grab_common(Display* dpy, int deviceFd, int token, int asDraw
     using namespace glanthe;
     (void)dpy;
     GlobalLock hold;
-    WinNode* node = find_node(token);
+    WinNode* node = dgai_find_node(token);
     if (!asDrawable) {
-        WinRecord* r = node ? grab_copy(node) : grab_new(deviceFd, token);
+        WinRecord* r = node ? dgai_grab_copy(node) : dgai_grab_new(deviceFd, token);
         return r ? &r->head : nullptr;
     }
     if (node) {
-        WinRecord* r = grab_drawable_copy(node, dpy);
+        WinRecord* r = dgai_grab_drawable_copy(node, dpy);
         return r ? &r->head : nullptr;
     }
-    WinRecord* r = grab_new(deviceFd, token);
+    WinRecord* r = dgai_grab_new(deviceFd, token);
     if (!r) return nullptr;
     // The new token's record goes to the drawable list.
     r->node->plain = nullptr;
     r->node->drawable = r;
-    make_drawable(r, dpy);
+    dgai_make_drawable(r, dpy);
     return &r->head;
 }
 
@@ -363,28 +363,29 @@ void dgai_win_ungrab_common(DgaWindow win, int closeDevice, int asDrawable) {
     using namespace glanthe;
     if (!win) return;
     GlobalLock hold;
-    WinRecord* r = win_record(win);
-    WinNode* node = find_node(r->token);
+    WinRecord* r = dgai_win_record(win);
+    WinNode* node = dgai_find_node(r->token);
     if (!node) return;
-    bool found = asDrawable ? (unlink_record(node->drawable, r) || unlink_record(node->plain, r))
-                            : (unlink_record(node->plain, r) || unlink_record(node->drawable, r));
+    bool found =
+        asDrawable ? (dgai_unlink_record(node->drawable, r) || dgai_unlink_record(node->plain, r))
+                   : (dgai_unlink_record(node->plain, r) || dgai_unlink_record(node->drawable, r));
     if (!found) return;  // a record in no list is left alone
     if (!node->plain) {
         if (r->rtn.flags & rtn::kGrabbed) dgai_rtn_ungrab_common(win, asDrawable);
-        if (r->db.grabbed) db_release(r);
+        if (r->db.grabbed) dgai_db_release(r);
     }
     // What this record alone still maps goes with it, whether or not other records remain.
-    release_own_mappings(r);
+    dgai_release_own_mappings(r);
     if (r->mbset) dgai_mbufset_decref(reinterpret_cast<DgaMbufset>(r->mbset));
     r->mbset = nullptr;
     bool others = node->plain || node->drawable;
     if (others) {
         // Shared parts stay with the token's other records.
-        ancillary_hand_over(r, node->plain ? node->plain : node->drawable);
+        dgai_ancillary_hand_over(r, node->plain ? node->plain : node->drawable);
         delete r;
         return;
     }
-    release_cursor_page(r);
+    dgai_release_cursor_page(r);
     safe_free_clientp(r, closeDevice != 0 || asDrawable != 0);
     for (WinNode** p = &dga_wlist; *p; p = &(*p)->next) {
         if (*p == node) {
@@ -408,8 +409,8 @@ int dgai_win_check_multiple_grab(DgaWindow win, int asDrawable) {
     using namespace glanthe;
     if (!win) return 0;
     GlobalLock hold;
-    WinRecord* r = win_record(win);
-    WinNode* node = find_node(r->token);
+    WinRecord* r = dgai_win_record(win);
+    WinNode* node = dgai_find_node(r->token);
     if (!node) return 0;
     for (WinRecord* o = asDrawable ? node->drawable : node->plain; o; o = o->next)
         if (o != r) return 1;

@@ -222,60 +222,60 @@ struct WinNode {
 };
 
 // The first node of dga_wlist; changed only under dgaGlobalMutex.
-WinNode* window_list();
+WinNode* dgai_window_list();
 
 // The in-page clip list, or null when the server's offset leaves the fixed part.
-inline void* inpage_clip(const WinRecord* r) {
+inline void* dgai_inpage_clip(const WinRecord* r) {
     uint32_t off = load32(r->page, wx::kClipOffset);
     return off < wx::kFixedLength ? r->page + off : nullptr;
 }
 
-inline WinRecord* win_record(DgaWindow w) {
+inline WinRecord* dgai_win_record(DgaWindow w) {
     return reinterpret_cast<WinRecord*>(w);
 }
 
 // Points the record's own-value counters (cursor, retained) at itself where nothing is mapped.
-void set_counters(WinRecord* r);
+void dgai_set_counters(WinRecord* r);
 
 // The plain update, through the head's one update type.
-int win_update(DgaRecordHead* head, short index);
+int dgai_win_plain_update(DgaRecordHead* head, short index);
 // Follows the server's remap requests for the retained file (the window is locked).
-void win_rtn_update(WinRecord* r);
+void dgai_win_rtn_update(WinRecord* r);
 // Whether the retained contents need the retained update: a moved counter, or grabbed unmapped.
-bool rtn_needs_update(const WinRecord* r);
+bool dgai_rtn_needs_update(const WinRecord* r);
 // Releases what a record being freed holds of its own: the retained mapping and a retrace page
 // the library mapped (no requests).
-void release_own_mappings(WinRecord* r);
+void dgai_release_own_mappings(WinRecord* r);
 // Ancillary buffers of a record that goes: handed to another record of the token, or (the token's
 // last record) unmapped.
-void ancillary_hand_over(WinRecord* from, WinRecord* to);
-void ancillary_release(WinRecord* r);
+void dgai_ancillary_hand_over(WinRecord* from, WinRecord* to);
+void dgai_ancillary_release(WinRecord* r);
 // Releases double buffering on the client side (the retrace page, if mapped here).
-void db_release(WinRecord* r);
+void dgai_db_release(WinRecord* r);
 // Brings the record's clip list in step with the page.
-void win_clip_update(WinRecord* r);
+void dgai_win_clip_update(WinRecord* r);
 // The unlock callback: releases the node mutex while per-window locking is on.
-void win_unlock(DgaRecordHead* head);
+void dgai_win_unlock(DgaRecordHead* head);
 
 // The member a record draws into: a plain record always draws into the window.
-inline int member_of(const WinRecord* r) {
+inline int dgai_member_of(const WinRecord* r) {
     return r->drawable.active ? r->drawable.current : kWindowMember;
 }
 // Whether member i is a buffer of the record's set, and whether it is the window (viewable) or a
 // shared pixmap.
-inline bool member_in_set(const WinRecord* r, int i) {
+inline bool dgai_member_in_set(const WinRecord* r, int i) {
     return r->mbset && i >= 0 && i < r->mbset->count;
 }
-inline bool member_viewable(const WinRecord* r, int i) {
-    return member_in_set(r, i) && !r->mbset->headers[i];
+inline bool dgai_member_viewable(const WinRecord* r, int i) {
+    return dgai_member_in_set(r, i) && !r->mbset->headers[i];
 }
-inline bool member_non_viewable(const WinRecord* r, int i) {
-    return member_in_set(r, i) && r->mbset->headers[i];
+inline bool dgai_member_non_viewable(const WinRecord* r, int i) {
+    return dgai_member_in_set(r, i) && r->mbset->headers[i];
 }
 // Sets up the drawable-grab state from the page (the record becomes a drawable record).
-void init_drawable_state(WinRecord* r);
+void dgai_init_drawable_state(WinRecord* r);
 // The drawable update, through the head's one update type.
-int mbsmemb_update(DgaRecordHead* head, short index);
+int dgai_mbsmemb_update_member(DgaRecordHead* head, short index);
 
 }  // namespace glanthe
 

@@ -15,11 +15,11 @@ namespace {
 
 // Sets the information file's length with the window lock released, as the server may need the
 // lock to finish what it is writing; false when the file cannot be opened or resized.
-bool resize_page(WinRecord* r, uint64_t length) {
+bool dgai_resize_page(WinRecord* r, uint64_t length) {
     if (r->head.unlock_page) *r->head.unlock_page = 0;
     char path[32];
     std::snprintf(path, sizeof path, "/tmp/wg%08x", static_cast<unsigned>(r->token));
-    int fd = open_shared_file(path, 0);
+    int fd = dgai_open_shared_file(path, 0);
     bool ok = fd >= 0 && ftruncate(fd, static_cast<off_t>(length)) == 0;
     if (fd >= 0) close(fd);
     if (r->head.lock_page) *r->head.lock_page = 1;
@@ -28,7 +28,7 @@ bool resize_page(WinRecord* r, uint64_t length) {
 
 }  // namespace
 
-void win_clip_update(WinRecord* r) {
+void dgai_win_clip_update(WinRecord* r) {
     for (int pass = 0; pass < kMaxPasses; pass++) {
         uint32_t flags = load32(r->page, wx::kFlags);
         uint32_t size = load32(r->page, wx::kOverflowSize);
@@ -39,38 +39,38 @@ void win_clip_update(WinRecord* r) {
         bool changed = false;
         if (overflow && (!r->clip_overflow || r->overflow_size != size)) {
             changed = true;
-            if (resize_page(r, wx::kOverflowList + static_cast<uint64_t>(size))) {
+            if (dgai_resize_page(r, wx::kOverflowList + static_cast<uint64_t>(size))) {
                 r->clip_overflow = true;
                 r->overflow_size = size;
                 r->clip = r->page + wx::kOverflowList;
             } else {
                 r->clip_overflow = false;
                 r->overflow_size = 0;
-                r->clip = inpage_clip(r);
+                r->clip = dgai_inpage_clip(r);
                 break;
             }
         } else if (!overflow && r->clip_overflow) {
             changed = true;
-            resize_page(r, wx::kFixedLength);
+            dgai_resize_page(r, wx::kFixedLength);
             r->clip_overflow = false;
             r->overflow_size = 0;
-            r->clip = inpage_clip(r);
+            r->clip = dgai_inpage_clip(r);
         } else if (!r->clip_overflow) {
-            r->clip = inpage_clip(r);
+            r->clip = dgai_inpage_clip(r);
         }
         if (!changed) break;
     }
 }
 
-int win_update(DgaRecordHead* head, short /*index*/) {
+int dgai_win_plain_update(DgaRecordHead* head, short /*index*/) {
     WinRecord* r = reinterpret_cast<WinRecord*>(head);
     for (int pass = 0; pass < kMaxPasses; pass++) {
         uint32_t clip = *r->clip_counter;
         uint32_t cursor = *r->cursor_counter;
         uint32_t retained = load32(r->rtn.change_counter, 0);
-        if (clip != r->last_clip) win_clip_update(r);
+        if (clip != r->last_clip) dgai_win_clip_update(r);
         // A moved cursor needs no work here: dga_win_cursupdate takes it down on request.
-        if (rtn_needs_update(r)) win_rtn_update(r);
+        if (dgai_rtn_needs_update(r)) dgai_win_rtn_update(r);
         if (clip == *r->clip_counter && cursor == *r->cursor_counter &&
             retained == load32(r->rtn.change_counter, 0))
             break;
@@ -79,7 +79,7 @@ int win_update(DgaRecordHead* head, short /*index*/) {
     return 0;
 }
 
-void win_unlock(DgaRecordHead* head) {
+void dgai_win_unlock(DgaRecordHead* head) {
     if (__atomic_load_n(&dgaMTOn, __ATOMIC_ACQUIRE) && head->mutex)
         pthread_mutex_unlock(head->mutex);
 }
@@ -89,7 +89,7 @@ void win_unlock(DgaRecordHead* head) {
 extern "C" int dga_win_cursupdate(DgaWindow win, DgaCursorCallback callback, void* data) {
     using namespace glanthe;
     if (!win) return 0;
-    WinRecord* r = win_record(win);
+    WinRecord* r = dgai_win_record(win);
     uint8_t* page = r->cursor_page;
     if (!page || load32(page, curg::kOverlap) != 1) return 0;
     int ran = 0;

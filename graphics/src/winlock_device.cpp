@@ -20,7 +20,7 @@ int g_winlock_fd = -1;
 long g_page_size = 0;
 
 // Opens the device on first use; the descriptor, or -1.
-int winlock_fd() {
+int dgai_winlock_fd() {
     if (g_winlock_fd >= 0) return g_winlock_fd;
     int n = vq_winlock_path_count();
     for (int i = 0; i < n; i++) {
@@ -36,13 +36,13 @@ int winlock_fd() {
     return g_winlock_fd;
 }
 
-uintptr_t page_of(const void* p) {
+uintptr_t dgai_page_of(const void* p) {
     return reinterpret_cast<uintptr_t>(p) & ~static_cast<uintptr_t>(g_page_size - 1);
 }
 
 }  // namespace
 
-bool winlock_device_open() {
+bool dgai_winlock_device_open() {
     MutexLock hold(&g_winlock_mutex);
     return g_winlock_fd >= 0;
 }
@@ -61,7 +61,7 @@ int _dga_winlockat(unsigned long offset, int** lockPage, int** unlockPage) {
     unsigned long page;
     {
         MutexLock hold(&g_winlock_mutex);
-        fd = winlock_fd();
+        fd = dgai_winlock_fd();
         if (fd < 0) {
             errno = EINVAL;
             return -1;
@@ -77,7 +77,7 @@ int _dga_winlockat(unsigned long offset, int** lockPage, int** unlockPage) {
         return -1;
     }
     // A regular file standing in for the device must hold the whole page.
-    if (!device_covers(fd, static_cast<uint64_t>(base) + page)) {
+    if (!dgai_device_covers(fd, static_cast<uint64_t>(base) + page)) {
         errno = ENOSPC;
         return -1;
     }
@@ -99,13 +99,13 @@ int _dga_winlockat(unsigned long offset, int** lockPage, int** unlockPage) {
 
 int _dga_winlockdt(int* lockPage, int* unlockPage) {
     using namespace glanthe;
-    if (!winlock_device_open()) {
+    if (!dgai_winlock_device_open()) {
         errno = EINVAL;
         return -1;
     }
     size_t page = static_cast<size_t>(g_page_size);
     for (int* p : {lockPage, unlockPage}) {
-        if (munmap(reinterpret_cast<void*>(page_of(p)), page) != 0)
+        if (munmap(reinterpret_cast<void*>(dgai_page_of(p)), page) != 0)
             perror("_dga_winlockdt: munmap");
     }
     return 0;

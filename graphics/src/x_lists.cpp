@@ -40,7 +40,7 @@ bool push(XNode*& head, int token, Display* dpy, XID id) {
     return true;
 }
 
-int free_node(XNode*& head, Display* dpy, XID id) {
+int dgai_free_node(XNode*& head, Display* dpy, XID id) {
     GlobalLock hold;
     if (id == 0) {
         int found = 0;
@@ -66,14 +66,14 @@ int free_node(XNode*& head, Display* dpy, XID id) {
     return 0;
 }
 
-int count_of(XNode* head, Display* dpy, XID id) {
+int dgai_count_of(XNode* head, Display* dpy, XID id) {
     GlobalLock hold;
     for (XNode* n = head; n; n = n->next)
         if (n->dpy == dpy && n->id == id) return n->count;
     return 0;
 }
 
-size_t length_of(XNode* head) {
+size_t dgai_length_of(XNode* head) {
     GlobalLock hold;
     size_t k = 0;
     for (XNode* n = head; n; n = n->next) k++;
@@ -82,7 +82,7 @@ size_t length_of(XNode* head) {
 
 }  // namespace
 
-int winlist_add(int token, Display* dpy, Window win) {
+int dgai_winlist_add(int token, Display* dpy, Window win) {
     GlobalLock hold;
     // A node of the token for another window is stale (the server reused the token): it loses
     // references until it is gone, looking again after each.
@@ -99,11 +99,11 @@ int winlist_add(int token, Display* dpy, Window win) {
     return push(dga_xwinlist, token, dpy, win) ? 1 : 0;
 }
 
-int winlist_free(Display* dpy, Window win) {
-    return free_node(dga_xwinlist, dpy, win);
+int dgai_winlist_free(Display* dpy, Window win) {
+    return dgai_free_node(dga_xwinlist, dpy, win);
 }
 
-int pixlist_add(int token, Display* dpy, Pixmap pix) {
+int dgai_pixlist_add(int token, Display* dpy, Pixmap pix) {
     GlobalLock hold;
     for (XNode* n = dga_xpixlist; n; n = n->next) {
         if (n->id != pix) continue;
@@ -117,29 +117,29 @@ int pixlist_add(int token, Display* dpy, Pixmap pix) {
     return push(dga_xpixlist, token, dpy, pix) ? 1 : 0;
 }
 
-int pixlist_free(Display* dpy, Pixmap pix) {
-    return free_node(dga_xpixlist, dpy, pix);
+int dgai_pixlist_free(Display* dpy, Pixmap pix) {
+    return dgai_free_node(dga_xpixlist, dpy, pix);
 }
 
-int winlist_count(Display* dpy, Window win) {
-    return count_of(dga_xwinlist, dpy, win);
+int dgai_winlist_count(Display* dpy, Window win) {
+    return dgai_count_of(dga_xwinlist, dpy, win);
 }
-int pixlist_count(Display* dpy, Pixmap pix) {
-    return count_of(dga_xpixlist, dpy, pix);
+int dgai_pixlist_count(Display* dpy, Pixmap pix) {
+    return dgai_count_of(dga_xpixlist, dpy, pix);
 }
-size_t winlist_length() {
-    return length_of(dga_xwinlist);
+size_t dgai_winlist_length() {
+    return dgai_length_of(dga_xwinlist);
 }
-size_t pixlist_length() {
-    return length_of(dga_xpixlist);
+size_t dgai_pixlist_length() {
+    return dgai_length_of(dga_xpixlist);
 }
 
-void lists_forget_display(Display* dpy) {
+void dgai_lists_forget_display(Display* dpy) {
     GlobalLock hold;
-    free_node(dga_xwinlist, dpy, 0);
+    dgai_free_node(dga_xwinlist, dpy, 0);
     // Pixmap nodes name the display too; kept, they would match a later display at the same
     // address.
-    free_node(dga_xpixlist, dpy, 0);
+    dgai_free_node(dga_xpixlist, dpy, 0);
 }
 
 }  // namespace glanthe

@@ -27,7 +27,7 @@ TEST(DgaBeforeInit, GrabsAnswerZeroAndSendNothing) {
     auto log = server.log();
     ASSERT_EQ(log.size(), before + 1);
     EXPECT_EQ(log.back().major, 43);
-    EXPECT_EQ(glanthe::display_record_count(), 0u);
+    EXPECT_EQ(glanthe::dgai_display_record_count(), 0u);
 
     // A negative version keeps the old value.
     dga_init_version(-5);
@@ -41,5 +41,5 @@ TEST(DgaBeforeInit, GrabsAnswerZeroAndSendNothing) {
     ASSERT_EQ(ext.size(), 2u);
     EXPECT_EQ(ext[0].minor, 18);  // the version, asked once for the new record
     EXPECT_EQ(ext[1].minor, 11);
-    EXPECT_EQ(glanthe::display_record_count(), 1u);
+    EXPECT_EQ(glanthe::dgai_display_record_count(), 1u);
 }

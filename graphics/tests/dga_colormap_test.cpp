@@ -308,7 +308,7 @@ TEST_F(DgaColormapTest, ExtraDevicesAreOpenedOncePerPath) {
 
 TEST_F(DgaColormapTest, WindowLockDevicePages) {
     // Nothing has opened the device in this program yet.
-    ASSERT_FALSE(glanthe::winlock_device_open());
+    ASSERT_FALSE(glanthe::dgai_winlock_device_open());
     errno = 0;
     EXPECT_EQ(_dga_winlockdt(nullptr, nullptr), -1);
     EXPECT_EQ(errno, EINVAL);

@@ -57,11 +57,11 @@ class DgaDrawables : public ::testing::Test {
     }
     void TearDown() override {
         while (!grabbed_.empty()) ungrab(grabbed_.back());
-        EXPECT_EQ(glanthe::window_count(), 0u);
-        EXPECT_EQ(glanthe::pixmap_count(), 0u);
-        EXPECT_EQ(glanthe::shpx_client_count(), 0);
-        EXPECT_EQ(glanthe::winlist_length(), 0u);
-        EXPECT_EQ(glanthe::pixlist_length(), 0u);
+        EXPECT_EQ(glanthe::dgai_window_count(), 0u);
+        EXPECT_EQ(glanthe::dgai_pixmap_count(), 0u);
+        EXPECT_EQ(glanthe::dgai_shpx_client_count(), 0);
+        EXPECT_EQ(glanthe::dgai_winlist_length(), 0u);
+        EXPECT_EQ(glanthe::dgai_pixlist_length(), 0u);
         EXPECT_EQ(dgatest::mapped_count(pixfile_->path()), 0);
         if (page_) {
             EXPECT_EQ(dgatest::mapped_count(page_->path()), 0);
@@ -122,21 +122,21 @@ TEST_F(DgaDrawables, WindowGrabAndUngrab) {
     EXPECT_EQ(dga_draw_type(r), 0);
     EXPECT_EQ(dga_draw_id(r), GrabSession::kWindow);
     EXPECT_EQ(dga_draw_display(r), s_.dpy.get());
-    EXPECT_EQ(glanthe::winlist_count(s_.dpy.get(), GrabSession::kWindow), 1);
+    EXPECT_EQ(glanthe::dgai_winlist_count(s_.dpy.get(), GrabSession::kWindow), 1);
     EXPECT_EQ(r->update, &dgai_mbsmemb_update);
     EXPECT_EQ(r->unlock, &dgai_unlock);
     EXPECT_EQ(__atomic_load_n(&dgaMTOn, __ATOMIC_ACQUIRE), 0);
     ungrab(r);
     EXPECT_EQ(minors(), (std::vector<int>{21, 22}));
     EXPECT_EQ(s_.server.extensionLog().back().args, std::vector<uint32_t>{GrabSession::kWindow});
-    EXPECT_EQ(glanthe::winlist_count(s_.dpy.get(), GrabSession::kWindow), 0);
+    EXPECT_EQ(glanthe::dgai_winlist_count(s_.dpy.get(), GrabSession::kWindow), 0);
 
     // A multibuffered window; a type the library does not know is given back at once.
     MultibufferSpec m = set(1);
     DgaRecordHead* mb = grab(2, &m);
     ASSERT_NE(mb, nullptr);
     EXPECT_EQ(dga_draw_type(mb), 2);
-    EXPECT_EQ(glanthe::pixmap_count(), 1u);  // buffer 1 is a pixmap
+    EXPECT_EQ(glanthe::dgai_pixmap_count(), 1u);  // buffer 1 is a pixmap
     EXPECT_EQ(dgatest::mapped_count(pixfile_->path()), 1);
     ungrab(mb);
     s_.server.clearLog();
@@ -153,13 +153,13 @@ TEST_F(DgaDrawables, SecondGrabOfATokenSharesTheSetAndTurnsOnPerWindowLocking) {
     ASSERT_NE(second, nullptr);
     grabbed_.push_back(second);
     EXPECT_EQ(__atomic_load_n(&dgaMTOn, __ATOMIC_ACQUIRE), 1);
-    EXPECT_EQ(glanthe::win_record(first)->mbset, glanthe::win_record(second)->mbset);
-    EXPECT_EQ(glanthe::win_record(first)->mbset->refs, 2);
-    EXPECT_EQ(glanthe::window_count(), 1u);
-    EXPECT_EQ(glanthe::pixmap_count(), 1u);
+    EXPECT_EQ(glanthe::dgai_win_record(first)->mbset, glanthe::dgai_win_record(second)->mbset);
+    EXPECT_EQ(glanthe::dgai_win_record(first)->mbset->refs, 2);
+    EXPECT_EQ(glanthe::dgai_window_count(), 1u);
+    EXPECT_EQ(glanthe::dgai_pixmap_count(), 1u);
     ungrab(first);
-    EXPECT_EQ(glanthe::win_record(second)->mbset->refs, 1);
-    EXPECT_EQ(glanthe::pixmap_count(), 1u);
+    EXPECT_EQ(glanthe::dgai_win_record(second)->mbset->refs, 1);
+    EXPECT_EQ(glanthe::dgai_pixmap_count(), 1u);
     // With per-window locking the update runs under the token's mutex inside the client's lock.
     dga_record_lock(second);
     dga_record_unlock(second);
@@ -178,14 +178,15 @@ TEST_F(DgaDrawables, FirstDrawableGrabChecksTheSizeWordOfAPlainlyGrabbedToken) {
     EXPECT_EQ(err.text(),
               "wx_grab: mismatch on shared WXINFO size info page is 2000 sizeof is 2008 \n");
     EXPECT_EQ(minors(), (std::vector<int>{21, 22}));
-    EXPECT_EQ(glanthe::winlist_count(s_.dpy.get(), GrabSession::kWindow), 1);  // the plain grab's
+    EXPECT_EQ(glanthe::dgai_winlist_count(s_.dpy.get(), GrabSession::kWindow),
+              1);  // the plain grab's
 
     // With the size word right, the drawable record is a copy of the plain one.
     s_.page->set32(wg::kSizeCheck, 2008);
     s_.server.script(21, Answer::reply(s_.token).with(12, 0));
     DgaRecordHead* r = XDgaGrabDrawable(s_.dpy.get(), GrabSession::kWindow);
     ASSERT_NE(r, nullptr);
-    EXPECT_EQ(glanthe::win_record(r)->page, glanthe::win_record(s_.win)->page);
+    EXPECT_EQ(glanthe::dgai_win_record(r)->page, glanthe::dgai_win_record(s_.win)->page);
     EXPECT_EQ(dgai_mbsmemb_update(r, -1), 0x80);
     EXPECT_EQ(XDgaUnGrabDrawable(r), 1);
     dga_win_ungrab(s_.win, 1);
@@ -291,7 +292,7 @@ TEST_F(DgaDrawables, UpdateScenarios) {
         EXPECT_EQ(reason, 1);
         EXPECT_EQ(dga_draw_sitechg(r, &reason), 0);
         EXPECT_EQ(reason, 0);
-        glanthe::WinRecord* w = glanthe::win_record(r);
+        glanthe::WinRecord* w = glanthe::dgai_win_record(r);
         uint32_t counts[2 * 17];
         std::memcpy(counts, w->buffer_last, sizeof w->buffer_last);
         std::memcpy(counts + 17, w->mt_last, sizeof w->mt_last);
@@ -324,8 +325,8 @@ TEST_F(DgaDrawables, UpdateScenarios) {
             EXPECT_EQ(page_->get32(wg::kOverlayUpdate), 0u);  // written after the update
         }
         ungrab(r);
-        EXPECT_EQ(glanthe::pixmap_count(), 0u);
-        EXPECT_EQ(glanthe::pixlist_length(), 0u);
+        EXPECT_EQ(glanthe::dgai_pixmap_count(), 0u);
+        EXPECT_EQ(glanthe::dgai_pixlist_length(), 0u);
     }
 }
 
@@ -343,7 +344,7 @@ TEST_F(DgaDrawables, ViewableBuffersKeepTheirCountsPerBuffer) {
     EXPECT_EQ(dgai_mbsmemb_update(r, 1), 0x01);  // buffer 1 had not seen it yet
     EXPECT_EQ(dgai_mbsmemb_update(r, 1), 0);
     // The member's last count is what the client's drawing code compares.
-    EXPECT_EQ(glanthe::win_record(r)->buffer_part[1], page_->get32(wg::kWindowCounter));
+    EXPECT_EQ(glanthe::dgai_win_record(r)->buffer_part[1], page_->get32(wg::kWindowCounter));
 }
 
 TEST_F(DgaDrawables, NonViewableBufferIsASharedPixmap) {
@@ -501,11 +502,11 @@ TEST_F(DgaDrawables, InterfaceOverKindsMembersAndGone) {
     m.access_mode = 2;
     DgaRecordHead* mbw = grab(2, &m);
     ASSERT_NE(mbw, nullptr);
-    uint8_t* wpage = glanthe::win_record(mbw)->page;
+    uint8_t* wpage = glanthe::dgai_win_record(mbw)->page;
     dgatest::WindowPage* mbpage = page_.release();
     DgaRecordHead* win = grab(0);
     ASSERT_NE(win, nullptr);
-    DgaPixmap pix = glanthe::win_record(mbw)->mbset->pixmaps[1];
+    DgaPixmap pix = glanthe::dgai_win_record(mbw)->mbset->pixmaps[1];
     const void* pixels = dga_pix_pixels(pix);
     const std::string dev = s_.device.path();
 

@@ -44,10 +44,10 @@ TEST_F(DgaLocalDisplay, NamesThatAreLocalWithoutLookups) {
     // No connection: a lookup could only answer no.
     for (const char* name : {":0", ":12.1", "unix:0", "un:0", "u:3", "localhost:0", "localhostx:0",
                              "local:0", "unixbox:0"}) {
-        EXPECT_TRUE(glanthe::is_local_display_name(name, -1)) << name;
+        EXPECT_TRUE(glanthe::dgai_is_local_display_name(name, -1)) << name;
     }
     for (const char* name : {"remote:0", "x:0", "192.0.2.1:0", "nix:0"}) {
-        EXPECT_FALSE(glanthe::is_local_display_name(name, -1)) << name;
+        EXPECT_FALSE(glanthe::dgai_is_local_display_name(name, -1)) << name;
     }
 }
 
@@ -72,7 +72,7 @@ TEST_F(DgaLocalDisplay, PeersByAddress) {
         SCOPED_TRACE(std::string(c.peer) + " as " + c.host);
         vq_set_host_name(c.host);
         sockaddr_storage ss = peer(c.family, c.peer);
-        EXPECT_EQ(glanthe::is_local_peer(ss, length_of(c.family)), c.local);
+        EXPECT_EQ(glanthe::dgai_is_local_peer(ss, length_of(c.family)), c.local);
     }
 }
 
@@ -87,7 +87,7 @@ TEST_F(DgaLocalDisplay, LoopbackTcpDisplayIsLocal) {
     vq_set_host_name("no-such-host.invalid");
     auto dpy = dgatest::open_display(server.tcpName());
     ASSERT_TRUE(dpy) << server.tcpName();
-    EXPECT_TRUE(glanthe::is_local_display(dpy.get()));
+    EXPECT_TRUE(glanthe::dgai_is_local_display(dpy.get()));
     dga_init_version(1);
     EXPECT_EQ(XDgaGrabWindow(dpy.get(), 0x400001), 0x3131);
     EXPECT_EQ(XDgaUnGrabWindow(dpy.get(), 0x400001), 0);  // default answer: nothing ungrabbed

@@ -34,8 +34,8 @@ class DgaPixmaps : public ::testing::Test {
         s_.server.setDefault(20, Answer::reply(1));
     }
     void TearDown() override {
-        EXPECT_EQ(glanthe::pixmap_count(), 0u);
-        EXPECT_EQ(glanthe::shpx_client_count(), 0);
+        EXPECT_EQ(glanthe::dgai_pixmap_count(), 0u);
+        EXPECT_EQ(glanthe::dgai_shpx_client_count(), 0);
         EXPECT_EQ(dgatest::mapped_count(winlock().path()), 0);
     }
     PixmapSpec spec(uint32_t id, int entry = 2, uint32_t header = 0x10000) {
@@ -82,7 +82,7 @@ TEST_F(DgaPixmaps, TwoPixmapsShareOneMappingAndTheLockPages) {
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(a->kind, 1);
     EXPECT_EQ(dgatest::mapped_count(f->path()), 1);
-    EXPECT_EQ(glanthe::shpx_client_count(), 1);
+    EXPECT_EQ(glanthe::dgai_shpx_client_count(), 1);
     EXPECT_EQ(dgatest::mapped_count(winlock().path()), 2);  // one lock and one unlock page
     EXPECT_EQ(a->lock_page, b->lock_page);
     EXPECT_EQ(a->mutex, &dgaGlobalPixmapMutex);
@@ -159,7 +159,7 @@ TEST_F(DgaPixmaps, UnusableFilesAndHeadersAreRefused) {
         f->add(c.spec);
         if (c.length < px::kFileLength) f->truncate(static_cast<off_t>(c.length));
         EXPECT_EQ(grab(token, 0x500010), nullptr);
-        EXPECT_EQ(glanthe::shpx_client_count(), 0);
+        EXPECT_EQ(glanthe::dgai_shpx_client_count(), 0);
         EXPECT_EQ(dgatest::mapped_count(f->path()), 0);
         EXPECT_EQ(dgatest::open_count(f->path()), 1);
         EXPECT_EQ(dgatest::mapped_count(winlock().path()), 0);
@@ -171,7 +171,7 @@ TEST_F(DgaPixmaps, UnusableFilesAndHeadersAreRefused) {
     EXPECT_EQ(dga_pix_grab(static_cast<int>(token), 0x500012), nullptr);
     s_.server.script(17, Answer::reply(0, 44));
     EXPECT_EQ(grab(token, 0x500012), nullptr);
-    EXPECT_EQ(glanthe::shpx_client_count(), 0);
+    EXPECT_EQ(glanthe::dgai_shpx_client_count(), 0);
 }
 
 TEST_F(DgaPixmaps, SixtyFourFilesAtOnce) {
@@ -191,20 +191,20 @@ TEST_F(DgaPixmaps, SixtyFourFilesAtOnce) {
         return held;
     };
     std::vector<DgaPixmap> held = grab_all(0, 64);
-    EXPECT_EQ(glanthe::shpx_client_count(), 64);
+    EXPECT_EQ(glanthe::dgai_shpx_client_count(), 64);
     EXPECT_EQ(grab(tokens[64], 0x510040), nullptr);  // a 65th distinct file while 64 are held
     EXPECT_EQ(dgatest::mapped_count(files[64]->path()), 0);
     // A second pixmap of a file already mapped still grabs.
     files[5]->add(spec(0x520000, 3, 0x30000));
     DgaPixmap extra = grab(tokens[5], 0x520000);
     ASSERT_NE(extra, nullptr);
-    EXPECT_EQ(glanthe::shpx_client_count(), 64);
+    EXPECT_EQ(glanthe::dgai_shpx_client_count(), 64);
     release(extra, 0x520000);
     for (int i = 0; i < 64; i++) release(held[i], 0x510000 + static_cast<uint32_t>(i));
-    EXPECT_EQ(glanthe::shpx_client_count(), 0);
+    EXPECT_EQ(glanthe::dgai_shpx_client_count(), 0);
     DgaPixmap late = grab(tokens[64], 0x510040);
     ASSERT_NE(late, nullptr);
-    EXPECT_EQ(glanthe::shpx_client_count(), 1);
+    EXPECT_EQ(glanthe::dgai_shpx_client_count(), 1);
     release(late, 0x510040);
 }
 
@@ -330,11 +330,11 @@ TEST_F(DgaPixmaps, DrawableGrabOfAPixmap) {
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->kind, 1);
     EXPECT_EQ(dgai_pix_display(r), s_.dpy.get());
-    EXPECT_EQ(glanthe::pixlist_count(s_.dpy.get(), 0x500040), 1);
+    EXPECT_EQ(glanthe::dgai_pixlist_count(s_.dpy.get(), 0x500040), 1);
     EXPECT_EQ(XDgaUnGrabDrawable(dga_pix_grab(0, 0)), 0);  // no record
     s_.server.script(22, Answer::reply(1));
     EXPECT_EQ(XDgaUnGrabDrawable(r), 1);
-    EXPECT_EQ(glanthe::pixlist_count(s_.dpy.get(), 0x500040), 0);
+    EXPECT_EQ(glanthe::dgai_pixlist_count(s_.dpy.get(), 0x500040), 0);
     std::vector<int> minors;
     for (const dgatest::Request& q : s_.server.extensionLog())
         if (q.minor != 18) minors.push_back(q.minor);  // the version query comes first
@@ -349,7 +349,7 @@ TEST_F(DgaPixmaps, DrawableGrabOfAPixmap) {
     minors.clear();
     for (const dgatest::Request& q : s_.server.extensionLog()) minors.push_back(q.minor);
     EXPECT_EQ(minors, (std::vector<int>{21, 17, 22}));
-    EXPECT_EQ(glanthe::pixlist_count(s_.dpy.get(), 0x500041), 0);
+    EXPECT_EQ(glanthe::dgai_pixlist_count(s_.dpy.get(), 0x500041), 0);
 }
 
 // A program run against a stand-in server names the lock device's stand-in in the environment.

@@ -125,7 +125,7 @@ const std::vector<RequestCase>& cases() {
                               : std::vector<Sent>{};
          },
          true, -2},
-        {"ungrabDraw", [](Display* d) { return glanthe::ungrab_draw_request(d, kDraw); },
+        {"ungrabDraw", [](Display* d) { return glanthe::dgai_ungrab_draw_request(d, kDraw); },
          above(2, 22, {kDraw}), false, 0},
         {"XDgaGrabABuffers", [](Display* d) { return XDgaGrabABuffers(d, kWin, 3, 1); },
          above(1, 23, {kWin, 3, 1}), false, 0},
@@ -189,7 +189,7 @@ TEST_F(DgaRequests, EveryRequestAtEveryVersion) {
             script_answers(s.server, want);
             s.server.clearLog();
             long got = c.call(d);
-            if (glanthe::display_record_count() == 0) FAIL() << "no display record";
+            if (glanthe::dgai_display_record_count() == 0) FAIL() << "no display record";
             std::vector<dgatest::Request> sent = s.sent();
             // The first request that makes the record asks the version first.
             if (!sent.empty() && sent[0].minor == 18 && want.size() && want[0].minor != 18)
@@ -205,8 +205,8 @@ TEST_F(DgaRequests, EveryRequestAtEveryVersion) {
             if (c.answer == -2) expected = 0;
             EXPECT_EQ(got, expected);
         }
-        EXPECT_EQ(glanthe::winlist_length(), 0u);
-        EXPECT_EQ(glanthe::pixlist_length(), 0u);
+        EXPECT_EQ(glanthe::dgai_winlist_length(), 0u);
+        EXPECT_EQ(glanthe::dgai_pixlist_length(), 0u);
     }
 }
 
@@ -238,7 +238,7 @@ TEST_F(DgaRequests, OlderExtensionFollowsTheVendorRelease) {
         {1500, "Vandrel Window System", 1, false},
         {3500, "Another Vendor", 0, false},
     };
-    glanthe::set_old_server_vendor("Vandrel Window System");
+    glanthe::dgai_set_old_server_vendor("Vandrel Window System");
     for (const Case& c : table) {
         SCOPED_TRACE(std::to_string(c.release) + " " + c.vendor);
         dgatest::FakeXOptions o;
@@ -265,9 +265,9 @@ TEST_F(DgaRequests, OlderExtensionFollowsTheVendorRelease) {
             EXPECT_EQ(sent[1].minor, 6);
         }
         EXPECT_EQ(XDgaUnGrabWindow(dpy.get(), kWin), 0);  // default answer 0: the node stays
-        EXPECT_EQ(glanthe::winlist_count(dpy.get(), kWin), 1);
+        EXPECT_EQ(glanthe::dgai_winlist_count(dpy.get(), kWin), 1);
     }
-    glanthe::set_old_server_vendor(nullptr);
+    glanthe::dgai_set_old_server_vendor(nullptr);
 }
 
 TEST_F(DgaRequests, XErrorsAnswerZero) {
@@ -281,7 +281,7 @@ TEST_F(DgaRequests, XErrorsAnswerZero) {
     EXPECT_EQ(XDgaGrabColormap(d, kCmap), 0);
     EXPECT_EQ(errors.count(), 1);  // other errors reach the application's handler
     EXPECT_EQ(errors.last(), BadValue);
-    EXPECT_EQ(glanthe::winlist_length(), 0u);
+    EXPECT_EQ(glanthe::dgai_winlist_length(), 0u);
     // Still in step.
     s.server.script(13, Answer::reply(0x99));
     EXPECT_EQ(XDgaGrabColormap(d, kCmap), 0x99);
@@ -334,8 +334,8 @@ TEST_F(DgaRequests, WindowListCountsGrabsAndDropsStaleTokens) {
     s.server.script(11, Answer::reply(0x4242));
     EXPECT_EQ(XDgaGrabWindow(d, kWin), 0x4242);
     EXPECT_EQ(XDgaGrabWindow(d, kWin), 0x4242);
-    EXPECT_EQ(glanthe::winlist_length(), 1u);
-    EXPECT_EQ(glanthe::winlist_count(d, kWin), 2);
+    EXPECT_EQ(glanthe::dgai_winlist_length(), 1u);
+    EXPECT_EQ(glanthe::dgai_winlist_count(d, kWin), 2);
     Display* got_dpy = nullptr;
     Window got_win = 0;
     EXPECT_NE(_dga_is_X_window(0x4242, &got_dpy, &got_win), nullptr);
@@ -345,9 +345,9 @@ TEST_F(DgaRequests, WindowListCountsGrabsAndDropsStaleTokens) {
     s.server.script(12, Answer::reply(1));
     s.server.script(12, Answer::reply(1));
     EXPECT_EQ(XDgaUnGrabWindow(d, kWin), 1);
-    EXPECT_EQ(glanthe::winlist_count(d, kWin), 1);
+    EXPECT_EQ(glanthe::dgai_winlist_count(d, kWin), 1);
     EXPECT_EQ(XDgaUnGrabWindow(d, kWin), 1);
-    EXPECT_EQ(glanthe::winlist_length(), 0u);
+    EXPECT_EQ(glanthe::dgai_winlist_length(), 0u);
     // The server said yes, but the library held no node: 0.
     EXPECT_EQ(XDgaUnGrabWindow(d, kWin), 0);
 
@@ -358,10 +358,10 @@ TEST_F(DgaRequests, WindowListCountsGrabsAndDropsStaleTokens) {
         for (int i = 0; i < stale; i++) EXPECT_EQ(XDgaGrabWindow(d, kWin), 0x5151);
         s.server.script(11, Answer::reply(0x5151));
         EXPECT_EQ(XDgaGrabWindow(d, kWin + 1), 0x5151);
-        EXPECT_EQ(glanthe::winlist_count(d, kWin), 0);
-        EXPECT_EQ(glanthe::winlist_count(d, kWin + 1), 1);
-        EXPECT_EQ(glanthe::winlist_length(), 1u);
-        EXPECT_EQ(glanthe::winlist_free(d, kWin + 1), 1);
+        EXPECT_EQ(glanthe::dgai_winlist_count(d, kWin), 0);
+        EXPECT_EQ(glanthe::dgai_winlist_count(d, kWin + 1), 1);
+        EXPECT_EQ(glanthe::dgai_winlist_length(), 1u);
+        EXPECT_EQ(glanthe::dgai_winlist_free(d, kWin + 1), 1);
     }
 
     // Pixmaps: a second grab adds a reference.
@@ -369,7 +369,7 @@ TEST_F(DgaRequests, WindowListCountsGrabsAndDropsStaleTokens) {
     s.server.script(19, Answer::reply(0x6161));
     EXPECT_EQ(XDgaGrabPixmap(d, kPix), 0x6161);
     EXPECT_EQ(XDgaGrabPixmap(d, kPix), 0x6161);
-    EXPECT_EQ(glanthe::pixlist_count(d, kPix), 2);
+    EXPECT_EQ(glanthe::dgai_pixlist_count(d, kPix), 2);
     EXPECT_NE(_dga_is_X_pixmap(kPix, &got_dpy), nullptr);
     EXPECT_EQ(_dga_is_X_pixmap(kPix + 5, &got_dpy), nullptr);
 }
@@ -385,11 +385,11 @@ TEST_F(DgaRequests, ClosingTheDisplayRunsTheCloseHook) {
     ASSERT_EQ(XDgaGrabWindow(d, kWin), 0x7171);
     server.script(19, Answer::reply(0x7272));
     ASSERT_EQ(XDgaGrabPixmap(d, kPix), 0x7272);
-    EXPECT_EQ(glanthe::display_record_count(), 1u);
+    EXPECT_EQ(glanthe::dgai_display_record_count(), 1u);
     XCloseDisplay(d);
-    EXPECT_EQ(glanthe::display_record_count(), 0u);
-    EXPECT_EQ(glanthe::winlist_length(), 0u);
-    EXPECT_EQ(glanthe::pixlist_length(), 0u);
+    EXPECT_EQ(glanthe::dgai_display_record_count(), 0u);
+    EXPECT_EQ(glanthe::dgai_winlist_length(), 0u);
+    EXPECT_EQ(glanthe::dgai_pixlist_length(), 0u);
 
     // A new connection on the same descriptor gets a record of its own: the version is asked again.
     server.clearLog();
@@ -400,14 +400,14 @@ TEST_F(DgaRequests, ClosingTheDisplayRunsTheCloseHook) {
     auto sent = server.extensionLog();
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[0].minor, 18);
-    EXPECT_EQ(glanthe::display_record_count(), 1u);
+    EXPECT_EQ(glanthe::dgai_display_record_count(), 1u);
 }
 
 TEST_F(DgaRequests, TableGrowsToTheConnectionNumberOnly) {
     Session s(3);
     ASSERT_EQ(XDgaGrabColormap(s.dpy.get(), kCmap), 0);
     size_t fd = static_cast<size_t>(ConnectionNumber(s.dpy.get()));
-    size_t size = glanthe::display_table_size();
+    size_t size = glanthe::dgai_display_table_size();
     EXPECT_GT(size, fd);
     EXPECT_LE(size, 2 * (fd + 1) < 16 ? 16 : 2 * (fd + 1));
 }

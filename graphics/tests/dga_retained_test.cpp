@@ -48,8 +48,8 @@ TEST(DgaRetainedName, FromTheDisplayNameAndTheServersFolder) {
     for (const Case& c : table) {
         SCOPED_TRACE(c.display.substr(0, 12) + " " + c.dir.substr(0, 12));
         char out[glanthe::kServerFileNameSize];
-        bool ok = glanthe::display_file_name(c.display.c_str(), c.dir.c_str(), "shrtndm", c.window,
-                                             out, sizeof out);
+        bool ok = glanthe::dgai_display_file_name(c.display.c_str(), c.dir.c_str(), "shrtndm",
+                                                  c.window, out, sizeof out);
         EXPECT_EQ(ok, c.name != nullptr);
         if (ok && c.name) {
             EXPECT_STREQ(out, c.name);
@@ -57,7 +57,8 @@ TEST(DgaRetainedName, FromTheDisplayNameAndTheServersFolder) {
     }
     // 237 characters with a one-digit display number just fit (255 bytes and the end).
     char out[glanthe::kServerFileNameSize];
-    EXPECT_TRUE(glanthe::display_file_name(":0", dir237.c_str(), "shrtndm", 1, out, sizeof out));
+    EXPECT_TRUE(
+        glanthe::dgai_display_file_name(":0", dir237.c_str(), "shrtndm", 1, out, sizeof out));
     EXPECT_EQ(std::string(out), dir237 + "/shrtndm0.00000001");
 }
 

@@ -97,9 +97,9 @@ TEST(DgaThreads, WindowsAndColormapsFromTwoThreads) {
     colormaps.join();
     EXPECT_EQ(window_failures, 0);
     EXPECT_EQ(colormap_failures, 0);
-    EXPECT_EQ(glanthe::winlist_length(), 0u);
-    EXPECT_EQ(glanthe::pixlist_length(), 0u);
-    EXPECT_EQ(glanthe::window_count(), 0u);
+    EXPECT_EQ(glanthe::dgai_winlist_length(), 0u);
+    EXPECT_EQ(glanthe::dgai_pixlist_length(), 0u);
+    EXPECT_EQ(glanthe::dgai_window_count(), 0u);
     EXPECT_EQ(dgatest::held_files("/tmp/"), before);
     // Every grab's request reached the server in its turn.
     size_t grabs = 0;
@@ -185,14 +185,14 @@ TEST(DgaThreads, SharedPixmapsFromTwoThreads) {
     b.join();
     dgaMTOn = 0;
     EXPECT_EQ(failures.load(), 0);
-    EXPECT_EQ(glanthe::shpx_client_count(), 0);
-    EXPECT_EQ(glanthe::pixmap_count(), 0u);
+    EXPECT_EQ(glanthe::dgai_shpx_client_count(), 0);
+    EXPECT_EQ(glanthe::dgai_pixmap_count(), 0u);
     EXPECT_EQ(dgatest::mapped_count(one.path()), 0);
     EXPECT_EQ(dgatest::mapped_count(two.path()), 0);
     EXPECT_EQ(dgatest::mapped_count(winlock.path()), 0);
     EXPECT_EQ(dgatest::held_files(dir.path()), before);  // the lock device stays open
     for (const Pix& p : pixmaps) XDgaUnGrabPixmap(dpy.get(), p.id);
-    EXPECT_EQ(glanthe::pixlist_length(), 0u);
+    EXPECT_EQ(glanthe::dgai_pixlist_length(), 0u);
     vq_winlock_set_paths(nullptr, 0);
 }
 
@@ -277,8 +277,8 @@ TEST(DgaThreads, DrawableUpdatesFromTwoThreads) {
     EXPECT_EQ(XDgaUnGrabDrawable(a), 1);
     EXPECT_EQ(XDgaUnGrabDrawable(b), 1);
     dga_init_version(1);
-    EXPECT_EQ(glanthe::winlist_length(), 0u);
-    EXPECT_EQ(glanthe::window_count(), 0u);
+    EXPECT_EQ(glanthe::dgai_winlist_length(), 0u);
+    EXPECT_EQ(glanthe::dgai_window_count(), 0u);
     EXPECT_EQ(dgatest::held_files("/tmp/"), before);
 }
 

@@ -68,7 +68,7 @@ TEST_F(DgaXvfb, EveryRequestAnswersZeroWithoutAnXError) {
         XDgaGrabPixmap(d, root),
         XDgaUnGrabPixmap(d, root),
         XDgaGrabDrawable(d, root) != nullptr,
-        glanthe::ungrab_draw_request(d, root),
+        glanthe::dgai_ungrab_draw_request(d, root),
         XDgaGrabABuffers(d, root, 1, 1),
         XDgaUnGrabABuffers(d, root, 1),
         XDgaGetXineramaInfo(d, 0, &info),
@@ -78,15 +78,15 @@ TEST_F(DgaXvfb, EveryRequestAnswersZeroWithoutAnXError) {
     XSync(d, False);
     EXPECT_EQ(errors.count(), 0);
     EXPECT_STREQ(path, "untouched");
-    EXPECT_EQ(glanthe::display_record_count(), 0u);
-    EXPECT_EQ(glanthe::winlist_length(), 0u);
+    EXPECT_EQ(glanthe::dgai_display_record_count(), 0u);
+    EXPECT_EQ(glanthe::dgai_winlist_length(), 0u);
 }
 
 TEST_F(DgaXvfb, OlderVendorSettingDoesNotHelpWithoutTheExtension) {
-    glanthe::set_old_server_vendor(ServerVendor(dpy_.get()));
+    glanthe::dgai_set_old_server_vendor(ServerVendor(dpy_.get()));
     EXPECT_EQ(XDgaGrabWindow(dpy_.get(), DefaultRootWindow(dpy_.get())), 0);
-    EXPECT_EQ(glanthe::display_record_count(), 0u);
-    glanthe::set_old_server_vendor(nullptr);
+    EXPECT_EQ(glanthe::dgai_display_record_count(), 0u);
+    glanthe::dgai_set_old_server_vendor(nullptr);
 }
 
 TEST_F(DgaXvfb, DisplayStaysUsable) {
@@ -97,7 +97,7 @@ TEST_F(DgaXvfb, DisplayStaysUsable) {
     EXPECT_EQ(wa.width, 640);
     EXPECT_EQ(wa.height, 480);
     dpy_.reset();  // closes cleanly; the leak check runs at exit
-    EXPECT_EQ(glanthe::display_record_count(), 0u);
+    EXPECT_EQ(glanthe::dgai_display_record_count(), 0u);
 }
 
 }  // namespace
