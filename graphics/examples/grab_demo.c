@@ -18,7 +18,7 @@
 #include <X11/Xlib.h>
 
 /* Fills a rectangle of 4-byte pixels in a frame-buffer device of stride bytes a line. */
-static int fill_device(int fd, int x, int y, int w, int h, int stride) {
+static int fillDevice(int fd, int x, int y, int w, int h, int stride) {
     size_t length = (size_t)(y + h) * (size_t)stride;
     unsigned char* fb = mmap(NULL, length, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     if (fb == MAP_FAILED) return -1;
@@ -28,22 +28,22 @@ static int fill_device(int fd, int x, int y, int w, int h, int stride) {
     return 0;
 }
 
-static int fill_box(DgaWindow win, int stride) {
+static int fillBox(DgaWindow win, int stride) {
     int x, y, w, h;
     dga_win_bbox(win, &x, &y, &w, &h);
     printf("box %d %d %d %d on %s\n", x, y, w, h, dga_win_fbname(win));
     if (x < 0 || y < 0 || w <= 0 || h <= 0) return 0;
-    return fill_device(dga_win_devfd(win), x, y, w, h, stride);
+    return fillDevice(dga_win_devfd(win), x, y, w, h, stride);
 }
 
-static void site_changed(DgaRecordHead* record, int member, void* data, int reason) {
+static void siteChanged(DgaRecordHead* record, int member, void* data, int reason) {
     (void)record;
     (void)data;
     printf("site change of member %d, reason %d\n", member, reason);
 }
 
 /* How many of the library's shared files (window pages, shared pixmaps) this process maps. */
-static int mapped_files(void) {
+static int mappedFiles(void) {
     FILE* maps = fopen("/proc/self/maps", "r");
     if (!maps) return -1;
     char line[512];
@@ -61,7 +61,7 @@ static int drawables(Display* dpy, Window root, int stride, int depth) {
         printf("%s: the root window cannot be grabbed as a drawable\n", DisplayString(dpy));
         return 1;
     }
-    dga_draw_sitesetnotify(d, site_changed, NULL);
+    dga_draw_sitesetnotify(d, siteChanged, NULL);
     int status = 2;
     /* The first lock brings the record up to date: the window's first visit is a site change. */
     dga_record_lock(d);
@@ -74,7 +74,7 @@ static int drawables(Display* dpy, Window root, int stride, int depth) {
     if (dga_draw_clipinfo(d) && dev && x >= 0 && y >= 0 && w > 0 && h > 0) {
         int fd = open(dev, O_RDWR | O_CLOEXEC);
         if (fd >= 0) {
-            if (fill_device(fd, x, y, w, h, stride) == 0) status = 0;
+            if (fillDevice(fd, x, y, w, h, stride) == 0) status = 0;
             close(fd);
         }
     }
@@ -103,27 +103,27 @@ static int drawables(Display* dpy, Window root, int stride, int depth) {
     return status;
 }
 
-static DgaWindow grab_root(Display* dpy, Window root) {
+static DgaWindow grabRoot(Display* dpy, Window root) {
     int token = XDgaGrabWindow(dpy, root);
     DgaWindow win = token ? dga_win_grab(-1, token) : NULL;
     if (!win) fprintf(stderr, "grab_demo: the root window could not be grabbed\n");
     return win;
 }
 
-static void ungrab_root(Display* dpy, Window root, DgaWindow win) {
+static void ungrabRoot(Display* dpy, Window root, DgaWindow win) {
     dga_win_ungrab(win, 1);
     XDgaUnGrabWindow(dpy, root);
 }
 
-static int double_buffer(Display* dpy, Window root, int stride) {
-    DgaWindow win = grab_root(dpy, root);
+static int doubleBuffer(Display* dpy, Window root, int stride) {
+    DgaWindow win = grabRoot(dpy, root);
     if (!win) return 2;
     int status = 2;
     /* Two buffers, switched without waiting for the retrace. */
     if (dga_db_grab(win, 2, NULL, NULL)) {
         dga_db_write(win, 1, NULL, NULL);
         dga_record_lock(win);
-        int rc = fill_box(win, stride);
+        int rc = fillBox(win, stride);
         dga_db_display(win, 1, NULL, NULL);
         dga_record_unlock(win);
         printf("writing buffer %d, displaying buffer %d\n", dga_db_write_inquire(win),
@@ -133,12 +133,12 @@ static int double_buffer(Display* dpy, Window root, int stride) {
     } else {
         fprintf(stderr, "grab_demo: double buffering was refused\n");
     }
-    ungrab_root(dpy, root, win);
+    ungrabRoot(dpy, root, win);
     return status;
 }
 
 static int retained(Display* dpy, Window root) {
-    DgaWindow win = grab_root(dpy, root);
+    DgaWindow win = grabRoot(dpy, root);
     if (!win) return 2;
     int status = 2;
     if (dga_rtn_grab(win) == -1) {
@@ -157,7 +157,7 @@ static int retained(Display* dpy, Window root) {
     } else {
         fprintf(stderr, "grab_demo: the retained contents could not be grabbed\n");
     }
-    ungrab_root(dpy, root, win);
+    ungrabRoot(dpy, root, win);
     return status;
 }
 
@@ -206,7 +206,7 @@ int main(int argc, char** argv) {
         /* The grab itself says whether the display offers direct graphics access. */
         int status = drawables(dpy, root, DisplayWidth(dpy, screen) * 4, DefaultDepth(dpy, screen));
         XCloseDisplay(dpy);
-        if (status == 0) printf("files still mapped: %d\n", mapped_files());
+        if (status == 0) printf("files still mapped: %d\n", mappedFiles());
         return status;
     }
     int major = 0, minor = 0;
@@ -219,7 +219,7 @@ int main(int argc, char** argv) {
     int status = 2;
     if (mode[0]) {
         if (strcmp(mode, "double-buffer") == 0)
-            status = double_buffer(dpy, root, DisplayWidth(dpy, screen) * 4);
+            status = doubleBuffer(dpy, root, DisplayWidth(dpy, screen) * 4);
         else if (strcmp(mode, "retained") == 0)
             status = retained(dpy, root);
         else
@@ -234,7 +234,7 @@ int main(int argc, char** argv) {
         /* The lock through the record's leading members: 1 into the lock page, updated if the
          * server changed the window, and 0 into the unlock page at the end. */
         dga_record_lock(win);
-        int rc = fill_box(win, DisplayWidth(dpy, screen) * 4);
+        int rc = fillBox(win, DisplayWidth(dpy, screen) * 4);
         dga_record_unlock(win);
 
         Colormap cmap = DefaultColormap(dpy, screen);

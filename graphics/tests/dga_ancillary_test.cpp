@@ -28,8 +28,7 @@ class DgaAncillary : public ::testing::Test {
     std::unique_ptr<BufferFile> buffer(int kind, const BufferSpec& spec, uint32_t size = 0) {
         std::string path = s_.dir.file("buf" + std::to_string(kind) + "." + std::to_string(++n_));
         auto f = std::make_unique<BufferFile>(path, spec);
-        dgatest::name_buffer(*s_.page, kind, path,
-                             size ? size : static_cast<uint32_t>(spec.length));
+        dgatest::nameBuffer(*s_.page, kind, path, size ? size : static_cast<uint32_t>(spec.length));
         return f;
     }
     std::vector<int> minors() {
@@ -63,7 +62,7 @@ TEST_F(DgaAncillary, GrantedHeldAndShared) {
     EXPECT_EQ(s_.server.extensionLog()[0].minor, 23);
     EXPECT_EQ(s_.server.extensionLog()[0].args,
               (std::vector<uint32_t>{GrabSession::kWindow, 0, 3}));
-    EXPECT_EQ(dgatest::mapped_count(f0->path()), 1);
+    EXPECT_EQ(dgatest::mappedCount(f0->path()), 1);
     EXPECT_EQ(pointerAt(*f0, ab::kOwner), reinterpret_cast<uintptr_t>(s_.win));
     EXPECT_EQ(dga_buffer_type(b0), 7);
     EXPECT_EQ(dga_buffer_site(b0), 0);
@@ -115,14 +114,14 @@ TEST_F(DgaAncillary, GrantedHeldAndShared) {
     EXPECT_EQ(dga_buffer_type(b1), 7);
     dga_win_ungrab(other, 1);
     s_.win = nullptr;
-    EXPECT_EQ(dgatest::mapped_count(f0->path()), 0);
-    EXPECT_EQ(dgatest::mapped_count(f1->path()), 0);
-    EXPECT_EQ(dgatest::mapped_count(f4->path()), 0);
+    EXPECT_EQ(dgatest::mappedCount(f0->path()), 0);
+    EXPECT_EQ(dgatest::mappedCount(f1->path()), 0);
+    EXPECT_EQ(dgatest::mappedCount(f4->path()), 0);
 }
 
 TEST_F(DgaAncillary, FilesThatCannotBeMapped) {
     // Flag 1 keeps a granted buffer without a mapping; flag 0 does not.
-    dgatest::name_buffer(*s_.page, 2, s_.dir.file("missing"), 1024);
+    dgatest::nameBuffer(*s_.page, 2, s_.dir.file("missing"), 1024);
     s_.server.script(23, Answer::reply(1));
     DgaBuffer none = dga_draw_grab_buffer(s_.win, 2, 1);
     ASSERT_NE(none, nullptr);
@@ -151,12 +150,12 @@ TEST_F(DgaAncillary, FilesThatCannotBeMapped) {
         auto f = buffer(3, spec, c.page_size);
         s_.server.script(23, Answer::reply(1));
         EXPECT_EQ(dga_draw_grab_buffer(s_.win, 3, 0), nullptr);
-        EXPECT_EQ(dgatest::mapped_count(f->path()), 0);
+        EXPECT_EQ(dgatest::mappedCount(f->path()), 0);
         EXPECT_EQ(f->get32(ab::kGrabCount), 1u);  // never mapped, so never shared
     }
     // A path that fills its slot has no end: no path.
     std::string full = s_.dir.file(std::string(300, 'p'));
-    dgatest::name_buffer(*s_.page, 3, full, 1024);
+    dgatest::nameBuffer(*s_.page, 3, full, 1024);
     s_.server.script(23, Answer::reply(1));
     EXPECT_EQ(dga_draw_grab_buffer(s_.win, 3, 0), nullptr);
 }
@@ -174,8 +173,8 @@ TEST_F(DgaAncillary, GenerationMovesRemap) {
     s_.page->set32(ab::kGeneration, 1);
     EXPECT_EQ(dga_draw_bufferchg(s_.win), 1);
     EXPECT_EQ(dga_buffer_type(b), 9);
-    EXPECT_EQ(dgatest::mapped_count(first->path()), 0);
-    EXPECT_EQ(dgatest::mapped_count(second->path()), 1);
+    EXPECT_EQ(dgatest::mappedCount(first->path()), 0);
+    EXPECT_EQ(dgatest::mappedCount(second->path()), 1);
     EXPECT_EQ(pointerAt(*second, ab::kOwner), reinterpret_cast<uintptr_t>(s_.win));
     // Remapped for get_buffers as well; a file gone leaves the buffer without a mapping.
     second->release();
@@ -207,14 +206,14 @@ TEST_F(DgaAncillary, UngrabLooksThroughAMappingOfItsOwn) {
     EXPECT_EQ(minors().size(), 2u);
     EXPECT_EQ(dga_draw_ungrab_buffer(s_.win, 2), 0);  // no file named
     EXPECT_EQ(dga_draw_ungrab_buffer(s_.win, 5), 0);
-    EXPECT_EQ(dgatest::mapped_count(f0->path()), 0);
-    EXPECT_EQ(dgatest::mapped_count(f1->path()), 0);
+    EXPECT_EQ(dgatest::mappedCount(f0->path()), 0);
+    EXPECT_EQ(dgatest::mappedCount(f1->path()), 0);
     // A buffer the record holds is left alone.
     f1->set32(ab::kGrabCount, 1);
     ASSERT_NE(dga_draw_grab_buffer(s_.win, 1, 0), nullptr);
     EXPECT_EQ(dga_draw_ungrab_buffer(s_.win, 1), 0);
     EXPECT_EQ(f1->get32(ab::kGrabCount), 2u);
-    EXPECT_EQ(dgatest::mapped_count(f1->path()), 1);
+    EXPECT_EQ(dgatest::mappedCount(f1->path()), 1);
 }
 
 TEST_F(DgaAncillary, SwapCounter) {

@@ -10,7 +10,7 @@
 TEST(DgaBeforeInit, GrabsAnswerZeroAndSendNothing) {
     dgatest::FakeXServer server;
     ASSERT_TRUE(server.ok());
-    auto dpy = dgatest::open_display(server.name());
+    auto dpy = dgatest::openDisplay(server.name());
     ASSERT_TRUE(dpy);
     XSync(dpy.get(), False);
     size_t before = server.log().size();

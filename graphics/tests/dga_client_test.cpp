@@ -50,7 +50,7 @@ std::string demo(const std::string& display, int* status, const std::string& mod
 }
 
 // Whether the lines hold each of the wanted texts, in this order.
-bool in_order(const std::vector<std::string>& lines, const std::vector<std::string>& wanted) {
+bool inOrder(const std::vector<std::string>& lines, const std::vector<std::string>& wanted) {
     size_t at = 0;
     for (const std::string& l : lines)
         if (at < wanted.size() && l.find(wanted[at]) != std::string::npos) at++;
@@ -59,7 +59,7 @@ bool in_order(const std::vector<std::string>& lines, const std::vector<std::stri
 
 // The demo's box (8, 4, 16 x 2) in the frame buffer of 1024 pixels of 4 bytes a line, and nothing
 // around it.
-void expect_box_drawn(const dgatest::ServerFile& fb) {
+void expectBoxDrawn(const dgatest::ServerFile& fb) {
     for (int row = 3; row <= 6; row++) {
         for (int col = 7; col <= 24; col++) {
             bool inside = row >= 4 && row < 6 && col >= 8 && col < 24;
@@ -70,7 +70,7 @@ void expect_box_drawn(const dgatest::ServerFile& fb) {
     }
 }
 
-std::vector<std::string> output_lines(const std::string& text) {
+std::vector<std::string> outputLines(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
     for (std::string l; std::getline(in, l);) lines.push_back(l);
@@ -110,15 +110,15 @@ TEST(DgaClient, DemoModesAgainstTheFakeServer) {
     // retained window granted (15), its folder asked for (17), given back (16) with every byte
     // the client wrote in the file; the pixmap grabbed (19) and given back (20) likewise.
     EXPECT_TRUE(
-        in_order(log, {"minor 6 length 3 args 0x00000100 0x00000002",
-                       "minor 7 length 2 args 0x00000100", "buffers 2 read 0 write 1 display 1"}))
+        inOrder(log, {"minor 6 length 3 args 0x00000100 0x00000002",
+                      "minor 7 length 2 args 0x00000100", "buffers 2 read 0 write 1 display 1"}))
         << joined(log);
     EXPECT_TRUE(
-        in_order(log, {"minor 15 length 2 args 0x00000100", "minor 17 length 2",
-                       "minor 16 length 2 args 0x00000100", "retained pixels 512 of 512 bytes 5a"}))
+        inOrder(log, {"minor 15 length 2 args 0x00000100", "minor 17 length 2",
+                      "minor 16 length 2 args 0x00000100", "retained pixels 512 of 512 bytes 5a"}))
         << joined(log);
-    EXPECT_TRUE(in_order(log, {"minor 19 length 2", "minor 17 length 2", "minor 20 length 2",
-                               "pixmap pixels 256 of 256 bytes a5"}))
+    EXPECT_TRUE(inOrder(log, {"minor 19 length 2", "minor 17 length 2", "minor 20 length 2",
+                              "pixmap pixels 256 of 256 bytes a5"}))
         << joined(log);
 }
 
@@ -131,21 +131,21 @@ TEST(DgaClient, DemoDrawableModeAgainstTheFakeServer) {
     std::string out = demo(":" + server.display(), &status, "drawable", fb.path());
     EXPECT_EQ(status, 0) << out;
     // The first lock ran the update, whose site notification reports the window's first visit.
-    EXPECT_TRUE(in_order(
-        output_lines(out),
+    EXPECT_TRUE(inOrder(
+        outputLines(out),
         {"site change of member -1, reason 1", "drawable type 0, box 8 4 16 2 on " + fb.path(),
          "drawable pixmap 16x4, 64 bytes a line", "files still mapped: 0"}))
         << out;
-    expect_box_drawn(fb);
+    expectBoxDrawn(fb);
     EXPECT_EQ(fb.get32(0x8000), 0u);  // the window's lock word was given back
     EXPECT_EQ(fb.get32(0xa000), 0u);  // and the pixmap's
     std::vector<std::string> log = server.finish();
     // The root window grabbed (21) and given back (22); then the pixmap, whose folder is asked
     // for (17), with every byte the client wrote in the file.
-    EXPECT_TRUE(in_order(log, {"minor 21 length 2 args 0x00000100", "grant drawable window token",
-                               "minor 22 length 2 args 0x00000100", "drawable given back",
-                               "minor 21 length 2", "minor 17 length 2", "minor 22 length 2",
-                               "drawable pixmap pixels 256 of 256 bytes a5"}))
+    EXPECT_TRUE(inOrder(log, {"minor 21 length 2 args 0x00000100", "grant drawable window token",
+                              "minor 22 length 2 args 0x00000100", "drawable given back",
+                              "minor 21 length 2", "minor 17 length 2", "minor 22 length 2",
+                              "drawable pixmap pixels 256 of 256 bytes a5"}))
         << joined(log);
 }
 
@@ -190,7 +190,7 @@ TEST(DgaClient, DemoAgainstTheFakeServer) {
     EXPECT_EQ(u32(8), 41u);    // the change counter went up by one
 
     // The box's bytes in the frame buffer (1024 pixels of 4 bytes a line), and nothing around it.
-    expect_box_drawn(fb);
+    expectBoxDrawn(fb);
     EXPECT_EQ(fb.get32(0x8000), 0u);  // the lock word was given back
 
     std::vector<std::string> log = server.finish();
@@ -212,7 +212,7 @@ TEST(DgaClient, DemoAgainstTheFakeServer) {
 }
 
 TEST(DgaClient, DemoAgainstXvfb) {
-    std::string display = dgatest::xvfb_display(GLANTHE_XVFB_ENV);
+    std::string display = dgatest::xvfbDisplay(GLANTHE_XVFB_ENV);
     ASSERT_FALSE(display.empty()) << "the Xvfb fixture did not start";
     for (const char* mode : {"", "double-buffer", "retained", "pixmap"}) {
         SCOPED_TRACE(mode);
@@ -228,7 +228,7 @@ TEST(DgaClient, DemoAgainstXvfb) {
     EXPECT_EQ(out, display + ": the root window cannot be grabbed as a drawable\n");
 }
 
-std::set<std::string> script_names() {
+std::set<std::string> scriptNames() {
     std::ifstream map(VQ_SOURCE_DIR "/graphics/src/glanthe.map");
     std::set<std::string> names;
     std::string word;
@@ -245,7 +245,7 @@ std::set<std::string> script_names() {
 }
 
 TEST(DgaClient, ExportsAreExactlyTheVersionScriptsNames) {
-    std::set<std::string> names = script_names();
+    std::set<std::string> names = scriptNames();
     ASSERT_GT(names.size(), 60u);
     int status = -1;
     std::istringstream syms(

@@ -35,7 +35,7 @@ std::vector<ControlCall> g_calls;
 int g_accept = 0;  // the control the handler accepts (0: none, as ioctl on a plain file)
 const DeviceFile* g_device = nullptr;
 
-int record_control(int fd, unsigned long request, void* arg) {
+int recordControl(int fd, unsigned long request, void* arg) {
     ControlCall c{};
     c.request = request;
     int count = 0;
@@ -77,7 +77,7 @@ class DgaColormapTest : public ::testing::Test {
 };
 
 TEST_F(DgaColormapTest, PutCutsAtTheEndAndWidensTheWrittenRange) {
-    uint32_t token = dgatest::unique_token();
+    uint32_t token = dgatest::uniqueToken();
     ColormapFile file(token, spec());
     DgaColormap cm = dga_cm_grab(-1, token);
     ASSERT_NE(cm, nullptr);
@@ -122,7 +122,7 @@ TEST_F(DgaColormapTest, PutCutsAtTheEndAndWidensTheWrittenRange) {
 }
 
 TEST_F(DgaColormapTest, WritesOutsideTheColormapDoNothing) {
-    uint32_t token = dgatest::unique_token();
+    uint32_t token = dgatest::uniqueToken();
     ColormapFile file(token, spec());
     DgaColormap cm = dga_cm_grab(-1, token);
     ASSERT_NE(cm, nullptr);
@@ -142,13 +142,13 @@ TEST_F(DgaColormapTest, WritesOutsideTheColormapDoNothing) {
 }
 
 TEST_F(DgaColormapTest, TwoGrabsShareOneRecord) {
-    uint32_t token = dgatest::unique_token();
+    uint32_t token = dgatest::uniqueToken();
     ColormapFile file(token, spec());
     DgaColormap a = dga_cm_grab(-1, token);
     DgaColormap b = dga_cm_grab(-1, token);
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a, b);
-    EXPECT_EQ(dgatest::mapped_count(file.path()), 1);
+    EXPECT_EQ(dgatest::mappedCount(file.path()), 1);
     dga_cm_set_client_infop(a, &file);
     EXPECT_EQ(dga_cm_get_client_infop(b), &file);
     EXPECT_EQ(dga_cm_devinfo(a), dga_cm_devinfo(b));
@@ -157,13 +157,13 @@ TEST_F(DgaColormapTest, TwoGrabsShareOneRecord) {
     dga_cm_put(b, 3, 1, v, v, v);  // still grabbed
     EXPECT_EQ(file.red(3), 0x4242);
     dga_cm_ungrab(b, 1);
-    EXPECT_EQ(dgatest::mapped_count(file.path()), 0);
-    EXPECT_EQ(dgatest::open_count(device_.path()), 1);  // the test's own descriptor
-    EXPECT_EQ(dgatest::mapped_count(device_.path()), 0);
+    EXPECT_EQ(dgatest::mappedCount(file.path()), 0);
+    EXPECT_EQ(dgatest::openCount(device_.path()), 1);  // the test's own descriptor
+    EXPECT_EQ(dgatest::mappedCount(device_.path()), 0);
 }
 
 TEST_F(DgaColormapTest, DeviceInformationMustLieInsideTheFile) {
-    uint32_t token = dgatest::unique_token();
+    uint32_t token = dgatest::uniqueToken();
     ColormapSpec s = spec();
     s.devinfo = 400;
     ColormapFile file(token, s);
@@ -180,7 +180,7 @@ TEST_F(DgaColormapTest, DeviceInformationMustLieInsideTheFile) {
 }
 
 TEST_F(DgaColormapTest, HardwareColormapControlsAndTheirFallback) {
-    uint32_t token = dgatest::unique_token();
+    uint32_t token = dgatest::uniqueToken();
     ColormapSpec s = spec();
     s.hardware = true;
     s.id = 0x33;
@@ -188,7 +188,7 @@ TEST_F(DgaColormapTest, HardwareColormapControlsAndTheirFallback) {
     ColormapFile file(token, s);
     DgaColormap cm = dga_cm_grab(-1, token);
     ASSERT_NE(cm, nullptr);
-    vq_fb_set_control_handler(record_control);
+    vq_fb_set_control_handler(recordControl);
     unsigned char r[3] = {7, 8, 9}, g[3] = {1, 1, 1}, b[3] = {2, 2, 2};
 
     // A plain file knows no control (ENOTTY): 0x4629, then 0x7404, then 0x4603 for good.
@@ -218,7 +218,7 @@ TEST_F(DgaColormapTest, HardwareColormapControlsAndTheirFallback) {
     dga_cm_ungrab(cm, 1);
 
     // A device that accepts 0x4629 gets nothing else.
-    uint32_t token2 = dgatest::unique_token();
+    uint32_t token2 = dgatest::uniqueToken();
     ColormapFile file2(token2, s);
     DgaColormap cm2 = dga_cm_grab(-1, token2);
     ASSERT_NE(cm2, nullptr);
@@ -275,16 +275,16 @@ TEST_F(DgaColormapTest, UnusableFilesLeaveNothingBehind) {
     table.push_back({"missing extra device", bad_extra});
     for (const Case& c : table) {
         SCOPED_TRACE(c.what);
-        uint32_t token = dgatest::unique_token();
+        uint32_t token = dgatest::uniqueToken();
         ColormapFile file(token, c.spec);
         ASSERT_TRUE(file.ok());
-        std::string before = dgatest::held_files("/tmp/");
+        std::string before = dgatest::heldFiles("/tmp/");
         EXPECT_EQ(dga_cm_grab(-1, token), nullptr);
-        EXPECT_EQ(dgatest::held_files("/tmp/"), before);
+        EXPECT_EQ(dgatest::heldFiles("/tmp/"), before);
     }
-    std::string before = dgatest::held_files("/tmp/");
+    std::string before = dgatest::heldFiles("/tmp/");
     EXPECT_EQ(dga_cm_grab(-1, 0x7ffffff0), nullptr);  // no file at all
-    EXPECT_EQ(dgatest::held_files("/tmp/"), before);
+    EXPECT_EQ(dgatest::heldFiles("/tmp/"), before);
 }
 
 TEST_F(DgaColormapTest, ExtraDevicesAreOpenedOncePerPath) {
@@ -292,18 +292,18 @@ TEST_F(DgaColormapTest, ExtraDevicesAreOpenedOncePerPath) {
     ColormapSpec s = spec();
     s.extra1 = extra.path();
     s.extra2 = extra.path();
-    uint32_t t1 = dgatest::unique_token(), t2 = dgatest::unique_token();
+    uint32_t t1 = dgatest::uniqueToken(), t2 = dgatest::uniqueToken();
     ColormapFile f1(t1, s), f2(t2, s);
     DgaColormap a = dga_cm_grab(-1, t1);
     DgaColormap b = dga_cm_grab(-1, t2);
     ASSERT_NE(a, nullptr);
     ASSERT_NE(b, nullptr);
     // Besides the test's own descriptor, one for both colormaps and both slots.
-    EXPECT_EQ(dgatest::open_count(extra.path()), 2);
+    EXPECT_EQ(dgatest::openCount(extra.path()), 2);
     dga_cm_ungrab(a, 1);
-    EXPECT_EQ(dgatest::open_count(extra.path()), 2);
+    EXPECT_EQ(dgatest::openCount(extra.path()), 2);
     dga_cm_ungrab(b, 1);
-    EXPECT_EQ(dgatest::open_count(extra.path()), 1);
+    EXPECT_EQ(dgatest::openCount(extra.path()), 1);
 }
 
 TEST_F(DgaColormapTest, WindowLockDevicePages) {
@@ -326,11 +326,11 @@ TEST_F(DgaColormapTest, WindowLockDevicePages) {
     s.lock_type = 1;
     s.lock_offset = 4096 + 24;
     s.hardware = true;
-    uint32_t token = dgatest::unique_token();
+    uint32_t token = dgatest::uniqueToken();
     ColormapFile file(token, s);
     DgaColormap cm = dga_cm_grab(-1, token);
     ASSERT_NE(cm, nullptr);
-    EXPECT_EQ(dgatest::mapped_count(winlock.path()), 2);  // lock and unlock page: one page twice
+    EXPECT_EQ(dgatest::mappedCount(winlock.path()), 2);  // lock and unlock page: one page twice
     static const DeviceFile* seen_file;
     static uint32_t seen;
     seen_file = &winlock;
@@ -342,7 +342,7 @@ TEST_F(DgaColormapTest, WindowLockDevicePages) {
     EXPECT_EQ(seen, 1u);                      // locked through the window-lock page
     EXPECT_EQ(winlock.get32(4096 + 24), 0u);  // and unlocked
     dga_cm_ungrab(cm, 1);
-    EXPECT_EQ(dgatest::mapped_count(winlock.path()), 0);
+    EXPECT_EQ(dgatest::mappedCount(winlock.path()), 0);
 
     // An address the kernel will not unmap (above the process's address range).
     vqtest::OutputCapture err(2);

@@ -21,7 +21,7 @@ constexpr uint32_t kRetraceOffset = 2 * 8192 + 12;  // a page of its own, 12 byt
 
 // The counting driver: 0x4626 answers the offset, 0x4609 adds 1 to the counter in the device.
 int g_waits = 0;
-int counting_driver(int fd, unsigned long request, void* arg) {
+int countingDriver(int fd, unsigned long request, void* arg) {
     if (request == VQ_FB_RETRACE_OFFSET) {
         *static_cast<int*>(arg) = static_cast<int>(kRetraceOffset);
         return 0;
@@ -140,7 +140,7 @@ TEST_F(DgaDoubleBuffer, AccessMapsTheRetracePageAndPacesTheDisplay) {
     EXPECT_EQ(dga_vrt_access(dga_win_devfd(s_.win)), nullptr);
     EXPECT_EQ(dga_db_access(s_.win), 1);
 
-    vq_fb_set_control_handler(counting_driver);
+    vq_fb_set_control_handler(countingDriver);
     unsigned* counter = dga_vrt_access(dga_win_devfd(s_.win));
     ASSERT_NE(counter, nullptr);
     s_.device.set32(kRetraceOffset, 1234);
@@ -150,10 +150,10 @@ TEST_F(DgaDoubleBuffer, AccessMapsTheRetracePageAndPacesTheDisplay) {
     s_.page->set16(wg::kBufferCount, 1);
     EXPECT_EQ(dga_db_access(s_.win), 1);  // fewer than 2 buffers
     s_.page->set16(wg::kBufferCount, 2);
-    int maps = dgatest::mapped_count(s_.device.path());
+    int maps = dgatest::mappedCount(s_.device.path());
     s_.server.clearLog();
     EXPECT_EQ(dga_db_access(s_.win), 0);
-    EXPECT_EQ(dgatest::mapped_count(s_.device.path()), maps + 1);
+    EXPECT_EQ(dgatest::mappedCount(s_.device.path()), maps + 1);
     EXPECT_EQ(indices(), (std::vector<int>{0, 1, 0}));
     EXPECT_EQ(dga_db_access(s_.win), 0);            // already held
     EXPECT_TRUE(s_.server.extensionLog().empty());  // taken without a request
@@ -201,10 +201,10 @@ TEST_F(DgaDoubleBuffer, AccessMapsTheRetracePageAndPacesTheDisplay) {
     EXPECT_EQ(dga_db_display_complete(s_.win, 1), 0);
     dga_db_interval(s_.win, 1000);
     EXPECT_EQ(dga_db_interval_wait(s_.win), -1);
-    vq_fb_set_control_handler(counting_driver);
+    vq_fb_set_control_handler(countingDriver);
 
     EXPECT_EQ(dga_db_release(s_.win), 0);
-    EXPECT_EQ(dgatest::mapped_count(s_.device.path()), maps);
+    EXPECT_EQ(dgatest::mappedCount(s_.device.path()), maps);
     EXPECT_EQ(dga_db_interval_check(s_.win), 1);
 }
 
@@ -239,18 +239,18 @@ TEST_F(DgaDoubleBuffer, WriteAndReadHoldTheWindowLock) {
 
 TEST_F(DgaDoubleBuffer, UngrabOfTheLastRecordReleasesTheRetracePage) {
     ASSERT_TRUE(grab(2, 0, 1, 0));
-    vq_fb_set_control_handler(counting_driver);
+    vq_fb_set_control_handler(countingDriver);
     DgaWindow second = dga_win_grab(-1, static_cast<int>(s_.token));
     ASSERT_NE(second, nullptr);
-    int maps = dgatest::mapped_count(s_.device.path());
+    int maps = dgatest::mappedCount(s_.device.path());
     ASSERT_EQ(dga_db_access(s_.win), 0);
-    EXPECT_EQ(dgatest::mapped_count(s_.device.path()), maps + 1);
+    EXPECT_EQ(dgatest::mappedCount(s_.device.path()), maps + 1);
     dga_win_ungrab(second, 1);
-    EXPECT_EQ(dgatest::mapped_count(s_.device.path()), maps + 1);  // s.win still holds it
+    EXPECT_EQ(dgatest::mappedCount(s_.device.path()), maps + 1);  // s.win still holds it
     s_.server.clearLog();
     dga_win_ungrab(s_.win, 1);
     s_.win = nullptr;
-    EXPECT_EQ(dgatest::mapped_count(s_.device.path()), 0);
+    EXPECT_EQ(dgatest::mappedCount(s_.device.path()), 0);
     EXPECT_TRUE(s_.server.extensionLog().empty());  // released on the client side only
 }
 

@@ -31,7 +31,7 @@ constexpr uint32_t kBufferPixmap = 0x600001;  // ids of the non-viewable buffers
 constexpr uint32_t kHeaders[2] = {0x10000, 0x20000};
 
 dgatest::DeviceFile& winlock() {
-    return dgatest::winlock_stand_in();
+    return dgatest::winlockStandIn();
 }
 
 class DgaDrawables : public ::testing::Test {
@@ -41,7 +41,7 @@ class DgaDrawables : public ::testing::Test {
         ASSERT_TRUE(winlock().ok());
         ASSERT_TRUE(s_.dpy);
         s_.server.setDefault(22, Answer::reply(1));
-        pixToken_ = dgatest::unique_token();
+        pixToken_ = dgatest::uniqueToken();
         pixfile_ = std::make_unique<PixmapFile>(s_.pixmapPath(pixToken_));
         for (int i = 0; i < 2; i++) {
             PixmapSpec p;
@@ -62,9 +62,9 @@ class DgaDrawables : public ::testing::Test {
         EXPECT_EQ(glanthe::dgai_shpx_client_count(), 0);
         EXPECT_EQ(glanthe::dgai_winlist_length(), 0u);
         EXPECT_EQ(glanthe::dgai_pixlist_length(), 0u);
-        EXPECT_EQ(dgatest::mapped_count(pixfile_->path()), 0);
+        EXPECT_EQ(dgatest::mappedCount(pixfile_->path()), 0);
         if (page_) {
-            EXPECT_EQ(dgatest::mapped_count(page_->path()), 0);
+            EXPECT_EQ(dgatest::mappedCount(page_->path()), 0);
         }
     }
     // The set of two buffers: bit i of mask makes buffer i the window, else it is pixmap i.
@@ -81,9 +81,9 @@ class DgaDrawables : public ::testing::Test {
     // Grabs the root window as a drawable of the type (a new token), the page's set published
     // first when given.
     DgaRecordHead* grab(int type, const MultibufferSpec* with_set = nullptr) {
-        token_ = dgatest::unique_token();
+        token_ = dgatest::uniqueToken();
         page_ = std::make_unique<dgatest::WindowPage>(token_, s_.spec());
-        if (with_set) dgatest::publish_set(*page_, *with_set);
+        if (with_set) dgatest::publishSet(*page_, *with_set);
         s_.server.script(21, Answer::reply(token_).with(12, static_cast<uint32_t>(type)));
         DgaRecordHead* r = XDgaGrabDrawable(s_.dpy.get(), GrabSession::kWindow);
         if (r) grabbed_.push_back(r);
@@ -137,7 +137,7 @@ TEST_F(DgaDrawables, WindowGrabAndUngrab) {
     ASSERT_NE(mb, nullptr);
     EXPECT_EQ(dga_draw_type(mb), 2);
     EXPECT_EQ(glanthe::dgai_pixmap_count(), 1u);  // buffer 1 is a pixmap
-    EXPECT_EQ(dgatest::mapped_count(pixfile_->path()), 1);
+    EXPECT_EQ(dgatest::mappedCount(pixfile_->path()), 1);
     ungrab(mb);
     s_.server.clearLog();
     EXPECT_EQ(grab(5), nullptr);
@@ -221,10 +221,10 @@ TEST_F(DgaDrawables, UpdateScenarios) {
         {"device information of the window", 0, -1,
          [](Page& p, const Set&) { bump(p, wg::kDevInfoCounter); }, -1, 0x100, 0, 0},
         // Subject moves to buffer 0 (0x47), the set changed (0x27), buffer 0's first visit.
-        {"a set appears", 0, -1, [](Page& p, const Set& m) { publish_set(p, m); }, -1, 0xE7, 1, 1},
-        {"the set goes away", 2, 3, [](Page& p, const Set&) { withdraw_set(p); }, -1, 0xA7, 5, 2},
-        {"a new generation replaces the set", 2, 3,
-         [](Page& p, const Set& m) { publish_set(p, m); }, -1, 0xE7, 1, 3},
+        {"a set appears", 0, -1, [](Page& p, const Set& m) { publishSet(p, m); }, -1, 0xE7, 1, 1},
+        {"the set goes away", 2, 3, [](Page& p, const Set&) { withdrawSet(p); }, -1, 0xA7, 5, 2},
+        {"a new generation replaces the set", 2, 3, [](Page& p, const Set& m) { publishSet(p, m); },
+         -1, 0xE7, 1, 3},
         {"lock subject fixed: buffer 1 shown is drawn through the window", 2, 3,
          [](Page& p, const Set&) {
              p.set8(wg::kSubjectFixed, 1);
@@ -246,35 +246,35 @@ TEST_F(DgaDrawables, UpdateScenarios) {
              Set bad = m;
              bad.viewable_mask = 0;
              bad.ids[1] = 0x6000ff;  // not in the file
-             publish_set(p, bad);
+             publishSet(p, bad);
          },
          -1, 0x97, 2, 0},
         {"buffer count 17", 0, -1,
          [](Page& p, const Set& m) {
              Set bad = m;
              bad.count = 17;
-             publish_set(p, bad);
+             publishSet(p, bad);
          },
          -1, 0x97, 2, 0},
         {"buffer count -1", 0, -1,
          [](Page& p, const Set& m) {
              Set bad = m;
              bad.count = -1;
-             publish_set(p, bad);
+             publishSet(p, bad);
          },
          -1, 0x97, 2, 0},
         {"display buffer 40", 0, -1,
          [](Page& p, const Set& m) {
              Set bad = m;
              bad.display = 40;
-             publish_set(p, bad);
+             publishSet(p, bad);
          },
          -1, 0xB7, 2, 1},
         {"a non-viewable buffer shown in the window update", 0, -1,
          [](Page& p, const Set& m) {
              Set bad = m;
              bad.viewable_mask = 2;
-             publish_set(p, bad);
+             publishSet(p, bad);
          },
          -1, 0xF7, 2, 1},
         {"index 16", 2, 3, [](Page&, const Set&) {}, 16, 0x91, 2, 0},
@@ -416,7 +416,7 @@ TEST_F(DgaDrawables, NotificationsTakeTheirFlags) {
     // notification writes the member into the page.
     page_->set16(wg::kWriteBuffer, 0);
     m.display = 1;
-    publish_set(*page_, m);
+    publishSet(*page_, m);
     page_->set32(wg::kOverlayState, 0);
     EXPECT_EQ(dgai_mbsmemb_update(r, -1), 0x47);  // the notified flags are taken
     EXPECT_EQ(page_->get16(wg::kWriteBuffer), 1);
@@ -626,7 +626,7 @@ TEST_F(DgaDrawables, InterfaceOverKindsMembersAndGone) {
     EXPECT_EQ(dgai_pix_get_client_infop(pix), &mine);
     grabbed_.erase(grabbed_.begin());
     EXPECT_EQ(XDgaUnGrabDrawable(mbw), 1);
-    EXPECT_EQ(dgatest::mapped_count(mbpage->path()), 0);
+    EXPECT_EQ(dgatest::mappedCount(mbpage->path()), 0);
     delete mbpage;
 }
 

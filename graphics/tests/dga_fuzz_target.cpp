@@ -84,7 +84,7 @@ void sink(Values... values) {
     g_sink = static_cast<uint8_t>(sum);
 }
 
-int io_error(Display*) {
+int ioError(Display*) {
     std::abort();
 }
 
@@ -99,7 +99,7 @@ void touch(const void* p, size_t n) {
 // the device, failing after a few so that a huge interval ends.
 int g_retrace_offset = 0;
 int g_waits = 0;
-int retrace_driver(int fd, unsigned long request, void* arg) {
+int retraceDriver(int fd, unsigned long request, void* arg) {
     if (request == VQ_FB_RETRACE_OFFSET) {
         *static_cast<int*>(arg) = g_retrace_offset;
         return 0;
@@ -114,17 +114,17 @@ int retrace_driver(int fd, unsigned long request, void* arg) {
     return -1;
 }
 
-int wait_once(DgaWindow w) {
+int waitOnce(DgaWindow w) {
     return vq_fb_control(dga_win_devfd(w), VQ_FB_RETRACE_WAIT, nullptr) == 0 ? 0 : -1;
 }
 
-void run_double_buffer(DgaWindow w, const std::string& control) {
+void runDoubleBuffer(DgaWindow w, const std::string& control) {
     uint8_t c[5] = {};
     std::memcpy(c, control.data(), control.size() < 5 ? control.size() : 5);
     std::memcpy(&g_retrace_offset, c, 4);
     g_waits = 0;
     dga_db_interval(w, c[4]);
-    dga_db_grab(w, 2, wait_once, nullptr);  // not an X window of this run: refused
+    dga_db_grab(w, 2, waitOnce, nullptr);  // not an X window of this run: refused
     if (dga_db_access(w) == 0) {
         sink(dga_db_read_inquire(w), dga_db_write_inquire(w), dga_db_display_inquire(w));
         dga_db_interval(w, c[4]);
@@ -138,20 +138,20 @@ void run_double_buffer(DgaWindow w, const std::string& control) {
     }
 }
 
-void on_cursor(void*, DgaWindow, int, int, const DgaCursorImage* image) {
+void onCursor(void*, DgaWindow, int, int, const DgaCursorImage* image) {
     touch(image->data, 1);
 }
 
 // A path the library may open in place of whatever the input named: the stand-in device, or the
 // path given.
-void sanitize_slot(dgatest::ServerFile& f, size_t off, size_t len, size_t size,
-                   const std::string& p = g_device_path) {
+void sanitizeSlot(dgatest::ServerFile& f, size_t off, size_t len, size_t size,
+                  const std::string& p = g_device_path) {
     if (off + len > size) return;
     if (f.get8(off) == 0) return;
     f.setBytes(off, p + std::string(len - p.size(), '\0'));
 }
 
-void run_replies(const std::vector<std::string>& s) {
+void runReplies(const std::vector<std::string>& s) {
     for (int i = 0; i < 5; i++)
         if (!s[i].empty()) g_server->script(kMinor[i], dgatest::Answer::rawReply(s[i]));
     Display* d = XOpenDisplay(g_server->name().c_str());
@@ -172,9 +172,9 @@ void run_replies(const std::vector<std::string>& s) {
     g_server->clearLog();
 }
 
-void run_window(const std::string& page, const std::string& cursor, const std::string& control) {
-    uint32_t token = dgatest::unique_token();
-    uint32_t cursor_id = dgatest::unique_token();
+void runWindow(const std::string& page, const std::string& cursor, const std::string& control) {
+    uint32_t token = dgatest::uniqueToken();
+    uint32_t cursor_id = dgatest::uniqueToken();
     char name[32];
     std::snprintf(name, sizeof name, "/tmp/wg%08x", token);
     dgatest::ServerFile wf(name, page.size());
@@ -200,9 +200,9 @@ void run_window(const std::string& page, const std::string& cursor, const std::s
     sink(dga_win_empty(w), dga_win_depth(w), dga_win_borderwidth(w), dga_win_obscured(w),
          dgai_win_visibility(w), dga_win_cursactive(w), dga_win_clipchg(w), dga_win_curschg(w),
          dga_win_rtnchg(w), dga_win_devfd(w));
-    dga_win_cursupdate(w, on_cursor, nullptr);
+    dga_win_cursupdate(w, onCursor, nullptr);
     dga_record_unlock(w);
-    run_double_buffer(w, control);
+    runDoubleBuffer(w, control);
     // A second record of the token, and the update again after the server moved the counters.
     DgaWindow again = dga_win_grab(g_device_fd, static_cast<int>(token));
     if (page.size() >= 412) {
@@ -218,15 +218,15 @@ void run_window(const std::string& page, const std::string& cursor, const std::s
     dga_win_ungrab(w, 0);
 }
 
-void run_colormap(const std::string& content) {
-    uint32_t token = dgatest::unique_token();
+void runColormap(const std::string& content) {
+    uint32_t token = dgatest::uniqueToken();
     char name[32];
     std::snprintf(name, sizeof name, "/tmp/cm%08x", token);
     dgatest::ServerFile f(name, content.size());
     f.setBytes(0, content);
-    sanitize_slot(f, 96, 40, content.size());
-    sanitize_slot(f, 148, 84, content.size());
-    sanitize_slot(f, 232, 88, content.size());
+    sanitizeSlot(f, 96, 40, content.size());
+    sanitizeSlot(f, 148, 84, content.size());
+    sanitizeSlot(f, 232, 88, content.size());
     DgaColormap cm = dga_cm_grab(g_device_fd, static_cast<int>(token));
     if (!cm) return;
     uint32_t n = f.get32(320);
@@ -243,12 +243,12 @@ void run_colormap(const std::string& content) {
 // A folder for the retained and shared-pixmap files, removed at exit; each run's files go at once.
 std::string g_dir;
 
-void run_shared(const std::string& retained, const std::string& pixmap) {
+void runShared(const std::string& retained, const std::string& pixmap) {
     if (retained.empty() && pixmap.empty()) return;
     dgatest::WindowSpec ws;
     ws.device = g_device_path;
     ws.lock_offset = 8192;
-    uint32_t token = dgatest::unique_token();
+    uint32_t token = dgatest::uniqueToken();
     dgatest::WindowPage page(token, ws);
     g_server->script(18, dgatest::Answer::reply(0).with(8, 3));
     g_server->script(11, dgatest::Answer::reply(token));
@@ -262,7 +262,7 @@ void run_shared(const std::string& retained, const std::string& pixmap) {
     unsigned display = static_cast<unsigned>(g_server->display());
 
     // The retained file: content and length from the input.
-    dgatest::ServerFile rf(dgatest::retained_path(g_dir, display, static_cast<uint32_t>(root)),
+    dgatest::ServerFile rf(dgatest::retainedFilePath(g_dir, display, static_cast<uint32_t>(root)),
                            retained.size());
     rf.setBytes(0, retained);
     DgaWindow w =
@@ -289,7 +289,7 @@ void run_shared(const std::string& retained, const std::string& pixmap) {
     if (w) dga_win_ungrab(w, 0);
 
     // The shared-pixmap file: 4 MB holding the input, or, for an odd-sized input, only the input.
-    dgatest::ServerFile pf(dgatest::pixmap_file_path(g_dir, display, token),
+    dgatest::ServerFile pf(dgatest::pixmapFilePath(g_dir, display, token),
                            pixmap.size() % 2 ? pixmap.size() : 0x400000);
     pf.setBytes(0, pixmap);
     DgaPixmap p = XDgaGrabPixmap(d, kFuzzPixmap)
@@ -321,10 +321,10 @@ void run_shared(const std::string& retained, const std::string& pixmap) {
     g_server->clearLog();
 }
 
-void on_site(DgaRecordHead*, int, void*, int) {}
-void on_set(DgaRecordHead*, void*, int) {}
-void on_render(DgaRecordHead*, int, void*) {}
-void on_overlay(DgaRecordHead*, void*, int) {}
+void onSite(DgaRecordHead*, int, void*, int) {}
+void onSet(DgaRecordHead*, void*, int) {}
+void onRender(DgaRecordHead*, int, void*) {}
+void onOverlay(DgaRecordHead*, void*, int) {}
 
 // Every drawable inquiry, reading what each hands out.
 void inquire(DgaRecordHead* r) {
@@ -347,16 +347,16 @@ void inquire(DgaRecordHead* r) {
          dga_draw_mbchg(r, &kind), dga_draw_mbaccessmode(r), dga_draw_mbsitetypeconst(r),
          dga_draw_ovlstatechg(r), dga_draw_ovlstate(r), dga_draw_db_write_inquire(r),
          dga_draw_db_interval_check(r), dga_draw_bufferchg(r), dga_draw_swap_check(r));
-    dga_draw_curshandle(r, on_cursor, nullptr);
+    dga_draw_curshandle(r, onCursor, nullptr);
     sink(dga_draw_id(r), (dga_draw_display(r) != nullptr));
 }
 
-void run_drawable(const std::string& page_bytes, const std::string& pixmap,
-                  const std::string& buffer, const std::string& control) {
+void runDrawable(const std::string& page_bytes, const std::string& pixmap,
+                 const std::string& buffer, const std::string& control) {
     if (page_bytes.empty() || control.empty()) return;
     int type = static_cast<uint8_t>(control[0]) % 3;
-    uint32_t token = dgatest::unique_token();
-    uint32_t pix_token = dgatest::unique_token();
+    uint32_t token = dgatest::uniqueToken();
+    uint32_t pix_token = dgatest::uniqueToken();
     unsigned display = static_cast<unsigned>(g_server->display());
     char name[32];
     std::snprintf(name, sizeof name, "/tmp/wg%08x", token);
@@ -365,15 +365,15 @@ void run_drawable(const std::string& page_bytes, const std::string& pixmap,
     size_t size = page_bytes.size();
     // Files the page names are this run's own: the device, no cursor, the buffers' pixmap file
     // and the ancillary-buffer file.
-    sanitize_slot(wf, 32, 32, size);
+    sanitizeSlot(wf, 32, 32, size);
     if (size >= 152) wf.set32(148, 0);
     if (size >= 444) wf.set32(440, pix_token);
     std::string buffer_path = g_dir + "/abuf";
     dgatest::ServerFile bf(buffer_path, buffer.size());
     bf.setBytes(0, buffer);
     for (int k = 0; k < 5; k++)
-        sanitize_slot(wf, 616 + 256 * static_cast<size_t>(k), 256, size, buffer_path);
-    dgatest::ServerFile pf(dgatest::pixmap_file_path(g_dir, display, pix_token),
+        sanitizeSlot(wf, 616 + 256 * static_cast<size_t>(k), 256, size, buffer_path);
+    dgatest::ServerFile pf(dgatest::pixmapFilePath(g_dir, display, pix_token),
                            pixmap.size() % 2 ? pixmap.size() : 0x400000);
     pf.setBytes(0, pixmap);
 
@@ -390,10 +390,10 @@ void run_drawable(const std::string& page_bytes, const std::string& pixmap,
     Drawable drawable = type == 1 ? kFuzzPixmap : DefaultRootWindow(d);
     DgaRecordHead* r = XDgaGrabDrawable(d, drawable);
     if (r) {
-        dga_draw_sitesetnotify(r, on_site, nullptr);
-        dga_draw_mbsetnotify(r, on_set, nullptr);
-        dga_draw_mbsetrendbufnotify(r, on_render, nullptr);
-        dga_draw_ovlstatesetnotify(r, on_overlay, nullptr);
+        dga_draw_sitesetnotify(r, onSite, nullptr);
+        dga_draw_mbsetnotify(r, onSet, nullptr);
+        dga_draw_mbsetrendbufnotify(r, onRender, nullptr);
+        dga_draw_ovlstatesetnotify(r, onOverlay, nullptr);
         dga_record_lock(r);
         inquire(r);
         dga_record_unlock(r);
@@ -446,20 +446,20 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     g_device_path = "/proc/self/fd/" + std::to_string(g_device_fd);
     const char* paths[] = {g_device_path.c_str()};
     vq_winlock_set_paths(paths, 1);
-    XSetIOErrorHandler(io_error);
+    XSetIOErrorHandler(ioError);
     g_dir = vqtest::processTempDir("vqfzdir");
-    vq_fb_set_control_handler(retrace_driver);
+    vq_fb_set_control_handler(retraceDriver);
     dga_init_version(1);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<std::string> s = split(data, size);
-    run_replies(s);
-    run_window(s[kWindow], s[kCursor], s[kControl]);
-    run_colormap(s[kColormap]);
-    run_shared(s[kRetained], s[kPixmap]);
-    run_drawable(s[kWindow], s[kPixmap], s[kBuffer], s[kDrawable]);
+    runReplies(s);
+    runWindow(s[kWindow], s[kCursor], s[kControl]);
+    runColormap(s[kColormap]);
+    runShared(s[kRetained], s[kPixmap]);
+    runDrawable(s[kWindow], s[kPixmap], s[kBuffer], s[kDrawable]);
     // Give back what the lock words wrote into the sparse device.
     if (ftruncate(g_device_fd, 0) != 0 || ftruncate(g_device_fd, kDeviceLength) != 0) std::abort();
     return 0;
@@ -479,7 +479,7 @@ std::string join(const std::vector<std::string>& sections) {
     return out;
 }
 
-std::string file_bytes(const dgatest::ServerFile& f) {
+std::string fileBytes(const dgatest::ServerFile& f) {
     return f.bytes(0, static_cast<size_t>(f.size()));
 }
 
@@ -501,11 +501,11 @@ int main(int argc, char** argv) {
     ws.device = "/tmp/vqfz.seed";
     ws.cursor = true;
     ws.cursor_id = 1;
-    dgatest::WindowPage page(dgatest::unique_token(), ws);
-    dgatest::CursorPage cursor(dgatest::unique_token(), dgatest::CursorSpec{});
+    dgatest::WindowPage page(dgatest::uniqueToken(), ws);
+    dgatest::CursorPage cursor(dgatest::uniqueToken(), dgatest::CursorSpec{});
     dgatest::ColormapSpec cs;
     cs.hardware = true;
-    dgatest::ColormapFile cm(dgatest::unique_token(), cs);
+    dgatest::ColormapFile cm(dgatest::uniqueToken(), cs);
     std::vector<std::string> base(kCount);
     base[kReply18] = payload(24, {{8, 3}});
     base[kReply11] = payload(24, {{8, 0x1234}});
@@ -514,12 +514,12 @@ int main(int argc, char** argv) {
     base[kReply17] = retained;
     base[kReply21] = payload(24, {{8, 0x4321}, {12, 0}});
     base[kReply25] = payload(24 + 428, {{8, 1}, {12, 0x25}});
-    base[kWindow] = file_bytes(page);
-    base[kCursor] = file_bytes(cursor);
-    base[kColormap] = file_bytes(cm);
+    base[kWindow] = fileBytes(page);
+    base[kCursor] = fileBytes(cursor);
+    base[kColormap] = fileBytes(cm);
     dgatest::RetainedFile rtn("/tmp/vqfz.seed.rtn." + std::to_string(getpid()),
                               dgatest::RetainedSpec{});
-    base[kRetained] = file_bytes(rtn);
+    base[kRetained] = fileBytes(rtn);
     dgatest::PixmapFile shpx("/tmp/vqfz.seed.shpx." + std::to_string(getpid()));
     dgatest::PixmapSpec ps;
     ps.id = kFuzzPixmap;
@@ -546,7 +546,7 @@ int main(int argc, char** argv) {
     put32(1964, 1024);
     dgatest::BufferFile buf("/tmp/vqfz.seed.buf." + std::to_string(getpid()),
                             dgatest::BufferSpec{});
-    multi[kBuffer] = file_bytes(buf);
+    multi[kBuffer] = fileBytes(buf);
     multi[kDrawable] = std::string("\x02\xff\x00\x01\xff", 5);
     seeds.push_back(multi);
     std::vector<std::string> as_pixmap = base;  // a pixmap grabbed as a drawable

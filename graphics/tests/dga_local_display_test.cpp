@@ -36,7 +36,7 @@ sockaddr_storage peer(int family, const char* text) {
     return ss;
 }
 
-socklen_t length_of(int family) {
+socklen_t lengthOf(int family) {
     return family == AF_INET ? sizeof(sockaddr_in) : sizeof(sockaddr_in6);
 }
 
@@ -72,7 +72,7 @@ TEST_F(DgaLocalDisplay, PeersByAddress) {
         SCOPED_TRACE(std::string(c.peer) + " as " + c.host);
         vq_set_host_name(c.host);
         sockaddr_storage ss = peer(c.family, c.peer);
-        EXPECT_EQ(glanthe::dgai_is_local_peer(ss, length_of(c.family)), c.local);
+        EXPECT_EQ(glanthe::dgai_is_local_peer(ss, lengthOf(c.family)), c.local);
     }
 }
 
@@ -85,7 +85,7 @@ TEST_F(DgaLocalDisplay, LoopbackTcpDisplayIsLocal) {
     server.script(11, dgatest::Answer::reply(0x3131));
     // A host name that resolves nowhere: only the loopback rule can make this display local.
     vq_set_host_name("no-such-host.invalid");
-    auto dpy = dgatest::open_display(server.tcpName());
+    auto dpy = dgatest::openDisplay(server.tcpName());
     ASSERT_TRUE(dpy) << server.tcpName();
     EXPECT_TRUE(glanthe::dgai_is_local_display(dpy.get()));
     dga_init_version(1);

@@ -22,7 +22,7 @@ namespace px = dgatest::px;
 constexpr uint32_t kLockOffset = 4096 + 16;
 
 dgatest::DeviceFile& winlock() {
-    return dgatest::winlock_stand_in();
+    return dgatest::winlockStandIn();
 }
 
 class DgaPixmaps : public ::testing::Test {
@@ -36,7 +36,7 @@ class DgaPixmaps : public ::testing::Test {
     void TearDown() override {
         EXPECT_EQ(glanthe::dgai_pixmap_count(), 0u);
         EXPECT_EQ(glanthe::dgai_shpx_client_count(), 0);
-        EXPECT_EQ(dgatest::mapped_count(winlock().path()), 0);
+        EXPECT_EQ(dgatest::mappedCount(winlock().path()), 0);
     }
     PixmapSpec spec(uint32_t id, int entry = 2, uint32_t header = 0x10000) {
         PixmapSpec p;
@@ -65,7 +65,7 @@ class DgaPixmaps : public ::testing::Test {
 };
 
 TEST_F(DgaPixmaps, TwoPixmapsShareOneMappingAndTheLockPages) {
-    uint32_t token = dgatest::unique_token();
+    uint32_t token = dgatest::uniqueToken();
     auto f = file(token);
     f->add(spec(0x500001, 2, 0x10000));
     PixmapSpec second = spec(0x500002, 3, 0x20000);
@@ -81,9 +81,9 @@ TEST_F(DgaPixmaps, TwoPixmapsShareOneMappingAndTheLockPages) {
     for (const dgatest::Request& r : s_.server.extensionLog()) asked += r.minor == 17;
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(a->kind, 1);
-    EXPECT_EQ(dgatest::mapped_count(f->path()), 1);
+    EXPECT_EQ(dgatest::mappedCount(f->path()), 1);
     EXPECT_EQ(glanthe::dgai_shpx_client_count(), 1);
-    EXPECT_EQ(dgatest::mapped_count(winlock().path()), 2);  // one lock and one unlock page
+    EXPECT_EQ(dgatest::mappedCount(winlock().path()), 2);  // one lock and one unlock page
     EXPECT_EQ(a->lock_page, b->lock_page);
     EXPECT_EQ(a->mutex, &dgaGlobalPixmapMutex);
 
@@ -117,11 +117,11 @@ TEST_F(DgaPixmaps, TwoPixmapsShareOneMappingAndTheLockPages) {
               (std::vector<int16_t>{0, 3, 0, 7, int16_t(0x8001), int16_t(0x8000)}));
 
     release(a, 0x500001);
-    EXPECT_EQ(dgatest::mapped_count(f->path()), 1);
-    EXPECT_EQ(dgatest::mapped_count(winlock().path()), 2);
+    EXPECT_EQ(dgatest::mappedCount(f->path()), 1);
+    EXPECT_EQ(dgatest::mappedCount(winlock().path()), 2);
     release(b, 0x500002);
-    EXPECT_EQ(dgatest::mapped_count(f->path()), 0);
-    EXPECT_EQ(dgatest::open_count(f->path()), 1);  // the server's own
+    EXPECT_EQ(dgatest::mappedCount(f->path()), 0);
+    EXPECT_EQ(dgatest::openCount(f->path()), 1);  // the server's own
 }
 
 TEST_F(DgaPixmaps, UnusableFilesAndHeadersAreRefused) {
@@ -154,18 +154,18 @@ TEST_F(DgaPixmaps, UnusableFilesAndHeadersAreRefused) {
     table.push_back({"pixmap in no entry", missing, px::kFileLength});
     for (const Case& c : table) {
         SCOPED_TRACE(c.what);
-        uint32_t token = dgatest::unique_token();
+        uint32_t token = dgatest::uniqueToken();
         auto f = file(token, c.length);
         f->add(c.spec);
         if (c.length < px::kFileLength) f->truncate(static_cast<off_t>(c.length));
         EXPECT_EQ(grab(token, 0x500010), nullptr);
         EXPECT_EQ(glanthe::dgai_shpx_client_count(), 0);
-        EXPECT_EQ(dgatest::mapped_count(f->path()), 0);
-        EXPECT_EQ(dgatest::open_count(f->path()), 1);
-        EXPECT_EQ(dgatest::mapped_count(winlock().path()), 0);
+        EXPECT_EQ(dgatest::mappedCount(f->path()), 0);
+        EXPECT_EQ(dgatest::openCount(f->path()), 1);
+        EXPECT_EQ(dgatest::mappedCount(winlock().path()), 0);
     }
     // A pixmap the client never grabbed from the server, and a refused folder.
-    uint32_t token = dgatest::unique_token();
+    uint32_t token = dgatest::uniqueToken();
     auto f = file(token);
     f->add(spec(0x500012));
     EXPECT_EQ(dga_pix_grab(static_cast<int>(token), 0x500012), nullptr);
@@ -178,7 +178,7 @@ TEST_F(DgaPixmaps, SixtyFourFilesAtOnce) {
     std::vector<std::unique_ptr<PixmapFile>> files;
     std::vector<uint32_t> tokens;
     for (int i = 0; i < 65; i++) {
-        tokens.push_back(dgatest::unique_token());
+        tokens.push_back(dgatest::uniqueToken());
         files.push_back(file(tokens.back()));
         files.back()->add(spec(0x510000 + static_cast<uint32_t>(i)));
     }
@@ -193,7 +193,7 @@ TEST_F(DgaPixmaps, SixtyFourFilesAtOnce) {
     std::vector<DgaPixmap> held = grab_all(0, 64);
     EXPECT_EQ(glanthe::dgai_shpx_client_count(), 64);
     EXPECT_EQ(grab(tokens[64], 0x510040), nullptr);  // a 65th distinct file while 64 are held
-    EXPECT_EQ(dgatest::mapped_count(files[64]->path()), 0);
+    EXPECT_EQ(dgatest::mappedCount(files[64]->path()), 0);
     // A second pixmap of a file already mapped still grabs.
     files[5]->add(spec(0x520000, 3, 0x30000));
     DgaPixmap extra = grab(tokens[5], 0x520000);
@@ -209,7 +209,7 @@ TEST_F(DgaPixmaps, SixtyFourFilesAtOnce) {
 }
 
 TEST_F(DgaPixmaps, UpdateReportsZombieDeviceInformationAndCache) {
-    uint32_t token = dgatest::unique_token();
+    uint32_t token = dgatest::uniqueToken();
     auto f = file(token);
     f->add(spec(0x500020));
     DgaPixmap p = grab(token, 0x500020);
@@ -305,7 +305,7 @@ TEST_F(DgaPixmaps, UpdateReportsZombieDeviceInformationAndCache) {
 }
 
 TEST_F(DgaPixmaps, ZeroWidthIsEmpty) {
-    uint32_t token = dgatest::unique_token();
+    uint32_t token = dgatest::uniqueToken();
     auto f = file(token);
     PixmapSpec zero = spec(0x500030);
     zero.width = 0;
@@ -321,7 +321,7 @@ TEST_F(DgaPixmaps, ZeroWidthIsEmpty) {
 }
 
 TEST_F(DgaPixmaps, DrawableGrabOfAPixmap) {
-    uint32_t token = dgatest::unique_token();
+    uint32_t token = dgatest::uniqueToken();
     auto f = file(token);
     f->add(spec(0x500040));
     s_.server.script(21, Answer::reply(token).with(12, 1));
@@ -339,7 +339,7 @@ TEST_F(DgaPixmaps, DrawableGrabOfAPixmap) {
     for (const dgatest::Request& q : s_.server.extensionLog())
         if (q.minor != 18) minors.push_back(q.minor);  // the version query comes first
     EXPECT_EQ(minors, (std::vector<int>{21, 17, 22}));
-    EXPECT_EQ(dgatest::mapped_count(f->path()), 0);
+    EXPECT_EQ(dgatest::mappedCount(f->path()), 0);
 
     // A pixmap the client side cannot grab is given back at once.
     PixmapFile bad(s_.pixmapPath(token + 1));

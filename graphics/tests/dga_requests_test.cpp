@@ -32,7 +32,7 @@ class DgaRequests : public ::testing::Test {
 struct Session {
     explicit Session(int major, dgatest::FakeXOptions options = {}) : server(options) {
         server.script(18, Answer::reply(0).with(8, static_cast<uint32_t>(major)));
-        dpy = dgatest::open_display(server.name());
+        dpy = dgatest::openDisplay(server.name());
     }
     std::vector<dgatest::Request> sent() { return server.extensionLog(); }
     FakeXServer server;
@@ -60,21 +60,21 @@ std::vector<Sent> one(int minor, std::vector<uint32_t> args) {
 std::function<std::vector<Sent>(int)> above(int v, int minor, std::vector<uint32_t> args) {
     return [=](int major) { return major > v ? one(minor, args) : std::vector<Sent>{}; };
 }
-std::function<std::vector<Sent>(int)> by_version(int v, int newer, int older,
-                                                 std::vector<uint32_t> args) {
+std::function<std::vector<Sent>(int)> byVersion(int v, int newer, int older,
+                                                std::vector<uint32_t> args) {
     return [=](int major) { return one(major > v ? newer : older, args); };
 }
 
 const std::vector<RequestCase>& cases() {
     static const std::vector<RequestCase> kTable = {
         {"XDgaGrabWindow", [](Display* d) { return XDgaGrabWindow(d, kWin); },
-         by_version(1, 11, 1, {kWin}), true, 0},
+         byVersion(1, 11, 1, {kWin}), true, 0},
         {"XDgaUnGrabWindow", [](Display* d) { return XDgaUnGrabWindow(d, kWin); },
-         by_version(1, 12, 2, {kWin}), false, 0},
+         byVersion(1, 12, 2, {kWin}), false, 0},
         {"XDgaGrabColormap", [](Display* d) { return XDgaGrabColormap(d, kCmap); },
-         by_version(2, 13, 3, {kCmap}), true, 0},
+         byVersion(2, 13, 3, {kCmap}), true, 0},
         {"XDgaUnGrabColormap", [](Display* d) { return XDgaUnGrabColormap(d, kCmap); },
-         by_version(2, 14, 4, {kCmap}), false, 0},
+         byVersion(2, 14, 4, {kCmap}), false, 0},
         {"XDgaDrawGrabWids", [](Display* d) { return XDgaDrawGrabWids(d, kDraw, 2); },
          above(1, 5, {kDraw, 2}), false, 0},
         {"XDgaGrabWids", [](Display* d) { return XDgaGrabWids(d, kDraw, 2); },
@@ -146,7 +146,7 @@ const std::vector<RequestCase>& cases() {
 }
 
 // Scripts the answers a request of the table gets: its result word, or its reply's data.
-void script_answers(FakeXServer& server, const std::vector<Sent>& sends) {
+void scriptAnswers(FakeXServer& server, const std::vector<Sent>& sends) {
     for (const Sent& s : sends) {
         switch (s.minor) {
             case 17:
@@ -186,7 +186,7 @@ TEST_F(DgaRequests, EveryRequestAtEveryVersion) {
         for (const RequestCase& c : cases()) {
             SCOPED_TRACE(c.name);
             std::vector<Sent> want = c.sends(major);
-            script_answers(s.server, want);
+            scriptAnswers(s.server, want);
             s.server.clearLog();
             long got = c.call(d);
             if (glanthe::dgai_display_record_count() == 0) FAIL() << "no display record";
@@ -214,7 +214,7 @@ TEST_F(DgaRequests, VersionThreeWhenTheServerCannotSayItsVersion) {
     dgatest::FakeXServer server;
     server.script(18, Answer::xError(dgatest::kBadAccess));
     server.script(15, Answer::reply(7));
-    auto dpy = dgatest::open_display(server.name());
+    auto dpy = dgatest::openDisplay(server.name());
     ASSERT_TRUE(dpy);
     dgatest::XErrors errors;
     EXPECT_EQ(XDgaGrabWindow(dpy.get(), kWin), 0);
@@ -247,7 +247,7 @@ TEST_F(DgaRequests, OlderExtensionFollowsTheVendorRelease) {
         o.release = c.release;
         o.vendor = c.vendor;
         FakeXServer server(o);
-        auto dpy = dgatest::open_display(server.name());
+        auto dpy = dgatest::openDisplay(server.name());
         ASSERT_TRUE(dpy);
         server.script(c.window_minor, Answer::reply(0x55));
         EXPECT_EQ(XDgaGrabWindow(dpy.get(), kWin), c.window_minor ? 0x55 : 0);
@@ -393,7 +393,7 @@ TEST_F(DgaRequests, ClosingTheDisplayRunsTheCloseHook) {
 
     // A new connection on the same descriptor gets a record of its own: the version is asked again.
     server.clearLog();
-    auto again = dgatest::open_display(server.name());
+    auto again = dgatest::openDisplay(server.name());
     ASSERT_TRUE(again);
     ASSERT_EQ(ConnectionNumber(again.get()), fd);
     EXPECT_EQ(XDgaGrabWindow(again.get(), kWin), 0);

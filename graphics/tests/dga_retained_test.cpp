@@ -21,7 +21,7 @@ namespace wg = dgatest::wg;
 
 // Every mapping and descriptor of the process, names as they were before the client removed one.
 std::string held() {
-    std::string all = dgatest::held_files("/");
+    std::string all = dgatest::heldFiles("/");
     const std::string mark = " (deleted)";
     for (size_t at; (at = all.find(mark)) != std::string::npos;) all.erase(at, mark.size());
     return all;
@@ -127,8 +127,8 @@ TEST_F(DgaRetained, GrabMapsTheFileAndTheServerSeesThePixels) {
     EXPECT_EQ(dga_rtn_active(s_.win), 0);
     EXPECT_EQ(dga_rtn_pixels(s_.win), nullptr);
     EXPECT_EQ(dga_rtn_ungrab(s_.win), 0);  // not grabbed
-    EXPECT_EQ(dgatest::mapped_count(file.path()), 0);
-    EXPECT_EQ(dgatest::open_count(file.path()), 1);  // the server's own
+    EXPECT_EQ(dgatest::mappedCount(file.path()), 0);
+    EXPECT_EQ(dgatest::openCount(file.path()), 1);  // the server's own
     EXPECT_EQ(dga_rtn_dimensions(s_.win, &w, &h, &line), 0);
     EXPECT_EQ(w, 0);
 }
@@ -170,8 +170,8 @@ TEST_F(DgaRetained, UnusableFilesFailWithNothingLeft) {
         EXPECT_EQ(dga_rtn_grab(s_.win), 0);
         EXPECT_EQ(minors(), (std::vector<int>{15, 17, 16}));  // given back after the failed map
         EXPECT_EQ(dga_rtn_active(s_.win), 0);
-        EXPECT_TRUE(held() == before) << dgatest::held_files(s_.dir.path());
-        EXPECT_EQ(dgatest::open_count(file.path()), 1);  // the server's own
+        EXPECT_TRUE(held() == before) << dgatest::heldFiles(s_.dir.path());
+        EXPECT_EQ(dgatest::openCount(file.path()), 1);  // the server's own
     }
     // No file at all, and a link in place of the file.
     s_.server.clearLog();
@@ -235,7 +235,7 @@ TEST_F(DgaRetained, RemapDuringTheWindowUpdate) {
     std::string old_path = first->path();
     first.reset();
     EXPECT_EQ(access(old_path.c_str(), F_OK), -1);
-    EXPECT_EQ(dgatest::mapped_count(old_path), 2);  // the second file's header and pixels
+    EXPECT_EQ(dgatest::mappedCount(old_path), 2);  // the second file's header and pixels
 
     // A remap whose new file cannot be mapped leaves the window grabbed but unmapped.
     second.set8(rt::kRemap, 1);

@@ -40,7 +40,7 @@ class DgaServerFiles : public ::testing::Test {
   protected:
     void SetUp() override {
         dga_init_version(1);
-        ASSERT_TRUE(dgatest::winlock_stand_in().ok());
+        ASSERT_TRUE(dgatest::winlockStandIn().ok());
         s_.server.setBackingStore(1);  // WhenMapped: a retained file is asked for
         s_.server.setDefault(20, Answer::reply(1));
         ASSERT_TRUE(s_.grab());
@@ -68,26 +68,26 @@ class DgaServerFiles : public ::testing::Test {
         return p != nullptr;
     }
     Use windowPage(const WindowSpec& spec) {
-        auto page = std::make_unique<WindowPage>(dgatest::unique_token(), spec);
+        auto page = std::make_unique<WindowPage>(dgatest::uniqueToken(), spec);
         uint32_t token = page->token();
         return {std::move(page), [this, token] { return grabWindow(token); }};
     }
     Use cursorPage() {
         WindowSpec spec = s_.spec();
         spec.cursor = true;
-        spec.cursor_id = dgatest::unique_token();
-        pages_.push_back(std::make_unique<WindowPage>(dgatest::unique_token(), spec));
+        spec.cursor_id = dgatest::uniqueToken();
+        pages_.push_back(std::make_unique<WindowPage>(dgatest::uniqueToken(), spec));
         uint32_t token = pages_.back()->token();
         return {std::make_unique<dgatest::CursorPage>(spec.cursor_id, dgatest::CursorSpec{}),
                 [this, token] { return grabWindow(token); }};
     }
     Use colormapFile(const ColormapSpec& spec) {
-        uint32_t token = dgatest::unique_token();
+        uint32_t token = dgatest::uniqueToken();
         return {std::make_unique<ColormapFile>(token, spec),
                 [this, token] { return grabColormap(token); }};
     }
     Use pixmapFile(uint32_t lock_offset) {
-        uint32_t token = dgatest::unique_token();
+        uint32_t token = dgatest::uniqueToken();
         auto file = std::make_unique<PixmapFile>(s_.pixmapPath(token));
         PixmapSpec spec;
         spec.id = kPixmap;
@@ -108,7 +108,7 @@ class DgaServerFiles : public ::testing::Test {
     Use bufferFile() {
         std::string path = s_.dir.file("buffer0");
         auto file = std::make_unique<dgatest::BufferFile>(path, dgatest::BufferSpec{});
-        dgatest::name_buffer(*s_.page, 0, path, 1024);
+        dgatest::nameBuffer(*s_.page, 0, path, 1024);
         // A buffer granted stays with the window until the window's ungrab.
         return {std::move(file), [this] {
                     s_.server.script(23, Answer::reply(1));
@@ -147,9 +147,9 @@ TEST_F(DgaServerFiles, FilesOfAnotherUserAreRefused) {
         ASSERT_TRUE(file.ok());
         ASSERT_EQ(chown(file.path().c_str(), kOtherUser, kOtherGroup), 0);
         std::string bytes = contents(file);
-        std::string before = dgatest::held_files("/tmp/");
+        std::string before = dgatest::heldFiles("/tmp/");
         EXPECT_FALSE(c.use.grab());
-        EXPECT_EQ(dgatest::held_files("/tmp/"), before);
+        EXPECT_EQ(dgatest::heldFiles("/tmp/"), before);
         EXPECT_TRUE(contents(file) == bytes);
         // The same file given back to root is used.
         ASSERT_EQ(chown(file.path().c_str(), 0, 0), 0);
@@ -192,9 +192,9 @@ TEST_F(DgaServerFiles, LockWordsMustEndInsideTheirPage) {
         if (result == 0) {
             if (o.taken) {
                 *lock = 1;
-                EXPECT_EQ(dgatest::winlock_stand_in().get32(kLockPage + o.within), 1u);
+                EXPECT_EQ(dgatest::winlockStandIn().get32(kLockPage + o.within), 1u);
                 *unlock = 0;
-                EXPECT_EQ(dgatest::winlock_stand_in().get32(kLockPage + o.within), 0u);
+                EXPECT_EQ(dgatest::winlockStandIn().get32(kLockPage + o.within), 0u);
             }
             _dga_winlockdt(lock, unlock);
         } else {
@@ -224,12 +224,12 @@ TEST_F(DgaServerFiles, LockWordsMustEndInsideTheirPage) {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(c.use.file->ok());
         std::string bytes = contents(*c.use.file);
-        std::string device = contents(dgatest::winlock_stand_in());
-        std::string before = dgatest::held_files("/tmp/");
+        std::string device = contents(dgatest::winlockStandIn());
+        std::string before = dgatest::heldFiles("/tmp/");
         EXPECT_FALSE(c.use.grab());
-        EXPECT_EQ(dgatest::held_files("/tmp/"), before);
+        EXPECT_EQ(dgatest::heldFiles("/tmp/"), before);
         EXPECT_TRUE(contents(*c.use.file) == bytes);
-        EXPECT_TRUE(contents(dgatest::winlock_stand_in()) == device);
+        EXPECT_TRUE(contents(dgatest::winlockStandIn()) == device);
     }
 }
 

@@ -28,8 +28,8 @@ TEST(DgaThreads, WindowsAndColormapsFromTwoThreads) {
     ASSERT_NE(XInitThreads(), 0);
     dga_init_version(1);
     dgatest::DeviceFile device(3 * 8192, "vqfb");
-    uint32_t win_token = dgatest::unique_token();
-    uint32_t cm_token = dgatest::unique_token();
+    uint32_t win_token = dgatest::uniqueToken();
+    uint32_t cm_token = dgatest::uniqueToken();
     dgatest::WindowSpec ws;
     ws.device = device.path();
     ws.lock_offset = 8192;
@@ -49,10 +49,10 @@ TEST(DgaThreads, WindowsAndColormapsFromTwoThreads) {
     server.setDefault(14, Answer::reply(1));
     server.setDefault(19, Answer::reply(0x9191));
     server.setDefault(20, Answer::reply(1));
-    auto dpy = dgatest::open_display(server.name());
+    auto dpy = dgatest::openDisplay(server.name());
     ASSERT_TRUE(dpy);
     Display* d = dpy.get();
-    std::string before = dgatest::held_files("/tmp/");
+    std::string before = dgatest::heldFiles("/tmp/");
 
     constexpr int kRounds = 150;
     constexpr Window kWin = 0x400001;
@@ -100,7 +100,7 @@ TEST(DgaThreads, WindowsAndColormapsFromTwoThreads) {
     EXPECT_EQ(glanthe::dgai_winlist_length(), 0u);
     EXPECT_EQ(glanthe::dgai_pixlist_length(), 0u);
     EXPECT_EQ(glanthe::dgai_window_count(), 0u);
-    EXPECT_EQ(dgatest::held_files("/tmp/"), before);
+    EXPECT_EQ(dgatest::heldFiles("/tmp/"), before);
     // Every grab's request reached the server in its turn.
     size_t grabs = 0;
     for (const dgatest::Request& r : server.extensionLog()) grabs += r.minor == 11 || r.minor == 13;
@@ -122,15 +122,15 @@ TEST(DgaThreads, SharedPixmapsFromTwoThreads) {
     server.setDefault(17, Answer::reply(1, 44).withText(8, dir.path()));
     server.setDefault(19, Answer::reply(0x9292));
     server.setDefault(20, Answer::reply(1));
-    auto dpy = dgatest::open_display(server.name());
+    auto dpy = dgatest::openDisplay(server.name());
     ASSERT_TRUE(dpy);
     unsigned display = static_cast<unsigned>(server.display());
 
     // File one holds pixmaps 1-3, file two pixmap 4; each thread has one of file one alone, one it
     // shares the file with, and thread b also one of file two.
-    uint32_t t1 = dgatest::unique_token(), t2 = dgatest::unique_token();
-    dgatest::PixmapFile one(dgatest::pixmap_file_path(dir.path(), display, t1));
-    dgatest::PixmapFile two(dgatest::pixmap_file_path(dir.path(), display, t2));
+    uint32_t t1 = dgatest::uniqueToken(), t2 = dgatest::uniqueToken();
+    dgatest::PixmapFile one(dgatest::pixmapFilePath(dir.path(), display, t1));
+    dgatest::PixmapFile two(dgatest::pixmapFilePath(dir.path(), display, t2));
     struct Pix {
         uint32_t id, token, header;
         dgatest::PixmapFile* file;
@@ -149,7 +149,7 @@ TEST(DgaThreads, SharedPixmapsFromTwoThreads) {
         p.file->add(spec);
         ASSERT_NE(XDgaGrabPixmap(dpy.get(), p.id), 0);
     }
-    std::string before = dgatest::held_files(dir.path());
+    std::string before = dgatest::heldFiles(dir.path());
 
     constexpr int kRounds = 200;
     std::atomic<int> failures{0};
@@ -187,10 +187,10 @@ TEST(DgaThreads, SharedPixmapsFromTwoThreads) {
     EXPECT_EQ(failures.load(), 0);
     EXPECT_EQ(glanthe::dgai_shpx_client_count(), 0);
     EXPECT_EQ(glanthe::dgai_pixmap_count(), 0u);
-    EXPECT_EQ(dgatest::mapped_count(one.path()), 0);
-    EXPECT_EQ(dgatest::mapped_count(two.path()), 0);
-    EXPECT_EQ(dgatest::mapped_count(winlock.path()), 0);
-    EXPECT_EQ(dgatest::held_files(dir.path()), before);  // the lock device stays open
+    EXPECT_EQ(dgatest::mappedCount(one.path()), 0);
+    EXPECT_EQ(dgatest::mappedCount(two.path()), 0);
+    EXPECT_EQ(dgatest::mappedCount(winlock.path()), 0);
+    EXPECT_EQ(dgatest::heldFiles(dir.path()), before);  // the lock device stays open
     for (const Pix& p : pixmaps) XDgaUnGrabPixmap(dpy.get(), p.id);
     EXPECT_EQ(glanthe::dgai_pixlist_length(), 0u);
     vq_winlock_set_paths(nullptr, 0);
@@ -200,7 +200,7 @@ TEST(DgaThreads, DrawableUpdatesFromTwoThreads) {
     ASSERT_NE(XInitThreads(), 0);
     dga_init_version(1);
     dgatest::DeviceFile device(3 * 8192, "vqfb");
-    uint32_t token = dgatest::unique_token();
+    uint32_t token = dgatest::uniqueToken();
     dgatest::WindowSpec ws;
     ws.device = device.path();
     ws.lock_offset = 8192;
@@ -211,11 +211,11 @@ TEST(DgaThreads, DrawableUpdatesFromTwoThreads) {
     server.setDefault(18, Answer::reply(0).with(8, 3));
     server.setDefault(21, Answer::reply(token).with(12, 0));
     server.setDefault(22, Answer::reply(1));
-    auto dpy = dgatest::open_display(server.name());
+    auto dpy = dgatest::openDisplay(server.name());
     ASSERT_TRUE(dpy);
     Display* d = dpy.get();
     constexpr Window kWin = 0x400011;
-    std::string before = dgatest::held_files("/tmp/");
+    std::string before = dgatest::heldFiles("/tmp/");
 
     // Two drawable grabs of one token turn per-window locking on.
     DgaRecordHead* a = XDgaGrabDrawable(d, kWin);
@@ -279,7 +279,7 @@ TEST(DgaThreads, DrawableUpdatesFromTwoThreads) {
     dga_init_version(1);
     EXPECT_EQ(glanthe::dgai_winlist_length(), 0u);
     EXPECT_EQ(glanthe::dgai_window_count(), 0u);
-    EXPECT_EQ(dgatest::held_files("/tmp/"), before);
+    EXPECT_EQ(dgatest::heldFiles("/tmp/"), before);
 }
 
 }  // namespace

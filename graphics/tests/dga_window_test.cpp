@@ -45,15 +45,15 @@ class DgaWindowTest : public ::testing::Test {
 };
 
 TEST_F(DgaWindowTest, GrabLockAndUngrab) {
-    WindowPage page(dgatest::unique_token(), spec());
+    WindowPage page(dgatest::uniqueToken(), spec());
     DgaWindow w = dga_win_grab(-1, static_cast<int>(page.token()));
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->kind, 0);
     EXPECT_STREQ(dga_win_fbname(w), device_.path().c_str());
     EXPECT_GE(dga_win_devfd(w), 0);
-    EXPECT_EQ(dgatest::mapped_count(page.path()), 1);
+    EXPECT_EQ(dgatest::mappedCount(page.path()), 1);
     // Lock and unlock pages: two mappings of the device at the lock offset.
-    EXPECT_EQ(dgatest::mapped_count(device_.path()), 2);
+    EXPECT_EQ(dgatest::mappedCount(device_.path()), 2);
 
     // The first lock runs the update; locks nest, only the outermost writes the lock words.
     dga_record_lock(w);
@@ -73,9 +73,9 @@ TEST_F(DgaWindowTest, GrabLockAndUngrab) {
     EXPECT_EQ(width, 100);
 
     dga_win_ungrab(w, 1);
-    EXPECT_EQ(dgatest::mapped_count(page.path()), 0);
-    EXPECT_EQ(dgatest::mapped_count(device_.path()), 0);
-    EXPECT_EQ(dgatest::open_count(device_.path()), 1);  // the test's own descriptor
+    EXPECT_EQ(dgatest::mappedCount(page.path()), 0);
+    EXPECT_EQ(dgatest::mappedCount(device_.path()), 0);
+    EXPECT_EQ(dgatest::openCount(device_.path()), 1);  // the test's own descriptor
 }
 
 TEST_F(DgaWindowTest, UnusablePagesFailQuietlyAndLeaveNothing) {
@@ -103,41 +103,41 @@ TEST_F(DgaWindowTest, UnusablePagesFailQuietlyAndLeaveNothing) {
     table.push_back({"unaligned lock offset", odd_lock, 0});
     WindowSpec no_cursor_page = spec();
     no_cursor_page.cursor = true;
-    no_cursor_page.cursor_id = dgatest::unique_token();
+    no_cursor_page.cursor_id = dgatest::uniqueToken();
     table.push_back({"cursor page missing", no_cursor_page, 0});
     for (const Case& c : table) {
         SCOPED_TRACE(c.what);
-        WindowPage page(dgatest::unique_token(), c.spec);
+        WindowPage page(dgatest::uniqueToken(), c.spec);
         if (c.length) page.truncate(static_cast<off_t>(c.length));
-        std::string before = dgatest::held_files("/tmp/");
+        std::string before = dgatest::heldFiles("/tmp/");
         vqtest::OutputCapture err(2);
         EXPECT_EQ(dga_win_grab(-1, static_cast<int>(page.token())), nullptr);
         err.restore();
         EXPECT_EQ(err.text(), "");
-        EXPECT_EQ(dgatest::held_files("/tmp/"), before);
+        EXPECT_EQ(dgatest::heldFiles("/tmp/"), before);
     }
     // A cursor page with a bad magic.
     WindowSpec s = spec();
     s.cursor = true;
-    s.cursor_id = dgatest::unique_token();
+    s.cursor_id = dgatest::uniqueToken();
     CursorSpec cs;
     cs.magic = 0x43555248;
     CursorPage cursor(s.cursor_id, cs);
-    WindowPage page(dgatest::unique_token(), s);
-    std::string before = dgatest::held_files("/tmp/");
+    WindowPage page(dgatest::uniqueToken(), s);
+    std::string before = dgatest::heldFiles("/tmp/");
     EXPECT_EQ(dga_win_grab(-1, static_cast<int>(page.token())), nullptr);
-    EXPECT_EQ(dgatest::held_files("/tmp/"), before);
+    EXPECT_EQ(dgatest::heldFiles("/tmp/"), before);
 }
 
 TEST_F(DgaWindowTest, TwoPlainGrabsShareOnePage) {
-    WindowPage page(dgatest::unique_token(), spec());
+    WindowPage page(dgatest::uniqueToken(), spec());
     int token = static_cast<int>(page.token());
     DgaWindow a = dga_win_grab(-1, token);
     DgaWindow b = dga_win_grab(-1, token);
     ASSERT_NE(a, nullptr);
     ASSERT_NE(b, nullptr);
     EXPECT_NE(a, b);
-    EXPECT_EQ(dgatest::mapped_count(page.path()), 1);
+    EXPECT_EQ(dgatest::mappedCount(page.path()), 1);
     EXPECT_EQ(dga_win_devfd(a), dga_win_devfd(b));
     EXPECT_EQ(a->mutex, b->mutex);
     EXPECT_EQ(dgai_win_check_multiple_grab(a, 0), 1);
@@ -152,17 +152,17 @@ TEST_F(DgaWindowTest, TwoPlainGrabsShareOnePage) {
     dga_record_unlock(b);
     EXPECT_EQ(device_.get32(kLockOffset), 0u);
     EXPECT_EQ(dga_win_bbox(b, nullptr, nullptr, nullptr, nullptr), 50);
-    EXPECT_EQ(dgatest::mapped_count(page.path()), 1);
+    EXPECT_EQ(dgatest::mappedCount(page.path()), 1);
     dga_win_ungrab(b, 1);
-    EXPECT_EQ(dgatest::mapped_count(page.path()), 0);
-    EXPECT_EQ(dgatest::mapped_count(device_.path()), 0);
-    EXPECT_EQ(dgatest::open_count(device_.path()), 1);
+    EXPECT_EQ(dgatest::mappedCount(page.path()), 0);
+    EXPECT_EQ(dgatest::mappedCount(device_.path()), 0);
+    EXPECT_EQ(dgatest::openCount(device_.path()), 1);
 }
 
 TEST_F(DgaWindowTest, ClipListMovesToTheOverflowAreaAndBack) {
     WindowSpec s = spec();
     s.shape = 0;  // a list, not one rectangle
-    WindowPage page(dgatest::unique_token(), s);
+    WindowPage page(dgatest::uniqueToken(), s);
     DgaWindow w = dga_win_grab(-1, static_cast<int>(page.token()));
     ASSERT_NE(w, nullptr);
     uint8_t* base = pageOf(w);
@@ -217,7 +217,7 @@ TEST_F(DgaWindowTest, BadOffsetsFromTheServerEmptyTheWindow) {
         WindowSpec s = spec();
         s.clip_offset = c.clip_offset;
         s.shape_offset = c.shape_offset;
-        WindowPage page(dgatest::unique_token(), s);
+        WindowPage page(dgatest::uniqueToken(), s);
         DgaWindow w = dga_win_grab(-1, static_cast<int>(page.token()));
         ASSERT_NE(w, nullptr);
         dga_record_lock(w);
@@ -230,7 +230,7 @@ TEST_F(DgaWindowTest, BadOffsetsFromTheServerEmptyTheWindow) {
     // The last byte of the rectangle at the end of the fixed part is still inside.
     WindowSpec s = spec();
     s.shape_offset = 8182;
-    WindowPage page(dgatest::unique_token(), s);
+    WindowPage page(dgatest::uniqueToken(), s);
     DgaWindow w = dga_win_grab(-1, static_cast<int>(page.token()));
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(dga_win_clipinfo(w), pageOf(w) + 8184);
@@ -255,7 +255,7 @@ TEST_F(DgaWindowTest, ShapeObscuredAndVisibility) {
         WindowSpec s = spec();
         s.shape = c.shape;
         std::memcpy(s.rect, c.rect, sizeof s.rect);
-        WindowPage page(dgatest::unique_token(), s);
+        WindowPage page(dgatest::uniqueToken(), s);
         DgaWindow w = dga_win_grab(-1, static_cast<int>(page.token()));
         ASSERT_NE(w, nullptr);
         EXPECT_EQ(dga_win_singlerect(w), c.single);
@@ -277,7 +277,7 @@ TEST_F(DgaWindowTest, InquiriesAtEachPageVersion) {
         WindowSpec s = spec();
         s.version = version;
         s.box[0] = -5;  // signed in both widths
-        WindowPage page(dgatest::unique_token(), s);
+        WindowPage page(dgatest::uniqueToken(), s);
         DgaWindow w = dga_win_grab(-1, static_cast<int>(page.token()));
         ASSERT_NE(w, nullptr);
         uint8_t* base = pageOf(w);
@@ -313,7 +313,7 @@ struct Seen {
     DgaCursorImage image{};
 };
 
-void on_cursor(void* data, DgaWindow, int x, int y, const DgaCursorImage* image) {
+void onCursor(void* data, DgaWindow, int x, int y, const DgaCursorImage* image) {
     auto* seen = static_cast<Seen*>(data);
     seen->calls++;
     seen->x = x;
@@ -338,21 +338,21 @@ TEST_F(DgaWindowTest, CursorIsTakenDownWhenItOverlapsTheWindow) {
         WindowSpec s = spec();
         std::memcpy(s.box, c.box, sizeof s.box);
         s.cursor = true;
-        s.cursor_id = dgatest::unique_token();
+        s.cursor_id = dgatest::uniqueToken();
         CursorSpec cs;
         cs.image_offset = c.image_offset;
         CursorPage cursor(s.cursor_id, cs);
-        WindowPage page(dgatest::unique_token(), s);
+        WindowPage page(dgatest::uniqueToken(), s);
         DgaWindow w = dga_win_grab(-1, static_cast<int>(page.token()));
         ASSERT_NE(w, nullptr);
         EXPECT_EQ(dga_win_cursactive(w), 1);
         EXPECT_EQ(dga_win_curschg(w), 1);  // the first check reports a change
         EXPECT_EQ(dga_win_curschg(w), 0);
         Seen seen;
-        EXPECT_EQ(dga_win_cursupdate(w, on_cursor, &seen), 0);  // not asked yet
+        EXPECT_EQ(dga_win_cursupdate(w, onCursor, &seen), 0);  // not asked yet
         cursor.requestRemoval();
         uint32_t counter = cursor.get32(dgatest::cg::kCounter);
-        EXPECT_EQ(dga_win_cursupdate(w, on_cursor, &seen), c.ran);
+        EXPECT_EQ(dga_win_cursupdate(w, onCursor, &seen), c.ran);
         EXPECT_EQ(seen.calls, c.ran);
         EXPECT_EQ(cursor.get32(dgatest::cg::kOverlap), 0u);
         EXPECT_EQ(cursor.get32(dgatest::cg::kCounter), counter + 1);
@@ -366,35 +366,35 @@ TEST_F(DgaWindowTest, CursorIsTakenDownWhenItOverlapsTheWindow) {
             EXPECT_EQ(seen.image.word, 0x5a5a0001u);
         }
         dga_win_ungrab(w, 1);
-        EXPECT_EQ(dgatest::mapped_count(cursor.path()), 0);
+        EXPECT_EQ(dgatest::mappedCount(cursor.path()), 0);
     }
 }
 
 TEST_F(DgaWindowTest, WindowsOfOneDeviceShareCursorAndLockPages) {
     WindowSpec s = spec();
     s.cursor = true;
-    s.cursor_id = dgatest::unique_token();
+    s.cursor_id = dgatest::uniqueToken();
     CursorPage cursor(s.cursor_id, CursorSpec{});
-    WindowPage first(dgatest::unique_token(), s);
-    WindowPage second(dgatest::unique_token(), s);
+    WindowPage first(dgatest::uniqueToken(), s);
+    WindowPage second(dgatest::uniqueToken(), s);
     DgaWindow a = dga_win_grab(-1, static_cast<int>(first.token()));
     DgaWindow b = dga_win_grab(-1, static_cast<int>(second.token()));
     ASSERT_NE(a, nullptr);
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(a->lock_page, b->lock_page);
-    EXPECT_EQ(dgatest::mapped_count(cursor.path()), 1);
+    EXPECT_EQ(dgatest::mappedCount(cursor.path()), 1);
     // Two device mappings (lock and unlock) shared by both windows.
-    EXPECT_EQ(dgatest::mapped_count(device_.path()), 2);
+    EXPECT_EQ(dgatest::mappedCount(device_.path()), 2);
     dga_win_ungrab(a, 1);
-    EXPECT_EQ(dgatest::mapped_count(cursor.path()), 1);
-    EXPECT_EQ(dgatest::mapped_count(device_.path()), 2);
+    EXPECT_EQ(dgatest::mappedCount(cursor.path()), 1);
+    EXPECT_EQ(dgatest::mappedCount(device_.path()), 2);
     dga_record_lock(b);
     EXPECT_EQ(device_.get32(kLockOffset), 1u);
     dga_record_unlock(b);
     dga_win_ungrab(b, 1);
-    EXPECT_EQ(dgatest::mapped_count(cursor.path()), 0);
-    EXPECT_EQ(dgatest::mapped_count(device_.path()), 0);
-    EXPECT_EQ(dgatest::open_count(cursor.path()), 1);  // the test's own descriptor
+    EXPECT_EQ(dgatest::mappedCount(cursor.path()), 0);
+    EXPECT_EQ(dgatest::mappedCount(device_.path()), 0);
+    EXPECT_EQ(dgatest::openCount(cursor.path()), 1);  // the test's own descriptor
 }
 
 TEST_F(DgaWindowTest, LockTypeOneUsesTheWindowLockDevice) {
@@ -404,21 +404,21 @@ TEST_F(DgaWindowTest, LockTypeOneUsesTheWindowLockDevice) {
     WindowSpec s = spec();
     s.lock_type = 1;
     s.lock_offset = 4096 + 40;
-    WindowPage page(dgatest::unique_token(), s);
+    WindowPage page(dgatest::uniqueToken(), s);
     DgaWindow w = dga_win_grab(-1, static_cast<int>(page.token()));
     ASSERT_NE(w, nullptr);
-    EXPECT_EQ(dgatest::mapped_count(winlock.path()), 2);
+    EXPECT_EQ(dgatest::mappedCount(winlock.path()), 2);
     dga_record_lock(w);
     EXPECT_EQ(winlock.get32(4096 + 40), 1u);
     dga_record_unlock(w);
     EXPECT_EQ(winlock.get32(4096 + 40), 0u);
     dga_win_ungrab(w, 1);
-    EXPECT_EQ(dgatest::mapped_count(winlock.path()), 0);
+    EXPECT_EQ(dgatest::mappedCount(winlock.path()), 0);
 
     // Another lock type leaves the record without lock pages; locking still works on the record.
     WindowSpec other = spec();
     other.lock_type = 7;
-    WindowPage page7(dgatest::unique_token(), other);
+    WindowPage page7(dgatest::uniqueToken(), other);
     DgaWindow w7 = dga_win_grab(-1, static_cast<int>(page7.token()));
     ASSERT_NE(w7, nullptr);
     EXPECT_EQ(w7->lock_page, nullptr);
@@ -430,7 +430,7 @@ TEST_F(DgaWindowTest, LockTypeOneUsesTheWindowLockDevice) {
 }
 
 TEST_F(DgaWindowTest, CallersDeviceIsNotClosed) {
-    WindowPage page(dgatest::unique_token(), spec());
+    WindowPage page(dgatest::uniqueToken(), spec());
     int fd = open(device_.path().c_str(), O_RDWR | O_CLOEXEC);
     ASSERT_GE(fd, 0);
     DgaWindow w = dga_win_grab(fd, static_cast<int>(page.token()));

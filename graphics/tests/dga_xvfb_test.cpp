@@ -16,9 +16,9 @@ namespace {
 class DgaXvfb : public ::testing::Test {
   protected:
     void SetUp() override {
-        name_ = dgatest::xvfb_display(GLANTHE_XVFB_ENV);
+        name_ = dgatest::xvfbDisplay(GLANTHE_XVFB_ENV);
         ASSERT_FALSE(name_.empty()) << "the Xvfb fixture did not start";
-        dpy_ = dgatest::open_display(name_);
+        dpy_ = dgatest::openDisplay(name_);
         ASSERT_TRUE(dpy_) << name_;
         dga_init_version(1);
     }
