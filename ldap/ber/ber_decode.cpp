@@ -9,7 +9,7 @@
 
 namespace {
 
-bool next_byte(BerElement* ber, unsigned char* out) {
+bool vqlberi_next_byte(BerElement* ber, unsigned char* out) {
     if (vqlberi_remaining(ber) < 1) return false;
     *out = static_cast<unsigned char>(*ber->ber_ptr++);
     return true;
@@ -17,7 +17,7 @@ bool next_byte(BerElement* ber, unsigned char* out) {
 
 // Reads the value of an element whose tag and length were consumed into new memory with a NUL
 // after it. The length was already checked against what remains.
-char* read_value_copy(BerElement* ber, ber_len_t len) {
+char* vqlberi_read_value_copy(BerElement* ber, ber_len_t len) {
     auto* buf = static_cast<char*>(vqlberi_malloc(size_t{len} + 1));
     if (!buf) return nullptr;
     if (len) std::memcpy(buf, ber->ber_ptr, len);
@@ -27,7 +27,7 @@ char* read_value_copy(BerElement* ber, ber_len_t len) {
 }
 
 // Peeks the next element and refuses it when it would run past the end of its sequence.
-ber_tag_t peek_within(BerElement* ber, ber_len_t* len, const char* last) {
+ber_tag_t vqlberi_peek_within(BerElement* ber, ber_len_t* len, const char* last) {
     char* saved = ber->ber_ptr;
     const ber_tag_t tag = ber_skip_tag(ber, len);
     const bool fits = tag != LBER_ERROR && ber->ber_ptr <= last &&
@@ -53,12 +53,12 @@ ber_slen_t ber_read(BerElement* ber, char* buf, ber_len_t len) {
 ber_tag_t ber_get_tag(BerElement* ber) {
     if (!ber) return LBER_ERROR;
     unsigned char c;
-    if (!next_byte(ber, &c)) return LBER_ERROR;
+    if (!vqlberi_next_byte(ber, &c)) return LBER_ERROR;
     ber_tag_t tag = c;
     if ((c & 0x1f) != 0x1f) return tag;
     // High tag number form: at most three further bytes, the last without its top bit.
     for (int i = 0; i < 3; ++i) {
-        if (!next_byte(ber, &c)) return LBER_ERROR;
+        if (!vqlberi_next_byte(ber, &c)) return LBER_ERROR;
         tag = (tag << 8) | c;
         if (!(c & 0x80)) return tag;
     }
@@ -70,14 +70,14 @@ ber_tag_t ber_skip_tag(BerElement* ber, ber_len_t* len) {
     const ber_tag_t tag = ber_get_tag(ber);
     if (tag == LBER_ERROR) return LBER_ERROR;
     unsigned char c;
-    if (!next_byte(ber, &c)) return LBER_ERROR;
+    if (!vqlberi_next_byte(ber, &c)) return LBER_ERROR;
     ber_len_t n = c;
     if (c & 0x80) {
         const int count = c & 0x7f;  // 0 is the indefinite form, read as length 0
         if (count > 4) return LBER_ERROR;
         n = 0;
         for (int i = 0; i < count; ++i) {
-            if (!next_byte(ber, &c)) return LBER_ERROR;
+            if (!vqlberi_next_byte(ber, &c)) return LBER_ERROR;
             n = (n << 8) | c;
         }
     }
@@ -139,7 +139,7 @@ ber_tag_t ber_get_stringa(BerElement* ber, char** buf) {
     ber_len_t len;
     const ber_tag_t tag = ber_skip_tag(ber, &len);
     if (tag == LBER_ERROR) return LBER_ERROR;
-    *buf = read_value_copy(ber, len);
+    *buf = vqlberi_read_value_copy(ber, len);
     return *buf ? tag : LBER_ERROR;
 }
 
@@ -151,7 +151,7 @@ ber_tag_t ber_get_stringal(BerElement* ber, struct berval** bv) {
     if (tag == LBER_ERROR) return LBER_ERROR;
     auto* v = static_cast<berval*>(vqlberi_malloc(sizeof(berval)));
     if (!v) return LBER_ERROR;
-    v->bv_val = read_value_copy(ber, len);
+    v->bv_val = vqlberi_read_value_copy(ber, len);
     if (!v->bv_val) {
         vqlberi_free(v);
         return LBER_ERROR;
@@ -187,7 +187,7 @@ ber_tag_t ber_first_element(BerElement* ber, ber_len_t* len, char** last) {
     if (ber_skip_tag(ber, len) == LBER_ERROR) return LBER_ERROR;
     *last = ber->ber_ptr + *len;  // within the element: ber_skip_tag checked the length
     if (ber->ber_ptr == *last) return LBER_END_OF_SEQORSET;
-    return peek_within(ber, len, *last);
+    return vqlberi_peek_within(ber, len, *last);
 }
 
 ber_tag_t ber_next_element(BerElement* ber, ber_len_t* len, char* last) {
@@ -195,7 +195,7 @@ ber_tag_t ber_next_element(BerElement* ber, ber_len_t* len, char* last) {
     if (ber->ber_ptr == last) return LBER_END_OF_SEQORSET;
     // An element that ran past the end of its sequence is malformed, not the end.
     if (ber->ber_ptr > last) return LBER_ERROR;
-    return peek_within(ber, len, last);
+    return vqlberi_peek_within(ber, len, last);
 }
 
 }  // extern "C"

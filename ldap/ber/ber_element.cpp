@@ -9,17 +9,17 @@ namespace {
 
 constexpr size_t kStep = VQLBERI_INLINE_BUFSIZE;
 
-unsigned char stored_options(int options) {
+unsigned char vqlberi_stored_options(int options) {
     // The C interface's "use DER" value is 1; the element keeps it as bit 4.
     if (options & LBER_USE_DER) options = (options & ~LBER_USE_DER) | VQLBERI_OPT_USE_DER;
     return static_cast<unsigned char>(options);
 }
 
 // Lays an element out over zeroed memory followed by its 1,024-byte inline buffer.
-BerElement* place_element(void* mem, int options) {
+BerElement* vqlberi_place_element(void* mem, int options) {
     auto* ber = static_cast<BerElement*>(mem);
     ber->ber_tag = LBER_DEFAULT;
-    ber->ber_options = stored_options(options);
+    ber->ber_options = vqlberi_stored_options(options);
     ber->ber_buf = reinterpret_cast<char*>(ber + 1);
     ber->ber_ptr = ber->ber_buf;
     ber->ber_end = ber->ber_buf + VQLBERI_INLINE_BUFSIZE;
@@ -28,15 +28,15 @@ BerElement* place_element(void* mem, int options) {
     return ber;
 }
 
-constexpr size_t round_up(size_t n, size_t to) {
+constexpr size_t vqlberi_round_up(size_t n, size_t to) {
     return (n + to - 1) / to * to;
 }
 
-bool owns_buffer(const BerElement* ber) {
+bool vqlberi_owns_buffer(const BerElement* ber) {
     return ber->ber_buf && !(ber->ber_flags & VQLBERI_FLAG_NO_FREE_BUFFER);
 }
 
-void free_open_frames(BerElement* ber) {
+void vqlberi_free_open_frames(BerElement* ber) {
     while (ber->ber_sos) {
         BerSeqFrame* next = ber->ber_sos->sos_next;
         if (ber->ber_sos < ber->ber_sos_stack ||
@@ -50,13 +50,13 @@ void free_open_frames(BerElement* ber) {
 }  // namespace
 
 // Moves to a buffer of exactly newsize bytes, keeping the cursor and the read progress.
-static int resize_buffer(BerElement* ber, size_t newsize) {
+static int vqlberi_resize_buffer(BerElement* ber, size_t newsize) {
     const size_t have = ber->ber_end > ber->ber_buf ? ber->ber_end - ber->ber_buf : 0;
     const size_t cursor = ber->ber_ptr ? ber->ber_ptr - ber->ber_buf : 0;
     const bool has_rw = ber->ber_rwptr != nullptr;
     const size_t rw = has_rw ? ber->ber_rwptr - ber->ber_buf : 0;
     char* nbuf;
-    if (owns_buffer(ber)) {
+    if (vqlberi_owns_buffer(ber)) {
         nbuf = static_cast<char*>(vqlberi_realloc(ber->ber_buf, newsize));
         if (!nbuf) return -1;
     } else {
@@ -78,14 +78,14 @@ extern "C" {
 
 int vqlberi_ber_realloc(BerElement* ber, ber_len_t needed) {
     const size_t have = ber->ber_end > ber->ber_buf ? ber->ber_end - ber->ber_buf : 0;
-    const size_t grow = needed < kStep ? kStep : round_up(needed, kStep);
-    return resize_buffer(ber, have / kStep * kStep + grow);
+    const size_t grow = needed < kStep ? kStep : vqlberi_round_up(needed, kStep);
+    return vqlberi_resize_buffer(ber, have / kStep * kStep + grow);
 }
 
 BerElement* ber_alloc_t(int options) {
     void* mem = vqlberi_calloc(1, sizeof(BerElement) + VQLBERI_INLINE_BUFSIZE);
     if (!mem) return nullptr;
-    return place_element(mem, options);
+    return vqlberi_place_element(mem, options);
 }
 
 BerElement* ber_alloc(void) {
@@ -100,7 +100,7 @@ void ber_init_w_nullchar(BerElement* ber, int options) {
     if (!ber) return;
     std::memset(static_cast<void*>(ber), 0, sizeof(*ber));
     ber->ber_tag = LBER_DEFAULT;
-    ber->ber_options = stored_options(options);
+    ber->ber_options = vqlberi_stored_options(options);
 }
 
 BerElement* ber_init(const struct berval* bv) {
@@ -130,8 +130,8 @@ BerElement* ber_dup(BerElement* ber) {
 
 void ber_free(BerElement* ber, int freebuf) {
     if (!ber) return;
-    free_open_frames(ber);
-    if (freebuf && owns_buffer(ber)) vqlberi_free(ber->ber_buf);
+    vqlberi_free_open_frames(ber);
+    if (freebuf && vqlberi_owns_buffer(ber)) vqlberi_free(ber->ber_buf);
     vqlberi_free(ber);
 }
 
@@ -142,18 +142,18 @@ void* ber_special_alloc(size_t size, BerElement** ppBer) {
     // itself aligned for the pointers it holds.
     constexpr size_t kAlign = alignof(std::max_align_t);
     if (size > SIZE_MAX - kAlign - sizeof(BerElement) - VQLBERI_INLINE_BUFSIZE) return nullptr;
-    const size_t head = round_up(size, kAlign);
+    const size_t head = vqlberi_round_up(size, kAlign);
     auto* mem =
         static_cast<char*>(vqlberi_calloc(1, head + sizeof(BerElement) + VQLBERI_INLINE_BUFSIZE));
     if (!mem) return nullptr;
-    *ppBer = place_element(mem + head, 0);
+    *ppBer = vqlberi_place_element(mem + head, 0);
     return mem;
 }
 
 void ber_special_free(void* buf, BerElement* ber) {
     if (ber) {
-        free_open_frames(ber);
-        if (owns_buffer(ber)) vqlberi_free(ber->ber_buf);
+        vqlberi_free_open_frames(ber);
+        if (vqlberi_owns_buffer(ber)) vqlberi_free(ber->ber_buf);
     }
     vqlberi_free(buf);
 }

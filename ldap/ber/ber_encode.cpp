@@ -23,29 +23,29 @@ static_assert(std::is_standard_layout<berval>::value && offsetof(berval, bv_len)
 
 namespace {
 
-bool use_der(const BerElement* ber) {
+bool vqlberi_use_der(const BerElement* ber) {
     return ber->ber_options & VQLBERI_OPT_USE_DER;
 }
 
-bool frame_is_inline(const BerElement* ber, const BerSeqFrame* f) {
+bool vqlberi_frame_is_inline(const BerElement* ber, const BerSeqFrame* f) {
     return f >= ber->ber_sos_stack && f < ber->ber_sos_stack + VQLBERI_FRAME_STACK;
 }
 
 // Writes n bytes at offset pos from the buffer start, growing the buffer first when needed.
-int put_at(BerElement* ber, size_t pos, const void* bytes, size_t n) {
+int vqlberi_put_at(BerElement* ber, size_t pos, const void* bytes, size_t n) {
     if (vqlberi_ensure_room(ber, pos, n) != 0) return -1;
     if (n) std::memcpy(ber->ber_buf + pos, bytes, n);
     return 0;
 }
 
 // Tag bytes and length bytes of an item, most significant first; returns their count.
-int tag_bytes(ber_tag_t tag, unsigned char* out) {
+int vqlberi_tag_bytes(ber_tag_t tag, unsigned char* out) {
     const int n = ber_calc_taglen(tag);
     for (int i = 0; i < n; ++i) out[i] = static_cast<unsigned char>(tag >> (8 * (n - 1 - i)));
     return n;
 }
 
-int len_bytes(ber_len_t len, unsigned char* out) {
+int vqlberi_len_bytes(ber_len_t len, unsigned char* out) {
     if (len < 128) {
         out[0] = static_cast<unsigned char>(len);
         return 1;
@@ -58,11 +58,11 @@ int len_bytes(ber_len_t len, unsigned char* out) {
 }
 
 // Writes tag, length and contents as one item; returns the item's size or -1.
-int put_item(BerElement* ber, ber_tag_t tag, const void* contents, size_t len) {
+int vqlberi_put_item(BerElement* ber, ber_tag_t tag, const void* contents, size_t len) {
     if (len > UINT32_MAX || len > INT_MAX - 10) return -1;
     unsigned char head[10];
-    int n = tag_bytes(tag, head);
-    n += len_bytes(static_cast<ber_len_t>(len), head + n);
+    int n = vqlberi_tag_bytes(tag, head);
+    n += vqlberi_len_bytes(static_cast<ber_len_t>(len), head + n);
     if (ber_write(ber, reinterpret_cast<const char*>(head), n, 0) != n) return -1;
     if (len && ber_write(ber, static_cast<const char*>(contents), static_cast<ber_len_t>(len), 0) !=
                    static_cast<ber_slen_t>(len))
@@ -70,7 +70,7 @@ int put_item(BerElement* ber, ber_tag_t tag, const void* contents, size_t len) {
     return n + static_cast<int>(len);
 }
 
-int put_int_or_enum(BerElement* ber, ber_int_t num, ber_tag_t tag) {
+int vqlberi_put_int_or_enum(BerElement* ber, ber_int_t num, ber_tag_t tag) {
     unsigned char bytes[4];
     const auto u = static_cast<uint32_t>(num);
     for (int i = 0; i < 4; ++i) bytes[i] = static_cast<unsigned char>(u >> (8 * (3 - i)));
@@ -79,10 +79,10 @@ int put_int_or_enum(BerElement* ber, ber_int_t num, ber_tag_t tag) {
     int first = 0;
     while (first < 3 && bytes[first] == sign && ((bytes[first + 1] & 0x80) == (sign & 0x80)))
         ++first;
-    return put_item(ber, tag, bytes + first, 4 - first);
+    return vqlberi_put_item(ber, tag, bytes + first, 4 - first);
 }
 
-int start_seqorset(BerElement* ber, ber_tag_t tag) {
+int vqlberi_start_seqorset(BerElement* ber, ber_tag_t tag) {
     BerSeqFrame* f;
     if (ber->ber_sos_stack_size < VQLBERI_FRAME_STACK) {
         f = &ber->ber_sos_stack[ber->ber_sos_stack_size];
@@ -93,7 +93,7 @@ int start_seqorset(BerElement* ber, ber_tag_t tag) {
     const size_t first = ber->ber_sos ? ber->ber_sos->sos_ptr : ber->ber_ptr - ber->ber_buf;
     const size_t reserve = ber_calc_taglen(tag) + VQLBERI_SOS_RESERVE;
     if (vqlberi_ensure_room(ber, first, reserve) != 0) {
-        if (!frame_is_inline(ber, f)) vqlberi_free(f);
+        if (!vqlberi_frame_is_inline(ber, f)) vqlberi_free(f);
         return -1;
     }
     f->sos_clen = 0;
@@ -106,15 +106,15 @@ int start_seqorset(BerElement* ber, ber_tag_t tag) {
     return 0;
 }
 
-int put_seqorset(BerElement* ber) {
+int vqlberi_put_seqorset(BerElement* ber) {
     BerSeqFrame* f = ber->ber_sos;
     if (!f) return -1;
     const ber_len_t len = f->sos_clen;
     unsigned char head[10];
-    int taglen = tag_bytes(f->sos_tag, head);
+    int taglen = vqlberi_tag_bytes(f->sos_tag, head);
     int lenlen;
-    if (use_der(ber)) {
-        lenlen = len_bytes(len, head + taglen);
+    if (vqlberi_use_der(ber)) {
+        lenlen = vqlberi_len_bytes(len, head + taglen);
     } else {
         head[taglen] = 0x84;
         for (int i = 0; i < 4; ++i)
@@ -139,7 +139,7 @@ int put_seqorset(BerElement* ber) {
     }
     ber->ber_sos = outer;
     --ber->ber_sos_stack_size;
-    if (!frame_is_inline(ber, f)) vqlberi_free(f);
+    if (!vqlberi_frame_is_inline(ber, f)) vqlberi_free(f);
     return static_cast<int>(total);
 }
 
@@ -163,13 +163,13 @@ int ber_calc_lenlen(ber_len_t len) {
 
 int ber_put_tag(BerElement* ber, ber_tag_t tag, int nosos) {
     unsigned char head[4];
-    const int n = tag_bytes(tag, head);
+    const int n = vqlberi_tag_bytes(tag, head);
     return ber_write(ber, reinterpret_cast<const char*>(head), n, nosos) == n ? n : -1;
 }
 
 int ber_put_len(BerElement* ber, ber_len_t len, int nosos) {
     unsigned char head[5];
-    const int n = len_bytes(len, head);
+    const int n = vqlberi_len_bytes(len, head);
     return ber_write(ber, reinterpret_cast<const char*>(head), n, nosos) == n ? n : -1;
 }
 
@@ -178,7 +178,7 @@ ber_slen_t ber_write(BerElement* ber, const char* buf, ber_len_t len, int nosos)
     BerSeqFrame* f = nosos ? nullptr : ber->ber_sos;
     if (f && static_cast<size_t>(f->sos_clen) + len > UINT32_MAX) return -1;
     const size_t pos = f ? f->sos_ptr : static_cast<size_t>(ber->ber_ptr - ber->ber_buf);
-    if (put_at(ber, pos, buf, len) != 0) return -1;
+    if (vqlberi_put_at(ber, pos, buf, len) != 0) return -1;
     if (f) {
         f->sos_ptr += len;
         f->sos_clen += len;
@@ -189,25 +189,25 @@ ber_slen_t ber_write(BerElement* ber, const char* buf, ber_len_t len, int nosos)
 }
 
 int ber_put_int(BerElement* ber, ber_int_t num, ber_tag_t tag) {
-    return put_int_or_enum(ber, num, tag == LBER_DEFAULT ? LBER_INTEGER : tag);
+    return vqlberi_put_int_or_enum(ber, num, tag == LBER_DEFAULT ? LBER_INTEGER : tag);
 }
 
 int ber_put_enum(BerElement* ber, ber_int_t num, ber_tag_t tag) {
-    return put_int_or_enum(ber, num, tag == LBER_DEFAULT ? LBER_ENUMERATED : tag);
+    return vqlberi_put_int_or_enum(ber, num, tag == LBER_DEFAULT ? LBER_ENUMERATED : tag);
 }
 
 int ber_put_boolean(BerElement* ber, int boolval, ber_tag_t tag) {
     const unsigned char v = boolval ? 0xff : 0x00;
-    return put_item(ber, tag == LBER_DEFAULT ? LBER_BOOLEAN : tag, &v, 1);
+    return vqlberi_put_item(ber, tag == LBER_DEFAULT ? LBER_BOOLEAN : tag, &v, 1);
 }
 
 int ber_put_null(BerElement* ber, ber_tag_t tag) {
-    return put_item(ber, tag == LBER_DEFAULT ? LBER_NULL : tag, nullptr, 0);
+    return vqlberi_put_item(ber, tag == LBER_DEFAULT ? LBER_NULL : tag, nullptr, 0);
 }
 
 int ber_put_ostring(BerElement* ber, const char* str, ber_len_t len, ber_tag_t tag) {
     if (len && !str) return -1;
-    return put_item(ber, tag == LBER_DEFAULT ? LBER_OCTETSTRING : tag, str, len);
+    return vqlberi_put_item(ber, tag == LBER_DEFAULT ? LBER_OCTETSTRING : tag, str, len);
 }
 
 int ber_put_string(BerElement* ber, const char* str, ber_tag_t tag) {
@@ -223,8 +223,8 @@ int ber_put_bitstring(BerElement* ber, const char* str, ber_len_t bitlen, ber_ta
     const auto unused = static_cast<unsigned char>(bytes * 8 - bitlen);
     if (bytes + 1 > INT_MAX - 10) return -1;
     unsigned char head[10];
-    int n = tag_bytes(tag == LBER_DEFAULT ? LBER_BITSTRING : tag, head);
-    n += len_bytes(static_cast<ber_len_t>(bytes + 1), head + n);
+    int n = vqlberi_tag_bytes(tag == LBER_DEFAULT ? LBER_BITSTRING : tag, head);
+    n += vqlberi_len_bytes(static_cast<ber_len_t>(bytes + 1), head + n);
     head[n++] = unused;
     if (ber_write(ber, reinterpret_cast<const char*>(head), n, 0) != n) return -1;
     if (bytes &&
@@ -235,20 +235,20 @@ int ber_put_bitstring(BerElement* ber, const char* str, ber_len_t bitlen, ber_ta
 
 int ber_start_seq(BerElement* ber, ber_tag_t tag) {
     if (!ber) return -1;
-    return start_seqorset(ber, tag == LBER_DEFAULT ? LBER_SEQUENCE : tag);
+    return vqlberi_start_seqorset(ber, tag == LBER_DEFAULT ? LBER_SEQUENCE : tag);
 }
 
 int ber_start_set(BerElement* ber, ber_tag_t tag) {
     if (!ber) return -1;
-    return start_seqorset(ber, tag == LBER_DEFAULT ? LBER_SET : tag);
+    return vqlberi_start_seqorset(ber, tag == LBER_DEFAULT ? LBER_SET : tag);
 }
 
 int ber_put_seq(BerElement* ber) {
-    return ber ? put_seqorset(ber) : -1;
+    return ber ? vqlberi_put_seqorset(ber) : -1;
 }
 
 int ber_put_set(BerElement* ber) {
-    return ber ? put_seqorset(ber) : -1;
+    return ber ? vqlberi_put_seqorset(ber) : -1;
 }
 
 int ber_printf(BerElement* ber, const char* fmt, ...) {

@@ -18,7 +18,7 @@ namespace {
 constexpr size_t kFirstChunk = 64 * 1024;
 
 // Replaces the element's buffer by a new owned one of `size` bytes, keeping `keep` bytes.
-bool move_to_buffer(BerElement* ber, size_t size, size_t keep) {
+bool vqlberi_move_to_buffer(BerElement* ber, size_t size, size_t keep) {
     const bool owned = ber->ber_buf && !(ber->ber_flags & VQLBERI_FLAG_NO_FREE_BUFFER);
     char* nbuf;
     if (owned) {
@@ -38,7 +38,7 @@ size_t capacity(const BerElement* ber) {
     return ber->ber_buf ? static_cast<size_t>(ber->ber_limit - ber->ber_buf) : 0;
 }
 
-bool tag_complete(const BerElement* ber) {
+bool vqlberi_tag_complete(const BerElement* ber) {
     const int have = ber->ber_tag_have;
     if (have == 0) return false;
     const auto first = static_cast<unsigned char>(ber->ber_tag_contents[0]);
@@ -46,7 +46,7 @@ bool tag_complete(const BerElement* ber) {
     return have > 1 && !(static_cast<unsigned char>(ber->ber_tag_contents[have - 1]) & 0x80);
 }
 
-int len_bytes_wanted(const BerElement* ber) {
+int vqlberi_len_bytes_wanted(const BerElement* ber) {
     if (ber->ber_len_have == 0) return 1;
     const auto first = static_cast<unsigned char>(ber->ber_len_contents[0]);
     return first & 0x80 ? 1 + (first & 0x7f) : 1;
@@ -66,21 +66,21 @@ ber_tag_t refuse(BerElement* ber, int err) {
 // tag when complete; LBER_ERROR when bytes ran out (progress kept, *refused kNone) or when the
 // element was refused (state reset, *refused says why).
 template <typename FetchFn>
-ber_tag_t read_element(BerElement* ber, Sockbuf* sb, bool high_tags, FetchFn fetch,
-                       Refusal* refused) {
+ber_tag_t vqlberi_read_element(BerElement* ber, Sockbuf* sb, bool high_tags, FetchFn fetch,
+                               Refusal* refused) {
     *refused = Refusal::kNone;
     if (ber->ber_rdstate == VQLBERI_RD_HEADER) {
-        while (!tag_complete(ber)) {
+        while (!vqlberi_tag_complete(ber)) {
             char* at = ber->ber_tag_contents + ber->ber_tag_have;
             if (fetch(at, 1) == 0) return LBER_ERROR;
             ++ber->ber_tag_have;
             const auto first = static_cast<unsigned char>(ber->ber_tag_contents[0]);
             if ((first & 0x1f) == 0x1f &&
-                (!high_tags || (ber->ber_tag_have == 4 && !tag_complete(ber)))) {
+                (!high_tags || (ber->ber_tag_have == 4 && !vqlberi_tag_complete(ber)))) {
                 *refused = Refusal::kTag;
                 return refuse(ber, EINVAL);
             }
-            if (tag_complete(ber)) {
+            if (vqlberi_tag_complete(ber)) {
                 ber_tag_t tag = 0;
                 for (int i = 0; i < ber->ber_tag_have; ++i)
                     tag = (tag << 8) | static_cast<unsigned char>(ber->ber_tag_contents[i]);
@@ -92,10 +92,10 @@ ber_tag_t read_element(BerElement* ber, Sockbuf* sb, bool high_tags, FetchFn fet
                 }
             }
         }
-        while (ber->ber_len_have < len_bytes_wanted(ber)) {
+        while (ber->ber_len_have < vqlberi_len_bytes_wanted(ber)) {
             if (fetch(ber->ber_len_contents + ber->ber_len_have, 1) == 0) return LBER_ERROR;
             ++ber->ber_len_have;
-            if (len_bytes_wanted(ber) > 5) {
+            if (vqlberi_len_bytes_wanted(ber) > 5) {
                 *refused = Refusal::kOther;
                 return refuse(ber, EMSGSIZE);
             }
@@ -112,7 +112,7 @@ ber_tag_t read_element(BerElement* ber, Sockbuf* sb, bool high_tags, FetchFn fet
             return refuse(ber, EMSGSIZE);
         }
         const size_t first = std::max<size_t>(1, std::min<size_t>(len, kFirstChunk));
-        if (capacity(ber) < first && !move_to_buffer(ber, first, 0)) {
+        if (capacity(ber) < first && !vqlberi_move_to_buffer(ber, first, 0)) {
             *refused = Refusal::kOther;
             return refuse(ber, ENOMEM);
         }
@@ -130,7 +130,7 @@ ber_tag_t read_element(BerElement* ber, Sockbuf* sb, bool high_tags, FetchFn fet
             if (filled >= ber->ber_len) break;
             if (ber->ber_rwptr == ber->ber_limit) {
                 const size_t grown = std::min<size_t>(ber->ber_len, capacity(ber) * 2);
-                if (!move_to_buffer(ber, grown, filled)) {
+                if (!vqlberi_move_to_buffer(ber, grown, filled)) {
                     *refused = Refusal::kOther;
                     return refuse(ber, ENOMEM);
                 }
@@ -155,7 +155,7 @@ ber_tag_t read_element(BerElement* ber, Sockbuf* sb, bool high_tags, FetchFn fet
 
 // Waits for the descriptor to become readable until the socket buffer's time limit; false (errno
 // EAGAIN) when the limit passed first. A descriptor that cannot be polled is left to the read.
-bool wait_readable(const Sockbuf* sb) {
+bool vqlberi_wait_readable(const Sockbuf* sb) {
     for (;;) {
         const std::int64_t left = sb->sb_wait_until_us - vqlberi_monotonic_us();
         const int ms =
@@ -173,7 +173,7 @@ bool wait_readable(const Sockbuf* sb) {
 
 // Fills the read-ahead buffer with one read; false when the read fails or the peer closed.
 bool refill(Sockbuf* sb, size_t wanted) {
-    if (sb->sb_wait_until_us != 0 && sb->sb_sd >= 0 && !wait_readable(sb)) return false;
+    if (sb->sb_wait_until_us != 0 && sb->sb_sd >= 0 && !vqlberi_wait_readable(sb)) return false;
     if (!sb->sb_rbuf) {
         sb->sb_rbuf = static_cast<char*>(vqlberi_malloc(VQLBERI_READAHEAD));
         if (!sb->sb_rbuf) return false;
@@ -192,7 +192,7 @@ bool refill(Sockbuf* sb, size_t wanted) {
 }
 
 // Delivers up to `len` bytes from the read-ahead buffer, refilling it once when it is empty.
-size_t sockbuf_read(Sockbuf* sb, char* dst, size_t len) {
+size_t vqlberi_sockbuf_read(Sockbuf* sb, char* dst, size_t len) {
     if (sb->sb_rpos >= sb->sb_rend && !refill(sb, len)) return 0;
     const size_t n = std::min(len, sb->sb_rend - sb->sb_rpos);
     std::memcpy(dst, sb->sb_rbuf + sb->sb_rpos, n);
@@ -202,23 +202,23 @@ size_t sockbuf_read(Sockbuf* sb, char* dst, size_t len) {
 
 // One write to the descriptor. send() keeps a closed peer from raising SIGPIPE; a descriptor
 // that is not a socket (a pipe or file installed as the descriptor) takes a plain write().
-ssize_t write_fd(int fd, const char* buf, size_t len) {
+ssize_t vqlberi_write_fd(int fd, const char* buf, size_t len) {
     const ssize_t n = ::send(fd, buf, len, MSG_NOSIGNAL);
     if (n < 0 && errno == ENOTSOCK) return ::write(fd, buf, len);
     return n;
 }
 
-ssize_t write_some(Sockbuf* sb, const char* buf, size_t len) {
+ssize_t vqlberi_write_some(Sockbuf* sb, const char* buf, size_t len) {
     const lber_x_ext_io_fns& io = sb->sb_ext_io_fns;
     const size_t chunk = std::min<size_t>(len, INT_MAX);
     if (io.lbextiofn_write)
         return io.lbextiofn_write(sb->sb_sd, buf, static_cast<int>(chunk), io.lbextiofn_socket_arg);
-    return write_fd(sb->sb_sd, buf, chunk);
+    return vqlberi_write_fd(sb->sb_sd, buf, chunk);
 }
 
-bool write_all_to(int fd, const char* buf, size_t len) {
+bool vqlberi_write_all_to(int fd, const char* buf, size_t len) {
     while (len) {
-        const ssize_t n = write_fd(fd, buf, len);
+        const ssize_t n = vqlberi_write_fd(fd, buf, len);
         if (n <= 0) return false;
         buf += n;
         len -= static_cast<size_t>(n);
@@ -226,7 +226,7 @@ bool write_all_to(int fd, const char* buf, size_t len) {
     return true;
 }
 
-int flush_gathered(Sockbuf* sb, BerElement* ber) {
+int vqlberi_flush_gathered(Sockbuf* sb, BerElement* ber) {
     const lber_x_ext_io_fns& io = sb->sb_ext_io_fns;
     ldap_x_iovec* pieces = ber->ber_struct;
     for (;;) {
@@ -259,8 +259,8 @@ ber_tag_t ber_get_next(Sockbuf* sb, ber_len_t* len, BerElement* ber) {
     if (!sb || !len || !ber) return LBER_ERROR;
     if (ber->ber_rdstate == VQLBERI_RD_DONE) vqlberi_reset_read_state(ber);
     Refusal refused;
-    auto fetch = [sb](char* dst, size_t want) { return sockbuf_read(sb, dst, want); };
-    const ber_tag_t tag = read_element(ber, sb, false, fetch, &refused);
+    auto fetch = [sb](char* dst, size_t want) { return vqlberi_sockbuf_read(sb, dst, want); };
+    const ber_tag_t tag = vqlberi_read_element(ber, sb, false, fetch, &refused);
     if (tag == LBER_ERROR) return LBER_ERROR;
     // Complete: the same element may receive the next one.
     *len = ber->ber_len;
@@ -284,7 +284,7 @@ ber_tag_t ber_get_next_buffer_ext(void* buffer, size_t buffer_size, ber_len_t* l
         return n;
     };
     Refusal refused;
-    const ber_tag_t tag = read_element(ber, sb, true, fetch, &refused);
+    const ber_tag_t tag = vqlberi_read_element(ber, sb, true, fetch, &refused);
     if (bytes_used) *bytes_used = refused == Refusal::kTag ? 0 : static_cast<ber_uint_t>(used);
     if (tag == LBER_ERROR) return LBER_ERROR;
     *len = ber->ber_len;
@@ -307,19 +307,19 @@ int ber_flush(Sockbuf* sb, BerElement* ber, int freeit) {
             ber->ber_struct[VQLBERI_PIECE_LEN].ldapiov_base = ber->ber_len_contents;
             ber->ber_struct[VQLBERI_PIECE_PREFIX].ldapiov_base = ber->ber_pre_contents;
         }
-        const int rc = flush_gathered(sb, ber);
+        const int rc = vqlberi_flush_gathered(sb, ber);
         if (rc != 0) return rc;
     } else {
         if (first_attempt &&
             (sb->sb_options & (LBER_SOCKBUF_OPT_TO_FILE | LBER_SOCKBUF_OPT_TO_FILE_ONLY))) {
-            const bool copied = write_all_to(sb->sb_copyfd, ber->ber_buf, total);
+            const bool copied = vqlberi_write_all_to(sb->sb_copyfd, ber->ber_buf, total);
             if (sb->sb_options & LBER_SOCKBUF_OPT_TO_FILE_ONLY) {
                 if (!copied) return -1;
                 ber->ber_rwptr = ber->ber_ptr;
             }
         }
         while (ber->ber_rwptr < ber->ber_ptr) {
-            const ssize_t n = write_some(sb, ber->ber_rwptr, ber->ber_ptr - ber->ber_rwptr);
+            const ssize_t n = vqlberi_write_some(sb, ber->ber_rwptr, ber->ber_ptr - ber->ber_rwptr);
             if (n <= 0) return -1;
             ber->ber_rwptr += n;
         }

@@ -13,8 +13,8 @@ constexpr size_t kFirstValueSlots = 2;
 // Reads the elements of a sequence or set into a new null-terminated array. Texts grow by
 // doubling from 16 slots, values by one slot per element from 2, as callers size on it.
 template <typename T, typename ReadOne, typename FreeArray>
-ber_tag_t scan_array(BerElement* ber, T*** out, bool doubling, ReadOne read_one,
-                     FreeArray free_array) {
+ber_tag_t vqlberi_scan_array(BerElement* ber, T*** out, bool doubling, ReadOne read_one,
+                             FreeArray free_array) {
     *out = nullptr;
     ber_len_t len;
     const ber_tag_t seqtag = ber_peek_tag(ber, &len);
@@ -50,7 +50,7 @@ ber_tag_t scan_array(BerElement* ber, T*** out, bool doubling, ReadOne read_one,
     return seqtag;
 }
 
-ber_tag_t scan_letter(BerElement* ber, const char* p, va_list* ap) {
+ber_tag_t vqlberi_scan_letter(BerElement* ber, const char* p, va_list* ap) {
     switch (*p) {
         case 'a':
             return ber_get_stringa(ber, va_arg(*ap, char**));
@@ -118,10 +118,11 @@ ber_tag_t scan_letter(BerElement* ber, const char* p, va_list* ap) {
             return ber_skip_tag(ber, &len);
         }
         case 'v':
-            return scan_array<char>(ber, va_arg(*ap, char***), true, ber_get_stringa, ber_svecfree);
+            return vqlberi_scan_array<char>(ber, va_arg(*ap, char***), true, ber_get_stringa,
+                                            ber_svecfree);
         case 'V':
-            return scan_array<berval>(ber, va_arg(*ap, berval***), false, ber_get_stringal,
-                                      ber_bvecfree);
+            return vqlberi_scan_array<berval>(ber, va_arg(*ap, berval***), false, ber_get_stringal,
+                                              ber_bvecfree);
         default: {
             char msg[32];
             std::snprintf(msg, sizeof msg, "unknown fmt %c\n", *p);
@@ -132,7 +133,7 @@ ber_tag_t scan_letter(BerElement* ber, const char* p, va_list* ap) {
 }
 
 // Frees what the letters before `failed` allocated and nulls the caller's pointers.
-void undo_letters(const char* fmt, const char* failed, va_list* ap) {
+void vqlberi_undo_letters(const char* fmt, const char* failed, va_list* ap) {
     for (const char* p = fmt; p < failed; ++p) {
         switch (*p) {
             case 'a': {
@@ -213,9 +214,9 @@ extern "C" ber_tag_t ber_scanf(BerElement* ber, const char* fmt, ...) {
     ber_tag_t rc = 0;
     for (const char* p = fmt; *p; ++p) {
         if (*p == '}' || *p == ']') continue;
-        const ber_tag_t tag = scan_letter(ber, p, &ap);
+        const ber_tag_t tag = vqlberi_scan_letter(ber, p, &ap);
         if (tag == LBER_ERROR) {
-            undo_letters(fmt, p, &again);
+            vqlberi_undo_letters(fmt, p, &again);
             rc = LBER_ERROR;
             break;
         }

@@ -9,7 +9,7 @@ namespace {
 constexpr int kFlagOptions =
     LBER_SOCKBUF_OPT_TO_FILE | LBER_SOCKBUF_OPT_TO_FILE_ONLY | LBER_SOCKBUF_OPT_NO_READ_AHEAD;
 
-void install_compat_adapters(Sockbuf* sb) {
+void vqlberi_install_compat_adapters(Sockbuf* sb) {
     sb->sb_ext_io_fns.lbextiofn_size = LBER_X_EXTIO_FNS_SIZE;
     sb->sb_ext_io_fns.lbextiofn_read = vqlberi_extread_compat;
     sb->sb_ext_io_fns.lbextiofn_write = vqlberi_extwrite_compat;
@@ -77,11 +77,11 @@ int ber_sockbuf_set_option(Sockbuf* sb, int option, void* value) {
             return 0;
         case LBER_SOCKBUF_OPT_READ_FN:
             sb->sb_read_fn = reinterpret_cast<BERReadFn>(value);
-            install_compat_adapters(sb);
+            vqlberi_install_compat_adapters(sb);
             return 0;
         case LBER_SOCKBUF_OPT_WRITE_FN:
             sb->sb_write_fn = reinterpret_cast<BERWriteFn>(value);
-            install_compat_adapters(sb);
+            vqlberi_install_compat_adapters(sb);
             return 0;
         case LBER_SOCKBUF_OPT_EXT_IO_FNS: {
             if (!value) {

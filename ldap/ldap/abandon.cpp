@@ -5,7 +5,7 @@
 
 namespace {
 
-int append_abandoned(LDAP* ld, int msgid) {
+int vqldapi_append_abandoned(LDAP* ld, int msgid) {
     VqldapLock abandoned(ld, LDAP_ABANDON_LOCK);
     int n = 0;
     while (ld->ld_abandoned != nullptr && ld->ld_abandoned[n] != -1) ++n;
@@ -17,7 +17,7 @@ int append_abandoned(LDAP* ld, int msgid) {
     return LDAP_SUCCESS;
 }
 
-int send_abandon_request(LDAP* ld, int msgid, LDAPConn* lc, LDAPControl** serverctrls) {
+int vqldapi_send_abandon_request(LDAP* ld, int msgid, LDAPConn* lc, LDAPControl** serverctrls) {
     // A handle that never connected has nowhere to send it: the id is only listed.
     if (lc == nullptr) return LDAP_SUCCESS;
     BerElement* ber = nullptr;
@@ -61,8 +61,8 @@ int do_abandon(LDAP* ld, int origid, int msgid, LDAPControl** serverctrls) {
     }
     int err = LDAP_SUCCESS;
     if (send)
-        err = send_abandon_request(ld, msgid, lr != nullptr ? lr->lr_conn : ld->ld_defconn,
-                                   serverctrls);
+        err = vqldapi_send_abandon_request(ld, msgid, lr != nullptr ? lr->lr_conn : ld->ld_defconn,
+                                           serverctrls);
     if (lr != nullptr) {
         if (send && lr->lr_conn != nullptr) {
             vqldapi_free_connection(ld, lr->lr_conn, nullptr, nullptr, VQLDAP_DROP_USE,
@@ -71,7 +71,7 @@ int do_abandon(LDAP* ld, int origid, int msgid, LDAPControl** serverctrls) {
         }
         if (origid == msgid) vqldapi_free_request(ld, lr, VQLDAP_RELEASE_CONN);
     }
-    int listed = append_abandoned(ld, msgid);
+    int listed = vqldapi_append_abandoned(ld, msgid);
     if (err == LDAP_SUCCESS) err = listed;
     vqldapi_set_error(ld, err, nullptr, nullptr);
     return err;

@@ -38,7 +38,7 @@ int simple_bind_nolock(LDAP* ld, const char* dn, const char* passwd, int) {
     return vqldapi_send_initial_request(ld, msgid, LDAP_REQ_BIND, const_cast<char*>(dn), ber);
 }
 
-int wait_bind_result(LDAP* ld, int msgid, bool nolock) {
+int vqldapi_wait_bind_result(LDAP* ld, int msgid, bool nolock) {
     if (msgid == -1) return ldap_get_lderrno(ld, nullptr, nullptr);
     LDAPMessage* res = nullptr;
     int rc = nolock ? vqldapi_result_nolock(ld, msgid, 1, 0, nullptr, &res)
@@ -77,7 +77,7 @@ int simple_bindifnot_s(LDAP* ld, const char* dn, const char* passwd) {
     // The result lock from sending to receiving: no other thread can take this response.
     VqldapLock results(ld, LDAP_RESULT_LOCK);
     int msgid = simple_bind_nolock(ld, dn, passwd, 0);
-    return wait_bind_result(ld, msgid, true);
+    return vqldapi_wait_bind_result(ld, msgid, true);
 }
 
 }  // namespace
@@ -92,7 +92,7 @@ int ldap_simple_bind(LDAP* ld, const char* who, const char* passwd) {
 int ldap_simple_bind_s(LDAP* ld, const char* who, const char* passwd) {
     if (ld == nullptr) return LDAP_PARAM_ERROR;
     if (vqldapi_option_on(ld, LDAP_BITOPT_RECONNECT)) return simple_bindifnot_s(ld, who, passwd);
-    return wait_bind_result(ld, ldap_simple_bind(ld, who, passwd), false);
+    return vqldapi_wait_bind_result(ld, ldap_simple_bind(ld, who, passwd), false);
 }
 
 int ldap_bind(LDAP* ld, const char* who, const char* passwd, int authmethod) {

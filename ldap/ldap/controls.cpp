@@ -17,7 +17,7 @@ static_assert(std::is_standard_layout<LDAPControl>::value &&
 
 namespace {
 
-int control_count(LDAPControl** ctrls) {
+int vqldapi_control_count(LDAPControl** ctrls) {
     int n = 0;
     if (ctrls != nullptr) {
         while (ctrls[n] != nullptr) ++n;
@@ -25,7 +25,7 @@ int control_count(LDAPControl** ctrls) {
     return n;
 }
 
-int put_one_control(BerElement* ber, const LDAPControl* c) {
+int vqldapi_put_one_control(BerElement* ber, const LDAPControl* c) {
     if (ber_printf(ber, "{s", c->ldctl_oid != nullptr ? c->ldctl_oid : "") == -1) return -1;
     if (c->ldctl_iscritical && ber_printf(ber, "b", 1) == -1) return -1;
     if (c->ldctl_value.bv_val != nullptr &&
@@ -44,7 +44,7 @@ int vqldapi_put_controls(LDAP* ld, LDAPControl** ctrls, int closeseq, BerElement
     VqldapLock controls(ld, LDAP_CTRL_LOCK);
     if (ctrls == nullptr) ctrls = ld->ld_servercontrols;
     int rc = LDAP_SUCCESS;
-    if (control_count(ctrls) > 0) {
+    if (vqldapi_control_count(ctrls) > 0) {
         if (version <= LDAP_VERSION2) {
             // Version 2 has no controls: only a critical one makes the request impossible.
             for (int i = 0; ctrls[i] != nullptr; ++i) {
@@ -56,7 +56,7 @@ int vqldapi_put_controls(LDAP* ld, LDAPControl** ctrls, int closeseq, BerElement
         } else {
             if (ber_printf(ber, "t{", (ber_tag_t)LDAP_TAG_CONTROLS) == -1) rc = LDAP_ENCODING_ERROR;
             for (int i = 0; rc == LDAP_SUCCESS && ctrls[i] != nullptr; ++i) {
-                if (put_one_control(ber, ctrls[i]) == -1) rc = LDAP_ENCODING_ERROR;
+                if (vqldapi_put_one_control(ber, ctrls[i]) == -1) rc = LDAP_ENCODING_ERROR;
             }
             if (rc == LDAP_SUCCESS && ber_printf(ber, "}") == -1) rc = LDAP_ENCODING_ERROR;
         }
@@ -190,7 +190,7 @@ int vqldapi_dup_controls(LDAP* ld, LDAPControl*** ldctrls, LDAPControl** newctrl
         ldap_controls_free(*ldctrls);
         *ldctrls = nullptr;
     }
-    int count = control_count(newctrls);
+    int count = vqldapi_control_count(newctrls);
     if (count == 0) return 0;
     auto** copy = static_cast<LDAPControl**>(ldap_x_calloc(count + 1, sizeof(LDAPControl*)));
     if (copy == nullptr) {

@@ -56,7 +56,7 @@ class StringArray {
     size_t count_ = 0;
 };
 
-char* copy_range(const char* begin, const char* end) {
+char* vqldapi_copy_range(const char* begin, const char* end) {
     size_t n = static_cast<size_t>(end - begin);
     auto* s = static_cast<char*>(ldap_x_malloc(n + 1));
     if (s == nullptr) return nullptr;
@@ -67,20 +67,20 @@ char* copy_range(const char* begin, const char* end) {
 
 // One component [begin, end) as the caller wants it: without trailing blanks, and with no types
 // without its type, its "=" and the quotes around the value.
-char* make_component(const char* begin, const char* end, bool notypes) {
+char* vqldapi_make_component(const char* begin, const char* end, bool notypes) {
     if (notypes) {
         const char* eq = static_cast<const char*>(memchr(begin, '=', end - begin));
         if (eq != nullptr) {
             begin = eq + 1;
             if (begin < end && *begin == '"') ++begin;
         }
-        if (end > begin && end[-1] == '"') return copy_range(begin, end - 1);
+        if (end > begin && end[-1] == '"') return vqldapi_copy_range(begin, end - 1);
     }
     while (end > begin && isspace(static_cast<unsigned char>(end[-1]))) --end;
-    return copy_range(begin, end);
+    return vqldapi_copy_range(begin, end);
 }
 
-char** explode_name(const char* name, bool notypes, NameKind kind) {
+char** vqldapi_explode_name(const char* name, bool notypes, NameKind kind) {
     if (name == nullptr) name = "";
     char* p = const_cast<char*>(name);
     while (*p != '\0' && ldap_utf8isspace(p)) p = ldap_utf8next(p);
@@ -115,7 +115,7 @@ char** explode_name(const char* name, bool notypes, NameKind kind) {
         }
         // The end of one component.
         if (!typed && (sep || kind == kRdn)) return nullptr;
-        if (!out.push(make_component(start, p, notypes), 1)) return nullptr;
+        if (!out.push(vqldapi_make_component(start, p, notypes), 1)) return nullptr;
         if (c == '\0') {
             if (quoted) {
                 out.dropLast();
@@ -132,7 +132,7 @@ char** explode_name(const char* name, bool notypes, NameKind kind) {
 }
 
 // Types that the user-friendly form leaves out.
-bool is_dropped_type(const char* begin, const char* end) {
+bool vqldapi_is_dropped_type(const char* begin, const char* end) {
     static const char* const kTypes[] = {"c", "o", "ou", "st", "l", "dc", "uid", "cn"};
     size_t n = static_cast<size_t>(end - begin);
     for (const char* t : kTypes) {
@@ -190,7 +190,7 @@ char* ldap_dn2ufn(const char* dn) {
                 while (type > ufn && !isspace(static_cast<unsigned char>(type[-1])) &&
                        type[-1] != ',' && type[-1] != ';')
                     --type;
-                if (is_dropped_type(type, r)) {
+                if (vqldapi_is_dropped_type(type, r)) {
                     r = type;
                 } else {
                     *r++ = '=';
@@ -211,11 +211,11 @@ char* ldap_dn2ufn(const char* dn) {
 }
 
 char** ldap_explode_dn(const char* dn, int notypes) {
-    return explode_name(dn, notypes, kDn);
+    return vqldapi_explode_name(dn, notypes, kDn);
 }
 
 char** ldap_explode_rdn(const char* rdn, int notypes) {
-    return explode_name(rdn, notypes, kRdn);
+    return vqldapi_explode_name(rdn, notypes, kRdn);
 }
 
 char** ldap_explode_dns(const char* dn) {
@@ -225,7 +225,7 @@ char** ldap_explode_dns(const char* dn) {
     const char* p = dn;
     while (*p != '\0') {
         size_t n = strcspn(p, "@.");
-        if (n > 0 && !out.push(copy_range(p, p + n), 0)) return nullptr;
+        if (n > 0 && !out.push(vqldapi_copy_range(p, p + n), 0)) return nullptr;
         p += n;
         if (*p != '\0') ++p;
     }

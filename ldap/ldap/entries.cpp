@@ -10,14 +10,15 @@
 
 namespace {
 
-bool is_entry(const LDAPMessage* lm) {
+bool vqldapi_is_entry(const LDAPMessage* lm) {
     return lm->lm_msgtype == LDAP_RES_SEARCH_ENTRY;
 }
 
 // The common check of the calls that take a handle and an entry: false after recording
 // LDAP_PARAM_ERROR.
-bool entry_args_ok(LDAP* ld, LDAPMessage* entry, const void* required = "") {
-    if (entry == nullptr || required == nullptr || !is_entry(entry) || entry->lm_ber == nullptr) {
+bool vqldapi_entry_args_ok(LDAP* ld, LDAPMessage* entry, const void* required = "") {
+    if (entry == nullptr || required == nullptr || !vqldapi_is_entry(entry) ||
+        entry->lm_ber == nullptr) {
         vqldapi_set_error(ld, LDAP_PARAM_ERROR, nullptr, nullptr);
         return false;
     }
@@ -28,7 +29,7 @@ bool entry_args_ok(LDAP* ld, LDAPMessage* entry, const void* required = "") {
 // the cursor moved to the end of the list. The list's length comes from the server, so one that
 // runs past the message is a decoding error, never a read beyond it. Null after recording the
 // code (LDAP_DECODING_ERROR, or LDAP_NO_MEMORY).
-BerElement* open_attribute_list(LDAP* ld, LDAPMessage* entry) {
+BerElement* vqldapi_open_attribute_list(LDAP* ld, LDAPMessage* entry) {
     BerElement* ber = ber_dup(entry->lm_ber);
     if (ber == nullptr) {
         vqldapi_set_error(ld, LDAP_NO_MEMORY, nullptr, nullptr);
@@ -51,7 +52,7 @@ BerElement* open_attribute_list(LDAP* ld, LDAPMessage* entry) {
     return ber;
 }
 
-bool bytes_left(BerElement* ber) {
+bool vqldapi_bytes_left(BerElement* ber) {
     ber_len_t remaining = 0;
     ber_get_option(ber, LBER_OPT_REMAINING_BYTES, &remaining);
     return remaining > 0;
@@ -59,10 +60,10 @@ bool bytes_left(BerElement* ber) {
 
 // Reads the next attribute's type, skipping its values: the type, or null at the end (code 0)
 // or on a malformed list (84).
-char* next_type(LDAP* ld, BerElement* ber) {
+char* vqldapi_next_type(LDAP* ld, BerElement* ber) {
     char* type = nullptr;
     if (ber_scanf(ber, "{ax}", &type) == LBER_ERROR) {
-        vqldapi_set_error(ld, bytes_left(ber) ? LDAP_DECODING_ERROR : LDAP_SUCCESS, nullptr,
+        vqldapi_set_error(ld, vqldapi_bytes_left(ber) ? LDAP_DECODING_ERROR : LDAP_SUCCESS, nullptr,
                           nullptr);
         return nullptr;
     }
@@ -72,10 +73,10 @@ char* next_type(LDAP* ld, BerElement* ber) {
 
 // The values of the attribute whose whole type equals target without regard to case: "[v]" or
 // "[V]" into *out. 84 when it is missing or the entry is malformed.
-void* get_values(LDAP* ld, LDAPMessage* entry, const char* target, bool lengths) {
+void* vqldapi_get_values(LDAP* ld, LDAPMessage* entry, const char* target, bool lengths) {
     if (ld == nullptr) return nullptr;
-    if (!entry_args_ok(ld, entry, target)) return nullptr;
-    BerElement* ber = open_attribute_list(ld, entry);
+    if (!vqldapi_entry_args_ok(ld, entry, target)) return nullptr;
+    BerElement* ber = vqldapi_open_attribute_list(ld, entry);
     if (ber == nullptr) return nullptr;
     void* vals = nullptr;
     int rc = LDAP_DECODING_ERROR;
@@ -102,20 +103,21 @@ struct Slice {
     size_t n;
 };
 
-bool starts_lang(const char* p, size_t n) {
+bool vqldapi_starts_lang(const char* p, size_t n) {
     return n >= 5 && strncasecmp(p, "lang-", 5) == 0;
 }
 
 // Splits the subtypes after the base type (s points just past the first ';') into the language
 // tag and the others. False when the description holds two language subtypes.
-bool split_subtypes(const char* s, Slice* lang, Slice* others, size_t* nothers, size_t max) {
+bool vqldapi_split_subtypes(const char* s, Slice* lang, Slice* others, size_t* nothers,
+                            size_t max) {
     lang->p = nullptr;
     lang->n = 0;
     *nothers = 0;
     while (*s != '\0') {
         const char* end = strchr(s, ';');
         size_t n = end != nullptr ? static_cast<size_t>(end - s) : strlen(s);
-        if (starts_lang(s, n)) {
+        if (vqldapi_starts_lang(s, n)) {
             if (lang->p != nullptr) return false;
             *lang = Slice{s, n};
         } else if (others != nullptr && *nothers < max) {
@@ -131,8 +133,8 @@ bool split_subtypes(const char* s, Slice* lang, Slice* others, size_t* nothers, 
 
 // The score of one attribute description against the request: -1 when it does not qualify,
 // 0 without a language subtype, else the number of characters of the language tags that match.
-int lang_score(const char* name, size_t baselen, const Slice& want_lang, const Slice* want_others,
-               size_t nwant) {
+int vqldapi_lang_score(const char* name, size_t baselen, const Slice& want_lang,
+                       const Slice* want_others, size_t nwant) {
     const char* subs = name + baselen;
     if (*subs == ';') ++subs;
     // Every ordinary subtype of the request must be among the candidate's.
@@ -149,7 +151,7 @@ int lang_score(const char* name, size_t baselen, const Slice& want_lang, const S
     }
     Slice have{};
     size_t dummy = 0;
-    if (!split_subtypes(subs, &have, nullptr, &dummy, 0)) return -1;
+    if (!vqldapi_split_subtypes(subs, &have, nullptr, &dummy, 0)) return -1;
     if (have.p == nullptr) return 0;
     size_t i = 0;
     while (i < have.n && i < want_lang.n &&
@@ -161,26 +163,27 @@ int lang_score(const char* name, size_t baselen, const Slice& want_lang, const S
     return static_cast<int>(i);
 }
 
-void* get_lang_values(LDAP* ld, LDAPMessage* entry, const char* target, char** type, bool lengths) {
+void* vqldapi_get_lang_values(LDAP* ld, LDAPMessage* entry, const char* target, char** type,
+                              bool lengths) {
     if (ld == nullptr) return nullptr;
     if (type != nullptr) *type = nullptr;
-    if (!entry_args_ok(ld, entry, target)) return nullptr;
+    if (!vqldapi_entry_args_ok(ld, entry, target)) return nullptr;
     const char* semi = strchr(target, ';');
     constexpr size_t kMaxSubtypes = 16;
     Slice lang{};
     Slice others[kMaxSubtypes];
     size_t nothers = 0;
     bool ordinary = semi == nullptr ||
-                    !split_subtypes(semi + 1, &lang, others, &nothers, kMaxSubtypes) ||
+                    !vqldapi_split_subtypes(semi + 1, &lang, others, &nothers, kMaxSubtypes) ||
                     lang.p == nullptr;
     if (ordinary) {
-        void* vals = get_values(ld, entry, target, lengths);
+        void* vals = vqldapi_get_values(ld, entry, target, lengths);
         if (type != nullptr) *type = vqldapi_strdup(target);
         return vals;
     }
     const size_t baselen = static_cast<size_t>(semi - target);
 
-    BerElement* ber = open_attribute_list(ld, entry);
+    BerElement* ber = vqldapi_open_attribute_list(ld, entry);
     if (ber == nullptr) return nullptr;
     int best = 0;
     char* best_name = nullptr;
@@ -189,13 +192,13 @@ void* get_lang_values(LDAP* ld, LDAPMessage* entry, const char* target, char** t
     for (;;) {
         char* name = nullptr;
         if (ber_scanf(ber, "{a", &name) == LBER_ERROR) {
-            if (bytes_left(ber)) rc = LDAP_DECODING_ERROR;
+            if (vqldapi_bytes_left(ber)) rc = LDAP_DECODING_ERROR;
             break;
         }
         int score = -1;
         if (strncasecmp(name, target, baselen) == 0 &&
             (name[baselen] == '\0' || name[baselen] == ';'))
-            score = lang_score(name, baselen, lang, others, nothers);
+            score = vqldapi_lang_score(name, baselen, lang, others, nothers);
         if (score > best) {
             void* vals = nullptr;
             if (ber_scanf(ber, lengths ? "[V]}" : "[v]}", &vals) == LBER_ERROR) {
@@ -246,13 +249,13 @@ extern "C" {
 
 LDAPMessage* ldap_first_entry(LDAP* ld, LDAPMessage* chain) {
     if (ld == nullptr || chain == nullptr) return nullptr;
-    return is_entry(chain) ? chain : ldap_next_entry(ld, chain);
+    return vqldapi_is_entry(chain) ? chain : ldap_next_entry(ld, chain);
 }
 
 LDAPMessage* ldap_next_entry(LDAP* ld, LDAPMessage* entry) {
     if (ld == nullptr || entry == nullptr) return nullptr;
     for (LDAPMessage* lm = entry->lm_chain; lm != nullptr; lm = lm->lm_chain) {
-        if (is_entry(lm)) return lm;
+        if (vqldapi_is_entry(lm)) return lm;
     }
     return nullptr;
 }
@@ -260,17 +263,17 @@ LDAPMessage* ldap_next_entry(LDAP* ld, LDAPMessage* entry) {
 int ldap_count_entries(LDAP* ld, LDAPMessage* chain) {
     if (ld == nullptr) return -1;
     int n = 0;
-    for (LDAPMessage* lm = chain; lm != nullptr; lm = lm->lm_chain) n += is_entry(lm);
+    for (LDAPMessage* lm = chain; lm != nullptr; lm = lm->lm_chain) n += vqldapi_is_entry(lm);
     return n;
 }
 
 char* ldap_first_attribute(LDAP* ld, LDAPMessage* entry, BerElement** berp) {
     if (ld == nullptr) return nullptr;
     if (berp != nullptr) *berp = nullptr;
-    if (!entry_args_ok(ld, entry, berp)) return nullptr;
-    BerElement* ber = open_attribute_list(ld, entry);
+    if (!vqldapi_entry_args_ok(ld, entry, berp)) return nullptr;
+    BerElement* ber = vqldapi_open_attribute_list(ld, entry);
     if (ber == nullptr) return nullptr;
-    char* type = next_type(ld, ber);
+    char* type = vqldapi_next_type(ld, ber);
     if (type == nullptr) {
         ber_free(ber, 0);
         return nullptr;
@@ -281,30 +284,30 @@ char* ldap_first_attribute(LDAP* ld, LDAPMessage* entry, BerElement** berp) {
 
 char* ldap_next_attribute(LDAP* ld, LDAPMessage* entry, BerElement* ber) {
     if (ld == nullptr) return nullptr;
-    if (!entry_args_ok(ld, entry, ber)) return nullptr;
-    return next_type(ld, ber);
+    if (!vqldapi_entry_args_ok(ld, entry, ber)) return nullptr;
+    return vqldapi_next_type(ld, ber);
 }
 
 char** ldap_get_values(LDAP* ld, LDAPMessage* entry, const char* target) {
-    return static_cast<char**>(get_values(ld, entry, target, false));
+    return static_cast<char**>(vqldapi_get_values(ld, entry, target, false));
 }
 
 struct berval** ldap_get_values_len(LDAP* ld, LDAPMessage* entry, const char* target) {
-    return static_cast<berval**>(get_values(ld, entry, target, true));
+    return static_cast<berval**>(vqldapi_get_values(ld, entry, target, true));
 }
 
 char** ldap_get_lang_values(LDAP* ld, LDAPMessage* entry, const char* target, char** type) {
-    return static_cast<char**>(get_lang_values(ld, entry, target, type, false));
+    return static_cast<char**>(vqldapi_get_lang_values(ld, entry, target, type, false));
 }
 
 struct berval** ldap_get_lang_values_len(LDAP* ld, LDAPMessage* entry, const char* target,
                                          char** type) {
-    return static_cast<berval**>(get_lang_values(ld, entry, target, type, true));
+    return static_cast<berval**>(vqldapi_get_lang_values(ld, entry, target, type, true));
 }
 
 char* ldap_get_dn(LDAP* ld, LDAPMessage* entry) {
     if (ld == nullptr) return nullptr;
-    if (!entry_args_ok(ld, entry)) return nullptr;
+    if (!vqldapi_entry_args_ok(ld, entry)) return nullptr;
     BerElement* ber = ber_dup(entry->lm_ber);
     if (ber == nullptr) {
         vqldapi_set_error(ld, LDAP_NO_MEMORY, nullptr, nullptr);
@@ -319,7 +322,7 @@ char* ldap_get_dn(LDAP* ld, LDAPMessage* entry) {
 
 int ldap_get_entry_controls(LDAP* ld, LDAPMessage* entry, LDAPControl*** serverctrlsp) {
     if (ld == nullptr) return LDAP_PARAM_ERROR;
-    if (!entry_args_ok(ld, entry, serverctrlsp)) return LDAP_PARAM_ERROR;
+    if (!vqldapi_entry_args_ok(ld, entry, serverctrlsp)) return LDAP_PARAM_ERROR;
     *serverctrlsp = nullptr;
     BerElement* ber = ber_dup(entry->lm_ber);
     if (ber == nullptr) {

@@ -12,7 +12,7 @@ namespace {
 
 // Prints the parts as one text through the BER library's error printer, in memory from the
 // handle allocator; part by part when there is none to be had.
-void print_line(std::initializer_list<const char*> parts) {
+void vqldapi_print_line(std::initializer_list<const char*> parts) {
     size_t size = 1;
     for (const char* part : parts) size += strlen(part);
     auto* line = static_cast<char*>(ldap_x_malloc(size));
@@ -96,14 +96,14 @@ const ErrEntry ldap_errlist[] = {
     {-1, nullptr},
 };
 
-const char* find_text(int code) {
+const char* vqldapi_find_text(int code) {
     for (const ErrEntry* e = ldap_errlist; e->e_code != -1; ++e) {
         if (e->e_code == code) return e->e_reason;
     }
     return nullptr;
 }
 
-bool is_entry_or_reference(const LDAPMessage* lm) {
+bool vqldapi_is_entry_or_reference(const LDAPMessage* lm) {
     return lm->lm_msgtype == LDAP_RES_SEARCH_ENTRY || lm->lm_msgtype == LDAP_RES_SEARCH_REFERENCE;
 }
 
@@ -118,7 +118,7 @@ const char* vqldapi_safe_strerror(int e) {
 extern "C" {
 
 char* ldap_err2string(int err) {
-    const char* text = find_text(err);
+    const char* text = vqldapi_find_text(err);
     return const_cast<char*>(text != nullptr ? text : "Unknown error");
 }
 
@@ -154,7 +154,7 @@ int ldap_parse_result(LDAP* ld, LDAPMessage* res, int* errcodep, char** matchedd
     if (matcheddnp != nullptr) *matcheddnp = nullptr;
     if (errmsgp != nullptr) *errmsgp = nullptr;
     LDAPMessage* lm = res;
-    while (lm != nullptr && is_entry_or_reference(lm)) lm = lm->lm_chain;
+    while (lm != nullptr && vqldapi_is_entry_or_reference(lm)) lm = lm->lm_chain;
     if (lm == nullptr) {
         vqldapi_set_error(ld, LDAP_NO_RESULTS_RETURNED, nullptr, nullptr);
         if (freeit) ldap_msgfree(res);
@@ -170,7 +170,7 @@ int ldap_parse_result(LDAP* ld, LDAPMessage* res, int* errcodep, char** matchedd
         if (matcheddnp != nullptr) *matcheddnp = vqldapi_strdup(matched);
         if (errmsgp != nullptr) *errmsgp = vqldapi_strdup(text);
         for (LDAPMessage* more = lm->lm_chain; more != nullptr; more = more->lm_chain) {
-            if (!is_entry_or_reference(more)) {
+            if (!vqldapi_is_entry_or_reference(more)) {
                 err = LDAP_MORE_RESULTS_TO_RETURN;
                 break;
             }
@@ -202,31 +202,31 @@ void ldap_perror(LDAP* ld, const char* s) {
     const char* prefix = s != nullptr ? s : "";
     const char* sep = s != nullptr ? ": " : "";
     if (ld == nullptr) {
-        print_line({prefix, sep, vqldapi_safe_strerror(saved_errno)});
+        vqldapi_print_line({prefix, sep, vqldapi_safe_strerror(saved_errno)});
         return;
     }
     VqldapLock errors(ld, LDAP_ERR_LOCK);
     char* matched = nullptr;
     char* text = nullptr;
     int err = ldap_get_lderrno(ld, &matched, &text);
-    const char* reason = find_text(err);
+    const char* reason = vqldapi_find_text(err);
     if (reason == nullptr) {
         char number[24];
         snprintf(number, sizeof number, "%d", err);
-        print_line({prefix, sep, "Not an LDAP errno ", number, "\n"});
+        vqldapi_print_line({prefix, sep, "Not an LDAP errno ", number, "\n"});
         return;
     }
     if (err == LDAP_CONNECT_ERROR) {
         int e =
             ld->ld_thread.ltf_get_errno != nullptr ? ld->ld_thread.ltf_get_errno() : saved_errno;
-        print_line({prefix, sep, reason, " - ", vqldapi_safe_strerror(e), "\n"});
+        vqldapi_print_line({prefix, sep, reason, " - ", vqldapi_safe_strerror(e), "\n"});
     } else {
-        print_line({prefix, sep, reason, "\n"});
+        vqldapi_print_line({prefix, sep, reason, "\n"});
     }
     if (matched != nullptr && *matched != '\0')
-        print_line({prefix, sep, "matched: ", matched, "\n"});
+        vqldapi_print_line({prefix, sep, "matched: ", matched, "\n"});
     if (text != nullptr && *text != '\0') {
-        print_line({prefix, sep, "additional info: ", text, "\n"});
+        vqldapi_print_line({prefix, sep, "additional info: ", text, "\n"});
     }
 }
 

@@ -121,7 +121,7 @@ int put_substring_filter(BerElement* ber, const char* type, char* val) {
     return ber_printf(ber, "}}") == -1 ? -1 : 0;
 }
 
-int put_extensible_filter(BerElement* ber, char* attr, char* value) {
+int vqldapi_put_extensible_filter(BerElement* ber, char* attr, char* value) {
     char* colon = strrchr(attr, ':');
     if (colon == nullptr) return -1;
     *colon = '\0';
@@ -148,7 +148,7 @@ int put_extensible_filter(BerElement* ber, char* attr, char* value) {
                : 0;
 }
 
-int put_simple_filter_copy(BerElement* ber, char* str) {
+int vqldapi_put_simple_filter_copy(BerElement* ber, char* str) {
     char* eq = strchr(str, '=');
     // No "=", or nothing before it: there is no attribute to test.
     if (eq == nullptr || eq == str) return -1;
@@ -165,7 +165,7 @@ int put_simple_filter_copy(BerElement* ber, char* str) {
         *eq = '\0';
     }
     if (!is_valid_attr(str)) return -1;
-    if (op == ':') return put_extensible_filter(ber, str, value);
+    if (op == ':') return vqldapi_put_extensible_filter(ber, str, value);
     if (tag == kFilterEquality && find_star(value) != nullptr) {
         if (strcmp(value, "*") == 0)
             return ber_printf(ber, "ts", kFilterPresent, str) == -1 ? -1 : 0;
@@ -179,7 +179,7 @@ int put_simple_filter_copy(BerElement* ber, char* str) {
 int put_simple_filter(BerElement* ber, const char* item) {
     char* copy = vqldapi_strdup(item);
     if (copy == nullptr) return -1;
-    int rc = put_simple_filter_copy(ber, copy);
+    int rc = vqldapi_put_simple_filter_copy(ber, copy);
     ldap_memfree(copy);
     return rc;
 }

@@ -25,7 +25,7 @@ void vqldapi_free_settings(LDAP* ld);
 namespace {
 std::once_flag defaults_once;
 
-void initialize_once() {
+void vqldapi_initialize_once() {
     if (pthread_key_create(&vqldapi_key, vqldapi_thread_error_free) != 0) {
         // Without a key there is no per-thread state; the error state then stays unkept.
         perror("pthread_key_create");
@@ -51,7 +51,7 @@ void initialize_once() {
 }  // namespace
 
 void vqldapi_initialize_defaults(void) {
-    std::call_once(defaults_once, initialize_once);
+    std::call_once(defaults_once, vqldapi_initialize_once);
 }
 
 extern "C" {

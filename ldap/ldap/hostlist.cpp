@@ -9,7 +9,7 @@ namespace {
 
 // The port text must be a decimal number that fits a port; anything else gives -1, which
 // makes that one host fail to connect.
-int parse_port(const char* text, int defport) {
+int vqldapi_parse_port(const char* text, int defport) {
     if (text == nullptr) return defport;
     if (*text == '\0') return -1;
     long value = 0;
@@ -79,7 +79,7 @@ extern "C" int ldap_x_hostlist_next(char** hostp, int* portp,
     } else if ((port = strchr(copy, ':')) != nullptr) {
         *port++ = '\0';
     }
-    *portp = parse_port(port, status->lhs_defport);
+    *portp = vqldapi_parse_port(port, status->lhs_defport);
     if (host != copy) memmove(copy, host, strlen(host) + 1);
     *hostp = copy;
     return LDAP_SUCCESS;

@@ -16,7 +16,7 @@
 
 namespace {
 
-LDAPIOStatus* iostatus_get(LDAP* ld) {
+LDAPIOStatus* vqldapi_iostatus_get(LDAP* ld) {
     if (ld->ld_iostatus != nullptr) return ld->ld_iostatus;
     auto* ios = static_cast<LDAPIOStatus*>(ldap_x_calloc(1, sizeof(LDAPIOStatus)));
     if (ios == nullptr) return nullptr;
@@ -28,7 +28,7 @@ LDAPIOStatus* iostatus_get(LDAP* ld) {
 }
 
 // Index of the socket's entry, or -1.
-int find_entry(LDAPIOStatus* ios, int fd, void* socketarg) {
+int vqldapi_find_entry(LDAPIOStatus* ios, int fd, void* socketarg) {
     for (int i = 0; i < ios->ios_table_size; ++i) {
         if (ios->ios_type == LDAP_X_IOSTATUS_KIND_OS) {
             if (ios->ios_osinfo[i].fd == fd) return i;
@@ -58,19 +58,19 @@ int grow(LDAPIOStatus* ios) {
     return 0;
 }
 
-short& events_of(LDAPIOStatus* ios, int i) {
+short& vqldapi_events_of(LDAPIOStatus* ios, int i) {
     return ios->ios_type == LDAP_X_IOSTATUS_KIND_OS ? ios->ios_osinfo[i].events
                                                     : ios->ios_cbinfo[i].lpoll_events;
 }
 
-short revents_of(LDAPIOStatus* ios, int i) {
+short vqldapi_revents_of(LDAPIOStatus* ios, int i) {
     return ios->ios_type == LDAP_X_IOSTATUS_KIND_OS ? ios->ios_osinfo[i].revents
                                                     : ios->ios_cbinfo[i].lpoll_revents;
 }
 
-int add_interest(LDAP* ld, Sockbuf* sb, short bit) {
+int vqldapi_add_interest(LDAP* ld, Sockbuf* sb, short bit) {
     VqldapLock iostatus(ld, LDAP_IOSTATUS_LOCK);
-    LDAPIOStatus* ios = iostatus_get(ld);
+    LDAPIOStatus* ios = vqldapi_iostatus_get(ld);
     if (ios == nullptr) {
         iostatus.unlock();
         vqldapi_set_error(ld, LDAP_NO_MEMORY, nullptr, nullptr);
@@ -78,9 +78,9 @@ int add_interest(LDAP* ld, Sockbuf* sb, short bit) {
     }
     int fd = vqldapi_sb_fd(sb);
     void* arg = vqldapi_sb_socketarg(sb);
-    int i = find_entry(ios, fd, arg);
+    int i = vqldapi_find_entry(ios, fd, arg);
     if (i < 0) {
-        i = find_entry(ios, -1, nullptr);
+        i = vqldapi_find_entry(ios, -1, nullptr);
         if (i < 0 && ios->ios_type == LDAP_X_IOSTATUS_KIND_CALLBACK) {
             for (int k = 0; k < ios->ios_table_size; ++k) {
                 if (ios->ios_cbinfo[k].lpoll_fd == -1) {
@@ -103,7 +103,7 @@ int add_interest(LDAP* ld, Sockbuf* sb, short bit) {
             ios->ios_cbinfo[i] = LDAP_X_PollFD{fd, arg, 0, 0};
         }
     }
-    short& ev = events_of(ios, i);
+    short& ev = vqldapi_events_of(ios, i);
     if ((ev & bit) == 0) {
         ev |= bit;
         if (bit == POLLIN) {
@@ -118,23 +118,23 @@ int add_interest(LDAP* ld, Sockbuf* sb, short bit) {
 }  // namespace
 
 int vqldapi_iostatus_interest_write(LDAP* ld, Sockbuf* sb) {
-    return add_interest(ld, sb, POLLOUT);
+    return vqldapi_add_interest(ld, sb, POLLOUT);
 }
 int vqldapi_iostatus_interest_read(LDAP* ld, Sockbuf* sb) {
-    return add_interest(ld, sb, POLLIN);
+    return vqldapi_add_interest(ld, sb, POLLIN);
 }
 
 int vqldapi_iostatus_interest_clear(LDAP* ld, Sockbuf* sb) {
     VqldapLock iostatus(ld, LDAP_IOSTATUS_LOCK);
-    LDAPIOStatus* ios = iostatus_get(ld);
+    LDAPIOStatus* ios = vqldapi_iostatus_get(ld);
     if (ios == nullptr) {
         iostatus.unlock();
         vqldapi_set_error(ld, LDAP_NO_MEMORY, nullptr, nullptr);
         return -1;
     }
-    int i = find_entry(ios, vqldapi_sb_fd(sb), vqldapi_sb_socketarg(sb));
+    int i = vqldapi_find_entry(ios, vqldapi_sb_fd(sb), vqldapi_sb_socketarg(sb));
     if (i >= 0) {
-        short& ev = events_of(ios, i);
+        short& ev = vqldapi_events_of(ios, i);
         if (ev & POLLOUT) --ios->ios_write_count;
         if (ev & POLLIN) --ios->ios_read_count;
         ev = 0;
@@ -147,20 +147,20 @@ int vqldapi_iostatus_interest_clear(LDAP* ld, Sockbuf* sb) {
     return 0;
 }
 
-static int is_ready(LDAP* ld, Sockbuf* sb, short ignored) {
+static int vqldapi_is_ready(LDAP* ld, Sockbuf* sb, short ignored) {
     VqldapLock iostatus(ld, LDAP_IOSTATUS_LOCK);
     LDAPIOStatus* ios = ld->ld_iostatus;
     if (ios == nullptr) return 0;
-    int i = find_entry(ios, vqldapi_sb_fd(sb), vqldapi_sb_socketarg(sb));
+    int i = vqldapi_find_entry(ios, vqldapi_sb_fd(sb), vqldapi_sb_socketarg(sb));
     // Error and hang-up count as ready both ways, so the read or write sees the failure.
-    return i >= 0 && (revents_of(ios, i) & ~ignored) != 0;
+    return i >= 0 && (vqldapi_revents_of(ios, i) & ~ignored) != 0;
 }
 
 int vqldapi_iostatus_is_write_ready(LDAP* ld, Sockbuf* sb) {
-    return is_ready(ld, sb, POLLIN);
+    return vqldapi_is_ready(ld, sb, POLLIN);
 }
 int vqldapi_iostatus_is_read_ready(LDAP* ld, Sockbuf* sb) {
-    return is_ready(ld, sb, POLLOUT);
+    return vqldapi_is_ready(ld, sb, POLLOUT);
 }
 
 int vqldapi_iostatus_poll(LDAP* ld, struct timeval* timeout) {
@@ -244,17 +244,17 @@ namespace {
 // the host walk take no handle.
 thread_local LDAP* compat_ld = nullptr;
 
-int compat_read(int, void* buf, int len, void* socketarg) {
+int vqldapi_compat_read(int, void* buf, int len, void* socketarg) {
     auto* sock = static_cast<LDAPCompatSocket*>(socketarg);
     return sock->lcs_ld->ld_io_fns_ptr->liof_read(sock->lcs_fd, buf, len);
 }
 
-int compat_write(int, const void* buf, int len, void* socketarg) {
+int vqldapi_compat_write(int, const void* buf, int len, void* socketarg) {
     auto* sock = static_cast<LDAPCompatSocket*>(socketarg);
     return sock->lcs_ld->ld_io_fns_ptr->liof_write(sock->lcs_fd, buf, len);
 }
 
-int compat_poll(LDAP_X_PollFD fds[], int nfds, int timeout, void* sessionarg) {
+int vqldapi_compat_poll(LDAP_X_PollFD fds[], int nfds, int timeout, void* sessionarg) {
     auto* session = static_cast<LDAPCompatSession*>(sessionarg);
     struct ldap_io_fns* iof = session->lcs_ld->ld_io_fns_ptr;
     if (iof->liof_select == nullptr) {
@@ -288,7 +288,7 @@ int compat_poll(LDAP_X_PollFD fds[], int nfds, int timeout, void* sessionarg) {
     return rc;
 }
 
-int compat_socket(LDAP* ld, int secure, int domain, int type, int protocol) {
+int vqldapi_compat_socket(LDAP* ld, int secure, int domain, int type, int protocol) {
     struct ldap_io_fns* iof = ld->ld_io_fns_ptr;
     int s = iof->liof_socket != nullptr ? iof->liof_socket(domain, type, protocol)
                                         : vqldapi_os_socket(ld, 0, domain, type, protocol);
@@ -314,20 +314,20 @@ int compat_socket(LDAP* ld, int secure, int domain, int type, int protocol) {
     return s;
 }
 
-int compat_ioctl(int s, int request, void* arg) {
+int vqldapi_compat_ioctl(int s, int request, void* arg) {
     if (compat_ld != nullptr && compat_ld->ld_io_fns_ptr->liof_ioctl != nullptr)
         return compat_ld->ld_io_fns_ptr->liof_ioctl(s, request, arg);
     return vqldapi_os_ioctl(s, request, arg);
 }
 
-int compat_close_fd(int s) {
+int vqldapi_compat_close_fd(int s) {
     if (compat_ld != nullptr && compat_ld->ld_io_fns_ptr->liof_close != nullptr)
         return compat_ld->ld_io_fns_ptr->liof_close(s);
     return close(s);
 }
 
-int compat_connect(const char* hostlist, int port, int, unsigned long options, void* sessionarg,
-                   void** socketargp) {
+int vqldapi_compat_connect(const char* hostlist, int port, int, unsigned long options,
+                           void* sessionarg, void** socketargp) {
     auto* session = static_cast<LDAPCompatSession*>(sessionarg);
     LDAP* ld = session->lcs_ld;
     struct ldap_io_fns* iof = ld->ld_io_fns_ptr;
@@ -338,14 +338,14 @@ int compat_connect(const char* hostlist, int port, int, unsigned long options, v
     }
     LDAP* saved = compat_ld;
     compat_ld = ld;
-    int s =
-        vqldapi_try_each_host(ld, hostlist, port, secure, compat_socket, compat_ioctl,
-                              iof->liof_connect != nullptr ? nullptr : vqldapi_os_connect_with_to,
-                              iof->liof_connect, compat_close_fd);
+    int s = vqldapi_try_each_host(
+        ld, hostlist, port, secure, vqldapi_compat_socket, vqldapi_compat_ioctl,
+        iof->liof_connect != nullptr ? nullptr : vqldapi_os_connect_with_to, iof->liof_connect,
+        vqldapi_compat_close_fd);
     if (s >= 0) {
         auto* sock = static_cast<LDAPCompatSocket*>(ldap_x_calloc(1, sizeof(LDAPCompatSocket)));
         if (sock == nullptr) {
-            compat_close_fd(s);
+            vqldapi_compat_close_fd(s);
             vqldapi_set_error(ld, LDAP_NO_MEMORY, nullptr, nullptr);
             s = -1;
         } else {
@@ -358,7 +358,7 @@ int compat_connect(const char* hostlist, int port, int, unsigned long options, v
     return s;
 }
 
-int compat_close(int s, void* socketarg) {
+int vqldapi_compat_close(int s, void* socketarg) {
     auto* sock = static_cast<LDAPCompatSocket*>(socketarg);
     int rc;
     if (sock != nullptr && sock->lcs_ld->ld_io_fns_ptr->liof_close != nullptr) {
@@ -370,15 +370,15 @@ int compat_close(int s, void* socketarg) {
     return rc;
 }
 
-bool is_compat_layer(LDAP* ld) {
-    return ld->ld_io.lextiof_connect == compat_connect;
+bool vqldapi_is_compat_layer(LDAP* ld) {
+    return ld->ld_io.lextiof_connect == vqldapi_compat_connect;
 }
 
 }  // namespace
 
 void vqldapi_iostatus_free(LDAP* ld) {
     if (ld == nullptr) return;
-    if (is_compat_layer(ld)) {
+    if (vqldapi_is_compat_layer(ld)) {
         ldap_x_free(ld->ld_io.lextiof_session_arg);
         memset(&ld->ld_io, 0, sizeof(ld->ld_io));
     }
@@ -407,7 +407,7 @@ int vqldapi_install_lber_extiofns(LDAP* ld, Sockbuf* sb) {
 int vqldapi_install_compat_io_fns(LDAP* ld, struct ldap_io_fns* iofns) {
     if (iofns == nullptr) return LDAP_PARAM_ERROR;
     LDAPCompatSession* session = nullptr;
-    if (ld->ld_io_fns_ptr != nullptr && is_compat_layer(ld)) {
+    if (ld->ld_io_fns_ptr != nullptr && vqldapi_is_compat_layer(ld)) {
         session = static_cast<LDAPCompatSession*>(ld->ld_io.lextiof_session_arg);
     } else {
         session = static_cast<LDAPCompatSession*>(ldap_x_calloc(1, sizeof(LDAPCompatSession)));
@@ -426,11 +426,11 @@ int vqldapi_install_compat_io_fns(LDAP* ld, struct ldap_io_fns* iofns) {
     *ld->ld_io_fns_ptr = *iofns;
     memset(&ld->ld_io, 0, sizeof(ld->ld_io));
     ld->ld_io.lextiof_size = LDAP_X_EXTIO_FNS_SIZE;
-    ld->ld_io.lextiof_read = compat_read;
-    ld->ld_io.lextiof_write = compat_write;
-    ld->ld_io.lextiof_poll = compat_poll;
-    ld->ld_io.lextiof_connect = compat_connect;
-    ld->ld_io.lextiof_close = compat_close;
+    ld->ld_io.lextiof_read = vqldapi_compat_read;
+    ld->ld_io.lextiof_write = vqldapi_compat_write;
+    ld->ld_io.lextiof_poll = vqldapi_compat_poll;
+    ld->ld_io.lextiof_connect = vqldapi_compat_connect;
+    ld->ld_io.lextiof_close = vqldapi_compat_close;
     ld->ld_io.lextiof_session_arg = session;
     return vqldapi_install_lber_extiofns(ld, ld->ld_sbp);
 }

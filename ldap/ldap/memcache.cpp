@@ -8,7 +8,7 @@
 
 namespace {
 
-void free_cache(LDAPMemCache* c) {
+void vqldapi_free_cache(LDAPMemCache* c) {
     vqldapi_memcache_remove_all_pending(c);
     vqldapi_memcache_flush_all(c);
     ldap_x_free(c->pending_table.buckets);
@@ -21,9 +21,9 @@ void free_cache(LDAPMemCache* c) {
 }
 
 // The record, its lock and base DNs, and both tables; LDAP_SUCCESS or LDAP_NO_MEMORY (the out
-// pointer then holds what was made, for free_cache).
-int make_cache(unsigned long ttl, unsigned long size, char** baseDNs,
-               struct ldap_thread_fns* thread_fns, LDAPMemCache** made) {
+// pointer then holds what was made, for vqldapi_free_cache).
+int vqldapi_make_cache(unsigned long ttl, unsigned long size, char** baseDNs,
+                       struct ldap_thread_fns* thread_fns, LDAPMemCache** made) {
     *made = nullptr;
     void* mem = ldap_x_calloc(1, sizeof(LDAPMemCache));
     if (mem == nullptr) return LDAP_NO_MEMORY;
@@ -107,14 +107,14 @@ int ldap_memcache_init(unsigned long ttl, unsigned long size, char** baseDNs,
     if (cachep == nullptr) return LDAP_PARAM_ERROR;
     *cachep = nullptr;
     LDAPMemCache* c = nullptr;
-    if (make_cache(ttl, size, baseDNs, thread_fns, &c) != LDAP_SUCCESS) {
-        if (c != nullptr) free_cache(c);
+    if (vqldapi_make_cache(ttl, size, baseDNs, thread_fns, &c) != LDAP_SUCCESS) {
+        if (c != nullptr) vqldapi_free_cache(c);
         return LDAP_NO_MEMORY;
     }
     unsigned long fixed = VQLDAP_MC_CHARGE_CACHE + vqldapi_memcache_base_dn_charge(c->base_dns) +
                           2UL * VQLDAP_MC_CHARGE_POINTER * c->completed_table.size;
     if (vqldapi_memcache_adj_size(c, fixed, VQLDAP_MC_FIXED, VQLDAP_MC_CHARGE) != LDAP_SUCCESS) {
-        free_cache(c);
+        vqldapi_free_cache(c);
         return LDAP_SIZELIMIT_EXCEEDED;
     }
     *cachep = c;
@@ -170,7 +170,7 @@ void ldap_memcache_destroy(LDAPMemCache* cache) {
             ldap_x_free(n);
         }
     }
-    free_cache(cache);
+    vqldapi_free_cache(cache);
 }
 
 }  // extern "C"

@@ -7,7 +7,7 @@
 namespace {
 
 // VQLDAP_MC_ADD_PENDING: a new pending entry for {handle, id} with the key and the base DN.
-int add_pending(LDAPMemCache* c, const VqldapMcAccess& a) {
+int vqldapi_add_pending(LDAPMemCache* c, const VqldapMcAccess& a) {
     VqldapMcEntry** link = vqldapi_memcache_pending_find(&c->pending_table, a.ld, a.msgid);
     if (*link != nullptr) return LDAP_ALREADY_EXISTS;
     VqldapMcEntry* e = vqldapi_memcache_new_entry(a.base);
@@ -98,7 +98,7 @@ int find(LDAPMemCache* c, const VqldapMcAccess& a) {
 }
 
 // VQLDAP_MC_REMOVE_PENDING: the pending entry of {handle, id} is dropped.
-int remove_pending(LDAPMemCache* c, const VqldapMcAccess& a) {
+int vqldapi_remove_pending(LDAPMemCache* c, const VqldapMcAccess& a) {
     VqldapMcEntry** link = vqldapi_memcache_pending_find(&c->pending_table, a.ld, a.msgid);
     if (*link == nullptr) return LDAP_NO_SUCH_OBJECT;
     vqldapi_memcache_drop_pending(c, link);
@@ -119,14 +119,14 @@ int vqldapi_memcache_access(LDAPMemCache* c, int op, const VqldapMcAccess& a) {
     VQ_ASSERT(c->pending_table.buckets != nullptr && c->completed_table.buckets != nullptr);
     switch (op) {
         case VQLDAP_MC_ADD_PENDING:
-            return add_pending(c, a);
+            return vqldapi_add_pending(c, a);
         case VQLDAP_MC_APPEND:
         case VQLDAP_MC_APPEND_LAST:
             return append(c, op, a);
         case VQLDAP_MC_FIND:
             return find(c, a);
         case VQLDAP_MC_REMOVE_PENDING:
-            return remove_pending(c, a);
+            return vqldapi_remove_pending(c, a);
         case VQLDAP_MC_REMOVE_ALL_PENDING:
             vqldapi_memcache_remove_all_pending(c);
             return LDAP_SUCCESS;

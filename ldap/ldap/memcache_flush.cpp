@@ -7,7 +7,7 @@
 namespace {
 
 // Whether one of the stored search entries lies within scope of dn.
-bool holds_entry_within(const VqldapMcEntry* e, const char* dn, int scope) {
+bool vqldapi_holds_entry_within(const VqldapMcEntry* e, const char* dn, int scope) {
     for (const LDAPMessage* m = e->first; m != nullptr; m = m->lm_chain) {
         if (m->lm_msgtype != LDAP_RES_SEARCH_ENTRY || m->lm_ber == nullptr) continue;
         BerElement* ber = ber_dup(m->lm_ber);
@@ -42,13 +42,13 @@ void vqldapi_memcache_flush_dn(LDAPMemCache* c, const char* dn, int scope) {
     }
     for (VqldapMcEntry* e = c->age_list.head; e != nullptr;) {
         VqldapMcEntry* next = e->age.next;
-        if (related(e->base, dn) && holds_entry_within(e, dn, scope))
+        if (related(e->base, dn) && vqldapi_holds_entry_within(e, dn, scope))
             vqldapi_memcache_drop_completed(c, e);
         e = next;
     }
     for (VqldapMcEntry* e = c->pending_list.head; e != nullptr;) {
         VqldapMcEntry* next = e->pending.next;
-        if (related(e->base, dn) && holds_entry_within(e, dn, scope))
+        if (related(e->base, dn) && vqldapi_holds_entry_within(e, dn, scope))
             vqldapi_memcache_drop_pending(
                 c, vqldapi_memcache_pending_find(&c->pending_table, e->ld, e->msgid));
         e = next;

@@ -22,22 +22,22 @@ struct CrcTable {
     }
 };
 
-bool is_blank(char c) {
+bool vqldapi_is_blank(char c) {
     return c == ' ' || c == '\t' || c == '\n';
 }
 
 // The base without the blanks at its start and right after each comma, so that "o=a, c=b" and
 // "o=a,c=b" share a key.
-void append_base(std::string* text, const char* base) {
+void vqldapi_append_base(std::string* text, const char* base) {
     bool skip = true;
     for (const char* p = base; *p != '\0'; ++p) {
-        if (skip && is_blank(*p)) continue;
+        if (skip && vqldapi_is_blank(*p)) continue;
         skip = *p == ',';
         text->push_back(*p);
     }
 }
 
-void append_controls(std::string* text, LDAPControl** ctrls) {
+void vqldapi_append_controls(std::string* text, LDAPControl** ctrls) {
     for (LDAPControl** c = ctrls; c != nullptr && *c != nullptr; ++c) {
         if ((*c)->ldctl_oid != nullptr) text->append((*c)->ldctl_oid);
         text->push_back('\n');
@@ -115,7 +115,7 @@ bool vqldapi_memcache_key_text(const char* binddn, const char* base, const char*
     try {
         text->clear();
         text->append(binddn != nullptr ? binddn : "").push_back('\n');
-        append_base(text, base != nullptr ? base : "");
+        vqldapi_append_base(text, base != nullptr ? base : "");
         text->push_back('\n');
         text->append(hosts != nullptr ? hosts : "").push_back('\n');
         text->append(filter != nullptr ? filter : "").push_back('\n');
@@ -137,8 +137,8 @@ bool vqldapi_memcache_key_text(const char* binddn, const char* base, const char*
         for (char& c : *text) {
             if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
         }
-        append_controls(text, serverctrls);
-        append_controls(text, clientctrls);
+        vqldapi_append_controls(text, serverctrls);
+        vqldapi_append_controls(text, clientctrls);
         return true;
     } catch (const std::bad_alloc&) {
         text->clear();

@@ -6,7 +6,7 @@
 namespace {
 
 // A copy of one message with its element (same bytes, same cursor).
-LDAPMessage* copy_message(const LDAPMessage* m) {
+LDAPMessage* vqldapi_copy_message(const LDAPMessage* m) {
     auto* c = static_cast<LDAPMessage*>(ldap_x_calloc(1, sizeof(LDAPMessage)));
     if (c == nullptr) return nullptr;
     c->lm_msgid = m->lm_msgid;
@@ -35,7 +35,7 @@ LDAPMessage* vqldapi_memcache_copy_chain(const LDAPMessage* m, unsigned long* ch
     LDAPMessage* last = nullptr;
     *charge = 0;
     for (; m != nullptr; m = m->lm_chain) {
-        LDAPMessage* c = copy_message(m);
+        LDAPMessage* c = vqldapi_copy_message(m);
         if (c == nullptr) {
             ldap_msgfree(first);
             return nullptr;

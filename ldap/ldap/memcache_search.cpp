@@ -10,7 +10,7 @@ namespace {
 
 // LDAP_PARAM_ERROR for a null handle or a negative id, LDAP_LOCAL_ERROR without a cache;
 // otherwise the operation on the handle's cache under both locks.
-int on_attached(LDAP* ld, int msgid, VqldapMcOp op, VqldapMcAccess a) {
+int vqldapi_on_attached(LDAP* ld, int msgid, VqldapMcOp op, VqldapMcAccess a) {
     if (ld == nullptr || msgid < 0) return LDAP_PARAM_ERROR;
     VqldapLock handle(ld, LDAP_MEMCACHE_LOCK);
     LDAPMemCache* c = ld->ld_memcache;
@@ -69,25 +69,25 @@ int ldap_memcache_createkey(LDAP* ld, const char* base, int scope, const char* f
 int ldap_memcache_result(LDAP* ld, int msgid, unsigned int key) {
     VqldapMcAccess a;
     a.key = key;
-    return on_attached(ld, msgid, VQLDAP_MC_FIND, a);
+    return vqldapi_on_attached(ld, msgid, VQLDAP_MC_FIND, a);
 }
 
 int ldap_memcache_new(LDAP* ld, int msgid, unsigned int key, const char* basedn) {
     VqldapMcAccess a;
     a.key = key;
     a.base = basedn;
-    return on_attached(ld, msgid, VQLDAP_MC_ADD_PENDING, a);
+    return vqldapi_on_attached(ld, msgid, VQLDAP_MC_ADD_PENDING, a);
 }
 
 int ldap_memcache_append(LDAP* ld, int msgid, int last, LDAPMessage* result) {
     if (result == nullptr) return LDAP_PARAM_ERROR;
     VqldapMcAccess a;
     a.messages = result;
-    return on_attached(ld, msgid, last ? VQLDAP_MC_APPEND_LAST : VQLDAP_MC_APPEND, a);
+    return vqldapi_on_attached(ld, msgid, last ? VQLDAP_MC_APPEND_LAST : VQLDAP_MC_APPEND, a);
 }
 
 int ldap_memcache_abandon(LDAP* ld, int msgid) {
-    return on_attached(ld, msgid, VQLDAP_MC_REMOVE_PENDING, VqldapMcAccess{});
+    return vqldapi_on_attached(ld, msgid, VQLDAP_MC_REMOVE_PENDING, VqldapMcAccess{});
 }
 
 }  // extern "C"

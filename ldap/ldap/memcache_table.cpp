@@ -9,7 +9,7 @@ namespace {
 
 // The handle's address folded to 32 bits and rotated, so that a handle's pending searches share
 // one bucket.
-unsigned int handle_hash(const LDAP* ld, unsigned int buckets) {
+unsigned int vqldapi_handle_hash(const LDAP* ld, unsigned int buckets) {
     auto a = reinterpret_cast<uintptr_t>(ld);
     auto v = static_cast<uint32_t>(a ^ (static_cast<uint64_t>(a) >> 32));
     v = (v << 20) | (v >> 12);
@@ -28,7 +28,7 @@ int vqldapi_memcache_table_init(VqldapMcTable* t, unsigned int size) {
 
 VqldapMcEntry** vqldapi_memcache_handle_bucket(VqldapMcTable* t, const LDAP* ld) {
     VQ_ASSERT(t->buckets != nullptr && t->size > 0);
-    return &t->buckets[handle_hash(ld, t->size)];
+    return &t->buckets[vqldapi_handle_hash(ld, t->size)];
 }
 
 int vqldapi_memcache_pending_put(VqldapMcTable* t, VqldapMcEntry* e) {

@@ -8,7 +8,7 @@ int vqldapi_set_option_inner(LDAP* ld, int option, const void* optdata);
 
 namespace {
 
-int set_text(char** field, const void* optdata) {
+int vqldapi_set_text(char** field, const void* optdata) {
     char* copy = nullptr;
     if (optdata != nullptr && (copy = vqldapi_strdup(static_cast<const char*>(optdata))) == nullptr)
         return -1;
@@ -17,7 +17,7 @@ int set_text(char** field, const void* optdata) {
     return 0;
 }
 
-void set_bit(LDAP* ld, unsigned long bit, const void* optdata) {
+void vqldapi_set_bit(LDAP* ld, unsigned long bit, const void* optdata) {
     if (optdata != nullptr) {
         ld->ld_options |= bit;
     } else {
@@ -28,14 +28,14 @@ void set_bit(LDAP* ld, unsigned long bit, const void* optdata) {
 // Replaces the lock functions of a handle. Called with the options lock held through the old
 // functions; releases it through them, frees the old locks with the old free function and
 // makes new ones with the new functions.
-void replace_thread_fns(LDAP* ld, const struct ldap_thread_fns* tf) {
+void vqldapi_replace_thread_fns(LDAP* ld, const struct ldap_thread_fns* tf) {
     vqldapi_mutex_unlock(ld, LDAP_OPTION_LOCK);
     if (ld->ld_mutex != nullptr) vqldapi_mutex_free_all(ld);
     ld->ld_thread = *tf;
     if (ld->ld_mutex != nullptr) vqldapi_mutex_alloc_all(ld);
 }
 
-int set_error_part(LDAP* ld, int option, const void* optdata) {
+int vqldapi_set_error_part(LDAP* ld, int option, const void* optdata) {
     char* matched = nullptr;
     char* text = nullptr;
     int e = ldap_get_lderrno(ld, &matched, &text);
@@ -60,7 +60,7 @@ int set_error_part(LDAP* ld, int option, const void* optdata) {
     return 0;
 }
 
-int set_extio(LDAP* ld, const struct ldap_x_ext_io_fns* rec) {
+int vqldapi_set_extio(LDAP* ld, const struct ldap_x_ext_io_fns* rec) {
     if (rec == nullptr) {
         memset(&ld->ld_io, 0, sizeof(ld->ld_io));
     } else if (rec->lextiof_size == LDAP_X_EXTIO_FNS_SIZE_REV0) {
@@ -78,7 +78,7 @@ int set_extio(LDAP* ld, const struct ldap_x_ext_io_fns* rec) {
     return 0;
 }
 
-int set_memalloc(const struct ldap_memalloc_fns* fns) {
+int vqldapi_set_memalloc(const struct ldap_memalloc_fns* fns) {
     struct ldap_memalloc_fns zero = {};
     if (fns == nullptr) fns = &zero;
     struct lber_memalloc_fns ber = {fns->ldapmem_malloc, fns->ldapmem_calloc, fns->ldapmem_realloc,
@@ -90,7 +90,7 @@ int set_memalloc(const struct ldap_memalloc_fns* fns) {
 
 // A designed switch table: one case per option of ldap.h's published LDAP_OPT_* list.
 // NOLINTNEXTLINE(readability-function-size)
-int set_option_locked(LDAP* ld, int option, const void* optdata, bool* lock_released) {
+int vqldapi_set_option_locked(LDAP* ld, int option, const void* optdata, bool* lock_released) {
     const int* ip = static_cast<const int*>(optdata);
     switch (option) {
         case LDAP_OPT_DEREF:
@@ -108,7 +108,7 @@ int set_option_locked(LDAP* ld, int option, const void* optdata, bool* lock_rele
                 ld->ld_thread = *tf;
                 return 0;
             }
-            replace_thread_fns(ld, tf);
+            vqldapi_replace_thread_fns(ld, tf);
             *lock_released = true;
             return 0;
         }
@@ -120,19 +120,19 @@ int set_option_locked(LDAP* ld, int option, const void* optdata, bool* lock_rele
             ld->ld_rebind_arg = const_cast<void*>(optdata);
             return 0;
         case LDAP_OPT_REFERRALS:
-            set_bit(ld, LDAP_BITOPT_REFERRALS, optdata);
+            vqldapi_set_bit(ld, LDAP_BITOPT_REFERRALS, optdata);
             return 0;
         case LDAP_OPT_RESTART:
-            set_bit(ld, LDAP_BITOPT_RESTART, optdata);
+            vqldapi_set_bit(ld, LDAP_BITOPT_RESTART, optdata);
             return 0;
         case LDAP_OPT_SSL:
-            set_bit(ld, LDAP_BITOPT_SSL, optdata);
+            vqldapi_set_bit(ld, LDAP_BITOPT_SSL, optdata);
             return 0;
         case LDAP_OPT_RECONNECT:
-            set_bit(ld, LDAP_BITOPT_RECONNECT, optdata);
+            vqldapi_set_bit(ld, LDAP_BITOPT_RECONNECT, optdata);
             return 0;
         case LDAP_OPT_ASYNC_CONNECT:
-            set_bit(ld, LDAP_BITOPT_ASYNC, optdata);
+            vqldapi_set_bit(ld, LDAP_BITOPT_ASYNC, optdata);
             return 0;
         case LDAP_OPT_IO_FN_PTRS: {
             int rc = vqldapi_install_compat_io_fns(
@@ -171,14 +171,14 @@ int set_option_locked(LDAP* ld, int option, const void* optdata, bool* lock_rele
         case LDAP_OPT_HOST_NAME: {
             char** field =
                 option == LDAP_OPT_HOST_NAME ? &ld->ld_defhost : &ld->ld_preferred_language;
-            if (set_text(field, optdata) == 0) return 0;
+            if (vqldapi_set_text(field, optdata) == 0) return 0;
             vqldapi_set_error(ld, LDAP_NO_MEMORY, nullptr, nullptr);
             return -1;
         }
         case LDAP_OPT_ERROR_NUMBER:
         case LDAP_OPT_ERROR_STRING:
         case LDAP_OPT_MATCHED_DN:
-            return set_error_part(ld, option, optdata);
+            return vqldapi_set_error_part(ld, option, optdata);
         case LDAP_OPT_DNS_FN_PTRS:
             if (optdata == nullptr) {
                 memset(&ld->ld_dnsfn, 0, sizeof(ld->ld_dnsfn));
@@ -199,7 +199,7 @@ int set_option_locked(LDAP* ld, int option, const void* optdata, bool* lock_rele
             return 0;
         }
         case LDAP_X_OPT_EXTIO_FN_PTRS:
-            return set_extio(ld, static_cast<const struct ldap_x_ext_io_fns*>(optdata));
+            return vqldapi_set_extio(ld, static_cast<const struct ldap_x_ext_io_fns*>(optdata));
         case LDAP_X_OPT_CONNECT_TIMEOUT:
             ld->ld_connect_timeout = *ip;
             return 0;
@@ -209,7 +209,7 @@ int set_option_locked(LDAP* ld, int option, const void* optdata, bool* lock_rele
     }
 }
 
-bool needs_value(int option) {
+bool vqldapi_needs_value(int option) {
     switch (option) {
         case LDAP_OPT_DEREF:
         case LDAP_OPT_SIZELIMIT:
@@ -232,18 +232,18 @@ bool needs_value(int option) {
 
 int vqldapi_set_option_inner(LDAP* ld, int option, const void* optdata) {
     if (option == LDAP_OPT_MEMALLOC_FN_PTRS) {
-        return set_memalloc(static_cast<const struct ldap_memalloc_fns*>(optdata));
+        return vqldapi_set_memalloc(static_cast<const struct ldap_memalloc_fns*>(optdata));
     }
     if (option == LDAP_OPT_DEBUG_LEVEL) return 0;
     if (ld == nullptr) ld = &vqldapi_ld_defaults;
-    if (optdata == nullptr && needs_value(option)) {
+    if (optdata == nullptr && vqldapi_needs_value(option)) {
         vqldapi_set_error(ld, LDAP_PARAM_ERROR, nullptr, nullptr);
         return -1;
     }
     bool lock = ld != &vqldapi_ld_defaults && option != LDAP_OPT_EXTRA_THREAD_FN_PTRS;
     if (lock) vqldapi_mutex_lock(ld, LDAP_OPTION_LOCK);
     bool released = false;
-    int rc = set_option_locked(ld, option, optdata, &released);
+    int rc = vqldapi_set_option_locked(ld, option, optdata, &released);
     if (lock && !released) vqldapi_mutex_unlock(ld, LDAP_OPTION_LOCK);
     return rc;
 }
@@ -255,13 +255,13 @@ extern "C" int ldap_set_option(LDAP* ld, int option, const void* optdata) {
 
 namespace {
 
-int copy_controls_out(LDAP* ld, LDAPControl** src, void* optdata) {
+int vqldapi_copy_controls_out(LDAP* ld, LDAPControl** src, void* optdata) {
     auto** out = static_cast<LDAPControl***>(optdata);
     *out = nullptr;
     return vqldapi_dup_controls(ld, out, src);
 }
 
-int copy_text_out(LDAP* ld, const char* src, void* optdata) {
+int vqldapi_copy_text_out(LDAP* ld, const char* src, void* optdata) {
     auto** out = static_cast<char**>(optdata);
     *out = nullptr;
     if (src == nullptr) return 0;
@@ -272,7 +272,7 @@ int copy_text_out(LDAP* ld, const char* src, void* optdata) {
 
 // A designed switch table: one case per option of ldap.h's published LDAP_OPT_* list.
 // NOLINTNEXTLINE(readability-function-size)
-int get_option_locked(LDAP* ld, int option, void* optdata) {
+int vqldapi_get_option_locked(LDAP* ld, int option, void* optdata) {
     int* ip = static_cast<int*>(optdata);
     switch (option) {
         case LDAP_OPT_DEREF:
@@ -331,25 +331,25 @@ int get_option_locked(LDAP* ld, int option, void* optdata) {
             *ip = ld->ld_defconn != nullptr ? ld->ld_defconn->lconn_version : ld->ld_version;
             return 0;
         case LDAP_OPT_SERVER_CONTROLS:
-            return copy_controls_out(ld, ld->ld_servercontrols, optdata);
+            return vqldapi_copy_controls_out(ld, ld->ld_servercontrols, optdata);
         case LDAP_OPT_CLIENT_CONTROLS:
-            return copy_controls_out(ld, ld->ld_clientcontrols, optdata);
+            return vqldapi_copy_controls_out(ld, ld->ld_clientcontrols, optdata);
         case LDAP_OPT_PREFERRED_LANGUAGE:
-            return copy_text_out(ld, ld->ld_preferred_language, optdata);
+            return vqldapi_copy_text_out(ld, ld->ld_preferred_language, optdata);
         case LDAP_OPT_HOST_NAME:
-            return copy_text_out(ld, ld->ld_defhost, optdata);
+            return vqldapi_copy_text_out(ld, ld->ld_defhost, optdata);
         case LDAP_OPT_ERROR_NUMBER:
             *ip = ldap_get_lderrno(ld, nullptr, nullptr);
             return 0;
         case LDAP_OPT_ERROR_STRING: {
             char* s = nullptr;
             ldap_get_lderrno(ld, nullptr, &s);
-            return copy_text_out(ld, s, optdata);
+            return vqldapi_copy_text_out(ld, s, optdata);
         }
         case LDAP_OPT_MATCHED_DN: {
             char* m = nullptr;
             ldap_get_lderrno(ld, &m, nullptr);
-            return copy_text_out(ld, m, optdata);
+            return vqldapi_copy_text_out(ld, m, optdata);
         }
         case LDAP_OPT_DNS_FN_PTRS:
             *static_cast<struct ldap_dns_fns*>(optdata) = ld->ld_dnsfn;
@@ -393,7 +393,7 @@ extern "C" int ldap_get_option(LDAP* ld, int option, void* optdata) {
         return 0;
     }
     VqldapLock options(ld != &vqldapi_ld_defaults ? ld : nullptr, LDAP_OPTION_LOCK);
-    return get_option_locked(ld, option, optdata);
+    return vqldapi_get_option_locked(ld, option, optdata);
 }
 
 int vqldapi_copy_defaults(LDAP* ld, const LDAP* d) {

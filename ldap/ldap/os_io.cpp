@@ -24,7 +24,7 @@ struct Address {
     socklen_t len;
 };
 
-void set_port(Address& a, int port) {
+void vqldapi_set_port(Address& a, int port) {
     if (a.sa.ss_family == AF_INET) {
         reinterpret_cast<sockaddr_in*>(&a.sa)->sin_port = htons(static_cast<uint16_t>(port));
     } else if (a.sa.ss_family == AF_INET6) {
@@ -62,7 +62,7 @@ class AddressList {
 };
 
 // False when memory ran out (an address of another family is passed over).
-bool add_address(AddressList& out, int family, const void* bytes) {
+bool vqldapi_add_address(AddressList& out, int family, const void* bytes) {
     Address a{};
     if (family == AF_INET) {
         auto* in = reinterpret_cast<sockaddr_in*>(&a.sa);
@@ -84,8 +84,9 @@ bool add_address(AddressList& out, int family, const void* bytes) {
 // or getaddrinfo. An empty result means the name does not resolve. -1 on no memory.
 int resolve(LDAP* ld, const char* host, AddressList& out) {
     unsigned char buf[sizeof(in6_addr)];
-    if (inet_pton(AF_INET, host, buf) == 1) return add_address(out, AF_INET, buf) ? 0 : -1;
-    if (inet_pton(AF_INET6, host, buf) == 1) return add_address(out, AF_INET6, buf) ? 0 : -1;
+    if (inet_pton(AF_INET, host, buf) == 1) return vqldapi_add_address(out, AF_INET, buf) ? 0 : -1;
+    if (inet_pton(AF_INET6, host, buf) == 1)
+        return vqldapi_add_address(out, AF_INET6, buf) ? 0 : -1;
 
     const struct ldap_dns_fns dns = vqldapi_option(ld, ld->ld_dnsfn);
     if (dns.lddnsfn_gethostbyname != nullptr) {
@@ -99,7 +100,7 @@ int resolve(LDAP* ld, const char* host, AddressList& out) {
         bool added = true;
         if (hp != nullptr && hp->h_addr_list != nullptr) {
             for (char** a = hp->h_addr_list; added && *a != nullptr; ++a)
-                added = add_address(out, hp->h_addrtype, *a);
+                added = vqldapi_add_address(out, hp->h_addrtype, *a);
         }
         ldap_x_free(dnsbuf);
         return added ? 0 : -1;
@@ -113,24 +114,24 @@ int resolve(LDAP* ld, const char* host, AddressList& out) {
     bool added = true;
     for (addrinfo* ai = res; added && ai != nullptr; ai = ai->ai_next) {
         if (ai->ai_family == AF_INET) {
-            added =
-                add_address(out, AF_INET, &reinterpret_cast<sockaddr_in*>(ai->ai_addr)->sin_addr);
+            added = vqldapi_add_address(out, AF_INET,
+                                        &reinterpret_cast<sockaddr_in*>(ai->ai_addr)->sin_addr);
         } else if (ai->ai_family == AF_INET6) {
-            added = add_address(out, AF_INET6,
-                                &reinterpret_cast<sockaddr_in6*>(ai->ai_addr)->sin6_addr);
+            added = vqldapi_add_address(out, AF_INET6,
+                                        &reinterpret_cast<sockaddr_in6*>(ai->ai_addr)->sin6_addr);
         }
     }
     freeaddrinfo(res);
     return added ? 0 : -1;
 }
 
-int plain_connect(int s, struct sockaddr* name, int namelen) {
+int vqldapi_plain_connect(int s, struct sockaddr* name, int namelen) {
     return connect(s, name, static_cast<socklen_t>(namelen));
 }
 
 // Connect with the alarm, I/O and child signals held back, so that none of them interrupts it.
-int connect_blocked(LDAP* ld, int s, Address& a, VQLDAP_CONNECT_TO_FN connectwithtofn,
-                    VQLDAP_CONNECT_FN connectfn) {
+int vqldapi_connect_blocked(LDAP* ld, int s, Address& a, VQLDAP_CONNECT_TO_FN connectwithtofn,
+                            VQLDAP_CONNECT_FN connectfn) {
     sigset_t block, old;
     sigemptyset(&block);
     sigaddset(&block, SIGALRM);
@@ -157,7 +158,7 @@ int vqldapi_try_each_host(LDAP* ld, const char* hostlist, int defport, int secur
                           VQLDAP_SOCKET_FN socketfn, VQLDAP_IOCTL_FN ioctlfn,
                           VQLDAP_CONNECT_TO_FN connectwithtofn, VQLDAP_CONNECT_FN connectfn,
                           VQLDAP_CLOSE_FN closefn) {
-    if (connectfn == nullptr) connectfn = plain_connect;
+    if (connectfn == nullptr) connectfn = vqldapi_plain_connect;
     char* host = nullptr;
     int port = 0;
     ldap_x_hostlist_status* status = nullptr;
@@ -179,7 +180,7 @@ int vqldapi_try_each_host(LDAP* ld, const char* hostlist, int defport, int secur
         }
         bool stop = false;
         for (Address& a : addrs) {
-            set_port(a, port);
+            vqldapi_set_port(a, port);
             int fd = socketfn(ld, secure, a.sa.ss_family, SOCK_STREAM, 0);
             if (fd < 0) {
                 stop = true;
@@ -189,7 +190,7 @@ int vqldapi_try_each_host(LDAP* ld, const char* hostlist, int defport, int secur
                 int on = 1;
                 if (ioctlfn != nullptr) ioctlfn(fd, FIONBIO, &on);
             }
-            if (connect_blocked(ld, fd, a, connectwithtofn, connectfn) == 0) {
+            if (vqldapi_connect_blocked(ld, fd, a, connectwithtofn, connectfn) == 0) {
                 s = fd;
                 break;
             }

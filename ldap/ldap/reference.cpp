@@ -4,7 +4,7 @@
 
 namespace {
 
-bool is_reference(const LDAPMessage* lm) {
+bool vqldapi_is_reference(const LDAPMessage* lm) {
     return lm->lm_msgtype == LDAP_RES_SEARCH_REFERENCE;
 }
 
@@ -35,13 +35,13 @@ extern "C" {
 
 LDAPMessage* ldap_first_reference(LDAP* ld, LDAPMessage* res) {
     if (ld == nullptr || res == nullptr) return nullptr;
-    return is_reference(res) ? res : ldap_next_reference(ld, res);
+    return vqldapi_is_reference(res) ? res : ldap_next_reference(ld, res);
 }
 
 LDAPMessage* ldap_next_reference(LDAP* ld, LDAPMessage* ref) {
     if (ld == nullptr || ref == nullptr) return nullptr;
     for (LDAPMessage* lm = ref->lm_chain; lm != nullptr; lm = lm->lm_chain) {
-        if (is_reference(lm)) return lm;
+        if (vqldapi_is_reference(lm)) return lm;
     }
     return nullptr;
 }
@@ -49,13 +49,13 @@ LDAPMessage* ldap_next_reference(LDAP* ld, LDAPMessage* ref) {
 int ldap_count_references(LDAP* ld, LDAPMessage* res) {
     if (ld == nullptr) return -1;
     int n = 0;
-    for (LDAPMessage* lm = res; lm != nullptr; lm = lm->lm_chain) n += is_reference(lm);
+    for (LDAPMessage* lm = res; lm != nullptr; lm = lm->lm_chain) n += vqldapi_is_reference(lm);
     return n;
 }
 
 int ldap_parse_reference(LDAP* ld, LDAPMessage* ref, char*** referralsp,
                          LDAPControl*** serverctrlsp, int freeit) {
-    if (ld == nullptr || ref == nullptr || !is_reference(ref)) return LDAP_PARAM_ERROR;
+    if (ld == nullptr || ref == nullptr || !vqldapi_is_reference(ref)) return LDAP_PARAM_ERROR;
     if (referralsp != nullptr) *referralsp = nullptr;
     if (serverctrlsp != nullptr) *serverctrlsp = nullptr;
     int rc = vqldapi_parse_reference(ld, ref->lm_ber, referralsp, serverctrlsp);

@@ -13,7 +13,7 @@ namespace {
 const char kV2Marker[] = "Referral:\n";
 constexpr size_t kV2MarkerLen = sizeof(kV2Marker) - 1;
 
-LDAPRequest* top_of(LDAPRequest* lr) {
+LDAPRequest* vqldapi_top_of(LDAPRequest* lr) {
     while (lr->lr_parent != nullptr) lr = lr->lr_parent;
     return lr;
 }
@@ -44,7 +44,7 @@ struct SentRequest {
 
 // Reads the operation's tag and DN (a bind's version first; a delete's DN is the whole
 // operation); op_end is where the operation ends.
-int decode_operation_start(SentRequest* req, const char** op_end) {
+int vqldapi_decode_operation_start(SentRequest* req, const char** op_end) {
     BerElement* in = req->in;
     ber_int_t oldid;
     ber_len_t oplen;
@@ -67,11 +67,11 @@ int decode_operation_start(SentRequest* req, const char** op_end) {
 }
 
 // The decode half: reads the request the top request sent (origber) into *req.
-int decode_sent_request(BerElement* origber, const LDAPURLDesc* lud, SentRequest* req) {
+int vqldapi_decode_sent_request(BerElement* origber, const LDAPURLDesc* lud, SentRequest* req) {
     if ((req->in = ber_dup(origber)) == nullptr) return LDAP_NO_MEMORY;
     BerElement* in = req->in;
     const char* op_end = nullptr;
-    int rc = decode_operation_start(req, &op_end);
+    int rc = vqldapi_decode_operation_start(req, &op_end);
     if (rc != LDAP_SUCCESS) return rc;
     if (req->tag == LDAP_REQ_SEARCH) {
         // The search's fixed fields, then its filter and attribute list as they were written.
@@ -93,8 +93,8 @@ int decode_sent_request(BerElement* origber, const LDAPURLDesc* lud, SentRequest
 
 // Writes the operation for the referred server: the new DN, and for a search the URL's scope
 // and filter where it gives them. False on failure, with *rc set when the cause is not encoding.
-bool encode_operation(BerElement* out, const SentRequest& req, int msgid, const LDAPURLDesc* lud,
-                      int* rc) {
+bool vqldapi_encode_operation(BerElement* out, const SentRequest& req, int msgid,
+                              const LDAPURLDesc* lud, int* rc) {
     const char* dn = lud->lud_dn != nullptr && *lud->lud_dn != '\0' ? lud->lud_dn : req.dn;
     const ber_tag_t tag = req.tag;
     if (tag == LDAP_REQ_BIND) {
@@ -124,11 +124,11 @@ bool encode_operation(BerElement* out, const SentRequest& req, int msgid, const 
 
 // The encode half: the message for the referred server under the new id, its controls after
 // the closed operation; the error is set on failure.
-int encode_referred_request(LDAP* ld, const SentRequest& req, int msgid, const LDAPURLDesc* lud,
-                            BerElement** berp) {
+int vqldapi_encode_referred_request(LDAP* ld, const SentRequest& req, int msgid,
+                                    const LDAPURLDesc* lud, BerElement** berp) {
     BerElement* out = nullptr;
     int rc = vqldapi_alloc_ber_with_options(ld, &out);
-    bool ok = rc == LDAP_SUCCESS && encode_operation(out, req, msgid, lud, &rc) &&
+    bool ok = rc == LDAP_SUCCESS && vqldapi_encode_operation(out, req, msgid, lud, &rc) &&
               (req.controls.n == 0 || ber_write(out, req.controls.p, req.controls.n, 0) != -1) &&
               ber_printf(out, "}") != -1;
     if (!ok) {
@@ -148,9 +148,9 @@ int re_encode_request(LDAP* ld, BerElement* origber, int msgid, LDAPURLDesc* lud
                       BerElement** berp) {
     *berp = nullptr;
     SentRequest req;
-    int rc = decode_sent_request(origber, lud, &req);
+    int rc = vqldapi_decode_sent_request(origber, lud, &req);
     if (rc != LDAP_SUCCESS) return rc;
-    return encode_referred_request(ld, req, msgid, lud, berp);
+    return vqldapi_encode_referred_request(ld, req, msgid, lud, berp);
 }
 
 // Follows one URL: LDAP_SUCCESS when sent (or when it cannot be followed: *unfollowed is then
@@ -203,12 +203,12 @@ int chase_one_referral(LDAP* ld, LDAPRequest* lr, LDAPRequest* origreq, const ch
     return LDAP_SUCCESS;
 }
 
-int chase_v3_refs(LDAP* ld, LDAPRequest* lr, char** refs, int* totalp, int* chasingp) {
+int vqldapi_chase_v3_refs(LDAP* ld, LDAPRequest* lr, char** refs, int* totalp, int* chasingp) {
     if (refs == nullptr || refs[0] == nullptr) return LDAP_SUCCESS;
     *totalp = 1;
     if (lr->lr_parentcnt >= vqldapi_option(ld, ld->ld_refhoplimit))
         return LDAP_REFERRAL_LIMIT_EXCEEDED;
-    LDAPRequest* origreq = top_of(lr);
+    LDAPRequest* origreq = vqldapi_top_of(lr);
     int rc = LDAP_SUCCESS;
     for (char** url = refs; *url != nullptr; ++url) {
         bool unfollowed = false;
@@ -221,7 +221,7 @@ int chase_v3_refs(LDAP* ld, LDAPRequest* lr, char** refs, int* totalp, int* chas
     return rc;
 }
 
-int append_referral(char** textp, const char* url) {
+int vqldapi_append_referral(char** textp, const char* url) {
     size_t old = *textp != nullptr ? strlen(*textp) : 0;
     size_t add = (old == 0 ? kV2MarkerLen : 1) + strlen(url);
     auto* grown = static_cast<char*>(ldap_x_realloc(*textp, old + add + 1));
@@ -232,7 +232,8 @@ int append_referral(char** textp, const char* url) {
     return LDAP_SUCCESS;
 }
 
-int chase_v2_referrals(LDAP* ld, LDAPRequest* lr, char** errstrp, int* totalp, int* chasingp) {
+int vqldapi_chase_v2_referrals(LDAP* ld, LDAPRequest* lr, char** errstrp, int* totalp,
+                               int* chasingp) {
     char* text = *errstrp;
     if (text == nullptr) return LDAP_SUCCESS;
     size_t len = strlen(text);
@@ -247,7 +248,7 @@ int chase_v2_referrals(LDAP* ld, LDAPRequest* lr, char** errstrp, int* totalp, i
     *marker = '\0';
     if (lr->lr_parentcnt >= vqldapi_option(ld, ld->ld_refhoplimit))
         return LDAP_REFERRAL_LIMIT_EXCEEDED;
-    LDAPRequest* origreq = top_of(lr);
+    LDAPRequest* origreq = vqldapi_top_of(lr);
     char* unfollowed_text = nullptr;
     int rc = LDAP_SUCCESS;
     char* saved = nullptr;
@@ -257,7 +258,7 @@ int chase_v2_referrals(LDAP* ld, LDAPRequest* lr, char** errstrp, int* totalp, i
         bool unfollowed = false;
         rc = chase_one_referral(ld, lr, origreq, url, &unfollowed);
         if (rc != LDAP_SUCCESS || unfollowed) {
-            int arc = append_referral(&unfollowed_text, url);
+            int arc = vqldapi_append_referral(&unfollowed_text, url);
             if (rc == LDAP_SUCCESS) rc = arc;
         } else {
             ++*chasingp;
@@ -269,7 +270,7 @@ int chase_v2_referrals(LDAP* ld, LDAPRequest* lr, char** errstrp, int* totalp, i
     return rc;
 }
 
-bool is_name_problem(int code) {
+bool vqldapi_is_name_problem(int code) {
     return code >= 0x20 && code <= 0x2f;
 }
 
@@ -296,10 +297,10 @@ int vqldapi_check_for_refs(LDAP* ld, LDAPRequest* lr, BerElement* ber, int ldapv
     int chase_rc = LDAP_SUCCESS;
     bool v2 = false;
     if (code == LDAP_REFERRAL && refs != nullptr) {
-        chase_rc = chase_v3_refs(ld, lr, refs, totalcountp, chasingcountp);
+        chase_rc = vqldapi_chase_v3_refs(ld, lr, refs, totalcountp, chasingcountp);
     } else if (ldapversion == LDAP_VERSION2 && code != LDAP_SUCCESS) {
         v2 = true;
-        chase_rc = chase_v2_referrals(ld, lr, &text, totalcountp, chasingcountp);
+        chase_rc = vqldapi_chase_v2_referrals(ld, lr, &text, totalcountp, chasingcountp);
     }
     ldap_value_free(refs);
 
@@ -337,7 +338,7 @@ void vqldapi_merge_error_info(LDAP*, LDAPRequest* parent, LDAPRequest* child) {
         parent->lr_res_errno = child->lr_res_errno;
         ldap_memfree(parent->lr_res_error);
         parent->lr_res_error = vqldapi_strdup(child->lr_res_error);
-        if (is_name_problem(child->lr_res_errno)) {
+        if (vqldapi_is_name_problem(child->lr_res_errno)) {
             ldap_memfree(parent->lr_res_matched);
             parent->lr_res_matched = vqldapi_strdup(child->lr_res_matched);
         }

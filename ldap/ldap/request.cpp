@@ -11,7 +11,7 @@
 
 namespace {
 
-bool same_host(const char* a, const char* b) {
+bool vqldapi_same_host(const char* a, const char* b) {
     if (a == nullptr || b == nullptr) return a == b;
     return strcasecmp(a, b) == 0;
 }
@@ -21,8 +21,8 @@ LDAPConn* find_connection(LDAP* ld, LDAPServer* srvlist) {
         LDAPServer* ls = lc->lconn_server;
         if (ls == nullptr) continue;
         for (LDAPServer* srv = srvlist; srv != nullptr; srv = srv->lsrv_next) {
-            if (same_host(ls->lsrv_host, srv->lsrv_host) && ls->lsrv_port == srv->lsrv_port &&
-                ls->lsrv_options == srv->lsrv_options)
+            if (vqldapi_same_host(ls->lsrv_host, srv->lsrv_host) &&
+                ls->lsrv_port == srv->lsrv_port && ls->lsrv_options == srv->lsrv_options)
                 return lc;
         }
     }
@@ -41,13 +41,13 @@ struct Rebind {
     void* arg;
 };
 
-Rebind rebind_of(LDAP* ld) {
+Rebind vqldapi_rebind_of(LDAP* ld) {
     VqldapLock options(ld, LDAP_OPTION_LOCK);
     return Rebind{ld->ld_rebind_fn, ld->ld_rebind_arg};
 }
 
 // A socket buffer that starts over: no descriptor, nothing read ahead.
-void reset_sockbuf(Sockbuf* sb) {
+void vqldapi_reset_sockbuf(Sockbuf* sb) {
     sb->sb_sd = -1;
     sb->sb_rpos = sb->sb_rend = 0;
 }
@@ -181,7 +181,7 @@ void vqldapi_free_connection(LDAP* ld, LDAPConn* lc, LDAPControl** serverctrls, 
     if (lc->lconn_sb != ld->ld_sbp) {
         ber_sockbuf_free(lc->lconn_sb);
     } else {
-        reset_sockbuf(lc->lconn_sb);
+        vqldapi_reset_sockbuf(lc->lconn_sb);
     }
     if (lc->lconn_ber != nullptr) ber_free(lc->lconn_ber, 1);
     ldap_memfree(lc->lconn_binddn);
@@ -203,7 +203,7 @@ LDAPConn* vqldapi_new_connection(LDAP* ld, LDAPServer** srvlistp, VqldapSockbuf 
             vqldapi_set_error(ld, LDAP_NO_MEMORY, nullptr, nullptr);
             return nullptr;
         }
-        reset_sockbuf(lc->lconn_sb);
+        vqldapi_reset_sockbuf(lc->lconn_sb);
         VqldapLock options(ld, LDAP_OPTION_LOCK);
         lc->lconn_sb->sb_ext_io_fns = ld->ld_sbp->sb_ext_io_fns;
         lc->lconn_sb->sb_read_fn = ld->ld_sbp->sb_read_fn;
@@ -249,7 +249,7 @@ LDAPConn* vqldapi_new_connection(LDAP* ld, LDAPServer** srvlistp, VqldapSockbuf 
     char* dn = const_cast<char*>("");
     char* pw = const_cast<char*>("");
     int method = LDAP_AUTH_SIMPLE;
-    const Rebind rebind = rebind_of(ld);
+    const Rebind rebind = vqldapi_rebind_of(ld);
     bool from_rebind = rebind.fn != nullptr;
     if (from_rebind) {
         int rc = rebind.fn(ld, &dn, &pw, &method, 0, rebind.arg);

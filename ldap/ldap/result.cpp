@@ -14,19 +14,19 @@
 
 namespace {
 
-bool is_entry_or_ref(int type) {
+bool vqldapi_is_entry_or_ref(int type) {
     return type == LDAP_RES_SEARCH_ENTRY || type == LDAP_RES_SEARCH_REFERENCE;
 }
 
 // A result is never followed by an entry or reference in a queued chain, so a chain holds one
 // exactly when its last message is one.
-bool chain_has_result(const LDAPMessage* lm) {
+bool vqldapi_chain_has_result(const LDAPMessage* lm) {
     return lm->lm_tail != nullptr && lm->lm_tail->lm_msgtype == LDAP_RES_SEARCH_RESULT;
 }
 
 // Takes a chain out of the queue at *link: all of it, or only its first message (the rest
 // stays queued in its place).
-LDAPMessage* unlink_chain(LDAPMessage** link, int all) {
+LDAPMessage* vqldapi_unlink_chain(LDAPMessage** link, int all) {
     LDAPMessage* lm = *link;
     if (!all && lm->lm_chain != nullptr) {
         LDAPMessage* rest = lm->lm_chain;
@@ -60,12 +60,13 @@ bool check_response_queue(LDAP* ld, int msgid, int all, bool do_abandon_check,
         if (msgid == LDAP_RES_ANY || lm->lm_msgid == msgid) {
             bool take = true;
             if (all &&
-                (is_entry_or_ref(lm->lm_msgtype) || lm->lm_msgtype == LDAP_RES_SEARCH_RESULT) &&
-                !chain_has_result(lm))
+                (vqldapi_is_entry_or_ref(lm->lm_msgtype) ||
+                 lm->lm_msgtype == LDAP_RES_SEARCH_RESULT) &&
+                !vqldapi_chain_has_result(lm))
                 take = false;
             LDAPRequest* lr = vqldapi_find_request_by_msgid(ld, lm->lm_msgid);
             if (lr != nullptr && lr->lr_outrefcnt > 0) take = false;
-            if (take) *result = unlink_chain(link, all);
+            if (take) *result = vqldapi_unlink_chain(link, all);
             break;
         }
         link = &lm->lm_next;
@@ -94,7 +95,7 @@ int build_result_ber(LDAP* ld, BerElement** berp, LDAPRequest* lr) {
 }
 
 // Records on the connection whom a completed bind authenticated.
-void note_bind_result(LDAP* ld, LDAPRequest* lr, BerElement* ber, int tag) {
+void vqldapi_note_bind_result(LDAP* ld, LDAPRequest* lr, BerElement* ber, int tag) {
     LDAPConn* lc = lr->lr_conn;
     if (lc == nullptr) return;
     int code = -1;
@@ -136,7 +137,7 @@ struct Delivery {
 
 // An incomplete message stays on the connection for the next read; one for no live request is
 // dropped.
-int read_step(LDAP* ld, Sockbuf* sb, LDAPConn* lc, Incoming* in) {
+int vqldapi_read_step(LDAP* ld, Sockbuf* sb, LDAPConn* lc, Incoming* in) {
     BerElement* ber = lc->lconn_ber;
     if (ber == nullptr && vqldapi_alloc_ber_with_options(ld, &ber) != LDAP_SUCCESS)
         return kReadFailed;
@@ -190,7 +191,7 @@ int read_step(LDAP* ld, Sockbuf* sb, LDAPConn* lc, Incoming* in) {
 // referred requests is dropped (in->ber null); a finished child request is folded into its parents,
 // and when the top request is done its result is delivered, rebuilt from the merged outcome unless
 // the top request's own result arrived without referrals.
-int referral_step(LDAP* ld, LDAPConn* lc, Incoming* in, Delivery* d) {
+int vqldapi_referral_step(LDAP* ld, LDAPConn* lc, Incoming* in, Delivery* d) {
     LDAPRequest* lr = in->lr;
     if (lr == nullptr || in->tag == LDAP_RES_SEARCH_ENTRY) return kReadGoOn;
     int refcnt = 0;
@@ -208,7 +209,7 @@ int referral_step(LDAP* ld, LDAPConn* lc, Incoming* in, Delivery* d) {
     // "Simple": a top request whose result brought no referral is handed out as read.
     const bool simple = lr->lr_parent == nullptr && refcnt == 0;
     if (lr->lr_parent == nullptr && in->tag == LDAP_RES_BIND)
-        note_bind_result(ld, lr, in->ber, in->tag);
+        vqldapi_note_bind_result(ld, lr, in->ber, in->tag);
     if (lr->lr_parent != nullptr) {
         ber_free(in->ber, 1);
         in->ber = nullptr;
@@ -221,7 +222,8 @@ int referral_step(LDAP* ld, LDAPConn* lc, Incoming* in, Delivery* d) {
         lr = parent;
         if (lr->lr_outrefcnt > 0) break;
     }
-    if (lr->lr_parent != nullptr || lr->lr_outrefcnt > 0 || is_entry_or_ref(lr->lr_res_msgtype)) {
+    if (lr->lr_parent != nullptr || lr->lr_outrefcnt > 0 ||
+        vqldapi_is_entry_or_ref(lr->lr_res_msgtype)) {
         d->may_return = in->ber != nullptr;
         return kReadGoOn;
     }
@@ -243,8 +245,8 @@ int referral_step(LDAP* ld, LDAPConn* lc, Incoming* in, Delivery* d) {
 
 // Hands the message to the caller when it is the one asked for (for "all", when it completes its
 // chain), else files it at the end of its request's chain of entries and references.
-int queue_step(LDAP* ld, int msgid, int all, const Incoming& in, const Delivery& d,
-               LDAPMessage** result) {
+int vqldapi_queue_step(LDAP* ld, int msgid, int all, const Incoming& in, const Delivery& d,
+                       LDAPMessage** result) {
     if (in.ber == nullptr) return kReadNothingYet;
     auto* msg = static_cast<LDAPMessage*>(ldap_x_calloc(1, sizeof(LDAPMessage)));
     if (msg == nullptr) {
@@ -261,7 +263,7 @@ int queue_step(LDAP* ld, int msgid, int all, const Incoming& in, const Delivery&
     if (d.may_return && (msgid == LDAP_RES_ANY || in.id == msgid)) {
         if (in.tag == LDAP_RES_SEARCH_RESULT) {
             found = true;
-        } else if (!all || !is_entry_or_ref(static_cast<int>(in.tag))) {
+        } else if (!all || !vqldapi_is_entry_or_ref(static_cast<int>(in.tag))) {
             *result = msg;
             vqldapi_set_error(ld, LDAP_SUCCESS, nullptr, nullptr);
             return static_cast<int>(in.tag);
@@ -286,10 +288,10 @@ int queue_step(LDAP* ld, int msgid, int all, const Incoming& in, const Delivery&
     LDAPMessage* chain = *link;
     // The last entry or reference: the tail, unless a result already ends the chain.
     LDAPMessage* last = chain;
-    if (chain->lm_tail != nullptr && is_entry_or_ref(chain->lm_tail->lm_msgtype)) {
+    if (chain->lm_tail != nullptr && vqldapi_is_entry_or_ref(chain->lm_tail->lm_msgtype)) {
         last = chain->lm_tail;
     } else {
-        while (last->lm_chain != nullptr && is_entry_or_ref(last->lm_chain->lm_msgtype)) {
+        while (last->lm_chain != nullptr && vqldapi_is_entry_or_ref(last->lm_chain->lm_msgtype)) {
             last = last->lm_chain;
         }
     }
@@ -302,7 +304,7 @@ int queue_step(LDAP* ld, int msgid, int all, const Incoming& in, const Delivery&
     }
     if (msg->lm_chain == nullptr) chain->lm_tail = msg;
     if (!found) return kReadNothingYet;
-    *result = unlink_chain(link, all);
+    *result = vqldapi_unlink_chain(link, all);
     responses.unlock();
     vqldapi_set_error(ld, LDAP_SUCCESS, nullptr, nullptr);
     return (*result)->lm_msgtype;
@@ -310,22 +312,22 @@ int queue_step(LDAP* ld, int msgid, int all, const Incoming& in, const Delivery&
 
 int read1msg(LDAP* ld, int msgid, int all, Sockbuf* sb, LDAPConn* lc, LDAPMessage** result) {
     Incoming in;
-    int rc = read_step(ld, sb, lc, &in);
+    int rc = vqldapi_read_step(ld, sb, lc, &in);
     if (rc != kReadGoOn) return rc;
     Delivery d;
-    rc = referral_step(ld, lc, &in, &d);
+    rc = vqldapi_referral_step(ld, lc, &in, &d);
     if (rc != kReadGoOn) return rc;
-    return queue_step(ld, msgid, all, in, d, result);
+    return vqldapi_queue_step(ld, msgid, all, in, d, result);
 }
 
-bool has_buffered_bytes(LDAPConn* lc) {
+bool vqldapi_has_buffered_bytes(LDAPConn* lc) {
     return lc->lconn_status == LDAP_CONNST_CONNECTED &&
            lc->lconn_sb->sb_rpos < lc->lconn_sb->sb_rend;
 }
 
 // read1msg with the socket buffer's reads limited to `wait_until_us` (0: no limit).
-int read_with_limit(LDAP* ld, int msgid, int all, LDAPConn* lc, std::int64_t wait_until_us,
-                    LDAPMessage** result) {
+int vqldapi_read_with_limit(LDAP* ld, int msgid, int all, LDAPConn* lc, std::int64_t wait_until_us,
+                            LDAPMessage** result) {
     // Set before every read (the value may outlive this wait: every read comes through here).
     Sockbuf* sb = lc->lconn_sb;
     sb->sb_wait_until_us = wait_until_us == 0 ? 0 : std::max<std::int64_t>(wait_until_us, 1);
@@ -338,8 +340,8 @@ enum WaitResult : int { kWaitTimedOut = 0, kWaitFailed = -1 };
 // The application's result hook answers first when the cache is enabled: true with its answer in
 // *rc (non-zero as it gave it; kWaitTimedOut, error set, under the local-only strategy), false
 // when the wait goes on to the server.
-bool answered_by_cache_hook(LDAP* ld, int msgid, int all, struct timeval* timeout,
-                            LDAPMessage** result, int* rc) {
+bool vqldapi_answered_by_cache_hook(LDAP* ld, int msgid, int all, struct timeval* timeout,
+                                    LDAPMessage** result, int* rc) {
     const LDAP_CF_RESULT_CALLBACK hook = vqldapi_cache_hooks(ld).lcf_result;
     if (hook == nullptr) return false;
     {
@@ -357,7 +359,7 @@ bool answered_by_cache_hook(LDAP* ld, int msgid, int all, struct timeval* timeou
 
 // A wait for one id needs its request: LDAP_SUCCESS, LDAP_PARAM_ERROR for an unknown id, or
 // LDAP_SERVER_DOWN for a request whose connection died (the request is freed).
-int request_state(LDAP* ld, int msgid) {
+int vqldapi_request_state(LDAP* ld, int msgid) {
     if (msgid == LDAP_RES_ANY || msgid == 0) return LDAP_SUCCESS;
     // Connections before requests, the order every other path takes them in.
     VqldapLock connections(ld, LDAP_CONN_LOCK);
@@ -373,8 +375,8 @@ int request_state(LDAP* ld, int msgid) {
 
 // Whether the id waited for is still outstanding; when not, the error is set as for a wait that
 // began on that id.
-bool still_outstanding(LDAP* ld, int msgid) {
-    int err = request_state(ld, msgid);
+bool vqldapi_still_outstanding(LDAP* ld, int msgid) {
+    int err = vqldapi_request_state(ld, msgid);
     if (err == LDAP_SUCCESS) return true;
     vqldapi_set_error(ld, err, nullptr, err == LDAP_PARAM_ERROR ? "unknown message id" : nullptr);
     return false;
@@ -418,15 +420,15 @@ class Deadline {
 
 // Reads from the first connection that has bytes buffered already, under the connections and
 // requests locks: what read1msg gives, or kReadNothingYet with *read false when none has.
-int read_buffered(LDAP* ld, int msgid, int all, const Deadline& deadline, LDAPMessage** result,
-                  bool* read) {
+int vqldapi_read_buffered(LDAP* ld, int msgid, int all, const Deadline& deadline,
+                          LDAPMessage** result, bool* read) {
     *read = false;
     VqldapLock connections(ld, LDAP_CONN_LOCK);
     VqldapLock requests(ld, LDAP_REQ_LOCK);
     for (LDAPConn* lc = ld->ld_conns; lc != nullptr; lc = lc->lconn_next) {
-        if (has_buffered_bytes(lc)) {
+        if (vqldapi_has_buffered_bytes(lc)) {
             *read = true;
-            return read_with_limit(ld, msgid, all, lc, deadline.readUntil(), result);
+            return vqldapi_read_with_limit(ld, msgid, all, lc, deadline.readUntil(), result);
         }
     }
     return kReadNothingYet;
@@ -437,7 +439,7 @@ int read_buffered(LDAP* ld, int msgid, int all, const Deadline& deadline, LDAPMe
 // after instead of sleeping on a silent connection.
 constexpr suseconds_t kOneIdPollSliceUs = 100 * 1000;
 
-bool waits_for_one_id(int msgid) {
+bool vqldapi_waits_for_one_id(int msgid) {
     return msgid != LDAP_RES_ANY && msgid != 0;
 }
 
@@ -445,13 +447,15 @@ bool waits_for_one_id(int msgid) {
 // most a slice of it) and reads from each ready one until a read gives something: what read1msg
 // gives, kReadNothingYet (nothing for the caller yet, a slice over, or a poll interrupted under
 // the restart option), or the end of the wait: kWaitTimedOut or kWaitFailed, with the error set.
-int poll_and_read(LDAP* ld, int msgid, int all, const Deadline& deadline, LDAPMessage** result) {
+int vqldapi_poll_and_read(LDAP* ld, int msgid, int all, const Deadline& deadline,
+                          LDAPMessage** result) {
     struct timeval left = deadline.left();
     struct timeval* limit = deadline.limited() ? &left : nullptr;
     struct timeval slice {
         0, kOneIdPollSliceUs
     };
-    const bool sliced = waits_for_one_id(msgid) && (limit == nullptr || timercmp(&slice, limit, <));
+    const bool sliced =
+        vqldapi_waits_for_one_id(msgid) && (limit == nullptr || timercmp(&slice, limit, <));
     if (sliced) limit = &slice;
     int prc = vqldapi_iostatus_poll(ld, limit);
     if (prc == 0) {
@@ -481,7 +485,7 @@ int poll_and_read(LDAP* ld, int msgid, int all, const Deadline& deadline, LDAPMe
         LDAPConn* next = lc->lconn_next;
         if (lc->lconn_status == LDAP_CONNST_CONNECTED &&
             vqldapi_iostatus_is_read_ready(ld, lc->lconn_sb)) {
-            rc = read_with_limit(ld, msgid, all, lc, deadline.readUntil(), result);
+            rc = vqldapi_read_with_limit(ld, msgid, all, lc, deadline.readUntil(), result);
         }
         lc = next;
     }
@@ -491,19 +495,20 @@ int poll_and_read(LDAP* ld, int msgid, int all, const Deadline& deadline, LDAPMe
 // The type of the message handed out, kWaitTimedOut or kWaitFailed (error set).
 int wait4msg(LDAP* ld, int msgid, int all, int, struct timeval* timeout, LDAPMessage** result) {
     int rc = kWaitFailed;
-    if (answered_by_cache_hook(ld, msgid, all, timeout, result, &rc)) return rc;
-    if (!still_outstanding(ld, msgid)) return kWaitFailed;
+    if (vqldapi_answered_by_cache_hook(ld, msgid, all, timeout, result, &rc)) return rc;
+    if (!vqldapi_still_outstanding(ld, msgid)) return kWaitFailed;
     const Deadline deadline(timeout);
     for (;;) {
         bool read = false;
-        rc = read_buffered(ld, msgid, all, deadline, result, &read);
-        if (rc == kReadNothingYet && !read) rc = poll_and_read(ld, msgid, all, deadline, result);
+        rc = vqldapi_read_buffered(ld, msgid, all, deadline, result, &read);
+        if (rc == kReadNothingYet && !read)
+            rc = vqldapi_poll_and_read(ld, msgid, all, deadline, result);
         if (rc == kReadNothingYet && check_response_queue(ld, msgid, all, false, result)) {
             vqldapi_set_error(ld, LDAP_SUCCESS, nullptr, nullptr);
             rc = (*result)->lm_msgtype;
         }
         // Abandoned by another thread meanwhile (or its connection lost): nothing will come.
-        if (rc == kReadNothingYet && !still_outstanding(ld, msgid)) return kWaitFailed;
+        if (rc == kReadNothingYet && !vqldapi_still_outstanding(ld, msgid)) return kWaitFailed;
         if (rc == kReadNothingYet && deadline.passed()) {
             vqldapi_set_error(ld, LDAP_TIMEOUT, nullptr, nullptr);
             return kWaitTimedOut;
@@ -576,7 +581,7 @@ int ldap_msgdelete(LDAP* ld, int msgid) {
         }
     }
     if (lm == nullptr) return -1;
-    return is_entry_or_ref(ldap_msgfree(lm)) ? -1 : 0;
+    return vqldapi_is_entry_or_ref(ldap_msgfree(lm)) ? -1 : 0;
 }
 
 }  // extern "C"

@@ -11,24 +11,24 @@ namespace {
 
 const char kDefaultFilter[] = "(objectclass=*)";
 
-bool is_zero(const struct timeval* tv) {
+bool vqldapi_is_zero(const struct timeval* tv) {
     return tv != nullptr && tv->tv_sec == 0 && tv->tv_usec == 0;
 }
 
-int param_error(LDAP* ld) {
+int vqldapi_param_error(LDAP* ld) {
     vqldapi_set_error(ld, LDAP_PARAM_ERROR, nullptr, nullptr);
     return LDAP_PARAM_ERROR;
 }
 
-int search_nolock(LDAP* ld, const char* base, int scope, const char* filter, char** attrs,
-                  int attrsonly, LDAPControl** serverctrls, LDAPControl** clientctrls,
-                  int timelimit, int sizelimit, int* msgidp) {
+int vqldapi_search_nolock(LDAP* ld, const char* base, int scope, const char* filter, char** attrs,
+                          int attrsonly, LDAPControl** serverctrls, LDAPControl** clientctrls,
+                          int timelimit, int sizelimit, int* msgidp) {
     if (ld == nullptr) return LDAP_PARAM_ERROR;
     if (base == nullptr) base = "";
     if (filter == nullptr) filter = kDefaultFilter;
     if (msgidp == nullptr || scope < LDAP_SCOPE_BASE || scope > LDAP_SCOPE_SUBTREE ||
         sizelimit < -1)
-        return param_error(ld);
+        return vqldapi_param_error(ld);
     int msgid = vqldapi_next_msgid(ld);
     *msgidp = msgid;
     // A result in the in-memory cache is queued under the new id and nothing is sent.
@@ -60,17 +60,18 @@ int search_nolock(LDAP* ld, const char* base, int scope, const char* filter, cha
 
 // The synchronous wait: the local time-out (null: none) bounds it; when it runs out the search
 // is abandoned.
-int search_s(LDAP* ld, const char* base, int scope, const char* filter, char** attrs, int attrsonly,
-             LDAPControl** serverctrls, LDAPControl** clientctrls, struct timeval* localtimeout,
-             int timelimit, int sizelimit, LDAPMessage** res) {
+int vqldapi_search_s(LDAP* ld, const char* base, int scope, const char* filter, char** attrs,
+                     int attrsonly, LDAPControl** serverctrls, LDAPControl** clientctrls,
+                     struct timeval* localtimeout, int timelimit, int sizelimit,
+                     LDAPMessage** res) {
     if (ld == nullptr) return LDAP_PARAM_ERROR;
-    if (is_zero(localtimeout)) {
+    if (vqldapi_is_zero(localtimeout)) {
         if (res != nullptr) *res = nullptr;
-        return param_error(ld);
+        return vqldapi_param_error(ld);
     }
     int msgid = 0;
-    int rc = search_nolock(ld, base, scope, filter, attrs, attrsonly, serverctrls, clientctrls,
-                           timelimit, sizelimit, &msgid);
+    int rc = vqldapi_search_nolock(ld, base, scope, filter, attrs, attrsonly, serverctrls,
+                                   clientctrls, timelimit, sizelimit, &msgid);
     if (rc != LDAP_SUCCESS) {
         if (res != nullptr) *res = nullptr;
         return rc;
@@ -136,8 +137,8 @@ extern "C" {
 int ldap_search(LDAP* ld, const char* base, int scope, const char* filter, char** attrs,
                 int attrsonly) {
     int msgid = -1;
-    if (search_nolock(ld, base, scope, filter, attrs, attrsonly, nullptr, nullptr, -1, -1,
-                      &msgid) != LDAP_SUCCESS)
+    if (vqldapi_search_nolock(ld, base, scope, filter, attrs, attrsonly, nullptr, nullptr, -1, -1,
+                              &msgid) != LDAP_SUCCESS)
         return -1;
     return msgid;
 }
@@ -146,28 +147,29 @@ int ldap_search_ext(LDAP* ld, const char* base, int scope, const char* filter, c
                     int attrsonly, LDAPControl** serverctrls, LDAPControl** clientctrls,
                     struct timeval* timeoutp, int sizelimit, int* msgidp) {
     if (ld == nullptr) return LDAP_PARAM_ERROR;
-    if (is_zero(timeoutp)) return param_error(ld);
-    return search_nolock(ld, base, scope, filter, attrs, attrsonly, serverctrls, clientctrls,
-                         vqldapi_timeval2ldaplimit(timeoutp, -1), sizelimit, msgidp);
+    if (vqldapi_is_zero(timeoutp)) return vqldapi_param_error(ld);
+    return vqldapi_search_nolock(ld, base, scope, filter, attrs, attrsonly, serverctrls,
+                                 clientctrls, vqldapi_timeval2ldaplimit(timeoutp, -1), sizelimit,
+                                 msgidp);
 }
 
 int ldap_search_s(LDAP* ld, const char* base, int scope, const char* filter, char** attrs,
                   int attrsonly, LDAPMessage** res) {
-    return search_s(ld, base, scope, filter, attrs, attrsonly, nullptr, nullptr, nullptr, -1, -1,
-                    res);
+    return vqldapi_search_s(ld, base, scope, filter, attrs, attrsonly, nullptr, nullptr, nullptr,
+                            -1, -1, res);
 }
 
 int ldap_search_st(LDAP* ld, const char* base, int scope, const char* filter, char** attrs,
                    int attrsonly, struct timeval* timeout, LDAPMessage** res) {
-    return search_s(ld, base, scope, filter, attrs, attrsonly, nullptr, nullptr, timeout, -1, -1,
-                    res);
+    return vqldapi_search_s(ld, base, scope, filter, attrs, attrsonly, nullptr, nullptr, timeout,
+                            -1, -1, res);
 }
 
 int ldap_search_ext_s(LDAP* ld, const char* base, int scope, const char* filter, char** attrs,
                       int attrsonly, LDAPControl** serverctrls, LDAPControl** clientctrls,
                       struct timeval* timeoutp, int sizelimit, LDAPMessage** res) {
-    return search_s(ld, base, scope, filter, attrs, attrsonly, serverctrls, clientctrls, timeoutp,
-                    vqldapi_timeval2ldaplimit(timeoutp, -1), sizelimit, res);
+    return vqldapi_search_s(ld, base, scope, filter, attrs, attrsonly, serverctrls, clientctrls,
+                            timeoutp, vqldapi_timeval2ldaplimit(timeoutp, -1), sizelimit, res);
 }
 
 }  // extern "C"

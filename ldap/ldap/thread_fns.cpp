@@ -17,33 +17,33 @@ struct ThreadError {
     char* le_errmsg;
 };
 
-void* mutex_alloc() {
+void* vqldapi_default_mutex_alloc() {
     auto* m = static_cast<pthread_mutex_t*>(ldap_x_malloc(sizeof(pthread_mutex_t)));
     if (m == nullptr) return nullptr;
     pthread_mutex_init(m, nullptr);
     return m;
 }
 
-void mutex_free(void* m) {
+void vqldapi_default_mutex_free(void* m) {
     if (m == nullptr) return;
     pthread_mutex_destroy(static_cast<pthread_mutex_t*>(m));
     ldap_x_free(m);
 }
 
-int mutex_lock(void* m) {
+int vqldapi_default_mutex_lock(void* m) {
     return pthread_mutex_lock(static_cast<pthread_mutex_t*>(m));
 }
-int mutex_unlock(void* m) {
+int vqldapi_default_mutex_unlock(void* m) {
     return pthread_mutex_unlock(static_cast<pthread_mutex_t*>(m));
 }
-int get_errno() {
+int vqldapi_default_get_errno() {
     return errno;
 }
-void set_errno(int e) {
+void vqldapi_default_set_errno(int e) {
     errno = e;
 }
 
-ThreadError* thread_error(bool create) {
+ThreadError* vqldapi_thread_error(bool create) {
     if (!vqldapi_key_valid) return nullptr;
     auto* le = static_cast<ThreadError*>(pthread_getspecific(vqldapi_key));
     if (le != nullptr || !create) return le;
@@ -57,14 +57,14 @@ ThreadError* thread_error(bool create) {
 }
 
 int get_ld_error(char** matched, char** errmsg, void*) {
-    ThreadError* le = thread_error(false);
+    ThreadError* le = vqldapi_thread_error(false);
     if (matched != nullptr) *matched = le ? le->le_matched : nullptr;
     if (errmsg != nullptr) *errmsg = le ? le->le_errmsg : nullptr;
     return le ? le->le_errno : LDAP_SUCCESS;
 }
 
 void set_ld_error(int err, char* matched, char* errmsg, void*) {
-    ThreadError* le = thread_error(true);
+    ThreadError* le = vqldapi_thread_error(true);
     if (le == nullptr) {
         // Nowhere to keep them: the texts were handed over, so they must not leak.
         ldap_memfree(matched);
@@ -78,7 +78,7 @@ void set_ld_error(int err, char* matched, char* errmsg, void*) {
     le->le_errmsg = errmsg;
 }
 
-void* thread_id() {
+void* vqldapi_default_thread_id() {
     return reinterpret_cast<void*>(pthread_self());
 }
 
@@ -93,12 +93,18 @@ extern "C" void vqldapi_thread_error_free(void* p) {
     ldap_x_free(le);
 }
 
-struct ldap_thread_fns vqldapi_default_thread_fns = {mutex_alloc,  mutex_free,   mutex_lock,
-                                                     mutex_unlock, get_errno,    set_errno,
-                                                     get_ld_error, set_ld_error, nullptr};
+struct ldap_thread_fns vqldapi_default_thread_fns = {vqldapi_default_mutex_alloc,
+                                                     vqldapi_default_mutex_free,
+                                                     vqldapi_default_mutex_lock,
+                                                     vqldapi_default_mutex_unlock,
+                                                     vqldapi_default_get_errno,
+                                                     vqldapi_default_set_errno,
+                                                     get_ld_error,
+                                                     set_ld_error,
+                                                     nullptr};
 
-struct ldap_extra_thread_fns vqldapi_default_extra_thread_fns = {nullptr, nullptr, nullptr,
-                                                                 nullptr, nullptr, thread_id};
+struct ldap_extra_thread_fns vqldapi_default_extra_thread_fns = {
+    nullptr, nullptr, nullptr, nullptr, nullptr, vqldapi_default_thread_id};
 
 void vqldapi_mutex_lock(LDAP* ld, int lock) {
     if (ld == nullptr || ld->ld_mutex == nullptr || ld->ld_thread.ltf_mutex_lock == nullptr ||

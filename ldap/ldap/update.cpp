@@ -5,19 +5,19 @@
 
 namespace {
 
-int param_error(LDAP* ld) {
+int vqldapi_param_error(LDAP* ld) {
     vqldapi_set_error(ld, LDAP_PARAM_ERROR, nullptr, nullptr);
     return LDAP_PARAM_ERROR;
 }
 
-bool empty_list(LDAPMod** mods) {
+bool vqldapi_empty_list(LDAPMod** mods) {
     return mods == nullptr || mods[0] == nullptr;
 }
 
 // Runs a hook under the cache lock when hook caching is on and the hook is installed; a
 // non-zero result is the message id under which the hook answered.
 template <typename Hook, typename... Args>
-int call_hook(LDAP* ld, Hook ldap_cache_fns::*slot, Args... args) {
+int vqldapi_call_hook(LDAP* ld, Hook ldap_cache_fns::*slot, Args... args) {
     const Hook hook = vqldapi_cache_hooks(ld).*slot;
     if (hook == nullptr) return 0;
     VqldapLock cache(ld, LDAP_CACHE_LOCK);
@@ -25,8 +25,8 @@ int call_hook(LDAP* ld, Hook ldap_cache_fns::*slot, Args... args) {
 }
 
 // Writes the encoded operation's controls and sends it; the id goes to *msgidp.
-int finish_and_send(LDAP* ld, BerElement* ber, bool encoded, LDAPControl** serverctrls, int msgid,
-                    unsigned long tag, const char* dn, int* msgidp) {
+int vqldapi_finish_and_send(LDAP* ld, BerElement* ber, bool encoded, LDAPControl** serverctrls,
+                            int msgid, unsigned long tag, const char* dn, int* msgidp) {
     if (!encoded) {
         ber_free(ber, 1);
         vqldapi_set_error(ld, LDAP_ENCODING_ERROR, nullptr, nullptr);
@@ -44,7 +44,7 @@ int finish_and_send(LDAP* ld, BerElement* ber, bool encoded, LDAPControl** serve
 
 // The attribute or modification list: "{s[v]}" per attribute (add) or "{e{s[v]}}" per
 // modification, with byte-string values when bit 0x80 is set.
-bool put_mods(BerElement* ber, LDAPMod** mods, bool modify) {
+bool vqldapi_put_mods(BerElement* ber, LDAPMod** mods, bool modify) {
     for (LDAPMod** m = mods; *m != nullptr; ++m) {
         const bool bvalues = ((*m)->mod_op & LDAP_MOD_BVALUES) != 0;
         int rc;
@@ -63,16 +63,16 @@ bool put_mods(BerElement* ber, LDAPMod** mods, bool modify) {
     return true;
 }
 
-int add_or_modify(LDAP* ld, const char* dn, LDAPMod** mods, LDAPControl** serverctrls, int* msgidp,
-                  bool modify) {
+int vqldapi_add_or_modify(LDAP* ld, const char* dn, LDAPMod** mods, LDAPControl** serverctrls,
+                          int* msgidp, bool modify) {
     if (ld == nullptr) return LDAP_PARAM_ERROR;
-    if (msgidp == nullptr || empty_list(mods)) return param_error(ld);
+    if (msgidp == nullptr || vqldapi_empty_list(mods)) return vqldapi_param_error(ld);
     if (dn == nullptr) dn = "";
     const unsigned long tag = modify ? LDAP_REQ_MODIFY : LDAP_REQ_ADD;
     int msgid = vqldapi_next_msgid(ld);
     *msgidp = msgid;
-    int hooked = modify ? call_hook(ld, &ldap_cache_fns::lcf_modify, msgid, tag, dn, mods)
-                        : call_hook(ld, &ldap_cache_fns::lcf_add, msgid, tag, dn, mods);
+    int hooked = modify ? vqldapi_call_hook(ld, &ldap_cache_fns::lcf_modify, msgid, tag, dn, mods)
+                        : vqldapi_call_hook(ld, &ldap_cache_fns::lcf_add, msgid, tag, dn, mods);
     if (hooked != 0) {
         *msgidp = hooked;
         return LDAP_SUCCESS;
@@ -81,12 +81,12 @@ int add_or_modify(LDAP* ld, const char* dn, LDAPMod** mods, LDAPControl** server
     int rc = vqldapi_alloc_ber_with_options(ld, &ber);
     if (rc != LDAP_SUCCESS) return rc;
     bool ok = ber_printf(ber, "{it{s{", msgid, (ber_tag_t)tag, dn) != -1 &&
-              put_mods(ber, mods, modify) && ber_printf(ber, "}}") != -1;
-    return finish_and_send(ld, ber, ok, serverctrls, msgid, tag, dn, msgidp);
+              vqldapi_put_mods(ber, mods, modify) && ber_printf(ber, "}}") != -1;
+    return vqldapi_finish_and_send(ld, ber, ok, serverctrls, msgid, tag, dn, msgidp);
 }
 
 // The wait of the synchronous forms: the code of the result, which is freed.
-int wait_result(LDAP* ld, int rc, int msgid) {
+int vqldapi_wait_result(LDAP* ld, int rc, int msgid) {
     if (rc != LDAP_SUCCESS) return rc;
     LDAPMessage* res = nullptr;
     if (ldap_result(ld, msgid, 1, nullptr, &res) == -1) {
@@ -98,7 +98,7 @@ int wait_result(LDAP* ld, int rc, int msgid) {
 
 // The plain asynchronous forms: the message id, or -1 with the code on the handle.
 template <typename Start>
-int msgid_or_minus_one(Start start) {
+int vqldapi_msgid_or_minus_one(Start start) {
     int msgid = -1;
     return start(&msgid) == LDAP_SUCCESS ? msgid : -1;
 }
@@ -109,11 +109,11 @@ extern "C" {
 
 int ldap_add_ext(LDAP* ld, const char* dn, LDAPMod** attrs, LDAPControl** serverctrls,
                  LDAPControl**, int* msgidp) {
-    return add_or_modify(ld, dn, attrs, serverctrls, msgidp, false);
+    return vqldapi_add_or_modify(ld, dn, attrs, serverctrls, msgidp, false);
 }
 
 int ldap_add(LDAP* ld, const char* dn, LDAPMod** attrs) {
-    return msgid_or_minus_one(
+    return vqldapi_msgid_or_minus_one(
         [&](int* msgid) { return ldap_add_ext(ld, dn, attrs, nullptr, nullptr, msgid); });
 }
 
@@ -121,7 +121,7 @@ int ldap_add_ext_s(LDAP* ld, const char* dn, LDAPMod** attrs, LDAPControl** serv
                    LDAPControl** clientctrls) {
     int msgid = -1;
     int rc = ldap_add_ext(ld, dn, attrs, serverctrls, clientctrls, &msgid);
-    return wait_result(ld, rc, msgid);
+    return vqldapi_wait_result(ld, rc, msgid);
 }
 
 int ldap_add_s(LDAP* ld, const char* dn, LDAPMod** attrs) {
@@ -130,11 +130,11 @@ int ldap_add_s(LDAP* ld, const char* dn, LDAPMod** attrs) {
 
 int ldap_modify_ext(LDAP* ld, const char* dn, LDAPMod** mods, LDAPControl** serverctrls,
                     LDAPControl**, int* msgidp) {
-    return add_or_modify(ld, dn, mods, serverctrls, msgidp, true);
+    return vqldapi_add_or_modify(ld, dn, mods, serverctrls, msgidp, true);
 }
 
 int ldap_modify(LDAP* ld, const char* dn, LDAPMod** mods) {
-    return msgid_or_minus_one(
+    return vqldapi_msgid_or_minus_one(
         [&](int* msgid) { return ldap_modify_ext(ld, dn, mods, nullptr, nullptr, msgid); });
 }
 
@@ -142,7 +142,7 @@ int ldap_modify_ext_s(LDAP* ld, const char* dn, LDAPMod** mods, LDAPControl** se
                       LDAPControl** clientctrls) {
     int msgid = -1;
     int rc = ldap_modify_ext(ld, dn, mods, serverctrls, clientctrls, &msgid);
-    return wait_result(ld, rc, msgid);
+    return vqldapi_wait_result(ld, rc, msgid);
 }
 
 int ldap_modify_s(LDAP* ld, const char* dn, LDAPMod** mods) {
@@ -152,12 +152,12 @@ int ldap_modify_s(LDAP* ld, const char* dn, LDAPMod** mods) {
 int ldap_delete_ext(LDAP* ld, const char* dn, LDAPControl** serverctrls, LDAPControl**,
                     int* msgidp) {
     if (ld == nullptr) return LDAP_PARAM_ERROR;
-    if (msgidp == nullptr) return param_error(ld);
+    if (msgidp == nullptr) return vqldapi_param_error(ld);
     if (dn == nullptr) dn = "";
     int msgid = vqldapi_next_msgid(ld);
     *msgidp = msgid;
-    int hooked =
-        call_hook(ld, &ldap_cache_fns::lcf_delete, msgid, (unsigned long)LDAP_REQ_DELETE, dn);
+    int hooked = vqldapi_call_hook(ld, &ldap_cache_fns::lcf_delete, msgid,
+                                   (unsigned long)LDAP_REQ_DELETE, dn);
     if (hooked != 0) {
         *msgidp = hooked;
         return LDAP_SUCCESS;
@@ -166,11 +166,11 @@ int ldap_delete_ext(LDAP* ld, const char* dn, LDAPControl** serverctrls, LDAPCon
     int rc = vqldapi_alloc_ber_with_options(ld, &ber);
     if (rc != LDAP_SUCCESS) return rc;
     bool ok = ber_printf(ber, "{its", msgid, (ber_tag_t)LDAP_REQ_DELETE, dn) != -1;
-    return finish_and_send(ld, ber, ok, serverctrls, msgid, LDAP_REQ_DELETE, dn, msgidp);
+    return vqldapi_finish_and_send(ld, ber, ok, serverctrls, msgid, LDAP_REQ_DELETE, dn, msgidp);
 }
 
 int ldap_delete(LDAP* ld, const char* dn) {
-    return msgid_or_minus_one(
+    return vqldapi_msgid_or_minus_one(
         [&](int* msgid) { return ldap_delete_ext(ld, dn, nullptr, nullptr, msgid); });
 }
 
@@ -178,7 +178,7 @@ int ldap_delete_ext_s(LDAP* ld, const char* dn, LDAPControl** serverctrls,
                       LDAPControl** clientctrls) {
     int msgid = -1;
     int rc = ldap_delete_ext(ld, dn, serverctrls, clientctrls, &msgid);
-    return wait_result(ld, rc, msgid);
+    return vqldapi_wait_result(ld, rc, msgid);
 }
 
 int ldap_delete_s(LDAP* ld, const char* dn) {
@@ -189,7 +189,7 @@ int ldap_rename(LDAP* ld, const char* dn, const char* newrdn, const char* newpar
                 int deleteoldrdn, LDAPControl** serverctrls, LDAPControl** clientctrls,
                 int* msgidp) {
     if (ld == nullptr) return LDAP_PARAM_ERROR;
-    if (msgidp == nullptr || newrdn == nullptr) return param_error(ld);
+    if (msgidp == nullptr || newrdn == nullptr) return vqldapi_param_error(ld);
     // Version 2 has neither a new parent nor controls.
     if (vqldapi_connection_version(ld) < LDAP_VERSION3 &&
         (newparent != nullptr || serverctrls != nullptr || clientctrls != nullptr)) {
@@ -200,8 +200,8 @@ int ldap_rename(LDAP* ld, const char* dn, const char* newrdn, const char* newpar
     int msgid = vqldapi_next_msgid(ld);
     *msgidp = msgid;
     if (newparent == nullptr) {
-        int hooked = call_hook(ld, &ldap_cache_fns::lcf_modrdn, msgid,
-                               (unsigned long)LDAP_REQ_MODRDN, dn, newrdn, deleteoldrdn);
+        int hooked = vqldapi_call_hook(ld, &ldap_cache_fns::lcf_modrdn, msgid,
+                                       (unsigned long)LDAP_REQ_MODRDN, dn, newrdn, deleteoldrdn);
         if (hooked != 0) {
             *msgidp = hooked;
             return LDAP_SUCCESS;
@@ -214,11 +214,11 @@ int ldap_rename(LDAP* ld, const char* dn, const char* newrdn, const char* newpar
                          deleteoldrdn) != -1 &&
               (newparent != nullptr ? ber_printf(ber, "ts}", (ber_tag_t)0x80, newparent)
                                     : ber_printf(ber, "}")) != -1;
-    return finish_and_send(ld, ber, ok, serverctrls, msgid, LDAP_REQ_MODRDN, dn, msgidp);
+    return vqldapi_finish_and_send(ld, ber, ok, serverctrls, msgid, LDAP_REQ_MODRDN, dn, msgidp);
 }
 
 int ldap_modrdn2(LDAP* ld, const char* dn, const char* newrdn, int deleteoldrdn) {
-    return msgid_or_minus_one([&](int* msgid) {
+    return vqldapi_msgid_or_minus_one([&](int* msgid) {
         return ldap_rename(ld, dn, newrdn, nullptr, deleteoldrdn, nullptr, nullptr, msgid);
     });
 }
@@ -232,14 +232,14 @@ int ldap_rename_s(LDAP* ld, const char* dn, const char* newrdn, const char* newp
     int msgid = -1;
     int rc = ldap_rename(ld, dn, newrdn, newparent, deleteoldrdn, serverctrls, clientctrls, &msgid);
     if (rc == LDAP_SUCCESS && msgid == -1) return ldap_get_lderrno(ld, nullptr, nullptr);
-    return wait_result(ld, rc, msgid);
+    return vqldapi_wait_result(ld, rc, msgid);
 }
 
 int ldap_modrdn2_s(LDAP* ld, const char* dn, const char* newrdn, int deleteoldrdn) {
     if (ld == nullptr) return LDAP_PARAM_ERROR;
     int msgid = ldap_modrdn2(ld, dn, newrdn, deleteoldrdn);
     if (msgid == -1) return ldap_get_lderrno(ld, nullptr, nullptr);
-    return wait_result(ld, LDAP_SUCCESS, msgid);
+    return vqldapi_wait_result(ld, LDAP_SUCCESS, msgid);
 }
 
 int ldap_modrdn_s(LDAP* ld, const char* dn, const char* newrdn) {

@@ -38,18 +38,18 @@ int hexdigit(char c) {
 }
 
 // Cuts s at its first c: the text after it, or null.
-char* cut_at(char* s, char c) {
+char* vqldapi_cut_at(char* s, char c) {
     char* p = s != nullptr ? strchr(s, c) : nullptr;
     if (p != nullptr) *p++ = '\0';
     return p;
 }
 
-int parse_fields(LDAPURLDesc* lud, char* dn) {
+int vqldapi_parse_fields(LDAPURLDesc* lud, char* dn) {
     lud->lud_dn = dn;
-    char* attrs = cut_at(dn, '?');
-    char* scope = cut_at(attrs, '?');
-    char* filter = cut_at(scope, '?');
-    char* exts = cut_at(filter, '?');
+    char* attrs = vqldapi_cut_at(dn, '?');
+    char* scope = vqldapi_cut_at(attrs, '?');
+    char* filter = vqldapi_cut_at(scope, '?');
+    char* exts = vqldapi_cut_at(filter, '?');
     if (scope != nullptr && *scope != '\0') {
         if (strcasecmp(scope, "base") == 0) {
             lud->lud_scope = LDAP_SCOPE_BASE;
@@ -66,7 +66,7 @@ int parse_fields(LDAPURLDesc* lud, char* dn) {
         if (*filter != '\0') lud->lud_filter = filter;
     }
     // No extension is known, so a critical one cannot be honoured.
-    for (char* e = exts; e != nullptr && *e != '\0'; e = cut_at(e, ',')) {
+    for (char* e = exts; e != nullptr && *e != '\0'; e = vqldapi_cut_at(e, ',')) {
         if (*e == '!') return LDAP_URL_UNRECOGNIZED_CRITICAL_EXTENSION;
     }
     vqldapi_hex_unescape(dn);
@@ -78,7 +78,7 @@ int parse_fields(LDAPURLDesc* lud, char* dn) {
         if (lud->lud_attrs == nullptr) return LDAP_URL_ERR_MEM;
         size_t i = 0;
         for (char* a = attrs; a != nullptr;) {
-            char* next = cut_at(a, ',');
+            char* next = vqldapi_cut_at(a, ',');
             vqldapi_hex_unescape(a);
             lud->lud_attrs[i++] = a;
             a = next;
@@ -87,7 +87,7 @@ int parse_fields(LDAPURLDesc* lud, char* dn) {
     return 0;
 }
 
-void parse_host(LDAPURLDesc* lud, char* host) {
+void vqldapi_parse_host(LDAPURLDesc* lud, char* host) {
     if (*host == '\0') return;
     vqldapi_hex_unescape(host);
     char* last = strrchr(host, ' ');
@@ -140,14 +140,14 @@ int vqldapi_url_parse(const char* url, LDAPURLDesc** ludpp, int dn_required) {
     size_t len = strlen(lud->lud_string);
     if (enclosed && len > 0 && lud->lud_string[len - 1] == '>') lud->lud_string[len - 1] = '\0';
     lud->lud_scope = -1;
-    char* dn = cut_at(lud->lud_string, '/');
+    char* dn = vqldapi_cut_at(lud->lud_string, '/');
     if (dn == nullptr && dn_required) {
         ldap_free_urldesc(lud);
         return LDAP_URL_ERR_NODN;
     }
-    parse_host(lud, lud->lud_string);
+    vqldapi_parse_host(lud, lud->lud_string);
     if (dn != nullptr) {
-        int rc = parse_fields(lud, dn);
+        int rc = vqldapi_parse_fields(lud, dn);
         if (rc != 0) {
             ldap_free_urldesc(lud);
             return rc;

@@ -13,11 +13,11 @@ const char kUtf8Len[64] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
                            1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
                            0, 0, 0, 0, 2, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 5, 6};
 
-inline bool is_continuation(unsigned char c) {
+inline bool vqldapi_is_continuation(unsigned char c) {
     return (c & 0xC0) == 0x80;
 }
 
-inline int char_length(unsigned char first) {
+inline int vqldapi_char_length(unsigned char first) {
     int len = kUtf8Len[first >> 2];
     return len == 0 ? 6 : len;
 }
@@ -28,15 +28,15 @@ extern "C" {
 
 char* ldap_utf8next(char* s) {
     auto* p = reinterpret_cast<unsigned char*>(s);
-    int len = char_length(*p);
+    int len = vqldapi_char_length(*p);
     ++p;
-    for (int i = 1; i < len && is_continuation(*p); ++i) ++p;
+    for (int i = 1; i < len && vqldapi_is_continuation(*p); ++i) ++p;
     return reinterpret_cast<char*>(p);
 }
 
 char* ldap_utf8prev(char* s) {
     auto* p = reinterpret_cast<unsigned char*>(s) - 1;
-    for (int back = 1; back < 6 && is_continuation(*p); ++back) --p;
+    for (int back = 1; back < 6 && vqldapi_is_continuation(*p); ++back) --p;
     return reinterpret_cast<char*>(p);
 }
 
@@ -68,7 +68,7 @@ unsigned long ldap_utf8getcc(const char** src) {
     static const unsigned char kFirstMask[7] = {0x3F, 0x7F, 0x1F, 0x0F, 0x07, 0x03, 0x01};
     c &= kFirstMask[len];
     int more = len == 0 ? 5 : len - 1;
-    for (int i = 0; i < more && is_continuation(*p); ++i) c = (c << 6) | (*p++ & 0x3F);
+    for (int i = 0; i < more && vqldapi_is_continuation(*p); ++i) c = (c << 6) | (*p++ & 0x3F);
     *src = reinterpret_cast<const char*>(p);
     return c;
 }

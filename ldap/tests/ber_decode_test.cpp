@@ -13,8 +13,8 @@
 #include "lber.h"
 
 using bertest::AllocLog;
-using bertest::from_hex;
-using bertest::to_hex;
+using bertest::fromHex;
+using bertest::toHex;
 
 namespace {
 
@@ -38,7 +38,7 @@ class BerDecode : public ::testing::Test {
         elements_.push_back(b);
         return b;
     }
-    BerElement* hex(const std::string& h) { return element(from_hex(h)); }
+    BerElement* hex(const std::string& h) { return element(fromHex(h)); }
     std::vector<BerElement*> elements_;
 };
 
@@ -47,16 +47,16 @@ std::string text(const char* s) {
 }
 
 const std::map<std::string, std::vector<std::string>>& vectors() {
-    static const auto kRows = bertest::run_peer("vectors");
+    static const auto kRows = bertest::runPeer("vectors");
     return kRows;
 }
 
-BerElement* vector_element(const std::string& name, std::vector<std::string>* fields) {
+BerElement* vectorElement(const std::string& name, std::vector<std::string>* fields) {
     const auto& rows = vectors();
     auto it = rows.find(name);
     if (it == rows.end()) return nullptr;
     *fields = std::vector<std::string>(it->second.begin() + 1, it->second.end());
-    const std::string bytes = from_hex(it->second[0]);
+    const std::string bytes = fromHex(it->second[0]);
     berval bv{static_cast<ber_len_t>(bytes.size()), const_cast<char*>(bytes.data())};
     return ber_init(&bv);
 }
@@ -68,7 +68,7 @@ TEST_F(BerDecode, PeerVectorsReadWithTheLibrarysFormats) {
     std::vector<std::string> f;
 
     {  // LDAPResult of a bind response
-        BerElement* ber = vector_element("bind_response", &f);
+        BerElement* ber = vectorElement("bind_response", &f);
         ASSERT_NE(ber, nullptr);
         ber_int_t id = 0, code = 0;
         ber_tag_t tag = 0;
@@ -77,20 +77,20 @@ TEST_F(BerDecode, PeerVectorsReadWithTheLibrarysFormats) {
         EXPECT_EQ(std::to_string(id), f[0]);
         EXPECT_EQ(std::to_string(tag), f[1]);
         EXPECT_EQ(std::to_string(code), f[2]);
-        EXPECT_EQ(to_hex(text(matched)), f[3]);
-        EXPECT_EQ(to_hex(text(msg)), f[4]);
+        EXPECT_EQ(toHex(text(matched)), f[3]);
+        EXPECT_EQ(toHex(text(msg)), f[4]);
         std::free(matched);
         std::free(msg);
         ber_free(ber, 1);
     }
     {  // search entry: attributes walked element by element, values as bervals
-        BerElement* ber = vector_element("search_entry", &f);
+        BerElement* ber = vectorElement("search_entry", &f);
         ASSERT_NE(ber, nullptr);
         ber_int_t id = 0;
         char* dn = nullptr;
         ASSERT_NE(ber_scanf(ber, "{i{a", &id, &dn), LBER_ERROR);
         EXPECT_EQ(std::to_string(id), f[0]);
-        EXPECT_EQ(to_hex(text(dn)), f[1]);
+        EXPECT_EQ(toHex(text(dn)), f[1]);
         std::free(dn);
         std::vector<std::string> got;
         ber_len_t len;
@@ -101,10 +101,10 @@ TEST_F(BerDecode, PeerVectorsReadWithTheLibrarysFormats) {
             char* attr = nullptr;
             berval** vals = nullptr;
             ASSERT_NE(ber_scanf(ber, "{a[V]}", &attr, &vals), LBER_ERROR);
-            std::string row = to_hex(attr) + ":";
+            std::string row = toHex(attr) + ":";
             for (size_t i = 0; vals && vals[i]; ++i) {
                 EXPECT_EQ(vals[i]->bv_val[vals[i]->bv_len], '\0');  // the uncounted NUL
-                const std::string v = to_hex(std::string(vals[i]->bv_val, vals[i]->bv_len));
+                const std::string v = toHex(std::string(vals[i]->bv_val, vals[i]->bv_len));
                 row += (i ? "," : "") + (v.empty() ? std::string("-") : v);
             }
             got.push_back(row);
@@ -115,21 +115,21 @@ TEST_F(BerDecode, PeerVectorsReadWithTheLibrarysFormats) {
         ber_free(ber, 1);
     }
     {  // search references: "{v}" enters the sequence itself
-        BerElement* ber = vector_element("search_reference", &f);
+        BerElement* ber = vectorElement("search_reference", &f);
         ASSERT_NE(ber, nullptr);
         ber_int_t id = 0;
         ber_tag_t tag = 0;
         char** refs = nullptr;
         EXPECT_EQ(ber_scanf(ber, "{it{v}}", &id, &tag, &refs), 0x73u);
         ASSERT_NE(refs, nullptr);
-        EXPECT_EQ(to_hex(text(refs[0])), f[1]);
-        EXPECT_EQ(to_hex(text(refs[1])), f[2]);
+        EXPECT_EQ(toHex(text(refs[0])), f[1]);
+        EXPECT_EQ(toHex(text(refs[1])), f[2]);
         EXPECT_EQ(refs[2], nullptr);
         ber_svecfree(refs);
         ber_free(ber, 1);
     }
     {  // an empty sequence gives a null array and succeeds
-        BerElement* ber = vector_element("empty_reference", &f);
+        BerElement* ber = vectorElement("empty_reference", &f);
         ASSERT_NE(ber, nullptr);
         ber_int_t id = 0;
         ber_tag_t tag = 0;
@@ -139,21 +139,21 @@ TEST_F(BerDecode, PeerVectorsReadWithTheLibrarysFormats) {
         ber_free(ber, 1);
     }
     {  // a control: binary value with NULs inside keeps its length
-        BerElement* ber = vector_element("control", &f);
+        BerElement* ber = vectorElement("control", &f);
         ASSERT_NE(ber, nullptr);
         char* oid = nullptr;
         ber_int_t critical = 0;
         berval value{};
         EXPECT_NE(ber_scanf(ber, "{abo}", &oid, &critical, &value), LBER_ERROR);
-        EXPECT_EQ(to_hex(text(oid)), f[0]);
+        EXPECT_EQ(toHex(text(oid)), f[0]);
         EXPECT_EQ(critical != 0 ? "1" : "0", f[1]);
-        EXPECT_EQ(to_hex(std::string(value.bv_val, value.bv_len)), f[2]);
+        EXPECT_EQ(toHex(std::string(value.bv_val, value.bv_len)), f[2]);
         std::free(oid);
         std::free(value.bv_val);
         ber_free(ber, 1);
     }
     {  // integers at the boundaries, including pyasn1's non-minimal negative forms
-        BerElement* ber = vector_element("integers", &f);
+        BerElement* ber = vectorElement("integers", &f);
         ASSERT_NE(ber, nullptr);
         ber_len_t len;
         ASSERT_EQ(ber_skip_tag(ber, &len), LBER_SEQUENCE);
@@ -165,18 +165,18 @@ TEST_F(BerDecode, PeerVectorsReadWithTheLibrarysFormats) {
         ber_free(ber, 1);
     }
     {
-        BerElement* ber = vector_element("bits_12", &f);
+        BerElement* ber = vectorElement("bits_12", &f);
         ASSERT_NE(ber, nullptr);
         char* bits = nullptr;
         ber_len_t n = 0;
         EXPECT_EQ(ber_scanf(ber, "B", &bits, &n), LBER_BITSTRING);
         EXPECT_EQ(std::to_string(n), f[0]);
-        EXPECT_EQ(to_hex(std::string(bits, 2)), f[1]);
+        EXPECT_EQ(toHex(std::string(bits, 2)), f[1]);
         std::free(bits);
         ber_free(ber, 1);
     }
     {
-        BerElement* ber = vector_element("high_tag", &f);
+        BerElement* ber = vectorElement("high_tag", &f);
         ASSERT_NE(ber, nullptr);
         ber_tag_t tag = 0;
         ber_int_t v = 0;
@@ -189,7 +189,7 @@ TEST_F(BerDecode, PeerVectorsReadWithTheLibrarysFormats) {
 
 TEST_F(BerDecode, ValueArraysGrowAsDocumented) {
     std::vector<std::string> f;
-    BerElement* ber = vector_element("many_values", &f);
+    BerElement* ber = vectorElement("many_values", &f);
     ASSERT_NE(ber, nullptr);
     char* attr = nullptr;
     berval** vals = nullptr;
@@ -201,7 +201,7 @@ TEST_F(BerDecode, ValueArraysGrowAsDocumented) {
     std::vector<size_t> want{2};
     for (size_t k = 3; k <= f.size(); ++k) want.push_back(k);
     EXPECT_EQ(slots, want);
-    for (size_t i = 1; i < f.size(); ++i) EXPECT_EQ(to_hex(vals[i - 1]->bv_val), f[i]);
+    for (size_t i = 1; i < f.size(); ++i) EXPECT_EQ(toHex(vals[i - 1]->bv_val), f[i]);
     std::free(attr);
     ber_bvecfree(vals);
     ber_free(ber, 1);

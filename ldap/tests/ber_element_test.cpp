@@ -11,12 +11,12 @@
 #include "lber.h"
 #include "lber_int.h"
 
-using bertest::to_hex;
+using bertest::toHex;
 using bertest::written;
 
 namespace {
 
-ber_len_t total_bytes(BerElement* ber) {
+ber_len_t totalBytes(BerElement* ber) {
     ber_len_t n = 0;
     EXPECT_EQ(ber_get_option(ber, LBER_OPT_TOTAL_BYTES, &n), 0);
     return n;
@@ -32,7 +32,7 @@ TEST(BerElement, AllocationOptionsAndInlineBuffer) {
     EXPECT_EQ(ber_get_option(ber, LBER_OPT_USE_DER, &der), 0);
     EXPECT_NE(der, 0);
     EXPECT_EQ(ber->ber_buf, reinterpret_cast<char*>(ber + 1));
-    EXPECT_EQ(total_bytes(ber), 1024u);
+    EXPECT_EQ(totalBytes(ber), 1024u);
     EXPECT_EQ(ber->ber_tag, LBER_DEFAULT);
     ber_free(ber, 1);
 
@@ -54,11 +54,11 @@ TEST(BerElement, GrowthStepsAndOwnership) {
         ASSERT_NE(ber, nullptr);
         ASSERT_EQ(ber_write(ber, "abc", 3, 0), 3);
         ASSERT_EQ(vqlberi_ber_realloc(ber, s.needed), 0);
-        EXPECT_EQ(total_bytes(ber), s.size) << s.needed;
+        EXPECT_EQ(totalBytes(ber), s.size) << s.needed;
         // The bytes left the inline area for an owned buffer, which ber_free releases.
         EXPECT_NE(ber->ber_buf, reinterpret_cast<char*>(ber + 1));
         EXPECT_EQ(ber->ber_flags & VQLBERI_FLAG_NO_FREE_BUFFER, 0);
-        EXPECT_EQ(to_hex(written(ber)), "616263");
+        EXPECT_EQ(toHex(written(ber)), "616263");
         ber_free(ber, 1);
     }
 }
@@ -109,7 +109,7 @@ TEST(BerElement, ResetFlattenAndInit) {
     ASSERT_GT(ber_printf(ber, "{is}", 3, "xy"), 0);
     berval* flat = nullptr;
     ASSERT_EQ(ber_flatten(ber, &flat), 0);
-    EXPECT_EQ(to_hex(std::string(flat->bv_val, flat->bv_len)),
+    EXPECT_EQ(toHex(std::string(flat->bv_val, flat->bv_len)),
               "3007020103040278"
               "79");
     EXPECT_EQ(flat->bv_val[flat->bv_len], '\0');

@@ -12,8 +12,8 @@
 #include "lber.h"
 #include "lber_int.h"
 
-using bertest::from_hex;
-using bertest::to_hex;
+using bertest::fromHex;
+using bertest::toHex;
 using bertest::written;
 
 namespace {
@@ -111,13 +111,13 @@ std::string encode(const Case& c, int options) {
 }  // namespace
 
 TEST(BerEncode, MatchesIndependentDerEncoders) {
-    const auto peer = bertest::run_peer("encode");
+    const auto peer = bertest::runPeer("encode");
     ASSERT_FALSE(peer.empty()) << "the pyasn1 peer did not run";
     for (const Case& c : cases()) {
         SCOPED_TRACE(c.name);
         auto it = peer.find(c.name);
         ASSERT_NE(it, peer.end());
-        EXPECT_EQ(to_hex(encode(c, LBER_USE_DER)), it->second[0]);
+        EXPECT_EQ(toHex(encode(c, LBER_USE_DER)), it->second[0]);
     }
 }
 
@@ -130,7 +130,7 @@ TEST(BerEncode, WithoutDerEveryConstructedLengthTakesFiveBytes) {
         if (c.name.rfind("seq_", 0) != 0 && c.name.rfind("set_", 0) != 0 &&
             c.name != "ctx_tag_once")
             continue;
-        input += c.name + " " + to_hex(encode(c, 0)) + "\n";
+        input += c.name + " " + toHex(encode(c, 0)) + "\n";
         names.push_back(c.name);
     }
     const std::string file = ::testing::TempDir() + "ber_long_form.txt";
@@ -138,16 +138,16 @@ TEST(BerEncode, WithoutDerEveryConstructedLengthTakesFiveBytes) {
     ASSERT_NE(f, nullptr);
     std::fputs(input.c_str(), f);
     std::fclose(f);
-    const auto peer = bertest::run_peer("decode < " + file);
+    const auto peer = bertest::runPeer("decode < " + file);
     ASSERT_EQ(peer.size(), names.size());
     for (const Case& c : cases()) {
         if (!peer.count(c.name)) continue;
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(peer.at(c.name)[0], to_hex(encode(c, LBER_USE_DER)));
+        EXPECT_EQ(peer.at(c.name)[0], toHex(encode(c, LBER_USE_DER)));
     }
-    EXPECT_EQ(to_hex(encode({"", [](BerElement* b) { return ber_printf(b, "{}"); }}, 0)),
+    EXPECT_EQ(toHex(encode({"", [](BerElement* b) { return ber_printf(b, "{}"); }}, 0)),
               "308400000000");
-    EXPECT_EQ(to_hex(encode({"", [](BerElement* b) { return ber_printf(b, "{{i}}", 1); }}, 0)),
+    EXPECT_EQ(toHex(encode({"", [](BerElement* b) { return ber_printf(b, "{{i}}", 1); }}, 0)),
               "308400000009"
               "308400000003"
               "020101");
@@ -166,7 +166,7 @@ TEST(BerEncode, ResultsCountTheItemsBytes) {
     const char* none[] = {nullptr};
     EXPECT_EQ(ber_printf(ber, "nv", none), 2);
     EXPECT_EQ(ber_printf(ber, "}"), 2 + 4 + 4 + 3 + 2);
-    EXPECT_EQ(to_hex(written(ber)),
+    EXPECT_EQ(toHex(written(ber)),
               "300d"
               "02020080"
               "80026162"
@@ -182,7 +182,7 @@ TEST(BerEncode, UnknownLetterIsReportedAndFails) {
     EXPECT_EQ(ber_printf(ber, "iqi", 1, 2), -1);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "unknown fmt q\n");
     // What came before the bad letter stays written.
-    EXPECT_EQ(to_hex(written(ber)), "020101");
+    EXPECT_EQ(toHex(written(ber)), "020101");
     ber_free(ber, 1);
 }
 
@@ -215,6 +215,6 @@ TEST(BerEncode, RawWritesGoToTheInnermostFrameUnlessAskedOtherwise) {
     EXPECT_EQ(ber_write(ber, "\x05\x00", 2, 0), 2);
     EXPECT_EQ(ber_put_seq(ber), 4);
     EXPECT_EQ(ber_write(ber, "\x01\x01\xff", 3, 1), 3);
-    EXPECT_EQ(to_hex(written(ber)), "300205000101ff");
+    EXPECT_EQ(toHex(written(ber)), "300205000101ff");
     ber_free(ber, 1);
 }

@@ -9,7 +9,7 @@
 
 namespace {
 
-void free_all(char** a, int na, berval* o, berval* O, char** v, berval** V) {
+void freeAll(char** a, int na, berval* o, berval* O, char** v, berval** V) {
     for (int i = 0; i < na; ++i) std::free(a[i]);
     std::free(o->bv_val);
     ber_bvfree(O);
@@ -18,7 +18,7 @@ void free_all(char** a, int na, berval* o, berval* O, char** v, berval** V) {
 }
 
 // Every format once, each on a fresh element over the same bytes.
-void scan_formats(const berval* bv) {
+void scanFormats(const berval* bv) {
     for (int f = 0; f < 14; ++f) {
         BerElement* ber = ber_init(bv);
         if (!ber) return;
@@ -105,7 +105,7 @@ void scan_formats(const berval* bv) {
                 break;
             }
         }
-        free_all(a, 3, &o, O, v, V);
+        freeAll(a, 3, &o, O, v, V);
         ber_free(ber, 1);
     }
 }
@@ -114,7 +114,7 @@ void scan_formats(const berval* bv) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     berval whole{static_cast<ber_len_t>(size), reinterpret_cast<char*>(const_cast<uint8_t*>(data))};
-    scan_formats(&whole);
+    scanFormats(&whole);
 
     // The same bytes as a received message, arriving in two chunks.
     BerElement* ber = ber_alloc_t(LBER_USE_DER);

@@ -2,9 +2,9 @@
  * is called from the C++ test beside it. */
 #include "lber.h"
 
-int vq_lber_header_c_probe(void);
+int vqlberi_header_c_probe(void);
 
-int vq_lber_header_c_probe(void) {
+int vqlberi_header_c_probe(void) {
     BerElement* ber = ber_alloc_t(LBER_USE_DER);
     struct berval* bv = NULL;
     int ok = ber != NULL && ber_printf(ber, "{is}", 7, "c") > 0 && ber_flatten(ber, &bv) == 0 &&

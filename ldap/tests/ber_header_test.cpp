@@ -6,10 +6,10 @@
 
 #include "lber.h"
 
-extern "C" int vq_lber_header_c_probe(void);
+extern "C" int vqlberi_header_c_probe(void);
 
 TEST(BerHeader, UsableFromC) {
-    EXPECT_EQ(vq_lber_header_c_probe(), 1);
+    EXPECT_EQ(vqlberi_header_c_probe(), 1);
 }
 
 TEST(BerHeader, FixedWidthTypesAndSentinels) {

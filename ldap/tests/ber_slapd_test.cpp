@@ -62,7 +62,7 @@ class RawConnection {
 const char* kFilter =
     "(&(objectClass=person)(|(cn=Babs*)(sn=Carter)(telephoneNumber=*))(!(cn=Kim Lee)))";
 
-std::string ldapsearch_view(const vqldaptest::SlapdEnv& env) {
+std::string ldapsearchView(const vqldaptest::SlapdEnv& env) {
     const std::string cmd = "ldapsearch -x -LLL -o ldif-wrap=no -H " +
                             vqtest::quote(env.get("LDAPTEST_URL_A")) + " -D " +
                             vqtest::quote(env.get("LDAPTEST_ROOTDN")) + " -w " +
@@ -91,7 +91,7 @@ std::string ldapsearch_view(const vqldaptest::SlapdEnv& env) {
 }  // namespace
 
 TEST(BerWithSlapd, BindAndSearchOverARawSocket) {
-    const vqldaptest::SlapdEnv& env = vqldaptest::shared_slapd();
+    const vqldaptest::SlapdEnv& env = vqldaptest::sharedSlapd();
     ASSERT_FALSE(env.empty());
     RawConnection conn(env.portA());
     ASSERT_TRUE(conn.ok());
@@ -177,5 +177,5 @@ TEST(BerWithSlapd, BindAndSearchOverARawSocket) {
     for (const auto& e : entries) all += e + "--\n";
     EXPECT_EQ(entries.size() - references, 2u);
     EXPECT_GT(references, 0);
-    EXPECT_EQ(all, ldapsearch_view(env));
+    EXPECT_EQ(all, ldapsearchView(env));
 }

@@ -20,14 +20,14 @@ struct Stream {
     bool pause;      // the next read reports "nothing yet"
 };
 
-uint32_t next_random(Stream* s) {
+uint32_t nextRandom(Stream* s) {
     s->state ^= s->state << 13;
     s->state ^= s->state >> 17;
     s->state ^= s->state << 5;
     return s->state;
 }
 
-int read_piece(int, void* buf, int len, void* arg) {
+int readPiece(int, void* buf, int len, void* arg) {
     Stream* s = static_cast<Stream*>(arg);
     if (s->pause) {
         s->pause = false;
@@ -35,7 +35,7 @@ int read_piece(int, void* buf, int len, void* arg) {
         return -1;
     }
     if (s->pos == s->size) return 0;  // the server closed
-    const uint32_t r = next_random(s);
+    const uint32_t r = nextRandom(s);
     size_t n = 1 + r % 64;
     if (n > static_cast<size_t>(len)) n = static_cast<size_t>(len);
     if (n > s->size - s->pos) n = s->size - s->pos;
@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!sb) return 0;
     lber_x_ext_io_fns fns{};
     fns.lbextiofn_size = LBER_X_EXTIO_FNS_SIZE;
-    fns.lbextiofn_read = read_piece;
+    fns.lbextiofn_read = readPiece;
     fns.lbextiofn_socket_arg = &s;
     ber_sockbuf_set_option(sb, LBER_SOCKBUF_OPT_EXT_IO_FNS, &fns);
     ber_len_t max = 1 << 20;

@@ -19,8 +19,8 @@
 #include "lber_int.h"
 
 using bertest::AllocLog;
-using bertest::from_hex;
-using bertest::to_hex;
+using bertest::fromHex;
+using bertest::toHex;
 using bertest::written;
 
 namespace {
@@ -55,15 +55,15 @@ class SockbufTest : public ::testing::Test {
 };
 
 // A search result done message: {3, [APPLICATION 5] {0, "", ""}}.
-const std::string kDone = from_hex("300c02010365070a010004000400");
+const std::string kDone = fromHex("300c02010365070a010004000400");
 
-std::string value_of(BerElement* ber) {
+std::string valueOf(BerElement* ber) {
     ber_len_t n = 0;
     ber_get_option(ber, LBER_OPT_REMAINING_BYTES, &n);
     return std::string(ber->ber_ptr, n);
 }
 
-std::string long_message(size_t n) {
+std::string longMessage(size_t n) {
     std::string body(n, 'q');
     BerElement* ber = der_alloc();
     ber_printf(ber, "{io}", 9, body.data(), static_cast<ber_len_t>(body.size()));
@@ -75,7 +75,7 @@ std::string long_message(size_t n) {
 }  // namespace
 
 TEST_F(SockbufTest, OneByteAtATimeCompletesOneElement) {
-    const std::string msg = long_message(300);  // a long-form length among the header bytes
+    const std::string msg = longMessage(300);  // a long-form length among the header bytes
     std::thread writer([&] {
         for (char c : msg) {
             ASSERT_EQ(write(fds_[1], &c, 1), 1);
@@ -87,7 +87,7 @@ TEST_F(SockbufTest, OneByteAtATimeCompletesOneElement) {
     EXPECT_EQ(ber_get_next(sb_, &len, ber), LBER_SEQUENCE);
     writer.join();
     EXPECT_EQ(len, msg.size() - 4);
-    EXPECT_EQ(value_of(ber), msg.substr(4));
+    EXPECT_EQ(valueOf(ber), msg.substr(4));
     ber_free(ber, 1);
 }
 
@@ -100,16 +100,16 @@ TEST_F(SockbufTest, ReadFunctionDeliveringSingleBytes) {
     };
     lber_x_ext_io_fns io{LBER_X_EXTIO_FNS_SIZE_REV0, OneByte::read, nullptr, nullptr, nullptr};
     ASSERT_EQ(ber_sockbuf_set_option(sb_, LBER_SOCKBUF_OPT_EXT_IO_FNS, &io), 0);
-    const std::string msg = long_message(2000);
+    const std::string msg = longMessage(2000);
     sendPeer(msg + kDone);
     BerElement* ber = ber_alloc();
     ber_len_t len = 0;
     ASSERT_EQ(ber_get_next(sb_, &len, ber), LBER_SEQUENCE);
-    EXPECT_EQ(value_of(ber), msg.substr(4));
+    EXPECT_EQ(valueOf(ber), msg.substr(4));
     ber_free(ber, 1);
     ber = ber_alloc();
     ASSERT_EQ(ber_get_next(sb_, &len, ber), LBER_SEQUENCE);
-    EXPECT_EQ(value_of(ber), kDone.substr(2));
+    EXPECT_EQ(valueOf(ber), kDone.substr(2));
     ber_free(ber, 1);
 }
 
@@ -117,7 +117,7 @@ TEST_F(SockbufTest, ResumesAfterAFailedReadAnywhereInTheElement) {
     ASSERT_EQ(fcntl(fds_[0], F_SETFL, O_NONBLOCK), 0);
     int on = 1;
     ASSERT_EQ(ber_sockbuf_set_option(sb_, LBER_SOCKBUF_OPT_NO_READ_AHEAD, &on), 0);
-    const std::string msg = long_message(300);
+    const std::string msg = longMessage(300);
     for (size_t split = 1; split < msg.size(); split += (split < 8 ? 1 : 97)) {
         SCOPED_TRACE(split);
         BerElement* ber = ber_alloc();
@@ -128,7 +128,7 @@ TEST_F(SockbufTest, ResumesAfterAFailedReadAnywhereInTheElement) {
         EXPECT_EQ(errno, EAGAIN);
         sendPeer(msg.substr(split));
         EXPECT_EQ(ber_get_next(sb_, &len, ber), LBER_SEQUENCE);
-        EXPECT_EQ(value_of(ber), msg.substr(4));
+        EXPECT_EQ(valueOf(ber), msg.substr(4));
         ber_free(ber, 1);
     }
 }
@@ -151,7 +151,7 @@ TEST_F(SockbufTest, ReadAheadServesSeveralElementsFromOneRead) {
 
 TEST_F(SockbufTest, AnnouncedFourGigabytesAllocateNothingLarge) {
     std::thread writer([&] {
-        sendPeer(from_hex("3084ffffffff") + std::string(100000, 'x'));
+        sendPeer(fromHex("3084ffffffff") + std::string(100000, 'x'));
         closePeer();
     });
     BerElement* ber = ber_alloc();
@@ -172,22 +172,22 @@ TEST_F(SockbufTest, RefusalsOfTagAndLength) {
     BerElement* ber = ber_alloc();
     ber_len_t len = 0;
 
-    sendPeer(from_hex("3064") + std::string(100, 'v'));  // 100 is allowed
+    sendPeer(fromHex("3064") + std::string(100, 'v'));  // 100 is allowed
     EXPECT_EQ(ber_get_next(sb_, &len, ber), LBER_SEQUENCE);
     EXPECT_EQ(len, 100u);
-    sendPeer(from_hex("3065"));  // 101 bytes announced: refused before a buffer is allocated
+    sendPeer(fromHex("3065"));  // 101 bytes announced: refused before a buffer is allocated
     AllocLog::largest = 0;
     EXPECT_EQ(ber_get_next(sb_, &len, ber), LBER_ERROR);
     EXPECT_EQ(AllocLog::largest, 0u);
 
-    sendPeer(from_hex("1f0100"));  // high tag numbers are not LDAP messages
+    sendPeer(fromHex("1f0100"));  // high tag numbers are not LDAP messages
     EXPECT_EQ(ber_get_next(sb_, &len, ber), LBER_ERROR);
     ber_free(ber, 1);
     ber = ber_alloc();
     ber_sockbuf_free(sb_);
     sb_ = ber_sockbuf_alloc();
     ASSERT_EQ(ber_sockbuf_set_option(sb_, LBER_SOCKBUF_OPT_DESC, &fds_[0]), 0);
-    sendPeer(from_hex("0485000000000161"));  // five length bytes
+    sendPeer(fromHex("0485000000000161"));  // five length bytes
     EXPECT_EQ(ber_get_next(sb_, &len, ber), LBER_ERROR);
     ber_free(ber, 1);
 
@@ -197,13 +197,13 @@ TEST_F(SockbufTest, RefusalsOfTagAndLength) {
     ber_tag_t valid = LBER_SEQUENCE;
     ASSERT_EQ(ber_sockbuf_set_option(sb_, LBER_SOCKBUF_OPT_VALID_TAG, &valid), 0);
     ber = ber_alloc();
-    sendPeer(from_hex("0400"));
+    sendPeer(fromHex("0400"));
     EXPECT_EQ(ber_get_next(sb_, &len, ber), LBER_ERROR);
     ber_free(ber, 1);
 }
 
 TEST(BerGetNextBuffer, ChunksSplitAnywhereIncludingTheHeader) {
-    const std::string msg = long_message(70000);  // three length bytes, buffer growth
+    const std::string msg = longMessage(70000);  // three length bytes, buffer growth
     for (size_t split : {size_t{1}, size_t{2}, size_t{3}, size_t{4}, size_t{5}, size_t{1000},
                          size_t{65536}, msg.size() - 1}) {
         SCOPED_TRACE(split);
@@ -216,13 +216,13 @@ TEST(BerGetNextBuffer, ChunksSplitAnywhereIncludingTheHeader) {
         EXPECT_EQ(ber_get_next_buffer(rest.data(), rest.size(), &len, ber, &used), LBER_SEQUENCE);
         EXPECT_EQ(used, msg.size() - split);  // stops at the element's end
         EXPECT_EQ(len, msg.size() - 5);
-        EXPECT_EQ(value_of(ber), msg.substr(5));
+        EXPECT_EQ(valueOf(ber), msg.substr(5));
         ber_free(ber, 1);
     }
 }
 
 TEST(BerGetNextBuffer, OneByteChunksAndHighTags) {
-    const std::string msg = from_hex(
+    const std::string msg = fromHex(
         "7f8148"
         "03"
         "020105");  // application 200, constructed
@@ -251,17 +251,17 @@ TEST(BerGetNextBuffer, LimitsOfTheSocketBufferApply) {
     ASSERT_EQ(ber_sockbuf_set_option(sb, LBER_SOCKBUF_OPT_VALID_TAG, &valid), 0);
     ber_len_t len = 0;
     ber_uint_t used = 99;
-    std::string wrong = from_hex("0400");
+    std::string wrong = fromHex("0400");
     BerElement* ber = ber_alloc();
     EXPECT_EQ(ber_get_next_buffer_ext(wrong.data(), wrong.size(), &len, ber, &used, sb),
               LBER_ERROR);
     EXPECT_EQ(used, 0u);
     ber_free(ber, 1);
-    std::string big = from_hex("300b") + std::string(11, 'x');
+    std::string big = fromHex("300b") + std::string(11, 'x');
     ber = ber_alloc();
     EXPECT_EQ(ber_get_next_buffer_ext(big.data(), big.size(), &len, ber, &used, sb), LBER_ERROR);
     ber_free(ber, 1);
-    std::string huge = from_hex("3084ffffffff") + std::string(1000, 'x');
+    std::string huge = fromHex("3084ffffffff") + std::string(1000, 'x');
     ber = ber_alloc();
     EXPECT_EQ(ber_get_next_buffer(huge.data(), huge.size(), &len, ber, &used), LBER_ERROR);
     EXPECT_EQ(used, huge.size());
@@ -302,7 +302,7 @@ TEST(BerFlush, GatherWriteResumesWhereItStopped) {
     ASSERT_EQ(ber_printf(ber, "{s}", "abcdef"), 10);
     EXPECT_EQ(ber_flush(sb, ber, 1), 0);  // frees the element on success
     EXPECT_EQ(Gather::offered, (std::vector<int>{10, 7}));
-    EXPECT_EQ(to_hex(Gather::sent),
+    EXPECT_EQ(toHex(Gather::sent),
               "3008040661626364"
               "6566");
     ber_sockbuf_free(sb);
@@ -320,7 +320,7 @@ TEST_F(SockbufTest, CopyDescriptorOptions) {
     EXPECT_EQ(ber_flush(sb_, ber, 0), 0);
     char buf[64];
     EXPECT_EQ(read(pipefd[0], buf, sizeof buf), 5);
-    EXPECT_EQ(to_hex(std::string(buf, 5)), "300302012a");
+    EXPECT_EQ(toHex(std::string(buf, 5)), "300302012a");
     EXPECT_EQ(read(fds_[1], buf, sizeof buf), -1);  // nothing went to the connection
     ber_free(ber, 1);
 
@@ -334,7 +334,7 @@ TEST_F(SockbufTest, CopyDescriptorOptions) {
     EXPECT_EQ(ber_flush(sb_, ber, 1), 0);
     EXPECT_EQ(read(pipefd[0], buf, sizeof buf), 5);
     EXPECT_EQ(read(fds_[1], buf, sizeof buf), 5);  // and to the connection too
-    EXPECT_EQ(to_hex(std::string(buf, 5)), "300302012b");
+    EXPECT_EQ(toHex(std::string(buf, 5)), "300302012b");
     close(pipefd[0]);
     close(pipefd[1]);
 }
@@ -379,7 +379,7 @@ TEST_F(SockbufTest, PlainDescriptorsAndCompatibilityFunctions) {
     ber = ber_alloc();
     ber_len_t len = 0;
     EXPECT_EQ(ber_get_next(sb_, &len, ber), LBER_SEQUENCE);
-    EXPECT_EQ(to_hex(value_of(ber)), "020102");
+    EXPECT_EQ(toHex(valueOf(ber)), "020102");
     EXPECT_GE(Compat::reads, 1);
     ber_free(ber, 1);
     close(pipefd[0]);

@@ -16,11 +16,11 @@
 
 namespace bertest {
 
-inline std::string to_hex(const std::string& bytes) {
+inline std::string toHex(const std::string& bytes) {
     return vqtest::hex(bytes);
 }
 
-inline std::string from_hex(const std::string& hex) {
+inline std::string fromHex(const std::string& hex) {
     std::string out;
     if (hex == "-") return out;
     for (size_t i = 0; i + 1 < hex.size(); i += 2)
@@ -38,7 +38,7 @@ inline std::string written(BerElement* ber) {
 }
 
 // Runs the pyasn1 peer with one command; each output line split into words, keyed by the first.
-inline std::map<std::string, std::vector<std::string>> run_peer(const std::string& command) {
+inline std::map<std::string, std::vector<std::string>> runPeer(const std::string& command) {
     std::map<std::string, std::vector<std::string>> rows;
     int status = -1;
     const std::string text =

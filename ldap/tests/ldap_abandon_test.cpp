@@ -18,7 +18,7 @@ using namespace vqldaptest;
 
 namespace {
 
-LDAP* open_v3(int port) {
+LDAP* openV3(int port) {
     LDAP* ld = ldap_init("127.0.0.1", port);
     int version = LDAP_VERSION3;
     ldap_set_option(ld, LDAP_OPT_PROTOCOL_VERSION, &version);
@@ -26,9 +26,9 @@ LDAP* open_v3(int port) {
 }
 
 TEST(LdapAbandon, InFlightSearchIsAbandonedAtSlapd) {
-    const SlapdEnv& env = shared_slapd();
+    const SlapdEnv& env = sharedSlapd();
     ASSERT_FALSE(env.empty());
-    LDAP* ld = open_v3(env.portA());
+    LDAP* ld = openV3(env.portA());
     int msgid = ldap_search(ld, "dc=a,dc=test", LDAP_SCOPE_SUBTREE, nullptr, nullptr, 0);
     ASSERT_GT(msgid, 0);
     ASSERT_EQ(ldap_abandon(ld, msgid), 0);
@@ -41,12 +41,12 @@ TEST(LdapAbandon, InFlightSearchIsAbandonedAtSlapd) {
     EXPECT_EQ(ldap_count_entries(ld, res), 1);
     ldap_msgfree(res);
     std::string conn =
-        slapd_conn_for_port(vqtest::readFile(env.get("LDAPTEST_LOG_A")), client_port(ld));
+        slapdConnForPort(vqtest::readFile(env.get("LDAPTEST_LOG_A")), clientPort(ld));
     ASSERT_FALSE(conn.empty());
     std::vector<std::string> lines;
     for (int i = 0; i < 100 && lines.empty(); ++i) {
-        lines = log_lines(vqtest::readFile(env.get("LDAPTEST_LOG_A")),
-                          {conn + " ", "ABANDON msg=" + std::to_string(msgid)});
+        lines = logLines(vqtest::readFile(env.get("LDAPTEST_LOG_A")),
+                         {conn + " ", "ABANDON msg=" + std::to_string(msgid)});
         if (lines.empty()) usleep(100 * 1000);
     }
     EXPECT_EQ(lines.size(), 1u);
@@ -57,7 +57,7 @@ TEST(LdapAbandon, InFlightSearchIsAbandonedAtSlapd) {
 TEST(LdapAbandon, AQueuedAnswerIsDroppedWithoutSending) {
     FakeServer server("search_three_then_result");
     ASSERT_GT(server.port(), 0);
-    LDAP* ld = open_v3(server.port());
+    LDAP* ld = openV3(server.port());
     int first = ldap_search(ld, "o=x", LDAP_SCOPE_SUBTREE, nullptr, nullptr, 0);
     int second = ldap_search(ld, "o=x", LDAP_SCOPE_SUBTREE, nullptr, nullptr, 0);
     LDAPMessage* res = nullptr;
@@ -73,7 +73,7 @@ TEST(LdapAbandon, AQueuedAnswerIsDroppedWithoutSending) {
 TEST(LdapAbandon, UnknownIdsAreSentOnTheDefaultConnectionAndListed) {
     FakeServer server("silent");
     ASSERT_GT(server.port(), 0);
-    LDAP* ld = open_v3(server.port());
+    LDAP* ld = openV3(server.port());
     ASSERT_GT(ldap_search(ld, "o=x", LDAP_SCOPE_BASE, nullptr, nullptr, 0), 0);
     EXPECT_EQ(ldap_abandon(ld, 999), 0);
     EXPECT_EQ(ldap_abandoned(ld, 999), 1);
@@ -81,14 +81,14 @@ TEST(LdapAbandon, UnknownIdsAreSentOnTheDefaultConnectionAndListed) {
     EXPECT_NE(server.finish().find("op=0x50 abandons=999\n"), std::string::npos);
 
     // A handle that never connected has nowhere to send it: the id is only listed.
-    ld = open_v3(vqtest::closedPort());
+    ld = openV3(vqtest::closedPort());
     EXPECT_EQ(ldap_abandon(ld, 5), 0);
     EXPECT_EQ(ldap_abandoned(ld, 5), 1);
     ldap_unbind(ld);
 }
 
 TEST(LdapAbandon, AReferredChildCannotBeAbandonedByItself) {
-    LDAP* ld = open_v3(vqtest::closedPort());
+    LDAP* ld = openV3(vqtest::closedPort());
     auto* parent = static_cast<LDAPRequest*>(ldap_x_calloc(1, sizeof(LDAPRequest)));
     auto* child = static_cast<LDAPRequest*>(ldap_x_calloc(1, sizeof(LDAPRequest)));
     parent->lr_msgid = parent->lr_origid = 3;
@@ -130,9 +130,9 @@ void PrintTo(const WaiterCase& c, std::ostream* os) {
 class SlowSearch : public ::testing::Test {
   protected:
     void SetUp() override {
-        const SlapdEnv& env = shared_slapd();
+        const SlapdEnv& env = sharedSlapd();
         ASSERT_FALSE(env.empty());
-        ld_ = open_v3(env.portA());
+        ld_ = openV3(env.portA());
         slow_ = ldap_search(ld_, kSlowBase, LDAP_SCOPE_BASE, nullptr, nullptr, 0);
         ASSERT_GT(slow_, 0);
     }
@@ -224,7 +224,7 @@ struct HookLog {
 };
 HookLog* g_log = nullptr;
 
-std::string mods_text(LDAPMod** mods) {
+std::string modsText(LDAPMod** mods) {
     std::string out;
     for (LDAPMod** m = mods; m != nullptr && *m != nullptr; ++m) {
         out += std::string(" ") + (*m)->mod_type + "=";
@@ -238,35 +238,35 @@ std::string mods_text(LDAPMod** mods) {
     return out;
 }
 
-int search_hook(LDAP*, int msgid, unsigned long tag, const char* base, int scope,
-                const char* filter, char** attrs, int attrsonly) {
+int searchHook(LDAP*, int msgid, unsigned long tag, const char* base, int scope, const char* filter,
+               char** attrs, int attrsonly) {
     g_log->calls.push_back("search " + std::to_string(msgid) + " " + std::to_string(tag) + " " +
                            base + " " + std::to_string(scope) + " " + filter + " " +
                            (attrs ? attrs[0] : "-") + " " + std::to_string(attrsonly));
     return g_log->answer;
 }
-int add_hook(LDAP*, int msgid, unsigned long tag, const char* dn, LDAPMod** mods) {
+int addHook(LDAP*, int msgid, unsigned long tag, const char* dn, LDAPMod** mods) {
     g_log->calls.push_back("add " + std::to_string(msgid) + " " + std::to_string(tag) + " " + dn +
-                           mods_text(mods));
+                           modsText(mods));
     return g_log->answer;
 }
-int delete_hook(LDAP*, int msgid, unsigned long tag, const char* dn) {
+int deleteHook(LDAP*, int msgid, unsigned long tag, const char* dn) {
     g_log->calls.push_back("delete " + std::to_string(msgid) + " " + std::to_string(tag) + " " +
                            dn);
     return g_log->answer;
 }
-int modify_hook(LDAP*, int msgid, unsigned long tag, const char* dn, LDAPMod** mods) {
+int modifyHook(LDAP*, int msgid, unsigned long tag, const char* dn, LDAPMod** mods) {
     g_log->calls.push_back("modify " + std::to_string(msgid) + " " + std::to_string(tag) + " " +
-                           dn + mods_text(mods));
+                           dn + modsText(mods));
     return g_log->answer;
 }
-int modrdn_hook(LDAP*, int msgid, unsigned long tag, const char* dn, const char* newrdn,
-                int deleteoldrdn) {
+int modrdnHook(LDAP*, int msgid, unsigned long tag, const char* dn, const char* newrdn,
+               int deleteoldrdn) {
     g_log->calls.push_back("modrdn " + std::to_string(msgid) + " " + std::to_string(tag) + " " +
                            dn + " " + newrdn + " " + std::to_string(deleteoldrdn));
     return g_log->answer;
 }
-int flush_hook(LDAP*, const char* dn, const char* filter) {
+int flushHook(LDAP*, const char* dn, const char* filter) {
     g_log->calls.push_back(std::string("flush ") + dn + " " + (filter ? filter : "-"));
     return 42;
 }
@@ -281,14 +281,14 @@ TEST(LdapCacheHooks, OperationsHandTheirArgumentsToTheHooks) {
     HookLog log;
     g_log = &log;
     log.answer = 77;  // every hook answers: nothing may be sent to the closed port
-    LDAP* ld = open_v3(vqtest::closedPort());
+    LDAP* ld = openV3(vqtest::closedPort());
     ldap_cache_fns fns{};
-    fns.lcf_search = search_hook;
-    fns.lcf_add = add_hook;
-    fns.lcf_delete = delete_hook;
-    fns.lcf_modify = modify_hook;
-    fns.lcf_modrdn = modrdn_hook;
-    fns.lcf_flush = flush_hook;
+    fns.lcf_search = searchHook;
+    fns.lcf_add = addHook;
+    fns.lcf_delete = deleteHook;
+    fns.lcf_modify = modifyHook;
+    fns.lcf_modrdn = modrdnHook;
+    fns.lcf_flush = flushHook;
     install(ld, fns);
     char cn[] = "cn";
     char* attrs[] = {cn, nullptr};
@@ -314,7 +314,7 @@ TEST(LdapCacheHooks, OperationsHandTheirArgumentsToTheHooks) {
     EXPECT_EQ(log.calls, want);
     ldap_unbind(ld);
 
-    ld = open_v3(vqtest::closedPort());
+    ld = openV3(vqtest::closedPort());
     EXPECT_EQ(ldap_cache_flush(ld, "o=x", nullptr), LDAP_PARAM_ERROR);
     EXPECT_EQ(ldap_cache_flush(nullptr, "o=x", nullptr), LDAP_PARAM_ERROR);
     ldap_unbind(ld);
@@ -326,9 +326,9 @@ TEST(LdapCacheHooks, ReceivedEntriesGoToTheAddHookWithTheirTime) {
     g_log = &log;
     FakeServer server("search_three_then_result");
     ASSERT_GT(server.port(), 0);
-    LDAP* ld = open_v3(server.port());
+    LDAP* ld = openV3(server.port());
     ldap_cache_fns fns{};
-    fns.lcf_add = add_hook;
+    fns.lcf_add = addHook;
     install(ld, fns);
     time_t before = time(nullptr);
     LDAPMessage* res = nullptr;

@@ -24,12 +24,12 @@ using namespace vqldaptest;
 
 namespace {
 
-int bind_root(LDAP* ld, const SlapdEnv& env) {
+int bindRoot(LDAP* ld, const SlapdEnv& env) {
     return ldap_simple_bind_s(ld, env.get("LDAPTEST_ROOTDN").c_str(),
                               env.get("LDAPTEST_ROOTPW").c_str());
 }
 
-std::string perror_text(LDAP* ld, const char* prefix) {
+std::string perrorText(LDAP* ld, const char* prefix) {
     testing::internal::CaptureStderr();
     ldap_perror(ld, prefix);
     return testing::internal::GetCapturedStderr();
@@ -42,12 +42,12 @@ std::string local(int port) {
 }  // namespace
 
 TEST(LdapConnect, HostListFallsThroughAClosedPortToTheServer) {
-    const SlapdEnv& env = shared_slapd();
+    const SlapdEnv& env = sharedSlapd();
     ASSERT_FALSE(env.empty());
     std::string hosts = local(vqtest::closedPort()) + " " + local(env.portA());
     LDAP* ld = ldap_init(hosts.c_str(), 389);
     ASSERT_NE(ld, nullptr);
-    EXPECT_EQ(bind_root(ld, env), LDAP_SUCCESS);
+    EXPECT_EQ(bindRoot(ld, env), LDAP_SUCCESS);
     ASSERT_NE(ld->ld_defconn, nullptr);
     sockaddr_in peer{};
     socklen_t len = sizeof(peer);
@@ -63,7 +63,7 @@ TEST(LdapConnect, ClosedPortAloneIsAConnectError) {
     ASSERT_NE(ld, nullptr);
     EXPECT_EQ(ldap_simple_bind_s(ld, "", ""), LDAP_CONNECT_ERROR);
     EXPECT_EQ(ldap_get_lderrno(ld, nullptr, nullptr), LDAP_CONNECT_ERROR);
-    EXPECT_EQ(perror_text(ld, "demo"),
+    EXPECT_EQ(perrorText(ld, "demo"),
               "demo: Can't connect to the LDAP server - Connection refused\n");
     EXPECT_EQ(ld->ld_defconn, nullptr);
     ldap_unbind(ld);
@@ -71,14 +71,14 @@ TEST(LdapConnect, ClosedPortAloneIsAConnectError) {
 }
 
 TEST(LdapConnect, OpenConnectsAtOnce) {
-    const SlapdEnv& env = shared_slapd();
+    const SlapdEnv& env = sharedSlapd();
     ASSERT_FALSE(env.empty());
     LDAP* ld = ldap_open("127.0.0.1", env.portA());
     ASSERT_NE(ld, nullptr);
     ASSERT_NE(ld->ld_defconn, nullptr);
     EXPECT_EQ(ld->ld_defconn->lconn_status, LDAP_CONNST_CONNECTED);
     EXPECT_EQ(ld->ld_defconn->lconn_refcnt, 1);
-    EXPECT_EQ(bind_root(ld, env), LDAP_SUCCESS);
+    EXPECT_EQ(bindRoot(ld, env), LDAP_SUCCESS);
     ldap_unbind(ld);
 }
 
@@ -106,7 +106,7 @@ TEST(LdapConnect, TimeoutBelowOneSecondIsReallyWaitedFor) {
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                   std::chrono::steady_clock::now() - start)
                   .count();
-    EXPECT_EQ(perror_text(ld, "t"), "t: Can't connect to the LDAP server - Connection timed out\n");
+    EXPECT_EQ(perrorText(ld, "t"), "t: Can't connect to the LDAP server - Connection timed out\n");
     EXPECT_GE(ms, 450);  // it waited, rather than giving up before the first poll
     ldap_unbind(ld);
     for (int s : fillers) close(s);
@@ -115,8 +115,8 @@ TEST(LdapConnect, TimeoutBelowOneSecondIsReallyWaitedFor) {
 namespace {
 
 // Resolves only "slapd.test", to the loopback address; every other name does not exist.
-hostent* fake_gethostbyname(const char* name, hostent* result, char* buffer, int buflen,
-                            int* statusp, void*) {
+hostent* fakeGethostbyname(const char* name, hostent* result, char* buffer, int buflen,
+                           int* statusp, void*) {
     if (strcmp(name, "slapd.test") != 0 || buflen < 32) {
         *statusp = HOST_NOT_FOUND;
         return nullptr;
@@ -137,14 +137,14 @@ hostent* fake_gethostbyname(const char* name, hostent* result, char* buffer, int
 }  // namespace
 
 TEST(LdapConnect, NamesResolveThroughTheDnsHookAndAnUnknownNameEndsTheWalk) {
-    const SlapdEnv& env = shared_slapd();
+    const SlapdEnv& env = sharedSlapd();
     ASSERT_FALSE(env.empty());
-    struct ldap_dns_fns dns = {nullptr, 64, fake_gethostbyname, nullptr};
+    struct ldap_dns_fns dns = {nullptr, 64, fakeGethostbyname, nullptr};
 
     std::string good = "slapd.test:" + std::to_string(env.portA());
     LDAP* ld = ldap_init(good.c_str(), 389);
     ASSERT_EQ(ldap_set_option(ld, LDAP_OPT_DNS_FN_PTRS, &dns), 0);
-    EXPECT_EQ(bind_root(ld, env), LDAP_SUCCESS);
+    EXPECT_EQ(bindRoot(ld, env), LDAP_SUCCESS);
     ldap_unbind(ld);
 
     // The first name does not resolve: later hosts are not tried.
@@ -157,16 +157,16 @@ TEST(LdapConnect, NamesResolveThroughTheDnsHookAndAnUnknownNameEndsTheWalk) {
 }
 
 TEST(LdapConnect, PortOutOfRangeFailsOnlyThatHost) {
-    const SlapdEnv& env = shared_slapd();
+    const SlapdEnv& env = sharedSlapd();
     ASSERT_FALSE(env.empty());
     std::string hosts = "127.0.0.1:99999 " + local(env.portA());
     LDAP* ld = ldap_init(hosts.c_str(), 389);
-    EXPECT_EQ(bind_root(ld, env), LDAP_SUCCESS);
+    EXPECT_EQ(bindRoot(ld, env), LDAP_SUCCESS);
     ldap_unbind(ld);
 }
 
 TEST(LdapConnect, SecureConnectionsAreNotSupported) {
-    const SlapdEnv& env = shared_slapd();
+    const SlapdEnv& env = sharedSlapd();
     ASSERT_FALSE(env.empty());
     LDAP* ld = ldap_init("127.0.0.1", env.portA());
     ASSERT_EQ(ldap_set_option(ld, LDAP_OPT_SSL, LDAP_OPT_ON), 0);
@@ -185,30 +185,30 @@ namespace {
 int calls_socket = 0;
 int calls_close = 0;
 
-int c_read(int s, void* buf, int len) {
+int cRead(int s, void* buf, int len) {
     return static_cast<int>(read(s, buf, len));
 }
-int c_write(int s, const void* buf, int len) {
+int cWrite(int s, const void* buf, int len) {
     return static_cast<int>(send(s, buf, len, MSG_NOSIGNAL));
 }
-int c_select(int n, fd_set* r, fd_set* w, fd_set* e, struct timeval* t) {
+int cSelect(int n, fd_set* r, fd_set* w, fd_set* e, struct timeval* t) {
     return select(n, r, w, e, t);
 }
-int c_socket(int d, int t, int p) {
+int cSocket(int d, int t, int p) {
     ++calls_socket;
     return socket(d, t, p);
 }
-int c_connect(int s, struct sockaddr* a, int len) {
+int cConnect(int s, struct sockaddr* a, int len) {
     return connect(s, a, static_cast<socklen_t>(len));
 }
-int c_close(int s) {
+int cClose(int s) {
     ++calls_close;
     return close(s);
 }
-int huge_socket(int, int, int) {
+int hugeSocket(int, int, int) {
     return 70000;
 }
-int fake_close(int) {
+int fakeClose(int) {
     ++calls_close;
     return 0;
 }
@@ -216,15 +216,14 @@ int fake_close(int) {
 }  // namespace
 
 TEST(LdapClassicIo, BindAndSearchThroughTheApplicationsFunctions) {
-    const SlapdEnv& env = shared_slapd();
+    const SlapdEnv& env = sharedSlapd();
     ASSERT_FALSE(env.empty());
-    struct ldap_io_fns io = {c_read,  c_write,   c_select, c_socket,
-                             nullptr, c_connect, c_close,  nullptr};
+    struct ldap_io_fns io = {cRead, cWrite, cSelect, cSocket, nullptr, cConnect, cClose, nullptr};
     LDAP* ld = ldap_init("127.0.0.1", env.portA());
     ASSERT_EQ(ldap_set_option(ld, LDAP_OPT_IO_FN_PTRS, &io), 0);
     calls_socket = calls_close = 0;
-    EXPECT_EQ(bind_root(ld, env), LDAP_SUCCESS);
-    int msgid = send_search(ld, "ou=people,dc=a,dc=test", LDAP_SCOPE_ONELEVEL);
+    EXPECT_EQ(bindRoot(ld, env), LDAP_SUCCESS);
+    int msgid = sendSearch(ld, "ou=people,dc=a,dc=test", LDAP_SCOPE_ONELEVEL);
     LDAPMessage* res = nullptr;
     ASSERT_EQ(ldap_result(ld, msgid, 1, nullptr, &res), LDAP_RES_SEARCH_ENTRY);
     int entries = 0;
@@ -240,8 +239,8 @@ TEST(LdapClassicIo, BindAndSearchThroughTheApplicationsFunctions) {
 }
 
 TEST(LdapClassicIo, SocketsBeyondTheSelectLimitAreRefused) {
-    struct ldap_io_fns io = {c_read,  c_write,   c_select,   huge_socket,
-                             nullptr, c_connect, fake_close, nullptr};
+    struct ldap_io_fns io = {cRead,   cWrite,   cSelect,   hugeSocket,
+                             nullptr, cConnect, fakeClose, nullptr};
     LDAP* ld = ldap_init("127.0.0.1", vqtest::closedPort());
     ASSERT_EQ(ldap_set_option(ld, LDAP_OPT_IO_FN_PTRS, &io), 0);
     calls_close = 0;

@@ -31,7 +31,7 @@ std::string hex(const berval* bv) {
 }
 
 // A message "{i" closed by the controls encoder; returns its bytes in hex, or "" on failure.
-std::string encode_with_controls(LDAP* ld, LDAPControl** ctrls, int* rc) {
+std::string encodeWithControls(LDAP* ld, LDAPControl** ctrls, int* rc) {
     BerElement* ber = ber_alloc_t(LBER_USE_DER);
     ber_printf(ber, "{i", 5);
     *rc = vqldapi_put_controls(ld, ctrls, 1, ber);
@@ -48,7 +48,7 @@ std::string encode_with_controls(LDAP* ld, LDAPControl** ctrls, int* rc) {
 
 // pyasn1's reading of a message {id, [0] controls}: one line per control,
 // "oid critical=<True|False|absent> value=<hex|absent>".
-std::string pyasn1_controls(const std::string& hexbytes) {
+std::string pyasn1Controls(const std::string& hexbytes) {
     const char* script = R"PY(
 import sys
 from pyasn1.type import univ, namedtype, tag
@@ -90,9 +90,9 @@ TEST(LdapControls, EncodingReadByPyasn1) {
     LDAPControl empty_value = {const_cast<char*>("1.2.5"), {0, const_cast<char*>("")}, 0};
     LDAPControl* list[] = {&plain, &critical, &empty_value, nullptr};
     int rc = -1;
-    std::string bytes = encode_with_controls(ld.get(), list, &rc);
+    std::string bytes = encodeWithControls(ld.get(), list, &rc);
     ASSERT_EQ(rc, LDAP_SUCCESS);
-    EXPECT_EQ(pyasn1_controls(bytes),
+    EXPECT_EQ(pyasn1Controls(bytes),
               "id=5\n"
               "1.2.3 critical=absent value=absent\n"
               "1.2.4 critical=True value=616263\n"
@@ -111,13 +111,13 @@ TEST(LdapControls, HandleControlsAreUsedWhenNoneAreGiven) {
     LDAPControl* list[] = {&c, nullptr};
     ASSERT_EQ(ldap_set_option(ld.get(), LDAP_OPT_SERVER_CONTROLS, list), 0);
     int rc = -1;
-    EXPECT_EQ(pyasn1_controls(encode_with_controls(ld.get(), nullptr, &rc)),
+    EXPECT_EQ(pyasn1Controls(encodeWithControls(ld.get(), nullptr, &rc)),
               "id=5\n1.9 critical=absent value=76\n");
     // An empty array removes them; the message is then closed without controls.
     LDAPControl* none[] = {nullptr};
     ASSERT_EQ(ldap_set_option(ld.get(), LDAP_OPT_SERVER_CONTROLS, none), 0);
     EXPECT_EQ(ld->ld_servercontrols, nullptr);
-    EXPECT_EQ(encode_with_controls(ld.get(), nullptr, &rc), "3003020105");
+    EXPECT_EQ(encodeWithControls(ld.get(), nullptr, &rc), "3003020105");
 }
 
 TEST(LdapControls, Version2DropsOrRefuses) {
@@ -125,10 +125,10 @@ TEST(LdapControls, Version2DropsOrRefuses) {
     LDAPControl c = {const_cast<char*>("1.2.3"), {0, nullptr}, 0};
     LDAPControl* list[] = {&c, nullptr};
     int rc = -1;
-    EXPECT_EQ(encode_with_controls(ld.get(), list, &rc), "3003020105");
+    EXPECT_EQ(encodeWithControls(ld.get(), list, &rc), "3003020105");
     EXPECT_EQ(rc, LDAP_SUCCESS);
     c.ldctl_iscritical = 1;
-    encode_with_controls(ld.get(), list, &rc);
+    encodeWithControls(ld.get(), list, &rc);
     EXPECT_EQ(rc, LDAP_NOT_SUPPORTED);
     EXPECT_EQ(ldap_get_lderrno(ld.get(), nullptr, nullptr), LDAP_NOT_SUPPORTED);
 }

@@ -9,7 +9,7 @@
 
 namespace {
 
-size_t read_all(char** parts) {
+size_t readAll(char** parts) {
     size_t n = 0;
     for (char** p = parts; p != nullptr && *p != nullptr; ++p) n += strlen(*p);
     ldap_value_free(parts);
@@ -24,11 +24,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int notypes = 0; notypes < 2; ++notypes) {
         char** rdns = ldap_explode_dn(dn.c_str(), notypes);
         for (char** r = rdns; r != nullptr && *r != nullptr; ++r)
-            sum = sum + read_all(ldap_explode_rdn(*r, notypes));
-        sum = sum + read_all(rdns);
-        sum = sum + read_all(ldap_explode_rdn(dn.c_str(), notypes));
+            sum = sum + readAll(ldap_explode_rdn(*r, notypes));
+        sum = sum + readAll(rdns);
+        sum = sum + readAll(ldap_explode_rdn(dn.c_str(), notypes));
     }
-    sum = sum + read_all(ldap_explode_dns(dn.c_str()));
+    sum = sum + readAll(ldap_explode_dns(dn.c_str()));
     sum = sum + static_cast<size_t>(ldap_is_dns_dn(dn.c_str()));
     char* ufn = ldap_dn2ufn(dn.c_str());
     if (ufn != nullptr) sum = sum + strlen(ufn);

@@ -21,7 +21,7 @@ namespace {
 using Attrs = std::vector<std::pair<std::string, std::vector<std::string>>>;
 
 // The bytes of a search entry message with these attributes.
-std::string entry_bytes(const std::string& dn, const Attrs& attrs) {
+std::string entryBytes(const std::string& dn, const Attrs& attrs) {
     BerElement* ber = ber_alloc_t(LBER_USE_DER);
     ber_printf(ber, "{it{s{", 7, (ber_tag_t)LDAP_RES_SEARCH_ENTRY, dn.c_str());
     for (const auto& [type, values] : attrs) {
@@ -45,7 +45,7 @@ std::vector<std::string> strings(char** vals) {
     return out;
 }
 
-int last_error(LDAP* ld) {
+int lastError(LDAP* ld) {
     return ldap_get_lderrno(ld, nullptr, nullptr);
 }
 
@@ -58,7 +58,7 @@ class LdapEntries : public ::testing::Test {
     }
     void use(const Attrs& attrs) {
         ldap_msgfree(entry_);
-        entry_ = make_message(entry_bytes("cn=x,o=y", attrs));
+        entry_ = makeMessage(entryBytes("cn=x,o=y", attrs));
         ASSERT_NE(entry_, nullptr);
     }
     LDAP* ld_ = nullptr;
@@ -71,9 +71,9 @@ TEST_F(LdapEntries, ValuesByWholeTypeWithoutRegardToCase) {
          {"cn;lang-fr", {"Babette"}},
          {"photo", {std::string("\0\x01\xff", 3)}}});
     EXPECT_EQ(strings(ldap_get_values(ld_, entry_, "CN")), std::vector<std::string>{"Babs"});
-    EXPECT_EQ(last_error(ld_), LDAP_SUCCESS);
+    EXPECT_EQ(lastError(ld_), LDAP_SUCCESS);
     EXPECT_EQ(ldap_get_values(ld_, entry_, "sn"), nullptr);
-    EXPECT_EQ(last_error(ld_), LDAP_DECODING_ERROR);
+    EXPECT_EQ(lastError(ld_), LDAP_DECODING_ERROR);
     berval** photo = ldap_get_values_len(ld_, entry_, "photo");
     ASSERT_EQ(ldap_count_values_len(photo), 1);
     EXPECT_EQ(std::string(photo[0]->bv_val, photo[0]->bv_len), std::string("\0\x01\xff", 3));
@@ -86,7 +86,7 @@ TEST_F(LdapEntries, ValuesByWholeTypeWithoutRegardToCase) {
         types.push_back(a);
         ldap_memfree(a);
     }
-    EXPECT_EQ(last_error(ld_), LDAP_SUCCESS);
+    EXPECT_EQ(lastError(ld_), LDAP_SUCCESS);
     ldap_ber_free(cursor, 0);
     EXPECT_EQ(types, (std::vector<std::string>{"objectClass", "cn", "cn;lang-fr", "photo"}));
     char* dn = ldap_get_dn(ld_, entry_);
@@ -121,7 +121,7 @@ TEST_F(LdapEntries, LanguageSubtypesPickTheBestMatch) {
         EXPECT_EQ(strings(ldap_get_lang_values(ld_, entry_, c.want, &type)), c.values) << c.want;
         if (c.type == nullptr) {
             EXPECT_EQ(type, nullptr) << c.want;
-            EXPECT_EQ(last_error(ld_), LDAP_DECODING_ERROR);
+            EXPECT_EQ(lastError(ld_), LDAP_DECODING_ERROR);
         } else {
             EXPECT_STREQ(type, c.type) << c.want;
         }
@@ -138,18 +138,18 @@ TEST_F(LdapEntries, ArgumentErrorsAndEmptyValues) {
     BerElement* cursor = nullptr;
     EXPECT_EQ(ldap_first_attribute(nullptr, entry_, &cursor), nullptr);
     EXPECT_EQ(ldap_get_values(ld_, entry_, nullptr), nullptr);
-    EXPECT_EQ(last_error(ld_), LDAP_PARAM_ERROR);
+    EXPECT_EQ(lastError(ld_), LDAP_PARAM_ERROR);
     EXPECT_EQ(ldap_first_attribute(ld_, entry_, nullptr), nullptr);
-    EXPECT_EQ(last_error(ld_), LDAP_PARAM_ERROR);
+    EXPECT_EQ(lastError(ld_), LDAP_PARAM_ERROR);
     LDAPControl** ctrls = nullptr;
     EXPECT_EQ(ldap_get_entry_controls(nullptr, entry_, &ctrls), LDAP_PARAM_ERROR);
     EXPECT_EQ(ldap_get_entry_controls(ld_, entry_, &ctrls), LDAP_SUCCESS);
     EXPECT_EQ(ctrls, nullptr);
     LDAPMessage* result =
-        make_message(std::string("\x30\x0c\x02\x01\x07\x65\x07\x0a\x01\x00\x04\x00\x04\x00", 14));
+        makeMessage(std::string("\x30\x0c\x02\x01\x07\x65\x07\x0a\x01\x00\x04\x00\x04\x00", 14));
     ASSERT_NE(result, nullptr);
     EXPECT_EQ(ldap_get_dn(ld_, result), nullptr);
-    EXPECT_EQ(last_error(ld_), LDAP_PARAM_ERROR);
+    EXPECT_EQ(lastError(ld_), LDAP_PARAM_ERROR);
     EXPECT_EQ(ldap_count_entries(ld_, result), 0);
     EXPECT_EQ(ldap_first_entry(ld_, result), nullptr);
     EXPECT_EQ(ldap_count_entries(nullptr, result), -1);
@@ -162,39 +162,39 @@ TEST_F(LdapEntries, ArgumentErrorsAndEmptyValues) {
 
 // An attribute list whose length, as the server wrote it, runs past the message.
 TEST_F(LdapEntries, ListLengthPastTheMessageIsADecodingError) {
-    std::string good = entry_bytes("cn=x", {{"cn", {"a"}}});
+    std::string good = entryBytes("cn=x", {{"cn", {"a"}}});
     // 30 LL 02 01 07 64 LL 04 04 "cn=x" 30 LL ...: the attribute list's length byte.
     size_t list = good.find("cn=x") + 4;
     ASSERT_EQ(static_cast<unsigned char>(good[list]), 0x30);
     for (unsigned char bad : {0x40, 0x7f}) {
         std::string bytes = good;
         bytes[list + 1] = static_cast<char>(bad);
-        LDAPMessage* lm = make_message(bytes);
+        LDAPMessage* lm = makeMessage(bytes);
         ASSERT_NE(lm, nullptr);
         BerElement* cursor = nullptr;
         EXPECT_EQ(ldap_first_attribute(ld_, lm, &cursor), nullptr);
         EXPECT_EQ(cursor, nullptr);
-        EXPECT_EQ(last_error(ld_), LDAP_DECODING_ERROR);
+        EXPECT_EQ(lastError(ld_), LDAP_DECODING_ERROR);
         EXPECT_EQ(ldap_get_values(ld_, lm, "cn"), nullptr);
-        EXPECT_EQ(last_error(ld_), LDAP_DECODING_ERROR);
+        EXPECT_EQ(lastError(ld_), LDAP_DECODING_ERROR);
         EXPECT_EQ(ldap_get_lang_values(ld_, lm, "cn;lang-en", nullptr), nullptr);
-        EXPECT_EQ(last_error(ld_), LDAP_DECODING_ERROR);
+        EXPECT_EQ(lastError(ld_), LDAP_DECODING_ERROR);
         ldap_msgfree(lm);
     }
     // A value length inside the list that runs past it.
     std::string bytes = good;
     size_t value = bytes.rfind('a');
     bytes[value - 1] = 0x20;
-    LDAPMessage* lm = make_message(bytes);
+    LDAPMessage* lm = makeMessage(bytes);
     ASSERT_NE(lm, nullptr);
     EXPECT_EQ(ldap_get_values(ld_, lm, "cn"), nullptr);
-    EXPECT_EQ(last_error(ld_), LDAP_DECODING_ERROR);
+    EXPECT_EQ(lastError(ld_), LDAP_DECODING_ERROR);
     ldap_msgfree(lm);
 }
 
 // ---- Against slapd ----
 
-Dump dump_with_library(LDAP* ld, LDAPMessage* chain) {
+Dump dumpWithLibrary(LDAP* ld, LDAPMessage* chain) {
     Dump out;
     for (LDAPMessage* e = ldap_first_entry(ld, chain); e != nullptr; e = ldap_next_entry(ld, e)) {
         char* dn = ldap_get_dn(ld, e);
@@ -215,7 +215,7 @@ Dump dump_with_library(LDAP* ld, LDAPMessage* chain) {
 }
 
 TEST(LdapEntriesLive, SubtreeDumpEqualsLdapsearch) {
-    const SlapdEnv& env = shared_slapd();
+    const SlapdEnv& env = sharedSlapd();
     ASSERT_FALSE(env.empty());
     // A subtree of this run's own, with a binary value and a language subtype.
     const std::string ou = "ou=dump" + std::to_string(getpid()) + ",dc=a,dc=test";
@@ -231,7 +231,7 @@ TEST(LdapEntriesLive, SubtreeDumpEqualsLdapsearch) {
               0);
 
     for (const std::string& base : {ou, std::string("ou=people,dc=a,dc=test")}) {
-        Dump peer = ldapsearch_entries(env, base, "sub");
+        Dump peer = ldapsearchEntries(env, base, "sub");
         ASSERT_GE(peer.size(), 2u);
 
         LDAP* ld = ldap_init("127.0.0.1", env.portA());
@@ -240,16 +240,16 @@ TEST(LdapEntriesLive, SubtreeDumpEqualsLdapsearch) {
         ASSERT_EQ(ldap_simple_bind_s(ld, env.get("LDAPTEST_ROOTDN").c_str(),
                                      env.get("LDAPTEST_ROOTPW").c_str()),
                   LDAP_SUCCESS);
-        int msgid = send_search(ld, base.c_str(), LDAP_SCOPE_SUBTREE);
+        int msgid = sendSearch(ld, base.c_str(), LDAP_SCOPE_SUBTREE);
         ASSERT_GT(msgid, 0);
         LDAPMessage* chain = nullptr;
         ASSERT_GT(ldap_result(ld, msgid, 1, nullptr, &chain), 0);
         EXPECT_EQ(ldap_count_entries(ld, chain), static_cast<int>(peer.size()));
-        EXPECT_EQ(dump_with_library(ld, chain), peer) << base;
+        EXPECT_EQ(dumpWithLibrary(ld, chain), peer) << base;
 
         if (base == ou) {
             LDAPMessage* e = ldap_first_entry(ld, chain);
-            while (e != nullptr && entry_dn(e).rfind("cn=Bin", 0) != 0) e = ldap_next_entry(ld, e);
+            while (e != nullptr && entryDn(e).rfind("cn=Bin", 0) != 0) e = ldap_next_entry(ld, e);
             ASSERT_NE(e, nullptr);
             char* type = nullptr;
             EXPECT_EQ(strings(ldap_get_lang_values(ld, e, "cn;lang-en-GB", &type)),

@@ -17,7 +17,7 @@ struct HandleDeleter {
 using Handle = std::unique_ptr<LDAP, HandleDeleter>;
 
 // A received message: the element positioned after the message id, as the reader leaves it.
-LDAPMessage* make_message(BerElement* ber, int chained_type = 0) {
+LDAPMessage* makeMessage(BerElement* ber, int chained_type = 0) {
     ber_reset(ber, 1);
     ber_int_t id = 0;
     ber_len_t len;
@@ -30,22 +30,22 @@ LDAPMessage* make_message(BerElement* ber, int chained_type = 0) {
     return lm;
 }
 
-LDAPMessage* result_message(int type, int code, const char* matched, const char* text,
-                            const char** refs = nullptr) {
+LDAPMessage* resultMessage(int type, int code, const char* matched, const char* text,
+                           const char** refs = nullptr) {
     BerElement* ber = ber_alloc_t(LBER_USE_DER);
     ber_printf(ber, "{it{ess", 7, (ber_tag_t)type, code, matched, text);
     if (refs != nullptr) ber_printf(ber, "t{v}", (ber_tag_t)LDAP_TAG_REFERRAL, refs);
     ber_printf(ber, "}}");
-    return make_message(ber);
+    return makeMessage(ber);
 }
 
-LDAPMessage* entry_message() {
+LDAPMessage* entryMessage() {
     BerElement* ber = ber_alloc_t(LBER_USE_DER);
     ber_printf(ber, "{it{s{}}}", 7, (ber_tag_t)LDAP_RES_SEARCH_ENTRY, "cn=e");
-    return make_message(ber);
+    return makeMessage(ber);
 }
 
-std::string perror_text(LDAP* ld, const char* prefix) {
+std::string perrorText(LDAP* ld, const char* prefix) {
     testing::internal::CaptureStderr();
     ldap_perror(ld, prefix);
     return testing::internal::GetCapturedStderr();
@@ -126,25 +126,25 @@ TEST(LdapPerror, ConnectErrorAddsTheSystemText) {
     Handle ld(ldap_init("h", 0));
     ldap_set_lderrno(ld.get(), LDAP_CONNECT_ERROR, nullptr, nullptr);
     errno = ECONNREFUSED;
-    EXPECT_EQ(perror_text(ld.get(), "demo"),
+    EXPECT_EQ(perrorText(ld.get(), "demo"),
               "demo: Can't connect to the LDAP server - Connection refused\n");
 }
 
 TEST(LdapPerror, MatchedAndAdditionalInfoLines) {
     Handle ld(ldap_init("h", 0));
     ldap_set_lderrno(ld.get(), LDAP_NO_SUCH_OBJECT, vqldapi_strdup("dc=a,dc=test"), nullptr);
-    EXPECT_EQ(perror_text(ld.get(), nullptr), "No such object\nmatched: dc=a,dc=test\n");
+    EXPECT_EQ(perrorText(ld.get(), nullptr), "No such object\nmatched: dc=a,dc=test\n");
     ldap_set_lderrno(ld.get(), LDAP_INSUFFICIENT_ACCESS, vqldapi_strdup(""),
                      vqldapi_strdup("no write access"));
-    EXPECT_EQ(perror_text(ld.get(), "p"),
+    EXPECT_EQ(perrorText(ld.get(), "p"),
               "p: Insufficient access\np: additional info: no write access\n");
     ldap_set_lderrno(ld.get(), 200, nullptr, nullptr);
-    EXPECT_EQ(perror_text(ld.get(), "demo"), "demo: Not an LDAP errno 200\n");
+    EXPECT_EQ(perrorText(ld.get(), "demo"), "demo: Not an LDAP errno 200\n");
 }
 
 TEST(LdapPerror, NullHandlePrintsTheSystemErrorWithoutNewline) {
     errno = ENOENT;
-    EXPECT_EQ(perror_text(nullptr, "x"), "x: No such file or directory");
+    EXPECT_EQ(perrorText(nullptr, "x"), "x: No such file or directory");
 }
 
 TEST(LdapPerror, ServerTextsOfAnyLengthArePrintedWhole) {
@@ -153,7 +153,7 @@ TEST(LdapPerror, ServerTextsOfAnyLengthArePrintedWhole) {
     std::string matched(3000, 'm');
     ldap_set_lderrno(ld.get(), LDAP_OTHER, vqldapi_strdup(matched.c_str()),
                      vqldapi_strdup(text.c_str()));
-    std::string printed = perror_text(ld.get(), "big");
+    std::string printed = perrorText(ld.get(), "big");
     EXPECT_EQ(printed, "big: Unknown error\nbig: matched: " + matched +
                            "\nbig: additional info: " + text + "\n");
 }
@@ -161,7 +161,7 @@ TEST(LdapPerror, ServerTextsOfAnyLengthArePrintedWhole) {
 TEST(LdapParseResult, CodeMatchedTextAndReferrals) {
     Handle ld(ldap_init("h", 0));
     const char* refs[] = {"ldap://a/", "ldap://b/dc=x", nullptr};
-    LDAPMessage* res = result_message(LDAP_RES_SEARCH_RESULT, LDAP_REFERRAL, "dc=m", "see", refs);
+    LDAPMessage* res = resultMessage(LDAP_RES_SEARCH_RESULT, LDAP_REFERRAL, "dc=m", "see", refs);
     int code = -1;
     char* matched = nullptr;
     char* text = nullptr;
@@ -188,8 +188,8 @@ TEST(LdapParseResult, CodeMatchedTextAndReferrals) {
 
 TEST(LdapParseResult, ChainWithoutResultGivesNoResults) {
     Handle ld(ldap_init("h", 0));
-    LDAPMessage* chain = entry_message();
-    chain->lm_chain = entry_message();
+    LDAPMessage* chain = entryMessage();
+    chain->lm_chain = entryMessage();
     int code = -1;
     EXPECT_EQ(ldap_parse_result(ld.get(), chain, &code, nullptr, nullptr, nullptr, nullptr, 1),
               LDAP_NO_RESULTS_RETURNED);
@@ -200,9 +200,9 @@ TEST(LdapParseResult, ChainWithoutResultGivesNoResults) {
 
 TEST(LdapParseResult, TwoResultsInAChainGiveMoreResults) {
     Handle ld(ldap_init("h", 0));
-    LDAPMessage* chain = entry_message();
-    chain->lm_chain = result_message(LDAP_RES_SEARCH_RESULT, 0, "", "");
-    chain->lm_chain->lm_chain = result_message(LDAP_RES_SEARCH_RESULT, 4, "", "");
+    LDAPMessage* chain = entryMessage();
+    chain->lm_chain = resultMessage(LDAP_RES_SEARCH_RESULT, 0, "", "");
+    chain->lm_chain->lm_chain = resultMessage(LDAP_RES_SEARCH_RESULT, 4, "", "");
     int code = -1;
     EXPECT_EQ(ldap_parse_result(ld.get(), chain, &code, nullptr, nullptr, nullptr, nullptr, 1),
               LDAP_MORE_RESULTS_TO_RETURN);
@@ -214,7 +214,7 @@ TEST(LdapParseResult, BindResponseWithCredentialsAndResult2Error) {
     BerElement* ber = ber_alloc_t(LBER_USE_DER);
     ber_printf(ber, "{it{essto}}", 3, (ber_tag_t)LDAP_RES_BIND, LDAP_INVALID_CREDENTIALS, "", "bad",
                (ber_tag_t)LDAP_TAG_SASL_RES_CREDS, "xy", (ber_len_t)2);
-    LDAPMessage* res = make_message(ber);
+    LDAPMessage* res = makeMessage(ber);
     EXPECT_EQ(ldap_result2error(ld.get(), res, 1), LDAP_INVALID_CREDENTIALS);
     char* text = nullptr;
     EXPECT_EQ(ldap_get_lderrno(ld.get(), nullptr, &text), LDAP_INVALID_CREDENTIALS);
@@ -226,7 +226,7 @@ TEST(LdapParseResult, TruncatedResultIsADecodingError) {
     // A result that stops after its code.
     BerElement* ber = ber_alloc_t(LBER_USE_DER);
     ber_printf(ber, "{it{e}}", 3, (ber_tag_t)LDAP_RES_SEARCH_RESULT, 0);
-    LDAPMessage* res = make_message(ber);
+    LDAPMessage* res = makeMessage(ber);
     char* matched = reinterpret_cast<char*>(1);
     EXPECT_EQ(ldap_parse_result(ld.get(), res, nullptr, &matched, nullptr, nullptr, nullptr, 1),
               LDAP_DECODING_ERROR);

@@ -45,7 +45,7 @@ class LdapFakeServer : public ::testing::Test {
 
 using LdapQueue = LdapFakeServer;
 
-int elapsed_ms(std::chrono::steady_clock::time_point since) {
+int elapsedMs(std::chrono::steady_clock::time_point since) {
     return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                 std::chrono::steady_clock::now() - since)
                                 .count());
@@ -70,7 +70,7 @@ TEST_F(LdapFakeServer, OneSecondTimeoutReallyWaits) {
     struct timeval one = {1, 0};
     auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(ldap_result(ld_, msgid, 1, &one, &res), 0);
-    EXPECT_GE(elapsed_ms(start), 950);
+    EXPECT_GE(elapsedMs(start), 950);
     EXPECT_EQ(ldap_get_lderrno(ld_, nullptr, nullptr), LDAP_TIMEOUT);
 }
 
@@ -122,7 +122,7 @@ TEST_P(LdapFakeServerHeldBack, TimeOutHoldsAndTheMessageCompletesLater) {
     if (limit.tv_usec >= 1000000) limit = {limit.tv_usec / 1000000, limit.tv_usec % 1000000};
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(ldap_result(ld_, msgid, 1, &limit, &res), 0);
-    EXPECT_GE(elapsed_ms(start), GetParam().timeoutUsec / 1000 - 20);
+    EXPECT_GE(elapsedMs(start), GetParam().timeoutUsec / 1000 - 20);
     EXPECT_EQ(res, nullptr);
     EXPECT_EQ(ldap_get_lderrno(ld_, nullptr, nullptr), LDAP_TIMEOUT);
 
@@ -254,9 +254,9 @@ TEST_F(LdapFakeServer, BindAnnouncesTheHandleVersion) {
 
 TEST_F(LdapQueue, ResponsesForOtherRequestsWaitAndCanBeDeleted) {
     ASSERT_NO_FATAL_FAILURE(open("search_three_then_result"));
-    int first = send_search(ld_, "dc=fake", LDAP_SCOPE_SUBTREE);
-    int second = send_search(ld_, "dc=fake", LDAP_SCOPE_SUBTREE);
-    int third = send_search(ld_, "dc=fake", LDAP_SCOPE_SUBTREE);
+    int first = sendSearch(ld_, "dc=fake", LDAP_SCOPE_SUBTREE);
+    int second = sendSearch(ld_, "dc=fake", LDAP_SCOPE_SUBTREE);
+    int third = sendSearch(ld_, "dc=fake", LDAP_SCOPE_SUBTREE);
     ASSERT_GT(third, 0);
     LDAPMessage* res = nullptr;
     ASSERT_EQ(ldap_result(ld_, third, 1, nullptr, &res), LDAP_RES_SEARCH_ENTRY);
@@ -279,8 +279,8 @@ TEST_F(LdapQueue, ResponsesForOtherRequestsWaitAndCanBeDeleted) {
 
 TEST_F(LdapQueue, EntriesOneAtATimeThenTheRestOfTheChain) {
     ASSERT_NO_FATAL_FAILURE(open("search_three_then_result"));
-    int a = send_search(ld_, "dc=fake", LDAP_SCOPE_SUBTREE);
-    int b = send_search(ld_, "dc=fake", LDAP_SCOPE_SUBTREE);
+    int a = sendSearch(ld_, "dc=fake", LDAP_SCOPE_SUBTREE);
+    int b = sendSearch(ld_, "dc=fake", LDAP_SCOPE_SUBTREE);
     LDAPMessage* res = nullptr;
     ASSERT_EQ(ldap_result(ld_, b, 1, nullptr, &res), LDAP_RES_SEARCH_ENTRY);
     ldap_msgfree(res);
@@ -290,7 +290,7 @@ TEST_F(LdapQueue, EntriesOneAtATimeThenTheRestOfTheChain) {
         int type = ldap_result(ld_, a, 0, nullptr, &res);
         ASSERT_GT(type, 0);
         EXPECT_EQ(res->lm_chain, nullptr);
-        seen.push_back(type == LDAP_RES_SEARCH_ENTRY ? entry_dn(res) : "result");
+        seen.push_back(type == LDAP_RES_SEARCH_ENTRY ? entryDn(res) : "result");
         ldap_msgfree(res);
         if (type == LDAP_RES_SEARCH_RESULT) break;
     }

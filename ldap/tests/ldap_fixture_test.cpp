@@ -20,7 +20,7 @@ std::string ldapsearch(const std::string& url, const std::string& dn, const std:
 }  // namespace
 
 TEST(LdapSlapdFixture, InstanceAAnswersWithTheGeneratedPassword) {
-    const SlapdEnv& env = shared_slapd();
+    const SlapdEnv& env = sharedSlapd();
     ASSERT_FALSE(env.empty());
     EXPECT_NE(env.get("LDAPTEST_ROOTPW").size(), 0u);
     int status = -1;
@@ -38,7 +38,7 @@ TEST(LdapSlapdFixture, InstanceAAnswersWithTheGeneratedPassword) {
 }
 
 TEST(LdapSlapdFixture, InstanceBClosesPeopleToAnonymousReads) {
-    const SlapdEnv& env = shared_slapd();
+    const SlapdEnv& env = sharedSlapd();
     ASSERT_FALSE(env.empty());
     int status = -1;
     std::string anon =
@@ -52,7 +52,7 @@ TEST(LdapSlapdFixture, InstanceBClosesPeopleToAnonymousReads) {
 }
 
 TEST(LdapSlapdFixture, ReferralObjectsNameTheOtherInstance) {
-    const SlapdEnv& env = shared_slapd();
+    const SlapdEnv& env = sharedSlapd();
     ASSERT_FALSE(env.empty());
     int status = -1;
     std::string out = vqtest::capture("ldapsearch -x -LLL -M -o ldif-wrap=no -H " +
@@ -67,7 +67,7 @@ TEST(LdapSlapdFixture, ReferralObjectsNameTheOtherInstance) {
 }
 
 TEST(LdapSlapdFixture, LibraryBindsWithRootAndRefusesWrongPassword) {
-    const SlapdEnv& env = shared_slapd();
+    const SlapdEnv& env = sharedSlapd();
     ASSERT_FALSE(env.empty());
     LDAP* ld = ldap_init("127.0.0.1", env.portA());
     ASSERT_NE(ld, nullptr);

@@ -1,9 +1,9 @@
 /* Proves that ldap.h is a C header: compiled by the C compiler, called from the C++ test. */
 #include "ldap.h"
 
-int vq_ldap_header_c_probe(void);
+int vqldapi_header_c_probe(void);
 
-int vq_ldap_header_c_probe(void) {
+int vqldapi_header_c_probe(void) {
     LDAPControl c = {"1.2.3", {0, NULL}, 0};
     LDAPControl* copy = ldap_control_dup(&c);
     int ok = copy != NULL && sizeof(c.ldctl_iscritical) == 1 &&

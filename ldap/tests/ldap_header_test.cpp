@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 #include <ldap.h>
 
-extern "C" int vq_ldap_header_c_probe(void);
+extern "C" int vqldapi_header_c_probe(void);
 
 TEST(LdapHeader, CompilesAsC) {
-    EXPECT_EQ(vq_ldap_header_c_probe(), 1);
+    EXPECT_EQ(vqldapi_header_c_probe(), 1);
 }
 
 TEST(LdapHeader, ExtendedIoRecordSizesOnLp64) {

@@ -193,10 +193,10 @@ class LdapMemcacheLive : public ::testing::Test {
         EXPECT_EQ(ldap_search_s(marker_, kPeople, LDAP_SCOPE_BASE, mark.c_str(), nullptr, 0, &res),
                   LDAP_SUCCESS);
         ldap_msgfree(res);
-        wait_log_lines(*slapd_, {"SRCH base=", mark}, 1);
+        waitLogLines(*slapd_, {"SRCH base=", mark}, 1);
         std::string log = slapd_->logA();
-        return log_lines(log, {"SRCH base="}).size() -
-               log_lines(log, {"SRCH base=", "(cn=mark-"}).size();
+        return logLines(log, {"SRCH base="}).size() -
+               logLines(log, {"SRCH base=", "(cn=mark-"}).size();
     }
 
     static int count(LDAP* ld, const char* base, int scope, const char* filter,
@@ -249,7 +249,7 @@ TEST_F(LdapMemcacheLive, RepeatedSearchesAreServedFromTheCache) {
     ASSERT_EQ(ldap_count_entries(ld, again), 3);
     for (LDAPMessage *a = ldap_first_entry(ld, first), *b = ldap_first_entry(ld, again);
          a != nullptr; a = ldap_next_entry(ld, a), b = ldap_next_entry(ld, b)) {
-        EXPECT_EQ(entry_dn(a), entry_dn(b));
+        EXPECT_EQ(entryDn(a), entryDn(b));
         char** va = ldap_get_values(ld, a, "mail");
         char** vb = ldap_get_values(ld, b, "mail");
         ASSERT_TRUE(va != nullptr && vb != nullptr);

@@ -25,7 +25,7 @@ LDAPMessage* built(int id, bool entry, const std::string& dn) {
     EXPECT_NE(rc, -1);
     EXPECT_EQ(ber_flatten(ber, &bv), 0);
     ber_free(ber, 1);
-    LDAPMessage* m = make_message(std::string(bv->bv_val, bv->bv_len));
+    LDAPMessage* m = makeMessage(std::string(bv->bv_val, bv->bv_len));
     ber_bvfree(bv);
     return m;
 }

@@ -24,7 +24,7 @@ struct HandleDeleter {
 };
 using Handle = std::unique_ptr<LDAP, HandleDeleter>;
 
-int get_int(LDAP* ld, int option) {
+int getInt(LDAP* ld, int option) {
     int v = -12345;
     EXPECT_EQ(ldap_get_option(ld, option, &v), 0) << option;
     return v;
@@ -35,11 +35,11 @@ int get_int(LDAP* ld, int option) {
 TEST(LdapHandle, DefaultsOfANewHandle) {
     Handle ld(ldap_init(nullptr, 0));
     ASSERT_NE(ld, nullptr);
-    EXPECT_EQ(get_int(ld.get(), LDAP_OPT_PROTOCOL_VERSION), LDAP_VERSION2);
-    EXPECT_EQ(get_int(ld.get(), LDAP_OPT_REFERRALS), 1);
-    EXPECT_EQ(get_int(ld.get(), LDAP_OPT_REFERRAL_HOP_LIMIT), 5);
-    EXPECT_EQ(get_int(ld.get(), LDAP_X_OPT_CONNECT_TIMEOUT), -1);
-    EXPECT_EQ(get_int(ld.get(), LDAP_OPT_RESTART), 0);
+    EXPECT_EQ(getInt(ld.get(), LDAP_OPT_PROTOCOL_VERSION), LDAP_VERSION2);
+    EXPECT_EQ(getInt(ld.get(), LDAP_OPT_REFERRALS), 1);
+    EXPECT_EQ(getInt(ld.get(), LDAP_OPT_REFERRAL_HOP_LIMIT), 5);
+    EXPECT_EQ(getInt(ld.get(), LDAP_X_OPT_CONNECT_TIMEOUT), -1);
+    EXPECT_EQ(getInt(ld.get(), LDAP_OPT_RESTART), 0);
     EXPECT_EQ(ld->ld_lberoptions, 4);
     EXPECT_EQ(ld->ld_defport, LDAP_PORT);
     EXPECT_EQ(ld->ld_defhost, nullptr);
@@ -96,7 +96,7 @@ TEST_P(LdapIntOptions, SetThenGet) {
     Handle ld(ldap_init("h", 0));
     int v = GetParam().value;
     ASSERT_EQ(ldap_set_option(ld.get(), GetParam().option, &v), 0);
-    EXPECT_EQ(get_int(ld.get(), GetParam().option), GetParam().value);
+    EXPECT_EQ(getInt(ld.get(), GetParam().option), GetParam().value);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -116,10 +116,10 @@ TEST_P(LdapFlagOptions, OnAndOffSetTheirBit) {
     unsigned long bit = GetParam().second;
     ASSERT_EQ(ldap_set_option(ld.get(), option, LDAP_OPT_ON), 0);
     EXPECT_NE(ld->ld_options & bit, 0u);
-    EXPECT_EQ(get_int(ld.get(), option), 1);
+    EXPECT_EQ(getInt(ld.get(), option), 1);
     ASSERT_EQ(ldap_set_option(ld.get(), option, LDAP_OPT_OFF), 0);
     EXPECT_EQ(ld->ld_options & bit, 0u);
-    EXPECT_EQ(get_int(ld.get(), option), 0);
+    EXPECT_EQ(getInt(ld.get(), option), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, LdapFlagOptions,
@@ -289,27 +289,27 @@ namespace {
 
 std::atomic<int> allocs_a{0}, frees_a{0}, allocs_b{0}, frees_b{0};
 
-void* alloc_a() {
+void* allocA() {
     ++allocs_a;
     return new std::mutex;
 }
-void free_a(void* m) {
+void freeA(void* m) {
     ++frees_a;
     delete static_cast<std::mutex*>(m);
 }
-void* alloc_b() {
+void* allocB() {
     ++allocs_b;
     return new std::mutex;
 }
-void free_b(void* m) {
+void freeB(void* m) {
     ++frees_b;
     delete static_cast<std::mutex*>(m);
 }
-int lock_m(void* m) {
+int lockM(void* m) {
     static_cast<std::mutex*>(m)->lock();
     return 0;
 }
-int unlock_m(void* m) {
+int unlockM(void* m) {
     static_cast<std::mutex*>(m)->unlock();
     return 0;
 }
@@ -319,13 +319,13 @@ int unlock_m(void* m) {
 TEST(LdapLocks, ReplacingThreadFunctionsFreesTheOldLocksWithTheOldFunctions) {
     Handle ld(ldap_init("h", 0));
     struct ldap_thread_fns a = vqldapi_default_thread_fns;
-    a.ltf_mutex_alloc = alloc_a;
-    a.ltf_mutex_free = free_a;
-    a.ltf_mutex_lock = lock_m;
-    a.ltf_mutex_unlock = unlock_m;
+    a.ltf_mutex_alloc = allocA;
+    a.ltf_mutex_free = freeA;
+    a.ltf_mutex_lock = lockM;
+    a.ltf_mutex_unlock = unlockM;
     struct ldap_thread_fns b = a;
-    b.ltf_mutex_alloc = alloc_b;
-    b.ltf_mutex_free = free_b;
+    b.ltf_mutex_alloc = allocB;
+    b.ltf_mutex_free = freeB;
     ASSERT_EQ(ldap_set_option(ld.get(), LDAP_OPT_THREAD_FN_PTRS, &a), 0);
     EXPECT_EQ(allocs_a, LDAP_MAX_LOCK);
     ASSERT_EQ(ldap_set_option(ld.get(), LDAP_OPT_THREAD_FN_PTRS, &b), 0);
@@ -380,22 +380,22 @@ TEST(LdapLocks, ExtraThreadFunctionsKeepOnlyTheThreadId) {
 
 namespace {
 std::atomic<long> mem_allocs{0};
-void* count_malloc(size_t n) {
+void* countMalloc(size_t n) {
     ++mem_allocs;
     return malloc(n);
 }
-void* count_calloc(size_t n, size_t s) {
+void* countCalloc(size_t n, size_t s) {
     ++mem_allocs;
     return calloc(n, s);
 }
-void* count_realloc(void* p, size_t n) {
+void* countRealloc(void* p, size_t n) {
     ++mem_allocs;
     return realloc(p, n);
 }
 }  // namespace
 
 TEST(LdapMemory, InstalledFunctionsServeBothHalvesOfTheLibrary) {
-    struct ldap_memalloc_fns fns = {count_malloc, count_calloc, count_realloc, free};
+    struct ldap_memalloc_fns fns = {countMalloc, countCalloc, countRealloc, free};
     ASSERT_EQ(ldap_set_option(nullptr, LDAP_OPT_MEMALLOC_FN_PTRS, &fns), 0);
     Handle ld(ldap_init("h", 0));
     long after_init = mem_allocs;

@@ -37,14 +37,14 @@ int rebind(LDAP*, char** dnp, char** pwp, int* methodp, int freeit, void* arg) {
     return LDAP_SUCCESS;
 }
 
-LDAP* open_handle(int port, int version, Credentials* creds = nullptr) {
+LDAP* openHandle(int port, int version, Credentials* creds = nullptr) {
     LDAP* ld = ldap_init("127.0.0.1", port);
     ldap_set_option(ld, LDAP_OPT_PROTOCOL_VERSION, &version);
     if (creds != nullptr) ldap_set_rebind_proc(ld, rebind, creds);
     return ld;
 }
 
-std::vector<std::string> dns_of(LDAP* ld, LDAPMessage* chain) {
+std::vector<std::string> dnsOf(LDAP* ld, LDAPMessage* chain) {
     std::vector<std::string> dns;
     for (LDAPMessage* e = ldap_first_entry(ld, chain); e != nullptr; e = ldap_next_entry(ld, e)) {
         char* dn = ldap_get_dn(ld, e);
@@ -61,24 +61,24 @@ const char kDanaOnBInUrl[] = "cn=Dana%20Brook,ou=people,dc=b,dc=test";
 using V = std::vector<std::string>;
 
 TEST(LdapReferral, SearchReachesBOnlyWithTheRebindCredentials) {
-    const SlapdEnv& env = shared_slapd();
+    const SlapdEnv& env = sharedSlapd();
     ASSERT_FALSE(env.empty());
     for (int version : {LDAP_VERSION3, LDAP_VERSION2}) {
         // Anonymous on B: its ACL hides the people.
-        LDAP* ld = open_handle(env.portA(), version);
+        LDAP* ld = openHandle(env.portA(), version);
         LDAPMessage* res = nullptr;
         int rc = ldap_search_s(ld, kDanaViaA, LDAP_SCOPE_BASE, nullptr, nullptr, 0, &res);
         EXPECT_EQ(rc, LDAP_NO_SUCH_OBJECT) << version;
-        EXPECT_EQ(dns_of(ld, res), V{});
+        EXPECT_EQ(dnsOf(ld, res), V{});
         ldap_msgfree(res);
         ldap_unbind(ld);
 
         Credentials dana{env.get("LDAPTEST_USERDN_B"), env.get("LDAPTEST_USERPW")};
-        ld = open_handle(env.portA(), version, &dana);
+        ld = openHandle(env.portA(), version, &dana);
         ASSERT_EQ(ldap_search_s(ld, kDanaViaA, LDAP_SCOPE_BASE, nullptr, nullptr, 0, &res),
                   LDAP_SUCCESS)
             << version;
-        EXPECT_EQ(dns_of(ld, res), V{kDanaOnB});
+        EXPECT_EQ(dnsOf(ld, res), V{kDanaOnB});
         ldap_msgfree(res);
         EXPECT_EQ(dana.asked, 1);
         EXPECT_EQ(dana.released, 1);
@@ -87,9 +87,9 @@ TEST(LdapReferral, SearchReachesBOnlyWithTheRebindCredentials) {
 }
 
 TEST(LdapReferral, ReferralsOffHandsTheReferralOver) {
-    const SlapdEnv& env = shared_slapd();
+    const SlapdEnv& env = sharedSlapd();
     ASSERT_FALSE(env.empty());
-    LDAP* ld = open_handle(env.portA(), LDAP_VERSION3);
+    LDAP* ld = openHandle(env.portA(), LDAP_VERSION3);
     ldap_set_option(ld, LDAP_OPT_REFERRALS, LDAP_OPT_OFF);
     LDAPMessage* res = nullptr;
     ASSERT_EQ(ldap_search_s(ld, kDanaViaA, LDAP_SCOPE_BASE, nullptr, nullptr, 0, &res),
@@ -123,16 +123,16 @@ TEST(LdapReferral, ReferralsOffHandsTheReferralOver) {
     peer = vqtest::capture("ldapsearch -x -H " + vqtest::quote(env.get("LDAPTEST_URL_A")) +
                            " -b dc=a,dc=test -s one 1.1");
     std::set<std::string> theirs;
-    for (const auto& line : log_lines(peer, {"ref: "})) theirs.insert(line.substr(5));
+    for (const auto& line : logLines(peer, {"ref: "})) theirs.insert(line.substr(5));
     EXPECT_EQ(ours, theirs);
     EXPECT_EQ(ldap_parse_reference(ld, nullptr, nullptr, nullptr, 0), LDAP_PARAM_ERROR);
     ldap_unbind(ld);
 }
 
 TEST(LdapReferral, MoreHopsThanTheLimitGive97) {
-    const SlapdEnv& env = shared_slapd();
+    const SlapdEnv& env = sharedSlapd();
     ASSERT_FALSE(env.empty());
-    LDAP* ld = open_handle(env.portA(), LDAP_VERSION3);
+    LDAP* ld = openHandle(env.portA(), LDAP_VERSION3);
     LDAPMessage* res = nullptr;
     EXPECT_EQ(ldap_search_s(ld, "ou=hop1,dc=a,dc=test", LDAP_SCOPE_BASE, nullptr, nullptr, 0, &res),
               LDAP_REFERRAL_LIMIT_EXCEEDED);
@@ -147,10 +147,10 @@ TEST(LdapReferral, MoreHopsThanTheLimitGive97) {
 }
 
 TEST(LdapReferral, UpdatesUnderTheReferralReachB) {
-    const SlapdEnv& env = shared_slapd();
+    const SlapdEnv& env = sharedSlapd();
     ASSERT_FALSE(env.empty());
     Credentials root{env.get("LDAPTEST_ROOTDN_B"), env.get("LDAPTEST_ROOTPW")};
-    LDAP* ld = open_handle(env.portA(), LDAP_VERSION3, &root);
+    LDAP* ld = openHandle(env.portA(), LDAP_VERSION3, &root);
     // A asks for an identity before it looks at its referral objects for an update.
     ASSERT_EQ(ldap_simple_bind_s(ld, env.get("LDAPTEST_ROOTDN").c_str(),
                                  env.get("LDAPTEST_ROOTPW").c_str()),
@@ -187,14 +187,14 @@ TEST(LdapReferral, UpdatesUnderTheReferralReachB) {
     ASSERT_EQ(ldap_delete_s(ld, via_a.c_str()), LDAP_SUCCESS);
     EXPECT_EQ(vqtest::capture(b_search), "");
     std::string log_b = vqtest::readFile(env.get("LDAPTEST_LOG_B"));
-    EXPECT_EQ(log_lines(log_b, {"MOD dn=\"" + on_b + "\""}).size(), 1u);
-    EXPECT_EQ(log_lines(log_b, {"DEL dn=\"" + on_b + "\""}).size(), 1u);
+    EXPECT_EQ(logLines(log_b, {"MOD dn=\"" + on_b + "\""}).size(), 1u);
+    EXPECT_EQ(logLines(log_b, {"DEL dn=\"" + on_b + "\""}).size(), 1u);
     ldap_unbind(ld);
 }
 
 // The fake server refers every request; the URLs it sends are given per case.
 TEST(LdapReferral, FollowsTheFirstUrlThatCanBeFollowed) {
-    const SlapdEnv& env = shared_slapd();
+    const SlapdEnv& env = sharedSlapd();
     ASSERT_FALSE(env.empty());
     const std::string b = "ldap://127.0.0.1:" + env.get("LDAPTEST_PORT_B");
     const std::string dead = "ldap://127.0.0.1:" + std::to_string(vqtest::closedPort());
@@ -230,7 +230,7 @@ TEST(LdapReferral, FollowsTheFirstUrlThatCanBeFollowed) {
     for (const Case& c : cases) {
         FakeServer server(c.scenario);
         ASSERT_GT(server.port(), 0);
-        LDAP* ld = open_handle(server.port(), c.version, &dana);
+        LDAP* ld = openHandle(server.port(), c.version, &dana);
         LDAPMessage* res = nullptr;
         EXPECT_EQ(ldap_search_s(ld, "o=fake", LDAP_SCOPE_SUBTREE, nullptr, nullptr, 0, &res),
                   c.code)
@@ -238,7 +238,7 @@ TEST(LdapReferral, FollowsTheFirstUrlThatCanBeFollowed) {
         char* text = nullptr;
         ldap_get_lderrno(ld, nullptr, &text);
         EXPECT_EQ(std::string(text != nullptr ? text : ""), c.text) << c.scenario;
-        std::vector<std::string> dns = dns_of(ld, res);
+        std::vector<std::string> dns = dnsOf(ld, res);
         std::sort(dns.begin(), dns.end());
         std::vector<std::string> want = c.dns;
         std::sort(want.begin(), want.end());
@@ -250,16 +250,16 @@ TEST(LdapReferral, FollowsTheFirstUrlThatCanBeFollowed) {
 
 // A delete referred by the fake server goes to B under a new message id with the URL's DN.
 TEST(LdapReferral, ReferredDeleteUsesTheUrlsDn) {
-    const SlapdEnv& env = shared_slapd();
+    const SlapdEnv& env = sharedSlapd();
     ASSERT_FALSE(env.empty());
     const std::string target = "cn=Gone" + std::to_string(getpid()) + ",ou=people,dc=b,dc=test";
     FakeServer server("refer:v3 ldap://127.0.0.1:" + env.get("LDAPTEST_PORT_B") + "/" + target);
     Credentials root{env.get("LDAPTEST_ROOTDN_B"), env.get("LDAPTEST_ROOTPW")};
-    LDAP* ld = open_handle(server.port(), LDAP_VERSION3, &root);
+    LDAP* ld = openHandle(server.port(), LDAP_VERSION3, &root);
     EXPECT_EQ(ldap_delete_s(ld, "cn=elsewhere,o=fake"), LDAP_NO_SUCH_OBJECT);
     ldap_unbind(ld);
     std::string log_b = vqtest::readFile(env.get("LDAPTEST_LOG_B"));
-    EXPECT_EQ(log_lines(log_b, {"DEL dn=\"" + target + "\""}).size(), 1u);
+    EXPECT_EQ(logLines(log_b, {"DEL dn=\"" + target + "\""}).size(), 1u);
 }
 
 }  // namespace

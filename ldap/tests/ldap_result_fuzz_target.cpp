@@ -11,7 +11,7 @@
 namespace {
 
 // The next whole LDAPMessage of the bytes, read up to its operation as the reader leaves it.
-LDAPMessage* next_message(const uint8_t** data, size_t* size) {
+LDAPMessage* nextMessage(const uint8_t** data, size_t* size) {
     BerElement* ber = ber_alloc_t(0);
     if (ber == nullptr) return nullptr;
     ber_len_t len = 0;
@@ -36,7 +36,7 @@ LDAPMessage* next_message(const uint8_t** data, size_t* size) {
     return lm;
 }
 
-void read_entry(LDAP* ld, LDAPMessage* e) {
+void readEntry(LDAP* ld, LDAPMessage* e) {
     ldap_memfree(ldap_get_dn(ld, e));
     BerElement* cursor = nullptr;
     for (char* a = ldap_first_attribute(ld, e, &cursor); a != nullptr;
@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     LDAPMessage* chain = nullptr;
     LDAPMessage* last = nullptr;
     for (int i = 0; i < 16 && size > 0; ++i) {
-        LDAPMessage* m = next_message(&data, &size);
+        LDAPMessage* m = nextMessage(&data, &size);
         if (m == nullptr) break;
         m->lm_msgid = 1;
         if (last == nullptr)
@@ -83,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ldap_result2error(ld, chain, 0);
         ldap_count_entries(ld, chain);
         for (LDAPMessage* e = ldap_first_entry(ld, chain); e != nullptr; e = ldap_next_entry(ld, e))
-            read_entry(ld, e);
+            readEntry(ld, e);
         for (LDAPMessage* r = ldap_first_reference(ld, chain); r != nullptr;
              r = ldap_next_reference(ld, r)) {
             refs = nullptr;
@@ -103,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (ldap_memcache_result(ld, 2, 42) == LDAP_SUCCESS) {
                 for (LDAPMessage* e = ldap_first_entry(ld, ld->ld_responses); e != nullptr;
                      e = ldap_next_entry(ld, e))
-                    read_entry(ld, e);
+                    readEntry(ld, e);
             }
         }
         ldap_memcache_destroy(cache);

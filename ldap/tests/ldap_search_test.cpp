@@ -19,7 +19,7 @@ namespace {
 
 const char kPeople[] = "ou=people,dc=a,dc=test";
 
-LDAP* open_v3(int port, bool referrals = false) {
+LDAP* openV3(int port, bool referrals = false) {
     LDAP* ld = ldap_init("127.0.0.1", port);
     int version = LDAP_VERSION3;
     ldap_set_option(ld, LDAP_OPT_PROTOCOL_VERSION, &version);
@@ -27,7 +27,7 @@ LDAP* open_v3(int port, bool referrals = false) {
     return ld;
 }
 
-std::set<std::string> dns_of(LDAP* ld, LDAPMessage* chain) {
+std::set<std::string> dnsOf(LDAP* ld, LDAPMessage* chain) {
     std::set<std::string> dns;
     for (LDAPMessage* e = ldap_first_entry(ld, chain); e != nullptr; e = ldap_next_entry(ld, e)) {
         char* dn = ldap_get_dn(ld, e);
@@ -39,17 +39,17 @@ std::set<std::string> dns_of(LDAP* ld, LDAPMessage* chain) {
 
 // The DNs ldapsearch finds below ou=people,dc=a,dc=test with the filter (a subtree that the
 // other tests, running at the same time, leave alone).
-std::set<std::string> ldapsearch_dns(const SlapdEnv& env, const std::string& filter) {
+std::set<std::string> ldapsearchDns(const SlapdEnv& env, const std::string& filter) {
     std::set<std::string> dns;
-    for (const auto& entry : ldapsearch_entries(env, kPeople, "sub", filter))
+    for (const auto& entry : ldapsearchEntries(env, kPeople, "sub", filter))
         dns.insert(entry.first);
     return dns;
 }
 
 TEST(LdapSearch, FiltersFindWhatLdapsearchFinds) {
-    const SlapdEnv& env = shared_slapd();
+    const SlapdEnv& env = sharedSlapd();
     ASSERT_FALSE(env.empty());
-    LDAP* ld = open_v3(env.portA());
+    LDAP* ld = openV3(env.portA());
     const char* filters[] = {
         "(objectClass=*)",
         "(cn=Babs Jensen)",
@@ -77,24 +77,24 @@ TEST(LdapSearch, FiltersFindWhatLdapsearchFinds) {
     };
     char* attrs[] = {const_cast<char*>("1.1"), nullptr};
     for (const char* f : filters) {
-        std::set<std::string> peer = ldapsearch_dns(env, f);
+        std::set<std::string> peer = ldapsearchDns(env, f);
         LDAPMessage* res = nullptr;
         ASSERT_EQ(ldap_search_s(ld, kPeople, LDAP_SCOPE_SUBTREE, f, attrs, 0, &res), LDAP_SUCCESS)
             << f;
-        EXPECT_EQ(dns_of(ld, res), peer) << f;
+        EXPECT_EQ(dnsOf(ld, res), peer) << f;
         EXPECT_EQ(ldap_count_entries(ld, res), static_cast<int>(peer.size()));
         ldap_msgfree(res);
     }
     // A null base and filter: the root DSE.
     LDAPMessage* res = nullptr;
     ASSERT_EQ(ldap_search_s(ld, nullptr, LDAP_SCOPE_BASE, nullptr, nullptr, 0, &res), 0);
-    EXPECT_EQ(dns_of(ld, res), std::set<std::string>{""});
+    EXPECT_EQ(dnsOf(ld, res), std::set<std::string>{""});
     ldap_msgfree(res);
     ldap_unbind(ld);
 }
 
 TEST(LdapSearch, ArgumentsAreChecked) {
-    LDAP* ld = open_v3(vqtest::closedPort());
+    LDAP* ld = openV3(vqtest::closedPort());
     int msgid = 0;
     LDAPMessage* res = reinterpret_cast<LDAPMessage*>(1);
     timeval zero{0, 0};
@@ -127,7 +127,7 @@ TEST(LdapSearch, ArgumentsAreChecked) {
 TEST(LdapSearchLog, SlapdReadsTheFilterAsWrittenAndNeverSeesABadOne) {
     SlapdInstance slapd;
     ASSERT_TRUE(slapd.ok());
-    LDAP* ld = open_v3(slapd.env().portA());
+    LDAP* ld = openV3(slapd.env().portA());
     struct Case {
         const char* filter;
         const char* logged;
@@ -143,10 +143,10 @@ TEST(LdapSearchLog, SlapdReadsTheFilterAsWrittenAndNeverSeesABadOne) {
         EXPECT_EQ(ldap_search_s(ld, "dc=a,dc=test", LDAP_SCOPE_SUBTREE, c.filter, nullptr, 0, &res),
                   LDAP_SUCCESS);
         ldap_msgfree(res);
-        EXPECT_EQ(wait_log_lines(slapd, {"SRCH base=\"dc=a,dc=test\"", c.logged}, 1).size(), 1u)
+        EXPECT_EQ(waitLogLines(slapd, {"SRCH base=\"dc=a,dc=test\"", c.logged}, 1).size(), 1u)
             << c.filter;
     }
-    size_t searches = log_lines(slapd.logA(), {"SRCH base="}).size();
+    size_t searches = logLines(slapd.logA(), {"SRCH base="}).size();
     LDAPMessage* res = nullptr;
     EXPECT_EQ(ldap_search_s(ld, "dc=a,dc=test", LDAP_SCOPE_SUBTREE, "(cn=a))", nullptr, 0, &res),
               LDAP_FILTER_ERROR);
@@ -154,14 +154,14 @@ TEST(LdapSearchLog, SlapdReadsTheFilterAsWrittenAndNeverSeesABadOne) {
     // Another search afterwards shows that the log has caught up.
     ASSERT_EQ(ldap_search_s(ld, "", LDAP_SCOPE_BASE, nullptr, nullptr, 0, &res), LDAP_SUCCESS);
     ldap_msgfree(res);
-    EXPECT_EQ(wait_log_lines(slapd, {"SRCH base="}, searches + 1).size(), searches + 1);
+    EXPECT_EQ(waitLogLines(slapd, {"SRCH base="}, searches + 1).size(), searches + 1);
     ldap_unbind(ld);
 }
 
 TEST(LdapSearch, LocalTimeOutAbandonsTheSearch) {
     FakeServer server("silent");
     ASSERT_GT(server.port(), 0);
-    LDAP* ld = open_v3(server.port());
+    LDAP* ld = openV3(server.port());
     timeval one{1, 0};
     LDAPMessage* res = reinterpret_cast<LDAPMessage*>(1);
     auto start = std::chrono::steady_clock::now();

@@ -19,19 +19,19 @@ namespace {
 
 const char* kPeople = "ou=people,dc=a,dc=test";
 
-LDAP* open_handle(int port, int version = LDAP_VERSION3) {
+LDAP* openHandle(int port, int version = LDAP_VERSION3) {
     LDAP* ld = ldap_init("127.0.0.1", port);
     if (ld != nullptr) ldap_set_option(ld, LDAP_OPT_PROTOCOL_VERSION, &version);
     return ld;
 }
 
-int bind_root(LDAP* ld, const SlapdEnv& env) {
+int bindRoot(LDAP* ld, const SlapdEnv& env) {
     return ldap_simple_bind_s(ld, env.get("LDAPTEST_ROOTDN").c_str(),
                               env.get("LDAPTEST_ROOTPW").c_str());
 }
 
 // The DNs ldapsearch finds one level below base: the peer for what the library reads.
-std::set<std::string> peer_dns(const SlapdEnv& env, const std::string& base) {
+std::set<std::string> peerDns(const SlapdEnv& env, const std::string& base) {
     std::string out = vqtest::capture("ldapsearch -x -LLL -o ldif-wrap=no -H " +
                                       vqtest::quote(env.get("LDAPTEST_URL_A")) + " -b " +
                                       vqtest::quote(base) + " -s one 1.1");
@@ -48,11 +48,11 @@ std::set<std::string> peer_dns(const SlapdEnv& env, const std::string& base) {
 }  // namespace
 
 TEST(LdapSession, SearchHandsOutEachEntryThenTheResult) {
-    const SlapdEnv& env = shared_slapd();
+    const SlapdEnv& env = sharedSlapd();
     ASSERT_FALSE(env.empty());
-    LDAP* ld = open_handle(env.portA());
-    ASSERT_EQ(bind_root(ld, env), LDAP_SUCCESS);
-    int msgid = send_search(ld, kPeople, LDAP_SCOPE_ONELEVEL);
+    LDAP* ld = openHandle(env.portA());
+    ASSERT_EQ(bindRoot(ld, env), LDAP_SUCCESS);
+    int msgid = sendSearch(ld, kPeople, LDAP_SCOPE_ONELEVEL);
     ASSERT_GT(msgid, 0);
     std::vector<int> types;
     std::set<std::string> dns;
@@ -62,21 +62,21 @@ TEST(LdapSession, SearchHandsOutEachEntryThenTheResult) {
         ASSERT_GT(type, 0);
         types.push_back(type);
         ASSERT_EQ(res->lm_chain, nullptr);
-        if (type == LDAP_RES_SEARCH_ENTRY) dns.insert(entry_dn(res));
+        if (type == LDAP_RES_SEARCH_ENTRY) dns.insert(entryDn(res));
         ldap_msgfree(res);
         if (type == LDAP_RES_SEARCH_RESULT) break;
     }
     EXPECT_EQ(types, (std::vector<int>{0x64, 0x64, 0x64, 0x65}));
-    EXPECT_EQ(dns, peer_dns(env, kPeople));
+    EXPECT_EQ(dns, peerDns(env, kPeople));
     ldap_unbind(ld);
 }
 
 TEST(LdapSession, SearchWithAllFlagHandsOutOneChain) {
-    const SlapdEnv& env = shared_slapd();
+    const SlapdEnv& env = sharedSlapd();
     ASSERT_FALSE(env.empty());
-    LDAP* ld = open_handle(env.portA());
-    ASSERT_EQ(bind_root(ld, env), LDAP_SUCCESS);
-    int msgid = send_search(ld, kPeople, LDAP_SCOPE_ONELEVEL);
+    LDAP* ld = openHandle(env.portA());
+    ASSERT_EQ(bindRoot(ld, env), LDAP_SUCCESS);
+    int msgid = sendSearch(ld, kPeople, LDAP_SCOPE_ONELEVEL);
     LDAPMessage* res = nullptr;
     ASSERT_EQ(ldap_result(ld, msgid, 1, nullptr, &res), LDAP_RES_SEARCH_ENTRY);
     std::vector<int> types;
@@ -91,15 +91,15 @@ TEST(LdapSession, SearchWithAllFlagHandsOutOneChain) {
 }
 
 TEST(LdapSession, PipelinedSearchesEachGetTheirOwnResults) {
-    const SlapdEnv& env = shared_slapd();
+    const SlapdEnv& env = sharedSlapd();
     ASSERT_FALSE(env.empty());
-    LDAP* ld = open_handle(env.portA());
-    ASSERT_EQ(bind_root(ld, env), LDAP_SUCCESS);
+    LDAP* ld = openHandle(env.portA());
+    ASSERT_EQ(bindRoot(ld, env), LDAP_SUCCESS);
     // Even requests ask for the three people, odd ones for the suffix entry alone.
     std::vector<int> ids;
     for (int i = 0; i < 10; ++i) {
-        int id = i % 2 == 0 ? send_search(ld, kPeople, LDAP_SCOPE_ONELEVEL)
-                            : send_search(ld, "dc=a,dc=test", LDAP_SCOPE_BASE);
+        int id = i % 2 == 0 ? sendSearch(ld, kPeople, LDAP_SCOPE_ONELEVEL)
+                            : sendSearch(ld, "dc=a,dc=test", LDAP_SCOPE_BASE);
         ASSERT_GT(id, 0);
         ids.push_back(id);
     }
@@ -113,7 +113,7 @@ TEST(LdapSession, PipelinedSearchesEachGetTheirOwnResults) {
             if (m->lm_msgtype == LDAP_RES_SEARCH_ENTRY) {
                 ++entries;
                 if (i % 2 == 1) {
-                    EXPECT_EQ(entry_dn(m), "dc=a,dc=test");
+                    EXPECT_EQ(entryDn(m), "dc=a,dc=test");
                 }
             }
         }
@@ -126,12 +126,12 @@ TEST(LdapSession, PipelinedSearchesEachGetTheirOwnResults) {
 }
 
 TEST(LdapSession, ServerErrorsComeBackWithMatchedDnAndText) {
-    const SlapdEnv& env = shared_slapd();
+    const SlapdEnv& env = sharedSlapd();
     ASSERT_FALSE(env.empty());
-    LDAP* ld = open_handle(env.portA());
-    ASSERT_EQ(bind_root(ld, env), LDAP_SUCCESS);
+    LDAP* ld = openHandle(env.portA());
+    ASSERT_EQ(bindRoot(ld, env), LDAP_SUCCESS);
 
-    int msgid = send_search(ld, "ou=nothere,dc=a,dc=test", LDAP_SCOPE_BASE);
+    int msgid = sendSearch(ld, "ou=nothere,dc=a,dc=test", LDAP_SCOPE_BASE);
     LDAPMessage* res = nullptr;
     ASSERT_EQ(ldap_result(ld, msgid, 1, nullptr, &res), LDAP_RES_SEARCH_RESULT);
     int code = -1;
@@ -150,14 +150,14 @@ TEST(LdapSession, ServerErrorsComeBackWithMatchedDnAndText) {
     EXPECT_EQ(printed.substr(0, printed.find('\n') + 1), "No such object\n");
     EXPECT_NE(printed.find("matched: dc=a,dc=test\n"), std::string::npos) << printed;
 
-    msgid = send_search(ld, kPeople, LDAP_SCOPE_ONELEVEL, {}, nullptr, 2);
+    msgid = sendSearch(ld, kPeople, LDAP_SCOPE_ONELEVEL, {}, nullptr, 2);
     ASSERT_EQ(ldap_result(ld, msgid, 1, nullptr, &res), LDAP_RES_SEARCH_ENTRY);
     EXPECT_EQ(ldap_result2error(ld, res, 1), LDAP_SIZELIMIT_EXCEEDED);
     ldap_unbind(ld);
 }
 
 TEST(LdapSession, BindGivesZeroOrInvalidCredentialsAndRecordsTheBoundDn) {
-    const SlapdEnv& env = shared_slapd();
+    const SlapdEnv& env = sharedSlapd();
     ASSERT_FALSE(env.empty());
     LDAP* ld = ldap_init("127.0.0.1", env.portA());  // the default version 2
     ASSERT_NE(ld, nullptr);
@@ -176,7 +176,7 @@ TEST(LdapSession, BindGivesZeroOrInvalidCredentialsAndRecordsTheBoundDn) {
 }
 
 TEST(LdapSession, OtherAuthenticationMethodsAreRefusedBeforeAnythingIsSent) {
-    const SlapdEnv& env = shared_slapd();
+    const SlapdEnv& env = sharedSlapd();
     ASSERT_FALSE(env.empty());
     LDAP* ld = ldap_init("127.0.0.1", env.portA());
     EXPECT_EQ(ldap_bind_s(ld, env.get("LDAPTEST_ROOTDN").c_str(),
@@ -190,20 +190,20 @@ TEST(LdapSession, OtherAuthenticationMethodsAreRefusedBeforeAnythingIsSent) {
 }
 
 TEST(LdapSession, ControlsReachSlapdOnlyOnVersion3) {
-    const SlapdEnv& env = shared_slapd();
+    const SlapdEnv& env = sharedSlapd();
     ASSERT_FALSE(env.empty());
     LDAPControl unknown = {const_cast<char*>("1.3.6.1.4.1.99999.1"), {0, nullptr}, 0};
     LDAPControl* list[] = {&unknown, nullptr};
 
-    LDAP* v3 = open_handle(env.portA(), LDAP_VERSION3);
+    LDAP* v3 = openHandle(env.portA(), LDAP_VERSION3);
     ASSERT_EQ(ldap_set_option(v3, LDAP_OPT_SERVER_CONTROLS, list), 0);
-    EXPECT_EQ(bind_root(v3, env), LDAP_SUCCESS);
+    EXPECT_EQ(bindRoot(v3, env), LDAP_SUCCESS);
     unknown.ldctl_iscritical = 1;
     ASSERT_EQ(ldap_set_option(v3, LDAP_OPT_SERVER_CONTROLS, list), 0);
-    EXPECT_EQ(bind_root(v3, env), LDAP_UNAVAILABLE_CRITICAL_EXTENSION);
+    EXPECT_EQ(bindRoot(v3, env), LDAP_UNAVAILABLE_CRITICAL_EXTENSION);
     ldap_unbind(v3);
 
-    LDAP* v2 = open_handle(env.portA(), LDAP_VERSION2);
+    LDAP* v2 = openHandle(env.portA(), LDAP_VERSION2);
     ASSERT_EQ(ldap_set_option(v2, LDAP_OPT_SERVER_CONTROLS, list), 0);
     EXPECT_EQ(ldap_simple_bind(v2, env.get("LDAPTEST_ROOTDN").c_str(),
                                env.get("LDAPTEST_ROOTPW").c_str()),
@@ -212,21 +212,21 @@ TEST(LdapSession, ControlsReachSlapdOnlyOnVersion3) {
     EXPECT_EQ(v2->ld_defconn, nullptr);  // nothing was sent
     unknown.ldctl_iscritical = 0;
     ASSERT_EQ(ldap_set_option(v2, LDAP_OPT_SERVER_CONTROLS, list), 0);
-    EXPECT_EQ(bind_root(v2, env), LDAP_SUCCESS);
+    EXPECT_EQ(bindRoot(v2, env), LDAP_SUCCESS);
     ldap_unbind(v2);
 }
 
 TEST(LdapSession, NullHostMeansTheLocalHost) {
-    const SlapdEnv& env = shared_slapd();
+    const SlapdEnv& env = sharedSlapd();
     ASSERT_FALSE(env.empty());
     LDAP* ld = ldap_init(nullptr, env.portA());
     ASSERT_NE(ld, nullptr);
     EXPECT_EQ(ld->ld_defhost, nullptr);
-    int msgid = send_search(ld, "dc=a,dc=test", LDAP_SCOPE_BASE);
+    int msgid = sendSearch(ld, "dc=a,dc=test", LDAP_SCOPE_BASE);
     ASSERT_GT(msgid, 0);
     LDAPMessage* res = nullptr;
     ASSERT_EQ(ldap_result(ld, msgid, 1, nullptr, &res), LDAP_RES_SEARCH_ENTRY);
-    EXPECT_EQ(entry_dn(res), "dc=a,dc=test");
+    EXPECT_EQ(entryDn(res), "dc=a,dc=test");
     ldap_msgfree(res);
     ldap_unbind(ld);
 }
@@ -236,60 +236,60 @@ TEST(LdapSession, NullHostMeansTheLocalHost) {
 TEST(LdapSessionLog, TwoRequestsShareOneConnectionAndUnbindIsSent) {
     SlapdInstance slapd;
     ASSERT_TRUE(slapd.ok());
-    size_t accepts_before = log_lines(slapd.logA(), {"ACCEPT from"}).size();
+    size_t accepts_before = logLines(slapd.logA(), {"ACCEPT from"}).size();
     // The fixture's own readiness check already left an UNBIND in the log.
-    size_t unbinds_before = log_lines(slapd.logA(), {"UNBIND"}).size();
-    LDAP* ld = open_handle(slapd.env().portA());
-    ASSERT_EQ(bind_root(ld, slapd.env()), LDAP_SUCCESS);
-    int msgid = send_search(ld, kPeople, LDAP_SCOPE_ONELEVEL, {"cn", "mail"});
+    size_t unbinds_before = logLines(slapd.logA(), {"UNBIND"}).size();
+    LDAP* ld = openHandle(slapd.env().portA());
+    ASSERT_EQ(bindRoot(ld, slapd.env()), LDAP_SUCCESS);
+    int msgid = sendSearch(ld, kPeople, LDAP_SCOPE_ONELEVEL, {"cn", "mail"});
     LDAPMessage* res = nullptr;
     ASSERT_EQ(ldap_result(ld, msgid, 1, nullptr, &res), LDAP_RES_SEARCH_ENTRY);
     ldap_msgfree(res);
-    int port = client_port(ld);
+    int port = clientPort(ld);
     ldap_unbind(ld);
 
-    wait_log_lines(slapd, {"UNBIND"}, unbinds_before + 1);
+    waitLogLines(slapd, {"UNBIND"}, unbinds_before + 1);
     std::string log = slapd.logA();
-    EXPECT_EQ(log_lines(log, {"ACCEPT from"}).size(), accepts_before + 1) << log;
-    std::string conn = slapd_conn_for_port(log, port);
+    EXPECT_EQ(logLines(log, {"ACCEPT from"}).size(), accepts_before + 1) << log;
+    std::string conn = slapdConnForPort(log, port);
     ASSERT_FALSE(conn.empty()) << log;
-    EXPECT_EQ(log_lines(log, {conn + " ", "BIND dn=\"cn=admin,dc=a,dc=test\" method=128"}).size(),
+    EXPECT_EQ(logLines(log, {conn + " ", "BIND dn=\"cn=admin,dc=a,dc=test\" method=128"}).size(),
               1u)
         << log;
-    EXPECT_EQ(log_lines(log, {conn + " ", "SRCH base=\"ou=people,dc=a,dc=test\" scope=1"}).size(),
+    EXPECT_EQ(logLines(log, {conn + " ", "SRCH base=\"ou=people,dc=a,dc=test\" scope=1"}).size(),
               1u)
         << log;
-    EXPECT_EQ(log_lines(log, {conn + " ", "SRCH attr=cn mail"}).size(), 1u) << log;
-    EXPECT_EQ(log_lines(log, {conn + " ", "UNBIND"}).size(), 1u) << log;
+    EXPECT_EQ(logLines(log, {conn + " ", "SRCH attr=cn mail"}).size(), 1u) << log;
+    EXPECT_EQ(logLines(log, {conn + " ", "UNBIND"}).size(), 1u) << log;
 }
 
 TEST(LdapSessionLog, ReconnectModeBindsOnceAndReopensAfterRestart) {
     SlapdInstance slapd;
     ASSERT_TRUE(slapd.ok());
-    LDAP* ld = open_handle(slapd.env().portA());
+    LDAP* ld = openHandle(slapd.env().portA());
     ASSERT_EQ(ldap_set_option(ld, LDAP_OPT_RECONNECT, LDAP_OPT_ON), 0);
-    ASSERT_EQ(bind_root(ld, slapd.env()), LDAP_SUCCESS);
-    ASSERT_EQ(bind_root(ld, slapd.env()), LDAP_SUCCESS);
+    ASSERT_EQ(bindRoot(ld, slapd.env()), LDAP_SUCCESS);
+    ASSERT_EQ(bindRoot(ld, slapd.env()), LDAP_SUCCESS);
     EXPECT_EQ(ldap_simple_bind_s(ld, slapd.env().get("LDAPTEST_USERDN").c_str(),
                                  slapd.env().get("LDAPTEST_USERPW").c_str()),
               LDAP_SUCCESS);
     // Only the second identity needed a request of its own.
-    wait_log_lines(slapd, {"BIND dn=\"cn=Babs Jensen", "method=128"}, 1);
-    EXPECT_EQ(log_lines(slapd.logA(), {"BIND dn=\"cn=admin,dc=a,dc=test\" method=128"}).size(), 1u);
-    EXPECT_EQ(log_lines(slapd.logA(), {"BIND dn=\"cn=Babs Jensen", "method=128"}).size(), 1u);
+    waitLogLines(slapd, {"BIND dn=\"cn=Babs Jensen", "method=128"}, 1);
+    EXPECT_EQ(logLines(slapd.logA(), {"BIND dn=\"cn=admin,dc=a,dc=test\" method=128"}).size(), 1u);
+    EXPECT_EQ(logLines(slapd.logA(), {"BIND dn=\"cn=Babs Jensen", "method=128"}).size(), 1u);
 
     ASSERT_TRUE(slapd.restartA());
     // The old connection is gone: a search fails, a bind opens a new connection.
-    int msgid = send_search(ld, "dc=a,dc=test", LDAP_SCOPE_BASE);
+    int msgid = sendSearch(ld, "dc=a,dc=test", LDAP_SCOPE_BASE);
     LDAPMessage* res = nullptr;
     if (msgid > 0) {
         EXPECT_EQ(ldap_result(ld, msgid, 1, nullptr, &res), -1);
     }
     EXPECT_EQ(ldap_get_lderrno(ld, nullptr, nullptr), LDAP_SERVER_DOWN);
-    EXPECT_EQ(send_search(ld, "dc=a,dc=test", LDAP_SCOPE_BASE), -1);
+    EXPECT_EQ(sendSearch(ld, "dc=a,dc=test", LDAP_SCOPE_BASE), -1);
     EXPECT_EQ(ldap_get_lderrno(ld, nullptr, nullptr), LDAP_SERVER_DOWN);
-    ASSERT_EQ(bind_root(ld, slapd.env()), LDAP_SUCCESS);
-    msgid = send_search(ld, "dc=a,dc=test", LDAP_SCOPE_BASE);
+    ASSERT_EQ(bindRoot(ld, slapd.env()), LDAP_SUCCESS);
+    msgid = sendSearch(ld, "dc=a,dc=test", LDAP_SCOPE_BASE);
     ASSERT_GT(msgid, 0);
     ASSERT_EQ(ldap_result(ld, msgid, 1, nullptr, &res), LDAP_RES_SEARCH_ENTRY);
     ldap_msgfree(res);
@@ -299,15 +299,15 @@ TEST(LdapSessionLog, ReconnectModeBindsOnceAndReopensAfterRestart) {
 TEST(LdapSessionLog, WriteAfterTheServerDroppedTheConnectionGivesServerDown) {
     SlapdInstance slapd(2);
     ASSERT_TRUE(slapd.ok());
-    LDAP* ld = open_handle(slapd.env().portA());
-    ASSERT_EQ(bind_root(ld, slapd.env()), LDAP_SUCCESS);
-    ASSERT_EQ(wait_log_lines(slapd, {"closed (idletimeout)"}, 1).size(), 1u) << slapd.logA();
+    LDAP* ld = openHandle(slapd.env().portA());
+    ASSERT_EQ(bindRoot(ld, slapd.env()), LDAP_SUCCESS);
+    ASSERT_EQ(waitLogLines(slapd, {"closed (idletimeout)"}, 1).size(), 1u) << slapd.logA();
     sleep(1);
     // The first write may still be accepted by the kernel; the peer's reset makes the next one
     // fail with a broken pipe, which must not end this program.
-    int first = send_search(ld, "dc=a,dc=test", LDAP_SCOPE_BASE);
+    int first = sendSearch(ld, "dc=a,dc=test", LDAP_SCOPE_BASE);
     usleep(300 * 1000);
-    int second = send_search(ld, "dc=a,dc=test", LDAP_SCOPE_BASE);
+    int second = sendSearch(ld, "dc=a,dc=test", LDAP_SCOPE_BASE);
     LDAPMessage* res = nullptr;
     if (first > 0) {
         EXPECT_EQ(ldap_result(ld, first, 1, nullptr, &res), -1);

@@ -20,7 +20,7 @@ constexpr int kReqLock = 3;
 constexpr int kRespLock = 4;
 
 // Whether another thread could take the underlying mutex of lock n right now.
-bool free_for_others(LDAP* ld, int n) {
+bool freeForOthers(LDAP* ld, int n) {
     bool got = false;
     std::thread other([&] {
         auto* m = static_cast<pthread_mutex_t*>(ld->ld_mutex[n]);
@@ -56,11 +56,11 @@ TEST_F(LdapThreads, LocksAreRecursivePerThread) {
     vqldapi_mutex_lock(ld_, kConnLock);
     vqldapi_mutex_lock(ld_, kConnLock);  // does not block
     EXPECT_EQ(ld_->ld_mutex_refcnt[kConnLock].load(), 2u);
-    EXPECT_FALSE(free_for_others(ld_, kConnLock));
+    EXPECT_FALSE(freeForOthers(ld_, kConnLock));
     vqldapi_mutex_unlock(ld_, kConnLock);
-    EXPECT_FALSE(free_for_others(ld_, kConnLock));  // still held after one release
+    EXPECT_FALSE(freeForOthers(ld_, kConnLock));  // still held after one release
     vqldapi_mutex_unlock(ld_, kConnLock);
-    EXPECT_TRUE(free_for_others(ld_, kConnLock));
+    EXPECT_TRUE(freeForOthers(ld_, kConnLock));
     EXPECT_EQ(ld_->ld_mutex_threadid[kConnLock].load(), LDAP_NO_THREAD_OWNER);
     EXPECT_EQ(ld_->ld_mutex_refcnt[kConnLock].load(), 0u);
 }
@@ -71,9 +71,9 @@ TEST_F(LdapThreads, ReleaseByANonOwnerLeavesTheLockHeld) {
     std::thread([&] { vqldapi_mutex_unlock(ld_, kReqLock); }).join();
     EXPECT_EQ(ld_->ld_mutex_threadid[kReqLock].load(), me);
     EXPECT_EQ(ld_->ld_mutex_refcnt[kReqLock].load(), 1u);
-    EXPECT_FALSE(free_for_others(ld_, kReqLock));
+    EXPECT_FALSE(freeForOthers(ld_, kReqLock));
     vqldapi_mutex_unlock(ld_, kReqLock);
-    EXPECT_TRUE(free_for_others(ld_, kReqLock));
+    EXPECT_TRUE(freeForOthers(ld_, kReqLock));
 }
 
 TEST_F(LdapThreads, ContendedNestedLockingKeepsCountsExact) {
@@ -92,7 +92,7 @@ TEST_F(LdapThreads, ContendedNestedLockingKeepsCountsExact) {
         });
     for (auto& th : threads) th.join();
     EXPECT_EQ(counter, 4 * 2000 * 2);
-    EXPECT_TRUE(free_for_others(ld_, kRespLock));
+    EXPECT_TRUE(freeForOthers(ld_, kRespLock));
 }
 
 TEST_F(LdapThreads, WithoutALockFunctionNothingIsLocked) {

@@ -26,7 +26,7 @@ constexpr int kRounds = 25;
 std::shared_mutex bind_gate;
 
 // One round: a search of the three people, and every fifth round a bind. Returns failures.
-int run_rounds(LDAP* ld, const SlapdEnv& env, int thread) {
+int runRounds(LDAP* ld, const SlapdEnv& env, int thread) {
     int failures = 0;
     for (int round = 0; round < kRounds; ++round) {
         if ((round + thread) % 5 == 0) {
@@ -36,7 +36,7 @@ int run_rounds(LDAP* ld, const SlapdEnv& env, int thread) {
                 ++failures;
         }
         std::shared_lock<std::shared_mutex> shared(bind_gate);
-        int msgid = send_search(ld, "ou=people,dc=a,dc=test", LDAP_SCOPE_ONELEVEL);
+        int msgid = sendSearch(ld, "ou=people,dc=a,dc=test", LDAP_SCOPE_ONELEVEL);
         if (msgid < 0) {
             ++failures;
             continue;
@@ -59,7 +59,7 @@ int run_rounds(LDAP* ld, const SlapdEnv& env, int thread) {
     return failures;
 }
 
-LDAP* open_v3(int port) {
+LDAP* openV3(int port) {
     LDAP* ld = ldap_init("127.0.0.1", port);
     int v3 = LDAP_VERSION3;
     ldap_set_option(ld, LDAP_OPT_PROTOCOL_VERSION, &v3);
@@ -81,7 +81,7 @@ int rebind(LDAP*, char** dnp, char** pwp, int* methodp, int freeit, void* arg) {
 }
 
 // A search whose answer must be n entries and success; 1 on failure.
-int search_fails(LDAP* ld, const char* base, int scope, int n) {
+int searchFails(LDAP* ld, const char* base, int scope, int n) {
     LDAPMessage* res = nullptr;
     int rc = ldap_search_s(ld, base, scope, nullptr, nullptr, 0, &res);
     bool ok = rc == LDAP_SUCCESS && ldap_count_entries(ld, res) == n;
@@ -92,7 +92,7 @@ int search_fails(LDAP* ld, const char* base, int scope, int n) {
 // Sets, again and again, options that every operation reads (bits, the hop limit, the cache
 // flag, the connect time-out, the rebind function, the server controls, the default host),
 // with values that leave each operation's outcome as it was.
-void keep_setting_options(LDAP* ld, Credentials* creds, const std::atomic<bool>& done) {
+void keepSettingOptions(LDAP* ld, Credentials* creds, const std::atomic<bool>& done) {
     char oid[] = "1.3.6.1.4.1.55555.1";  // unknown and not critical: the server ignores it
     LDAPControl quiet{oid, {0, nullptr}, 0};
     LDAPControl* with[] = {&quiet, nullptr};
@@ -118,13 +118,13 @@ void keep_setting_options(LDAP* ld, Credentials* creds, const std::atomic<bool>&
 }  // namespace
 
 TEST(LdapThreads, FourThreadsShareOneHandle) {
-    const SlapdEnv& env = shared_slapd();
+    const SlapdEnv& env = sharedSlapd();
     ASSERT_FALSE(env.empty());
-    LDAP* ld = open_v3(env.portA());
+    LDAP* ld = openV3(env.portA());
     std::atomic<int> failures{0};
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
-        threads.emplace_back([&, t] { failures += run_rounds(ld, env, t); });
+        threads.emplace_back([&, t] { failures += runRounds(ld, env, t); });
     }
     for (auto& t : threads) t.join();
     EXPECT_EQ(failures, 0);
@@ -134,14 +134,14 @@ TEST(LdapThreads, FourThreadsShareOneHandle) {
 }
 
 TEST(LdapThreads, FourThreadsWithAHandleEach) {
-    const SlapdEnv& env = shared_slapd();
+    const SlapdEnv& env = sharedSlapd();
     ASSERT_FALSE(env.empty());
     std::atomic<int> failures{0};
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&, t] {
             LDAP* ld = ldap_init("127.0.0.1", env.portA());
-            failures += run_rounds(ld, env, t);
+            failures += runRounds(ld, env, t);
             // Each thread sees its own last error, whatever the others did meanwhile.
             if (ldap_get_lderrno(ld, nullptr, nullptr) != LDAP_SUCCESS) ++failures;
             ldap_unbind(ld);
@@ -152,26 +152,26 @@ TEST(LdapThreads, FourThreadsWithAHandleEach) {
 }
 
 TEST(LdapThreads, OptionsChangeWhileOthersSearchBindAndChaseReferrals) {
-    const SlapdEnv& env = shared_slapd();
+    const SlapdEnv& env = sharedSlapd();
     ASSERT_FALSE(env.empty());
-    LDAP* ld = open_v3(env.portA());
+    LDAP* ld = openV3(env.portA());
     Credentials dana{env.get("LDAPTEST_USERDN_B"), env.get("LDAPTEST_USERPW")};
     ldap_set_rebind_proc(ld, rebind, &dana);
     std::atomic<bool> done{false};
-    std::thread setter([&] { keep_setting_options(ld, &dana, done); });
+    std::thread setter([&] { keepSettingOptions(ld, &dana, done); });
 
     std::atomic<int> failures{0};
     std::vector<std::thread> workers;
     workers.emplace_back([&] {  // searches
         for (int round = 0; round < kRounds; ++round) {
             std::shared_lock<std::shared_mutex> shared(bind_gate);
-            failures += search_fails(ld, "ou=people,dc=a,dc=test", LDAP_SCOPE_ONELEVEL, 3);
+            failures += searchFails(ld, "ou=people,dc=a,dc=test", LDAP_SCOPE_ONELEVEL, 3);
         }
     });
     workers.emplace_back([&] {  // follows A's referral to B, binding there through the rebind
         for (int round = 0; round < kRounds; ++round) {
             std::shared_lock<std::shared_mutex> shared(bind_gate);
-            failures += search_fails(ld, "cn=Dana Brook,ou=moved,dc=a,dc=test", LDAP_SCOPE_BASE, 1);
+            failures += searchFails(ld, "cn=Dana Brook,ou=moved,dc=a,dc=test", LDAP_SCOPE_BASE, 1);
         }
     });
     workers.emplace_back([&] {  // binds

@@ -17,7 +17,7 @@ using namespace vqldaptest;
 
 namespace {
 
-LDAP* open_bound(const SlapdEnv& env, int version) {
+LDAP* openBound(const SlapdEnv& env, int version) {
     LDAP* ld = ldap_init("127.0.0.1", env.portA());
     ldap_set_option(ld, LDAP_OPT_PROTOCOL_VERSION, &version);
     EXPECT_EQ(ldap_simple_bind_s(ld, env.get("LDAPTEST_ROOTDN").c_str(),
@@ -75,9 +75,9 @@ class ModList {
 using Values = std::vector<std::string>;
 
 TEST(LdapUpdate, AddModifyRenameDeleteAsLdapsearchSeesThem) {
-    const SlapdEnv& env = shared_slapd();
+    const SlapdEnv& env = sharedSlapd();
     ASSERT_FALSE(env.empty());
-    LDAP* ld = open_bound(env, LDAP_VERSION3);
+    LDAP* ld = openBound(env, LDAP_VERSION3);
     const std::string ou = "ou=upd" + std::to_string(getpid()) + ",dc=a,dc=test";
     const std::string ou2 = "ou=upd2-" + std::to_string(getpid()) + ",dc=a,dc=test";
     for (const auto& dn : {ou, ou2}) {
@@ -91,7 +91,7 @@ TEST(LdapUpdate, AddModifyRenameDeleteAsLdapsearchSeesThem) {
                     {LDAP_MOD_BVALUES, "sn", {"Lee"}},
                     {0, "mail", {"ann@a.test", "al@a.test"}}});
     ASSERT_EQ(ldap_add_s(ld, ann.c_str(), person.get()), LDAP_SUCCESS);
-    Dump seen = ldapsearch_entries(env, ann, "base");
+    Dump seen = ldapsearchEntries(env, ann, "base");
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[ann]["sn"], Values{"Lee"});
     EXPECT_EQ(seen[ann]["mail"], (Values{"ann@a.test", "al@a.test"}));
@@ -102,7 +102,7 @@ TEST(LdapUpdate, AddModifyRenameDeleteAsLdapsearchSeesThem) {
                      {LDAP_MOD_DELETE, "mail", {"al@a.test"}},
                      {LDAP_MOD_ADD, "telephoneNumber", {"+1 555 0100"}}});
     ASSERT_EQ(ldap_modify_s(ld, ann.c_str(), changes.get()), LDAP_SUCCESS);
-    seen = ldapsearch_entries(env, ann, "base");
+    seen = ldapsearchEntries(env, ann, "base");
     EXPECT_EQ(seen[ann]["jpegPhoto"], Values{binary});
     EXPECT_EQ(seen[ann]["mail"], Values{"ann@a.test"});
     EXPECT_EQ(seen[ann]["telephoneNumber"], Values{"+1 555 0100"});
@@ -117,27 +117,27 @@ TEST(LdapUpdate, AddModifyRenameDeleteAsLdapsearchSeesThem) {
     // ldap_modrdn_s removes the old RDN value.
     ASSERT_EQ(ldap_modrdn_s(ld, ann.c_str(), "cn=Anna"), LDAP_SUCCESS);
     const std::string anna = "cn=Anna," + ou;
-    seen = ldapsearch_entries(env, anna, "base");
+    seen = ldapsearchEntries(env, anna, "base");
     EXPECT_EQ(seen[anna]["cn"], Values{"Anna"});
     // A move under the other unit, keeping the old RDN value this time.
     ASSERT_EQ(ldap_rename_s(ld, anna.c_str(), "cn=Ana", ou2.c_str(), 0, nullptr, nullptr),
               LDAP_SUCCESS);
     const std::string moved = "cn=Ana," + ou2;
-    seen = ldapsearch_entries(env, moved, "base");
+    seen = ldapsearchEntries(env, moved, "base");
     EXPECT_EQ(seen[moved]["cn"], (Values{"Anna", "Ana"}));
-    EXPECT_TRUE(ldapsearch_entries(env, ou, "one").empty());
+    EXPECT_TRUE(ldapsearchEntries(env, ou, "one").empty());
 
     EXPECT_EQ(ldap_delete_s(ld, ou2.c_str()), LDAP_NOT_ALLOWED_ON_NONLEAF);
     for (const auto& dn : {moved, ou2, ou}) ASSERT_EQ(ldap_delete_s(ld, dn.c_str()), LDAP_SUCCESS);
-    EXPECT_TRUE(ldapsearch_entries(env, ou2, "base").empty());
+    EXPECT_TRUE(ldapsearchEntries(env, ou2, "base").empty());
     EXPECT_EQ(ldap_delete_s(ld, ou.c_str()), LDAP_NO_SUCH_OBJECT);
     ldap_unbind(ld);
 }
 
 TEST(LdapUpdate, VersionTwoRenamesWithoutANewParent) {
-    const SlapdEnv& env = shared_slapd();
+    const SlapdEnv& env = sharedSlapd();
     ASSERT_FALSE(env.empty());
-    LDAP* ld = open_bound(env, LDAP_VERSION2);
+    LDAP* ld = openBound(env, LDAP_VERSION2);
     const std::string dn = "cn=Vtwo" + std::to_string(getpid()) + ",dc=a,dc=test";
     ModList person({{0, "objectClass", {"person"}},
                     {0, "cn", {dn.substr(3, dn.find(',') - 3)}},
@@ -151,15 +151,15 @@ TEST(LdapUpdate, VersionTwoRenamesWithoutANewParent) {
     const std::string renamed = "cn=Vtwo-renamed" + std::to_string(getpid()) + ",dc=a,dc=test";
     ASSERT_EQ(ldap_modrdn2_s(ld, dn.c_str(), renamed.substr(0, renamed.find(',')).c_str(), 1),
               LDAP_SUCCESS);
-    EXPECT_EQ(ldapsearch_entries(env, renamed, "base").size(), 1u);
+    EXPECT_EQ(ldapsearchEntries(env, renamed, "base").size(), 1u);
     EXPECT_EQ(ldap_delete_s(ld, renamed.c_str()), LDAP_SUCCESS);
     ldap_unbind(ld);
 }
 
 TEST(LdapUpdate, RefusedBeforeSendingAndTheEmptyDn) {
-    const SlapdEnv& env = shared_slapd();
+    const SlapdEnv& env = sharedSlapd();
     ASSERT_FALSE(env.empty());
-    LDAP* ld = open_bound(env, LDAP_VERSION3);
+    LDAP* ld = openBound(env, LDAP_VERSION3);
     LDAPMod* none[] = {nullptr};
     EXPECT_EQ(ldap_add_s(ld, "cn=x,dc=a,dc=test", none), LDAP_PARAM_ERROR);
     EXPECT_EQ(ldap_modify_s(ld, "cn=x,dc=a,dc=test", nullptr), LDAP_PARAM_ERROR);
@@ -175,7 +175,7 @@ TEST(LdapUpdate, RefusedBeforeSendingAndTheEmptyDn) {
     EXPECT_NE(ldap_result2error(ld, res, 1), LDAP_SUCCESS);
     bool logged = false;
     for (int i = 0; i < 100 && !logged; ++i) {
-        logged = !log_lines(vqtest::readFile(env.get("LDAPTEST_LOG_A")), {"DEL dn=\"\""}).empty();
+        logged = !logLines(vqtest::readFile(env.get("LDAPTEST_LOG_A")), {"DEL dn=\"\""}).empty();
         if (!logged) usleep(100 * 1000);
     }
     EXPECT_TRUE(logged);

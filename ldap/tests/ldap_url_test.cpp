@@ -157,7 +157,7 @@ TEST(LdapUrl, AgreesWithLdapurl) {
 }
 
 TEST(LdapUrl, SearchesFromAUrl) {
-    const SlapdEnv& env = shared_slapd();
+    const SlapdEnv& env = sharedSlapd();
     ASSERT_FALSE(env.empty());
     LDAP* ld = ldap_init("127.0.0.1", 389);  // the URL names the server
     int version = LDAP_VERSION3;

@@ -355,7 +355,7 @@ TEST(SetupkitFunctionsForms, ParseLdapUrlAgreesWithLdapurl) {
 }
 
 TEST(SetupkitFunctionsLdap, ServerCheckAgainstSlapd) {
-    const vqldaptest::SlapdEnv& env = vqldaptest::shared_slapd();
+    const vqldaptest::SlapdEnv& env = vqldaptest::sharedSlapd();
     ASSERT_FALSE(env.empty());
     const std::string base =
         env.get("LDAPTEST_ROOTDN").substr(env.get("LDAPTEST_ROOTDN").find(',') + 1);
@@ -389,7 +389,7 @@ TEST(SetupkitFunctionsLdap, ServerCheckAgainstSlapd) {
 // is added with ldapadd, its password as "{SHA}" and the stored form, its description as base64
 // folded after "description:: ".
 TEST(SetupkitFunctionsLdap, DirectoryReadsTheStoredFormAndFoldedBase64) {
-    const vqldaptest::SlapdEnv& env = vqldaptest::shared_slapd();
+    const vqldaptest::SlapdEnv& env = vqldaptest::sharedSlapd();
     ASSERT_FALSE(env.empty());
     const std::string ou = "ou=setupkit" + std::to_string(getpid()) + ",dc=a,dc=test";
     const std::string dn = "cn=Pw," + ou;
@@ -409,7 +409,7 @@ TEST(SetupkitFunctionsLdap, DirectoryReadsTheStoredFormAndFoldedBase64) {
                               quote(env.get("LDAPTEST_ROOTPW"));
     ASSERT_EQ(vqtest::runCommand("ldapadd" + admin + " >/dev/null", ldif).status, 0);
 
-    vqldaptest::Dump read = vqldaptest::ldapsearch_entries(env, dn, "base");
+    vqldaptest::Dump read = vqldaptest::ldapsearchEntries(env, dn, "base");
     ASSERT_EQ(read[dn]["description"].size(), 1u);
     EXPECT_EQ(read[dn]["description"][0], description);
     EXPECT_EQ(
