@@ -28,7 +28,7 @@ void THZToUnicodeEncodingConverter::Reset() {
     shiftState_ = kHzStateAscii;
 }
 
-TStatefulDecoder::Control THZToUnicodeEncodingConverter::ReadControl(const unsigned char* p,
+TStatefulDecoder::Control THZToUnicodeEncodingConverter::readControl(const unsigned char* p,
                                                                      unsigned left) {
     Control c;
     if (p[0] != kTilde) return c;
@@ -61,7 +61,7 @@ TStatefulDecoder::Control THZToUnicodeEncodingConverter::ReadControl(const unsig
     return c;
 }
 
-bool THZToUnicodeEncodingConverter::DecodeCharacter(unsigned char* scratch, const unsigned char* p,
+bool THZToUnicodeEncodingConverter::decodeCharacter(unsigned char* scratch, const unsigned char* p,
                                                     unsigned left, uint16_t* unit,
                                                     unsigned* taken) {
     const bool pair = shiftState_ == kHzStateGB && p[0] >= 0x21 && p[0] <= 0x77;

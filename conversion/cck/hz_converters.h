@@ -21,8 +21,8 @@ class THZToUnicodeEncodingConverter : public TStatefulDecoder {
     void Reset() override;  // ASCII mode
 
   protected:
-    Control ReadControl(const unsigned char* p, unsigned left) override;
-    bool DecodeCharacter(unsigned char* scratch, const unsigned char* p, unsigned left,
+    Control readControl(const unsigned char* p, unsigned left) override;
+    bool decodeCharacter(unsigned char* scratch, const unsigned char* p, unsigned left,
                          uint16_t* unit, unsigned* taken) override;
 };
 

@@ -58,11 +58,11 @@ void TISO2022CNToUnicodeEncodingConverter::Reset() {
     designation_ = kCnDesignationNone;
 }
 
-bool TISO2022CNToUnicodeEncodingConverter::InnerMissing() const {
+bool TISO2022CNToUnicodeEncodingConverter::innerMissing() const {
     return inner_ == nullptr || cns_ == nullptr;
 }
 
-TStatefulDecoder::Control TISO2022CNToUnicodeEncodingConverter::ReadControl(const unsigned char* p,
+TStatefulDecoder::Control TISO2022CNToUnicodeEncodingConverter::readControl(const unsigned char* p,
                                                                             unsigned left) {
     Control c;
     c.kind = Control::kSequence;
@@ -112,7 +112,7 @@ TStatefulDecoder::Control TISO2022CNToUnicodeEncodingConverter::ReadControl(cons
     return c;
 }
 
-bool TISO2022CNToUnicodeEncodingConverter::DecodeCharacter(unsigned char* scratch,
+bool TISO2022CNToUnicodeEncodingConverter::decodeCharacter(unsigned char* scratch,
                                                            const unsigned char* p, unsigned left,
                                                            uint16_t* unit, unsigned* taken) {
     if (shiftState_ != kCnStateAscii && left < 2) return false;

@@ -33,13 +33,13 @@ class TISO2022CNToUnicodeEncodingConverter : public TStatefulDecoder {
     TISO2022CNToUnicodeEncodingConverter();
     ~TISO2022CNToUnicodeEncodingConverter() override;
     void Reset() override;  // state ASCII, no designation
-    uint16_t Designation() const { return designation_; }
+    uint16_t designation() const { return designation_; }
 
   protected:
-    Control ReadControl(const unsigned char* p, unsigned left) override;
-    bool DecodeCharacter(unsigned char* scratch, const unsigned char* p, unsigned left,
+    Control readControl(const unsigned char* p, unsigned left) override;
+    bool decodeCharacter(unsigned char* scratch, const unsigned char* p, unsigned left,
                          uint16_t* unit, unsigned* taken) override;
-    bool InnerMissing() const override;
+    bool innerMissing() const override;
 
   private:
     TEncodingConverter* cns_;  // inner EUC-TW decoder

@@ -27,7 +27,7 @@ void TISO2022KRToUnicodeEncodingConverter::Reset() {
     shiftState_ = kKrStateAscii;
 }
 
-TStatefulDecoder::Control TISO2022KRToUnicodeEncodingConverter::ReadControl(const unsigned char* p,
+TStatefulDecoder::Control TISO2022KRToUnicodeEncodingConverter::readControl(const unsigned char* p,
                                                                             unsigned left) {
     Control c;
     if (p[0] == kShiftOut || p[0] == kShiftIn) {
@@ -42,7 +42,7 @@ TStatefulDecoder::Control TISO2022KRToUnicodeEncodingConverter::ReadControl(cons
     return c;
 }
 
-bool TISO2022KRToUnicodeEncodingConverter::DecodeCharacter(unsigned char* scratch,
+bool TISO2022KRToUnicodeEncodingConverter::decodeCharacter(unsigned char* scratch,
                                                            const unsigned char* p, unsigned left,
                                                            uint16_t* unit, unsigned* taken) {
     const bool pair = shiftState_ == kKrStateKsc && p[0] >= 0x21 && p[0] <= 0x7F;

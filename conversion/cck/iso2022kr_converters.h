@@ -21,8 +21,8 @@ class TISO2022KRToUnicodeEncodingConverter : public TStatefulDecoder {
     void Reset() override;  // ASCII
 
   protected:
-    Control ReadControl(const unsigned char* p, unsigned left) override;
-    bool DecodeCharacter(unsigned char* scratch, const unsigned char* p, unsigned left,
+    Control readControl(const unsigned char* p, unsigned left) override;
+    bool decodeCharacter(unsigned char* scratch, const unsigned char* p, unsigned left,
                          uint16_t* unit, unsigned* taken) override;
 };
 
@@ -35,7 +35,7 @@ class TUnicodeToISO2022KREncodingConverter : public TStatefulEncodingConverter {
     // stopped for lack of room.
     long Convert(unsigned char* dst, unsigned* written, unsigned dstMax, const unsigned char* src,
                  unsigned srcLen, unsigned* used) override;
-    bool HeaderWritten() const { return headerWritten_ != 0; }
+    bool headerWritten() const { return headerWritten_ != 0; }
 
   private:
     uint16_t headerWritten_;

@@ -11,7 +11,7 @@ TStatefulDecoder::TStatefulDecoder(const char* fromName, TEncodingConverter* inn
 
 long TStatefulDecoder::Convert(unsigned char* dst, unsigned* written, unsigned dstMax,
                                const unsigned char* src, unsigned srcLen, unsigned* used) {
-    const long refused = beginConvert(dst, written, dstMax, src, srcLen, used, InnerMissing());
+    const long refused = beginConvert(dst, written, dstMax, src, srcLen, used, innerMissing());
     if (refused != kNlsOk) return refused;
     Scratch scratch(kDecoderScratch);
     if (scratch.get() == nullptr) return NLS_MEMORY_ALLOCATION_FAILED;
@@ -21,7 +21,7 @@ long TStatefulDecoder::Convert(unsigned char* dst, unsigned* written, unsigned d
     unsigned out = 0;
     while (in < srcLen) {
         const bool roomForUnit = dstMax - out >= 4;  // a unit and the terminator
-        const Control control = ReadControl(src + in, srcLen - in);
+        const Control control = readControl(src + in, srcLen - in);
         if (control.kind == Control::kSourceEnds) {
             result = NLS_CONVERSION_SOURCE_EXHAUSTED;
             break;
@@ -44,7 +44,7 @@ long TStatefulDecoder::Convert(unsigned char* dst, unsigned* written, unsigned d
         }
         uint16_t unit = 0;
         unsigned taken = 0;
-        if (!DecodeCharacter(scratch.get(), src + in, srcLen - in, &unit, &taken)) {
+        if (!decodeCharacter(scratch.get(), src + in, srcLen - in, &unit, &taken)) {
             result = NLS_CONVERSION_SOURCE_EXHAUSTED;
             break;
         }

@@ -12,7 +12,7 @@
 class TStatefulEncodingConverter : public TEncodingConverter {
   public:
     ~TStatefulEncodingConverter() override { ::ReleaseEncodingConverter(inner_); }
-    uint16_t ShiftState() const { return shiftState_; }
+    uint16_t shiftState() const { return shiftState_; }
 
   protected:
     // Main character-set id of the stateful converters (an escape-sequence encoding).
@@ -33,8 +33,8 @@ class TStatefulEncodingConverter : public TEncodingConverter {
 };
 
 // A stateful decoder into UCS-2. Convert runs the shared loop: the bytes at the read position go
-// first to ReadControl, which takes shift and escape sequences (changing the state); any other
-// byte starts a character, which DecodeCharacter turns into one unit. The loop stops with -1304
+// first to readControl, which takes shift and escape sequences (changing the state); any other
+// byte starts a character, which decodeCharacter turns into one unit. The loop stops with -1304
 // when the source ends inside a sequence or character, and with the decoder's own short-room
 // result when the room for one more unit and the terminator runs out.
 class TStatefulDecoder : public TStatefulEncodingConverter {
@@ -43,7 +43,7 @@ class TStatefulDecoder : public TStatefulEncodingConverter {
                  unsigned srcLen, unsigned* used) final;
 
   protected:
-    // What ReadControl made of the bytes at the read position.
+    // What readControl made of the bytes at the read position.
     struct Control {
         enum Kind { kCharacter, kSequence, kSourceEnds };
         Kind kind = kCharacter;
@@ -56,12 +56,12 @@ class TStatefulDecoder : public TStatefulEncodingConverter {
     TStatefulDecoder(const char* fromName, TEncodingConverter* inner, long shortRoomResult);
 
     // `left` (at least 1) bytes remain at p.
-    virtual Control ReadControl(const unsigned char* p, unsigned left) = 0;
+    virtual Control readControl(const unsigned char* p, unsigned left) = 0;
     // Decodes the character at p into *unit and says how many bytes it took; false when the
     // source ends inside it. `scratch` has room for one inner decoder call.
-    virtual bool DecodeCharacter(unsigned char* scratch, const unsigned char* p, unsigned left,
+    virtual bool decodeCharacter(unsigned char* scratch, const unsigned char* p, unsigned left,
                                  uint16_t* unit, unsigned* taken) = 0;
-    virtual bool InnerMissing() const { return inner_ == nullptr; }
+    virtual bool innerMissing() const { return inner_ == nullptr; }
 
   private:
     long shortRoomResult_;

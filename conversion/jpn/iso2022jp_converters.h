@@ -24,7 +24,7 @@ class TISO2022JPToUnicodeEncodingConverter : public TEncodingConverter {
     long TargetBufferSize(const unsigned char* src, unsigned srcLen, unsigned* size) override;
     long Convert(unsigned char* dst, unsigned* written, unsigned dstMax, const unsigned char* src,
                  unsigned srcLen, unsigned* used) override;
-    uint16_t ShiftState() const { return shiftState_; }
+    uint16_t shiftState() const { return shiftState_; }
 
   private:
     // Decodes the collected Shift_JIS bytes into dst + *out and empties the collection; returns
@@ -44,7 +44,7 @@ class TUnicodeToISO2022JPEncodingConverter : public TEncodingConverter {
     long TargetBufferSize(const unsigned char* src, unsigned srcLen, unsigned* size) override;
     long Convert(unsigned char* dst, unsigned* written, unsigned dstMax, const unsigned char* src,
                  unsigned srcLen, unsigned* used) override;
-    uint16_t ShiftState() const { return shiftState_; }
+    uint16_t shiftState() const { return shiftState_; }
 
   private:
     uint16_t shiftState_;

@@ -263,7 +263,7 @@ bool LineLoop::run(FILE* in) {
     for (;;) {
         if (runs_ && lineStart) {
             unsigned char* run = nullptr;
-            size_t length = reader.NextLines(&run, kMaxRun, runLineEnd_);
+            size_t length = reader.nextLines(&run, kMaxRun, runLineEnd_);
             if (length > 0) {
                 converted = convertRun(run, length);
                 if (!converted || writeFailed_) break;
@@ -272,14 +272,14 @@ bool LineLoop::run(FILE* in) {
         }
         unsigned char* piece = nullptr;
         size_t length = 0;
-        LineReader::End end = reader.Next(&piece, &length);
+        LineReader::End end = reader.next(&piece, &length);
         converted = convert(piece, length, end);
         lineStart = end == LineReader::End::kLineFeed;
         if (converted && end == LineReader::End::kInput) converted = endText();
         if (!converted || writeFailed_ || end == LineReader::End::kInput) break;
     }
     flush();  // what was converted before a failure is written too
-    if (converted && reader.Failed()) {
+    if (converted && reader.failed()) {
         fprintf(stderr, "ERROR: Failed to read the input\n");
         return false;
     }

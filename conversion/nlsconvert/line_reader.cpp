@@ -53,7 +53,7 @@ class LineFeeds {
 
 }  // namespace
 
-bool LineReader::Fill() {
+bool LineReader::fill() {
     if (atEnd_) return false;
     pos_ = 0;
     end_ = fread(chunk_, 1, sizeof chunk_, in_);
@@ -65,7 +65,7 @@ bool LineReader::Fill() {
     return true;
 }
 
-LineReader::End LineReader::Next(unsigned char** piece, size_t* length) {
+LineReader::End LineReader::next(unsigned char** piece, size_t* length) {
     // Most lines lie whole in the read buffer.
     if (pos_ < end_) {
         size_t avail = end_ - pos_;
@@ -79,10 +79,10 @@ LineReader::End LineReader::Next(unsigned char** piece, size_t* length) {
         }
     }
     *piece = line_;
-    return Gather(length);
+    return gather(length);
 }
 
-size_t LineReader::NextLines(unsigned char** run, size_t maxRun, const bool lastByteFits[256]) {
+size_t LineReader::nextLines(unsigned char** run, size_t maxRun, const bool lastByteFits[256]) {
     unsigned char* const from = chunk_ + pos_;
     size_t avail = end_ - pos_;
     if (avail > maxRun) avail = maxRun;
@@ -101,11 +101,11 @@ size_t LineReader::NextLines(unsigned char** run, size_t maxRun, const bool last
 }
 
 // A line that crosses the end of the read buffer, or longer than a piece, copied into line_.
-LineReader::End LineReader::Gather(size_t* length) {
+LineReader::End LineReader::gather(size_t* length) {
     unsigned char* piece = line_;
     size_t have = 0;
     while (have < kMaxPiece) {
-        if (pos_ == end_ && !Fill()) {
+        if (pos_ == end_ && !fill()) {
             *length = have;
             return End::kInput;
         }
@@ -127,7 +127,7 @@ LineReader::End LineReader::Gather(size_t* length) {
     }
     // A line feed right at the limit still belongs to this line, so that a line of exactly the
     // maximum length is not followed by an empty one.
-    if (pos_ == end_) Fill();
+    if (pos_ == end_) fill();
     if (pos_ < end_ && chunk_[pos_] == '\n') {
         ++pos_;
         *length = have;

@@ -25,22 +25,22 @@ class LineReader {
     // the next call: a line that lies whole in the read buffer is given where it lies, any other
     // is gathered into the reader's own line buffer. Either way the byte after the piece may be
     // overwritten (the caller puts the line feed back there).
-    End Next(unsigned char** piece, size_t* length);
+    End next(unsigned char** piece, size_t* length);
 
     // Gives, where they lie whole in the read buffer, the lines that follow, each with its line
     // feed, as long as each line's last byte (before its line feed) passes `lastByteFits` and the
     // run stays within `maxRun` bytes; an empty line always fits. Gives nothing (0) when not even
-    // the next line does; Next then takes it. The run stays valid until the next call.
-    size_t NextLines(unsigned char** run, size_t maxRun, const bool lastByteFits[256]);
+    // the next line does; next() then takes it. The run stays valid until the next call.
+    size_t nextLines(unsigned char** run, size_t maxRun, const bool lastByteFits[256]);
 
     // True when reading stopped on a read error rather than at the end of the input.
-    bool Failed() const { return failed_; }
+    bool failed() const { return failed_; }
 
   private:
-    bool Fill();
+    bool fill();
 
     FILE* in_;
-    End Gather(size_t* length);
+    End gather(size_t* length);
 
     unsigned char chunk_[1 << 16];
     unsigned char line_[kLineBufferSize];

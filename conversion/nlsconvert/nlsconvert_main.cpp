@@ -81,11 +81,11 @@ bool convertFiles(const CommandLine& line, EncodingConverter* converter, const c
     FILE* out = stdout;
     if (line.outputName != nullptr) {
         file.reset(new OutputFile(line.outputName));
-        if (!file->Open()) {
+        if (!file->open()) {
             if (in != stdin) fclose(in);
             return false;
         }
-        out = file->Stream();
+        out = file->stream();
     }
     bool writeFailed = false;
     bool converted = convertLines(converter, from, to, in, out, &writeFailed);
@@ -94,7 +94,7 @@ bool convertFiles(const CommandLine& line, EncodingConverter* converter, const c
     // be taken as written unless every step succeeded.
     bool written = !writeFailed;
     if (file != nullptr) {
-        written = file->Close(converted && written) && written;
+        written = file->close(converted && written) && written;
     } else {
         written = fflush(out) == 0 && !ferror(out) && written;
     }

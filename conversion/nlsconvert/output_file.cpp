@@ -46,10 +46,10 @@ mode_t newFileMode() {
 }  // namespace
 
 OutputFile::~OutputFile() {
-    if (stream_ != nullptr) Close(false);
+    if (stream_ != nullptr) close(false);
 }
 
-bool OutputFile::Open() {
+bool OutputFile::open() {
     target_ = resolve(name_);
     struct stat info;
     bool exists = stat(target_.c_str(), &info) == 0;
@@ -73,7 +73,7 @@ bool OutputFile::Open() {
     return false;
 }
 
-bool OutputFile::Close(bool keep) {
+bool OutputFile::close(bool keep) {
     FILE* stream = stream_;
     stream_ = nullptr;
     if (stream == nullptr) return false;

@@ -16,12 +16,12 @@ class OutputFile {
     OutputFile& operator=(const OutputFile&) = delete;
 
     // Opens the stream to write; false after printing "ERROR: Failed to create file".
-    bool Open();
-    FILE* Stream() const { return stream_; }
+    bool open();
+    FILE* stream() const { return stream_; }
 
     // Closes the stream. With `keep`, true when every byte reached the file and (for a regular
     // file) the file now has the output's name; without it, a temporary file is removed.
-    bool Close(bool keep);
+    bool close(bool keep);
 
   private:
     std::string name_;

@@ -50,7 +50,7 @@ class TSingleByteEncodingConverter : public TEncodingConverter,
     bool convertFromUtf8(unsigned char* dst, unsigned* written, const unsigned char* src,
                          unsigned srcLen, unsigned* used, long* result) override;
 
-    bool Indexed() const { return index_ != nullptr; }
+    bool indexed() const { return index_ != nullptr; }
 
   private:
     const SingleByteIndex* index_;

@@ -30,7 +30,7 @@ class GconvTest : public ::testing::Test {
     }
 
     // `command` with `input` on standard input.
-    Ran Shell(const std::string& command, const std::string& input) {
+    Ran shell(const std::string& command, const std::string& input) {
         const std::string in = dir_.file("input"), err = dir_.file("stderr");
         EXPECT_TRUE(vqtest::writeFile(in, input));
         Ran r;
@@ -43,11 +43,11 @@ class GconvTest : public ::testing::Test {
     }
 
     Ran viaIconv(const std::string& options, const std::string& input) {
-        return Shell("iconv " + options, input);
+        return shell("iconv " + options, input);
     }
 
-    Ran Client(const std::string& how, const std::string& tocode, const std::string& input) {
-        return Shell(
+    Ran client(const std::string& how, const std::string& tocode, const std::string& input) {
+        return shell(
             std::string(VQ_PROGRAM_HESQUIN_ICONV_CLIENT) + " " + how + " " + vqtest::quote(tocode),
             input);
     }

@@ -62,7 +62,7 @@ TEST_F(HesquinGconv, CatalogueTextGivesGlibcsBytes) {
     const Ran fromUtf16 = viaIconv("-f UTF-16LE -t BIG5-HKSCS-HESQUIN", utf16);
     EXPECT_EQ(fromUtf16.status, 0) << fromUtf16.err;
     EXPECT_TRUE(fromUtf16.out == glibc.out) << "from UTF-16 the outputs differ";
-    const Ran loader = Client("loader", "BIG5-HKSCS", text);
+    const Ran loader = client("loader", "BIG5-HKSCS", text);
     EXPECT_EQ(loader.status, 0) << loader.err;
     EXPECT_EQ(loader.err, "result 0\n");
     EXPECT_TRUE(loader.out == glibc.out) << "through the loader the outputs differ";

@@ -19,12 +19,12 @@ using hesquintest::Ran;
 TEST_F(HesquinIconv3, SubstitutesAreCountedAsIrreversible) {
     const std::string euro = "\xE2\x82\xAC";
     const std::string input = euro + "x" + euro + "\xE4\xB8\xAD\xF0\xA0\x80\x80";
-    const Ran c = Client("iconv", "HESQUIN", input);
+    const Ran c = client("iconv", "HESQUIN", input);
     EXPECT_EQ(c.status, 0);
     EXPECT_EQ(c.err, "result 3\n");
     EXPECT_EQ(c.out, "??x??\xA4\xA4??");
     // glibc's own conversion refuses the Euro sign.
-    const Ran glibc = Client("iconv", "BIG5-HKSCS", input);
+    const Ran glibc = client("iconv", "BIG5-HKSCS", input);
     EXPECT_EQ(glibc.err, "errno " + std::to_string(EILSEQ) + " at 0\n");
 }
 
@@ -33,8 +33,8 @@ TEST_F(HesquinIconv3, IgnoreSuffixSkipsAsGlibcDoes) {
     const std::string cases[] = {std::string("A\x80") + "B",
                                  std::string("A\xE3\x80") + "B\xF0\x90\x80" + "C", "AB"};
     for (const std::string& input : cases) {
-        const Ran glibc = Client("iconv", "BIG5-HKSCS//IGNORE", input);
-        const Ran ours = Client("iconv", "HESQUIN//IGNORE", input);
+        const Ran glibc = client("iconv", "BIG5-HKSCS//IGNORE", input);
+        const Ran ours = client("iconv", "HESQUIN//IGNORE", input);
         EXPECT_EQ(ours.out, glibc.out) << testing::PrintToString(input);
         EXPECT_EQ(ours.err, glibc.err) << testing::PrintToString(input);
         EXPECT_EQ(ours.status, glibc.status) << testing::PrintToString(input);

@@ -11,7 +11,7 @@
 #include "hesquin.h"
 #include "icv_loader.h"
 
-static char* read_all(size_t* size) {
+static char* vqtest_read_all(size_t* size) {
     size_t cap = 1 << 16, n = 0, got;
     char* buf = malloc(cap);
     while (buf != NULL && (got = fread(buf + n, 1, cap - n, stdin)) > 0) {
@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
     }
     const int loader = strcmp(argv[1], "loader") == 0;
     size_t inleft = 0;
-    char* input = read_all(&inleft);
+    char* input = vqtest_read_all(&inleft);
     size_t room = 4 * inleft + 16;
     char* output = malloc(room);
     if (input == NULL || output == NULL) return 2;

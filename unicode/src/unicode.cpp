@@ -73,21 +73,21 @@ int8_t Unicode::getType(unsigned short ch) {
 }
 
 bool Unicode::isDefined(unsigned short ch) {
-    return getType(ch) != UNASSIGNED;
+    return getType(ch) != kUnassigned;
 }
 bool Unicode::isLowerCase(unsigned short ch) {
-    return getType(ch) == LOWERCASE_LETTER;
+    return getType(ch) == kLowercaseLetter;
 }
 bool Unicode::isUpperCase(unsigned short ch) {
-    return getType(ch) == UPPERCASE_LETTER;
+    return getType(ch) == kUppercaseLetter;
 }
 bool Unicode::isTitleCase(unsigned short ch) {
-    return getType(ch) == TITLECASE_LETTER;
+    return getType(ch) == kTitlecaseLetter;
 }
 
 bool Unicode::isDigit(unsigned short ch) {
     const int8_t t = getType(ch);
-    return t == DECIMAL_DIGIT_NUMBER || t == LETTER_NUMBER || t == OTHER_NUMBER;
+    return t == kDecimalDigitNumber || t == kLetterNumber || t == kOtherNumber;
 }
 
 bool Unicode::isLetter(unsigned short ch) {
@@ -96,35 +96,35 @@ bool Unicode::isLetter(unsigned short ch) {
 
 bool Unicode::isSpaceChar(unsigned short ch) {
     const int8_t t = getType(ch);
-    return t == SPACE_SEPARATOR || t == LINE_SEPARATOR || t == PARAGRAPH_SEPARATOR;
+    return t == kSpaceSeparator || t == kLineSeparator || t == kParagraphSeparator;
 }
 
 bool Unicode::isControl(unsigned short ch) {
     const int8_t t = getType(ch);
-    return t >= LINE_SEPARATOR && t <= FORMAT;
+    return t >= kLineSeparator && t <= kFormat;
 }
 
 bool Unicode::isPrintable(unsigned short ch) {
     const int8_t t = getType(ch);
-    return (t >= UPPERCASE_LETTER && t <= PARAGRAPH_SEPARATOR) ||
-           (t >= DASH_PUNCTUATION && t <= OTHER_SYMBOL);
+    return (t >= kUppercaseLetter && t <= kParagraphSeparator) ||
+           (t >= kDashPunctuation && t <= kOtherSymbol);
 }
 
 bool Unicode::isBaseForm(unsigned short ch) {
     const int8_t t = getType(ch);
-    return isLetter(ch) || (t >= NON_SPACING_MARK && t <= OTHER_NUMBER);
+    return isLetter(ch) || (t >= kNonSpacingMark && t <= kOtherNumber);
 }
 
 bool Unicode::isJavaIdentifierStart(unsigned short ch) {
     const int8_t t = getType(ch);
-    return isLetter(ch) || t == CURRENCY_SYMBOL || t == CONNECTOR_PUNCTUATION;
+    return isLetter(ch) || t == kCurrencySymbol || t == kConnectorPunctuation;
 }
 
 bool Unicode::isJavaIdentifierPart(unsigned short ch) {
     const int8_t t = getType(ch);
-    return isLetter(ch) || t == NON_SPACING_MARK || t == COMBINING_SPACING_MARK ||
-           t == DECIMAL_DIGIT_NUMBER || t == LETTER_NUMBER || t == CONNECTOR_PUNCTUATION ||
-           t == CURRENCY_SYMBOL || isIdentifierIgnorable(ch);
+    return isLetter(ch) || t == kNonSpacingMark || t == kCombiningSpacingMark ||
+           t == kDecimalDigitNumber || t == kLetterNumber || t == kConnectorPunctuation ||
+           t == kCurrencySymbol || isIdentifierIgnorable(ch);
 }
 
 bool Unicode::isUnicodeIdentifierStart(unsigned short ch) {
@@ -133,8 +133,8 @@ bool Unicode::isUnicodeIdentifierStart(unsigned short ch) {
 
 bool Unicode::isUnicodeIdentifierPart(unsigned short ch) {
     const int8_t t = getType(ch);
-    return isLetter(ch) || t == NON_SPACING_MARK || t == COMBINING_SPACING_MARK ||
-           t == DECIMAL_DIGIT_NUMBER || t == LETTER_NUMBER || t == CONNECTOR_PUNCTUATION ||
+    return isLetter(ch) || t == kNonSpacingMark || t == kCombiningSpacingMark ||
+           t == kDecimalDigitNumber || t == kLetterNumber || t == kConnectorPunctuation ||
            isIdentifierIgnorable(ch);
 }
 
@@ -188,13 +188,13 @@ int16_t Unicode::digitValue(unsigned short ch) {
 
 unsigned short Unicode::getCellWidth(unsigned short ch) {
     switch (getType(ch)) {
-        case UNASSIGNED:
-        case NON_SPACING_MARK:
-        case ENCLOSING_MARK:
-        case LINE_SEPARATOR:
-        case PARAGRAPH_SEPARATOR:
-        case CONTROL:
-        case FORMAT:
+        case kUnassigned:
+        case kNonSpacingMark:
+        case kEnclosingMark:
+        case kLineSeparator:
+        case kParagraphSeparator:
+        case kControl:
+        case kFormat:
             return 0;
         default:
             break;

@@ -148,14 +148,14 @@ const char* EncodingConverter::normalizedJavaName(const char* javaName) {
     TEncodingRegistry* registry = readyRegistry();
     if (registry == nullptr) return nullptr;
     if (javaName == nullptr) return "*";
-    return registry->JavaToCanonical(javaName);
+    return registry->javaToCanonical(javaName);
 }
 
 const char* EncodingConverter::javaEncodingName(const char* name) {
     if (name == nullptr) return "*";
     TEncodingRegistry* registry = getEncodingRegistry();
     if (registry == nullptr) return nullptr;
-    return registry->CanonicalToJava(name);
+    return registry->canonicalToJava(name);
 }
 
 long EncodingConverter::registerStaticLibrary(NLS_StaticConverterEntry* rows) {

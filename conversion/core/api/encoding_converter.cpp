@@ -137,7 +137,7 @@ unsigned EncodingConverter::finish(unsigned char* dst, unsigned dstMax) {
         return 0;
     }
     unsigned written = 0;
-    status_ = converter_->Finish(dst, &written, dstMax);
+    status_ = converter_->finish(dst, &written, dstMax);
     return written > dstMax ? dstMax : written;
 }
 
@@ -187,7 +187,7 @@ unsigned EncodingConverter::resultBufferSize(const unsigned char* src, unsigned 
     const TEncodingConverter* sizing = probe.converter_;
     if (auto* twoStage = dynamic_cast<const TTwoStageConverter*>(sizing))
         sizing = twoStage->secondStage();
-    unsigned factor = sizing->BufferFactor();
+    unsigned factor = sizing->bufferFactor();
     if (factor != 0 && srcLen > (UINT_MAX - 2) / factor) return 0;
     unsigned size = 0;
     if (probe.converter_->TargetBufferSize(src, srcLen, &size) != kNlsOk) return 0;

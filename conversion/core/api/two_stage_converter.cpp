@@ -147,7 +147,7 @@ long TTwoStageConverter::Convert(unsigned char* dst, unsigned* written, unsigned
     return result;
 }
 
-long TTwoStageConverter::Finish(unsigned char* dst, unsigned* written, unsigned dstMax) {
+long TTwoStageConverter::finish(unsigned char* dst, unsigned* written, unsigned dstMax) {
     if (written == nullptr) return NLS_PARAM_ERROR;
     *written = 0;
     unsigned out = 0;
@@ -158,9 +158,9 @@ long TTwoStageConverter::Finish(unsigned char* dst, unsigned* written, unsigned 
     }
     // The first stages of this library hold back no UCS-2 text at the end, only a verdict.
     unsigned none = 0;
-    long first = first_->Finish(nullptr, &none, 0);
+    long first = first_->finish(nullptr, &none, 0);
     unsigned tail = 0;
-    long second = second_->Finish(dst == nullptr ? nullptr : dst + out, &tail, dstMax - out);
+    long second = second_->finish(dst == nullptr ? nullptr : dst + out, &tail, dstMax - out);
     *written = out + tail;
     return second != kNlsOk ? second : first;
 }

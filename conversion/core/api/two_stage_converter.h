@@ -22,7 +22,7 @@ class TTwoStageConverter : public TEncodingConverter {
     long Convert(unsigned char* dst, unsigned* written, unsigned dstMax, const unsigned char* src,
                  unsigned srcLen, unsigned* used) override;
     // Delivers the kept intermediate text, then ends both stages.
-    long Finish(unsigned char* dst, unsigned* written, unsigned dstMax) override;
+    long finish(unsigned char* dst, unsigned* written, unsigned dstMax) override;
 
     // Bytes of UCS-2 text converted by the first stage but not yet taken by the second.
     unsigned pendingSize() const { return intermediateLength_; }

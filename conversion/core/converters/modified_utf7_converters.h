@@ -10,7 +10,7 @@ class TModifiedUTF7ToUnicodeConverter : public TEncodingConverter {
     TModifiedUTF7ToUnicodeConverter();
     long Convert(unsigned char* dst, unsigned* written, unsigned dstMax, const unsigned char* src,
                  unsigned srcLen, unsigned* used) override;
-    int ShiftState() const { return shiftState_; }
+    int shiftState() const { return shiftState_; }
 
   private:
     int shiftState_;  // 1 inside a base64 run
@@ -21,7 +21,7 @@ class TUnicodeToModifiedUTF7Converter : public TEncodingConverter {
     TUnicodeToModifiedUTF7Converter();
     long Convert(unsigned char* dst, unsigned* written, unsigned dstMax, const unsigned char* src,
                  unsigned srcLen, unsigned* used) override;
-    int ShiftState() const { return shiftState_; }
+    int shiftState() const { return shiftState_; }
 
   private:
     int shiftState_;  // 1 inside a base64 run

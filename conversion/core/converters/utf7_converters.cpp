@@ -21,7 +21,7 @@ long TUTF7ToUnicodeConverter::Convert(unsigned char* dst, unsigned* written, uns
                           &run_);
 }
 
-long TUTF7ToUnicodeConverter::Finish(unsigned char*, unsigned* written, unsigned) {
+long TUTF7ToUnicodeConverter::finish(unsigned char*, unsigned* written, unsigned) {
     if (written != nullptr) *written = 0;
     return finishUTF7Decoding(&run_);
 }
@@ -38,7 +38,7 @@ long TUnicodeToUTF7Converter::Convert(unsigned char* dst, unsigned* written, uns
                           &run_);
 }
 
-long TUnicodeToUTF7Converter::Finish(unsigned char* dst, unsigned* written, unsigned dstMax) {
+long TUnicodeToUTF7Converter::finish(unsigned char* dst, unsigned* written, unsigned dstMax) {
     unsigned ignored = 0;
     return finishUTF7Encoding(&run_, dst, written != nullptr ? written : &ignored, dstMax);
 }

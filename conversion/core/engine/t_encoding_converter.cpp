@@ -34,7 +34,7 @@ TEncodingConverter::TEncodingConverter(const char* fromName, const char* toName,
 
 void TEncodingConverter::Reset() {}
 
-long TEncodingConverter::Finish(unsigned char*, unsigned* written, unsigned) {
+long TEncodingConverter::finish(unsigned char*, unsigned* written, unsigned) {
     if (written != nullptr) *written = 0;
     return kNlsOk;
 }

@@ -42,13 +42,13 @@ class TEncodingConverter {
     // (an open UTF-7 run), at most dstMax bytes and a terminator when room remains, and stores the
     // bytes written; returns 1, 2 when the room was short, or an error found only at the end.
     // Converters that hold nothing back write nothing.
-    virtual long Finish(unsigned char* dst, unsigned* written, unsigned dstMax);
+    virtual long finish(unsigned char* dst, unsigned* written, unsigned dstMax);
 
-    const char* FromName() const { return fromName_; }
-    const char* ToName() const { return toName_; }
-    unsigned short MainId() const { return mainId_; }
-    unsigned short BufferFactor() const { return bufferFactor_; }
-    char Direction() const { return direction_; }
+    const char* fromName() const { return fromName_; }
+    const char* toName() const { return toName_; }
+    unsigned short mainId() const { return mainId_; }
+    unsigned short bufferFactor() const { return bufferFactor_; }
+    char direction() const { return direction_; }
 
   protected:
     // Table loading (defined with the engine). LoadUCS2TableSet fills one set from

@@ -185,7 +185,7 @@ void* TDLLLinker::findSymbolLocked(const char* libraryName, const char* symbolNa
         status_ = NLS_LIBRARY_SYMBOL_NOT_FOUND;
         return nullptr;
     }
-    if (!lib->cache->addEntry(TEntryPoint::Create(function, symbolName))) {
+    if (!lib->cache->addEntry(TEntryPoint::create(function, symbolName))) {
         status_ = NLS_MEMORY_ALLOCATION_FAILED;
         return nullptr;
     }
@@ -212,7 +212,7 @@ long TDLLLinker::RegisterStaticConverters(const NLS_StaticConverterEntry* rows) 
     if (head_ == nullptr) return NLS_MEMORY_ALLOCATION_FAILED;
     for (const NLS_StaticConverterEntry* row = rows; row->factoryName != nullptr; ++row) {
         if (!head_->cache->addEntry(
-                TEntryPoint::Create(reinterpret_cast<void*>(row->factory), row->factoryName))) {
+                TEntryPoint::create(reinterpret_cast<void*>(row->factory), row->factoryName))) {
             status_ = NLS_MEMORY_ALLOCATION_FAILED;
             return NLS_MEMORY_ALLOCATION_FAILED;
         }

@@ -271,13 +271,13 @@ long TEncodingRegistry::RegisterStaticConverters(const NLS_StaticConverterEntry*
     return kNlsOk;
 }
 
-const char* TEncodingRegistry::JavaToCanonical(const char* javaName) const {
+const char* TEncodingRegistry::javaToCanonical(const char* javaName) const {
     if (!nlsNameFits(javaName)) return nullptr;
     auto* entry = static_cast<const TAliasEntry*>(javaToCanonical_.lookup(javaName, nullptr));
     return entry != nullptr ? entry->canonical() : nullptr;
 }
 
-const char* TEncodingRegistry::CanonicalToJava(const char* name) const {
+const char* TEncodingRegistry::canonicalToJava(const char* name) const {
     if (!nlsNameFits(name)) return nullptr;
     auto* entry = static_cast<const TAliasEntry*>(canonicalToJava_.lookup(name, nullptr));
     return entry != nullptr ? entry->canonical() : nullptr;

@@ -48,18 +48,18 @@ class TEncodingRegistry {
     long RegisterStaticConverters(const NLS_StaticConverterEntry* rows);
 
     // Canonical name of a Java name / Java name of a canonical name; null when unknown.
-    const char* JavaToCanonical(const char* javaName) const;
-    const char* CanonicalToJava(const char* name) const;
+    const char* javaToCanonical(const char* javaName) const;
+    const char* canonicalToJava(const char* name) const;
 
     int EncodingCount() const { return converters_.count(); }
     int AliasCount() const { return aliases_.count(); }
     long GetStatus() const { return status_.load(std::memory_order_relaxed); }
-    TDLLLinker& Linker() { return linker_; }
+    TDLLLinker& linker() { return linker_; }
 
     // The next of the registries replaced by later initialisations, which are kept until
     // termination (see EncodingConverter).
     TEncodingRegistry* nextRetired = nullptr;
-    const TRegistry& Converters() const { return converters_; }
+    const TRegistry& converters() const { return converters_; }
 
     // The built-in set: with functions in the static library, names only in the shared one.
     static const NLS_StaticConverterEntry fStaticEntryList[];

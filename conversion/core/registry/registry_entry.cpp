@@ -38,7 +38,7 @@ TEncodingEntry::TEncodingEntry(const char* source, const char* target, const cha
     copyName(detector_, detector);
 }
 
-TEntryPoint* TEntryPoint::Create(void* function, const char* symbol) {
+TEntryPoint* TEntryPoint::create(void* function, const char* symbol) {
     char* copy = strdup(symbol != nullptr ? symbol : "");
     if (copy == nullptr) return nullptr;
     TEntryPoint* entry = new (std::nothrow) TEntryPoint(function, copy);

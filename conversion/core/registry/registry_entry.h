@@ -54,7 +54,7 @@ class TEncodingEntry : public TRegistryEntry {
 class TEntryPoint : public TRegistryEntry {
   public:
     // Null when the entry or the copy of its name cannot be allocated.
-    static TEntryPoint* Create(void* function, const char* symbol);
+    static TEntryPoint* create(void* function, const char* symbol);
     ~TEntryPoint() override;
     TEntryPoint(const TEntryPoint&) = delete;
     TEntryPoint& operator=(const TEntryPoint&) = delete;

@@ -178,7 +178,7 @@ TEST(CckConvertersTest, BufferSizesAndNullArguments) {
         EXPECT_EQ(c->GetStatus(), 1);
         unsigned size = 0;
         c->TargetBufferSize(nullptr, 10, &size);
-        EXPECT_EQ(size, s.forTen) << c->FromName() << " -> " << c->ToName();
+        EXPECT_EQ(size, s.forTen) << c->fromName() << " -> " << c->toName();
         unsigned char dst[8];
         unsigned written = 7;
         unsigned used = 7;
@@ -236,12 +236,12 @@ TEST(CckConvertersTest, Iso2022CnDecoderStatesAndOddInput) {
             // Short room is reported as -1304 with the counts stored.
             {{"short room", "abc", NLS_CONVERSION_SOURCE_EXHAUSTED, u"a", 1, 5}},
         });
-    EXPECT_EQ(decoder.Designation(), kCnDesignationNone);
+    EXPECT_EQ(decoder.designation(), kCnDesignationNone);
     expectDecodeSteps(&decoder, {{{"designate", kDesignateGB, 1, u""}}});
-    EXPECT_EQ(decoder.Designation(), kCnDesignationGB);
+    EXPECT_EQ(decoder.designation(), kCnDesignationGB);
     decoder.Reset();
-    EXPECT_EQ(decoder.ShiftState(), kCnStateAscii);
-    EXPECT_EQ(decoder.Designation(), kCnDesignationNone);
+    EXPECT_EQ(decoder.shiftState(), kCnStateAscii);
+    EXPECT_EQ(decoder.designation(), kCnDesignationNone);
 }
 
 TEST(CckConvertersTest, Iso2022CnGBEncoderEndsEveryCallInAscii) {
@@ -362,13 +362,13 @@ TEST(CckConvertersTest, Iso2022KrEncoderWritesTheHeaderOnce) {
     TUnicodeToISO2022KREncodingConverter kr;
     expectEncodeSteps(&kr, {{{"header, SO and a pair", u"\uAC00", kDesignateKsc + kSO + "\x30\x21"},
                              kKrStateKsc}});
-    EXPECT_TRUE(kr.HeaderWritten());
+    EXPECT_TRUE(kr.headerWritten());
     expectEncodeSteps(&kr, {{{"no second header", u"a", kSI + "a"}, kKrStateAscii}});
     kr.Reset();
-    EXPECT_FALSE(kr.HeaderWritten());
+    EXPECT_FALSE(kr.headerWritten());
     // Less than 6 bytes of room for the header: nothing is done, and the call says so.
     expectEncodeSteps(&kr, {{{"no room for the header", u"a", "", kNlsPartial, 0, 5}}});
-    EXPECT_FALSE(kr.HeaderWritten());
+    EXPECT_FALSE(kr.headerWritten());
     expectEncodeSteps(&kr, {
                                // Header 4, SO 1, pair 2; the next pair needs 3.
                                {{"room for one pair", u"\uAC00\uAC00",
@@ -463,7 +463,7 @@ TEST(CckConvertersTest, RandomInputAndRoomsStayWithinBounds) {
     std::mt19937 random(20261216);
     for (NLS_ConverterFactory factory : factories) {
         ConverterPtr c(factory());
-        const bool intoUcs2 = std::string(c->ToName()) == "ISO-10646-UCS-2";
+        const bool intoUcs2 = std::string(c->toName()) == "ISO-10646-UCS-2";
         for (int round = 0; round < 3000; ++round) {
             if (round % 50 == 0) c->Reset();
             Bytes input(1 + random() % 40, '\0');

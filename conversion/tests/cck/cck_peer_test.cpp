@@ -66,7 +66,7 @@ class Membership {
   public:
     explicit Membership(NLS_ConverterFactory encoder, NLS_ConverterFactory decoder)
         : encoder_(encoder()), decoder_(decoder()) {}
-    bool Holds(char16_t u) {
+    bool holds(char16_t u) {
         if (known_[u] == 0) {
             Conversion e = convertWith(encoder_.get(), unitsToBytes(Units(1, u)));
             bool holds = u == '?' || (e.output != "?" &&
@@ -78,8 +78,8 @@ class Membership {
         return known_[u] == 1;
     }
     // The length of the unit's code in the set (EUC-TW: 2 for plane 1, 4 for planes 2 and 3).
-    unsigned CodeLength(char16_t u) {
-        Holds(u);
+    unsigned codeLength(char16_t u) {
+        holds(u);
         return length_[u];
     }
 
@@ -93,14 +93,14 @@ class Membership {
 Units filtered(const Units& text, Membership* set, Membership* other = nullptr) {
     Units kept;
     for (char16_t u : text)
-        if (set->Holds(u) || (other != nullptr && other->Holds(u))) kept += u;
+        if (set->holds(u) || (other != nullptr && other->holds(u))) kept += u;
     return kept;
 }
 
 Units questioned(const Units& text, Membership* set) {
     Units out = text;
     for (char16_t& u : out)
-        if (!set->Holds(u)) u = '?';
+        if (!set->holds(u)) u = '?';
     return out;
 }
 
@@ -109,7 +109,7 @@ Units planeOne(const Units& text) {
     Membership cns(NEWUNICODETOCNS116431ENCODINGCONVERTER, NEWCNS116431TOUNICODEENCODINGCONVERTER);
     Units kept;
     for (char16_t u : text)
-        if (cns.Holds(u) && cns.CodeLength(u) <= 2) kept += u;
+        if (cns.holds(u) && cns.codeLength(u) <= 2) kept += u;
     return kept;
 }
 

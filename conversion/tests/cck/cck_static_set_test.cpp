@@ -56,7 +56,7 @@ TEST(CckStaticSetTest, RowsAreTheShippedLinesAndMakeTheirConverters) {
         ASSERT_NE(c, nullptr);
         EXPECT_EQ(c->GetStatus(), 1);
         // Of the row's direction (the converters may call their set by another of its names).
-        EXPECT_EQ(std::strcmp(c->FromName(), kUCS2) == 0, std::strcmp(row.source, kUCS2) == 0)
+        EXPECT_EQ(std::strcmp(c->fromName(), kUCS2) == 0, std::strcmp(row.source, kUCS2) == 0)
             << "row " << i;
         ReleaseEncodingConverter(c);
     }

@@ -97,25 +97,25 @@ class GlibcSource {
     }
     bool ok() const { return decoder_ != (iconv_t)-1 && encoder_ != (iconv_t)-1; }
 
-    void Decode(uint32_t code, Mapping* m) {
+    void decode(uint32_t code, Mapping* m) {
         Bytes in = codeBytes(code);
-        Bytes out = Run(decoder_, in);
+        Bytes out = run(decoder_, in);
         if (out.size() != 4) return;
         uint32_t u;
         std::memcpy(&u, out.data(), 4);
         if (u < 0x10000) m->decode[code] = static_cast<uint16_t>(u);
     }
 
-    void Encode(uint16_t unit, Mapping* m) {
+    void encode(uint16_t unit, Mapping* m) {
         uint32_t u = unit;
         Bytes in(4, '\0');
         std::memcpy(&in[0], &u, 4);
-        Bytes out = Run(encoder_, in);
+        Bytes out = run(encoder_, in);
         if (!out.empty()) m->encode[unit] = codeValue(out);
     }
 
   private:
-    static Bytes Run(iconv_t cd, const Bytes& input) {
+    static Bytes run(iconv_t cd, const Bytes& input) {
         iconv(cd, nullptr, nullptr, nullptr, nullptr);
         char buffer[16];
         char* in = const_cast<char*>(input.data());
@@ -136,12 +136,12 @@ Mapping fromGlibc(const char* charset, unsigned leadLo, unsigned leadHi, unsigne
     GlibcSource glibc(charset);
     EXPECT_TRUE(glibc.ok()) << charset;
     if (!glibc.ok()) return m;
-    for (uint32_t b = 0; b < 0x100; ++b) glibc.Decode(b, &m);
+    for (uint32_t b = 0; b < 0x100; ++b) glibc.decode(b, &m);
     for (uint32_t lead = leadLo; lead <= leadHi; ++lead)
         for (uint32_t trail = trailLo; trail <= trailHi; ++trail)
-            glibc.Decode((lead << 8) | trail, &m);
+            glibc.decode((lead << 8) | trail, &m);
     for (uint32_t u = 0; u < 0x10000; ++u)
-        if (u < 0xD800 || u > 0xDFFF) glibc.Encode(static_cast<uint16_t>(u), &m);
+        if (u < 0xD800 || u > 0xDFFF) glibc.encode(static_cast<uint16_t>(u), &m);
     return m;
 }
 
@@ -298,17 +298,17 @@ TEST(CckTablesTest, EucTwAgainstGlibc) {
     GlibcSource glibc("EUC-TW");
     ASSERT_TRUE(glibc.ok());
     Mapping source;
-    for (uint32_t b = 0; b < 0x100; ++b) glibc.Decode(b, &source);
+    for (uint32_t b = 0; b < 0x100; ++b) glibc.decode(b, &source);
     // Every plane-1 pair (any second byte) and every four-byte plane 2/3 form.
     for (uint32_t b1 = 0; b1 <= 0xFF; ++b1) {
         for (uint32_t b2 = 0; b2 <= 0xFF; ++b2) {
-            if (b1 >= 0xA1 && b1 <= 0xFE) glibc.Decode((b1 << 8) | b2, &source);
-            glibc.Decode(0x8EA20000u | (b1 << 8) | b2, &source);
-            glibc.Decode(0x8EA30000u | (b1 << 8) | b2, &source);
+            if (b1 >= 0xA1 && b1 <= 0xFE) glibc.decode((b1 << 8) | b2, &source);
+            glibc.decode(0x8EA20000u | (b1 << 8) | b2, &source);
+            glibc.decode(0x8EA30000u | (b1 << 8) | b2, &source);
         }
     }
     for (uint32_t u = 0; u < 0x10000; ++u)
-        if (u < 0xD800 || u > 0xDFFF) glibc.Encode(static_cast<uint16_t>(u), &source);
+        if (u < 0xD800 || u > 0xDFFF) glibc.encode(static_cast<uint16_t>(u), &source);
 
     ConverterPtr decoder(NEWCNS116431TOUNICODEENCODINGCONVERTER());
     ConverterPtr encoder(NEWUNICODETOCNS116431ENCODINGCONVERTER());

@@ -47,8 +47,8 @@ TEST(TEncodingConverter, TargetBufferSizeIsFactorTimesLengthPlusTwo) {
 TEST(TEncodingConverter, ConstructionWithoutTablesSucceeds) {
     DispatchProbe converter(kOutOfUCS2, 4);
     EXPECT_EQ(converter.GetStatus(), kNlsOk);
-    EXPECT_STREQ(converter.FromName(), "a");
-    EXPECT_STREQ(converter.ToName(), "b");
+    EXPECT_STREQ(converter.fromName(), "a");
+    EXPECT_STREQ(converter.toName(), "b");
 }
 
 TEST(TEncodingConverter, ConvertDispatchesOnDirection) {

@@ -53,11 +53,11 @@ const Built kBuilt[] = {
 
 class Contract : public ::testing::TestWithParam<Built> {
   protected:
-    ConverterPtr Make() const { return ConverterPtr(GetParam().factory()); }
+    ConverterPtr make() const { return ConverterPtr(GetParam().factory()); }
 
     // Input that exercises each converter: UCS-2 text for the encoders, the encoders' own output
     // (with stray bytes mixed in) for the decoders.
-    Bytes RandomInput(std::mt19937& rng) const {
+    Bytes randomInput(std::mt19937& rng) const {
         std::uniform_int_distribution<int> kind(0, 7), ascii(0, 0x7F), any(0, 0xFFFF), byte(0, 255),
             length(0, 30);
         Units text;
@@ -66,12 +66,12 @@ class Contract : public ::testing::TestWithParam<Built> {
             text += static_cast<char16_t>(k < 4 ? ascii(rng) : k < 7 ? any(rng) : u'&');
         }
         if (GetParam().fromUCS2) return unitsToBytes(text);
-        Bytes encoded = text.empty() ? Bytes() : EncodedForm(unitsToBytes(text));
+        Bytes encoded = text.empty() ? Bytes() : encodedForm(unitsToBytes(text));
         if (kind(rng) == 0 && !encoded.empty()) encoded[byte(rng) % encoded.size()] = byte(rng);
         return encoded;
     }
 
-    Bytes EncodedForm(const Bytes& units) const {
+    Bytes encodedForm(const Bytes& units) const {
         const Built& b = GetParam();
         for (const Built& other : kBuilt) {
             if (other.fromUCS2 && std::string(other.to) == b.from) {
@@ -84,19 +84,19 @@ class Contract : public ::testing::TestWithParam<Built> {
 
 TEST_P(Contract, ConstructionValues) {
     const Built& b = GetParam();
-    ConverterPtr c = Make();
+    ConverterPtr c = make();
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(c->GetStatus(), kNlsOk);
-    EXPECT_STREQ(c->FromName(), b.from);
-    EXPECT_STREQ(c->ToName(), b.to);
-    EXPECT_EQ(c->MainId(), b.mainId);
+    EXPECT_STREQ(c->fromName(), b.from);
+    EXPECT_STREQ(c->toName(), b.to);
+    EXPECT_EQ(c->mainId(), b.mainId);
     unsigned size = 0;
     EXPECT_EQ(c->TargetBufferSize(nullptr, 10, &size), kNlsOk);
     EXPECT_EQ(size, 10u * b.factor + 2);
 }
 
 TEST_P(Contract, NullArgumentsAreRefusedWithZeroCounts) {
-    ConverterPtr c = Make();
+    ConverterPtr c = make();
     unsigned char buffer[16] = {'a', 0};
     unsigned written = 5, used = 5;
     EXPECT_EQ(c->Convert(nullptr, &written, 16, buffer, 2, &used), NLS_PARAM_ERROR);
@@ -109,7 +109,7 @@ TEST_P(Contract, NullArgumentsAreRefusedWithZeroCounts) {
 
 TEST_P(Contract, EmptySourceWritesOnlyTheTerminator) {
     const Built& b = GetParam();
-    ConverterPtr c = Make();
+    ConverterPtr c = make();
     Conversion r = convertWith(c.get(), "", 8);
     if (b.factory == NEWLATIN1TOUNICODEENCODINGCONVERTER) {
         EXPECT_EQ(r.status, NLS_PARAM_ERROR);  // this one refuses a zero length
@@ -123,7 +123,7 @@ TEST_P(Contract, EmptySourceWritesOnlyTheTerminator) {
 
 TEST_P(Contract, OddUcs2SourceLeavesItsLastByte) {
     if (!GetParam().fromUCS2) return;
-    Conversion r = convertWith(Make().get(), Bytes("a\0b", 3));
+    Conversion r = convertWith(make().get(), Bytes("a\0b", 3));
     EXPECT_EQ(r.status, kNlsPartial);
     EXPECT_EQ(r.used, 2u);
 }
@@ -132,8 +132,8 @@ TEST_P(Contract, EveryCallStaysInBoundsAndNeverClaimsUnusedInput) {
     const Built& b = GetParam();
     std::mt19937 rng(1234);
     for (int i = 0; i < 3000; ++i) {
-        ConverterPtr c = Make();
-        Bytes input = RandomInput(rng);
+        ConverterPtr c = make();
+        Bytes input = randomInput(rng);
         unsigned size = 0;
         c->TargetBufferSize(nullptr, static_cast<unsigned>(input.size()), &size);
         unsigned room = std::uniform_int_distribution<unsigned>(0, size)(rng);
@@ -160,10 +160,10 @@ TEST_P(Contract, StreamingInPiecesGivesTheSameText) {
     if (!b.streams) return;
     std::mt19937 rng(99);
     for (int i = 0; i < 2000; ++i) {
-        Bytes input = RandomInput(rng);
-        ConverterPtr whole = Make();
+        Bytes input = randomInput(rng);
+        ConverterPtr whole = make();
         Conversion once = convertWith(whole.get(), input);
-        ConverterPtr streaming = Make();
+        ConverterPtr streaming = make();
         Bytes output, pending;
         size_t pos = 0;
         long status = kNlsOk;

@@ -224,7 +224,7 @@ TEST_F(EncodingRegistryTest, RegisteredStaticSetsHideEarlierRowsAndAreFoundByNam
     EXPECT_EQ(NLS_ConvertBuffer("x-static", "UTF-8", e9, 1, out, sizeof out, &written), 1);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(out), written), "\xC3\xA9");
 
-    TDLLLinker& linker = EncodingConverter::getEncodingRegistry()->Linker();
+    TDLLLinker& linker = EncodingConverter::getEncodingRegistry()->linker();
     long status = 0;
     EXPECT_NE(linker.NLS_FindSymbolInLibrary("@@staticconvertersINTERNAL@@", "newxstatictounicode",
                                              &status),
@@ -253,5 +253,5 @@ TEST_F(EncodingRegistryTest, TheImplicitDirectoryIsReadButNeverLoadsCode) {
     long status = 0;
     EXPECT_EQ(reg.CreateEncodingConverter(planted, &status), nullptr);
     EXPECT_EQ(status, NLS_LIB_NOT_FOUND);
-    EXPECT_EQ(reg.Linker().NLS_FindLibrary("evil"), nullptr);
+    EXPECT_EQ(reg.linker().NLS_FindLibrary("evil"), nullptr);
 }

@@ -124,12 +124,12 @@ TEST(ModifiedUtf7Decoder, RunGoesOnInTheNextCall) {
     Conversion first = convertWith(decoder.get(), "&AOkA6QDp");
     EXPECT_EQ(first.status, kNlsOk);
     EXPECT_TRUE(bytesToUnits(first.output) == u"\u00E9\u00E9\u00E9");
-    EXPECT_EQ(static_cast<TModifiedUTF7ToUnicodeConverter*>(decoder.get())->ShiftState(), 1);
+    EXPECT_EQ(static_cast<TModifiedUTF7ToUnicodeConverter*>(decoder.get())->shiftState(), 1);
     decoder->Reset();  // the shift state survives a reset
     Conversion second = convertWith(decoder.get(), "AOk-a");
     EXPECT_EQ(second.status, kNlsOk);
     EXPECT_TRUE(bytesToUnits(second.output) == u"\u00E9a");
-    EXPECT_EQ(static_cast<TModifiedUTF7ToUnicodeConverter*>(decoder.get())->ShiftState(), 0);
+    EXPECT_EQ(static_cast<TModifiedUTF7ToUnicodeConverter*>(decoder.get())->shiftState(), 0);
 }
 
 TEST(ModifiedUtf7Decoder, FullTargetStopsWhereTheRunCanResume) {

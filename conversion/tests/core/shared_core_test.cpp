@@ -63,7 +63,7 @@ TEST_F(SharedCoreTest, ConvertsThroughLibrariesOpenedByFileName) {
     EXPECT_EQ(NLS_ConvertStreamBuffer(second, u("\xE3\x81\x80!"), 4, out, sizeof out, &n), 1);
     EXPECT_EQ(Bytes(reinterpret_cast<char*>(out), n), "\x40?");
 
-    TDLLLinker& linker = EncodingConverter::getEncodingRegistry()->Linker();
+    TDLLLinker& linker = EncodingConverter::getEncodingRegistry()->linker();
     NLS_Library* plugin = linker.NLS_FindLibrary("vqtest");
     ASSERT_NE(plugin, nullptr);
     EXPECT_EQ(plugin->refCount, 1);  // the second converter reused the open library
@@ -91,7 +91,7 @@ TEST_F(SharedCoreTest, TheCurrentDirectoryNeverServesCode) {
         nullptr);  // the lines were read
     EncodingConverter* converter = nullptr;
     EXPECT_EQ(NLS_NewEncodingConverter("X-VQ-TEST", "UTF-8", &converter), NLS_NO_FROM_ENCODING);
-    EXPECT_EQ(EncodingConverter::getEncodingRegistry()->Linker().NLS_FindLibrary("vqtest"),
+    EXPECT_EQ(EncodingConverter::getEncodingRegistry()->linker().NLS_FindLibrary("vqtest"),
               nullptr);
     EXPECT_EQ(loadedCopies("libvqtest31.so"), 0);
     if (variable != nullptr) setenv("VQ_NLS_DATADIRECTORY", saved.c_str(), 1);
@@ -122,9 +122,9 @@ TEST_F(SharedCoreTest, LoaderFailures) {
         EXPECT_EQ(NLS_NewEncodingConverter(c.source, "UTF-8", &conv), NLS_NO_FROM_ENCODING);
     }
     // Failed opens are not remembered.
-    EXPECT_EQ(reg.Linker().NLS_FindLibrary("vqmissing"), nullptr);
-    EXPECT_EQ(reg.Linker().NLS_LoadLibrary("vqmissing"), NLS_LIB_NOT_FOUND);
-    EXPECT_EQ(reg.Linker().NLS_UnloadLibrary("vqmissing"), NLS_LIB_NOT_FOUND);
+    EXPECT_EQ(reg.linker().NLS_FindLibrary("vqmissing"), nullptr);
+    EXPECT_EQ(reg.linker().NLS_LoadLibrary("vqmissing"), NLS_LIB_NOT_FOUND);
+    EXPECT_EQ(reg.linker().NLS_UnloadLibrary("vqmissing"), NLS_LIB_NOT_FOUND);
 }
 
 TEST(SharedCore, BuiltInRowsCarryNoFunctions) {
@@ -266,7 +266,7 @@ TEST(SharedCore, Big5ThroughTheConverterLibraryOpenedByFileName) {
     ASSERT_EQ(NLS_NewEncodingConverter("UTF-8", "BIG5", &back), 1);
     EXPECT_EQ(NLS_ConvertStreamBuffer(back, u("\xE4\xB8\x80"), 3, out, sizeof out, &n), 1);
     EXPECT_EQ(Bytes(reinterpret_cast<char*>(out), n), "\xA4\x40");
-    NLS_Library* cck = EncodingConverter::getEncodingRegistry()->Linker().NLS_FindLibrary("vqcck");
+    NLS_Library* cck = EncodingConverter::getEncodingRegistry()->linker().NLS_FindLibrary("vqcck");
     ASSERT_NE(cck, nullptr);
     EXPECT_EQ(cck->refCount, 1);
     EXPECT_EQ(loadedCopies("libvqcck31.so"), 1);

@@ -480,7 +480,7 @@ TEST(TableEngine, EdgeCases) {
         for (unsigned i = size; i < dst.size(); ++i) EXPECT_EQ(dst[i], 0xEE) << c.name;
         if (c.terminated) {
             // One zero byte after a byte encoding, one zero unit after UCS-2.
-            bool intoUCS2 = std::string(converter->ToName()) == "ISO-10646-UCS-2";
+            bool intoUCS2 = std::string(converter->toName()) == "ISO-10646-UCS-2";
             unsigned width = intoUCS2 ? 2 : 1;
             ASSERT_LE(written + width, size) << c.name;
             for (unsigned i = 0; i < width; ++i) EXPECT_EQ(dst[written + i], 0) << c.name;
@@ -503,8 +503,8 @@ TEST(TableEngine, DoubleByteStatusIsTheResult) {
     ConverterPtr out(dbOut());
     out->TargetBufferSize(nullptr, 10, &size);
     EXPECT_EQ(size, 22u);
-    EXPECT_EQ(in->MainId(), 0);
-    EXPECT_EQ(out->BufferFactor(), 2);
+    EXPECT_EQ(in->mainId(), 0);
+    EXPECT_EQ(out->bufferFactor(), 2);
 }
 
 // A single call with 64 KB or more of input: uScan's 16-bit count is clamped, not wrapped, so the
@@ -532,12 +532,12 @@ TEST(TableEngine, LongSourceClampsTheRemainingCount) {
 TEST(TableEngine, MacRomanConverterShape) {
     ConverterPtr in(macIn());
     ConverterPtr out(macOut());
-    EXPECT_STREQ(in->FromName(), "x-mac-roman");
-    EXPECT_STREQ(in->ToName(), "ISO-10646-UCS-2");
-    EXPECT_STREQ(out->ToName(), "x-mac-roman");
-    EXPECT_EQ(in->MainId(), 6);
-    EXPECT_EQ(in->BufferFactor(), 2);
-    EXPECT_EQ(out->BufferFactor(), 1);
+    EXPECT_STREQ(in->fromName(), "x-mac-roman");
+    EXPECT_STREQ(in->toName(), "ISO-10646-UCS-2");
+    EXPECT_STREQ(out->toName(), "x-mac-roman");
+    EXPECT_EQ(in->mainId(), 6);
+    EXPECT_EQ(in->bufferFactor(), 2);
+    EXPECT_EQ(out->bufferFactor(), 1);
     EXPECT_EQ(gCoreModuleReferenced.load(), 1u);
 }
 

@@ -172,7 +172,7 @@ Bytes inPieces(TEncodingConverter* converter, const Bytes& input, const std::vec
     }
     std::vector<unsigned char> tail(16);
     unsigned written = 0;
-    EXPECT_EQ(converter->Finish(tail.data(), &written, 16), kNlsOk);
+    EXPECT_EQ(converter->finish(tail.data(), &written, 16), kNlsOk);
     out.append(reinterpret_cast<const char*>(tail.data()), written);
     return out;
 }

@@ -141,8 +141,8 @@ TEST(Japanese, NamesStatusAndArgumentChecks) {
         ConverterPtr c(n.make());
         ASSERT_NE(c, nullptr);
         EXPECT_EQ(c->GetStatus(), 1);
-        EXPECT_STREQ(c->FromName(), n.from);
-        EXPECT_STREQ(c->ToName(), n.to);
+        EXPECT_STREQ(c->fromName(), n.from);
+        EXPECT_STREQ(c->toName(), n.to);
         unsigned char dst[8];
         unsigned written = 9, used = 9;
         const unsigned char src[2] = {'a', 0};

@@ -69,7 +69,7 @@ TEST(Iso2022JpDecoder, Cases) {
     for (const DecodeStep& k : cases) {
         TISO2022JPToUnicodeEncodingConverter decoder;
         Conversion r = expectDecodes(&decoder, k.call);
-        EXPECT_EQ(decoder.ShiftState(), k.state) << k.call.what;
+        EXPECT_EQ(decoder.shiftState(), k.state) << k.call.what;
         EXPECT_EQ(r.terminator.substr(0, 2), Bytes("\0\0", 2)) << k.call.what;
     }
 }
@@ -103,7 +103,7 @@ TEST(Iso2022JpEncoder, Cases) {
     for (const EncodeStep& k : cases) {
         TUnicodeToISO2022JPEncodingConverter encoder;
         expectEncodes(&encoder, k.call);
-        EXPECT_EQ(encoder.ShiftState(), k.state) << k.call.what;
+        EXPECT_EQ(encoder.shiftState(), k.state) << k.call.what;
     }
 }
 

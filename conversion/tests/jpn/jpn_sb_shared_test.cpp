@@ -41,7 +41,7 @@ TEST_F(ConverterLibrariesShared, ConvertThroughLibrariesOpenedByFileName) {
     EXPECT_EQ(Convert("KOI8-R", "windows-1251", "\xC1\xC2"), "\xE0\xE1");
     EXPECT_EQ(Convert("UTF-8", "x-mac-dingbats", "\xE2\x9C\xA1"), "\x41");
 
-    TDLLLinker& linker = EncodingConverter::getEncodingRegistry()->Linker();
+    TDLLLinker& linker = EncodingConverter::getEncodingRegistry()->linker();
     EXPECT_NE(linker.NLS_FindLibrary("vqjpn"), nullptr);
     EXPECT_NE(linker.NLS_FindLibrary("vqsb"), nullptr);
     EXPECT_EQ(loadedCopies("libvqjpn31.so"), 1);

@@ -30,11 +30,11 @@ struct Outcome {
 // of the caller's is read.
 class Scratch {
   public:
-    std::string Path(const std::string& name) const { return dir_ / name; }
+    std::string path(const std::string& name) const { return dir_ / name; }
 
     // Runs nlsconvert with `args`, `input` on standard input, and optionally a data directory in
     // the environment.
-    Outcome Run(const std::vector<std::string>& args, const std::string& input = "",
+    Outcome run(const std::vector<std::string>& args, const std::string& input = "",
                 const char* envDataDirectory = nullptr) const {
         std::vector<std::string> argv{kProgram};
         argv.insert(argv.end(), args.begin(), args.end());
@@ -77,7 +77,7 @@ const std::string kListTail = "ISO-10646-UCS-2\n";
 
 TEST(NlsconvertCli, NoArgumentsPrintsUsageAndListAndExitsOne) {
     Scratch s;
-    Outcome o = s.Run({});
+    Outcome o = s.run({});
     EXPECT_EQ(o.exitStatus, 1);
     EXPECT_EQ(o.out, "");
     EXPECT_TRUE(startsWith(o.err, usageText() + kListHead)) << o.err;
@@ -104,7 +104,7 @@ TEST(NlsconvertCli, ListNamesEveryRegisteredSetInAnyLetterCase) {
 #endif
     };
     for (const char* option : {"-l", "-L"}) {
-        Outcome o = s.Run({option});
+        Outcome o = s.run({option});
         EXPECT_EQ(o.exitStatus, 0) << option;
         EXPECT_TRUE(startsWith(o.err, kListHead)) << o.err;
         EXPECT_TRUE(endsWith(o.err, "\n" + kListTail)) << o.err;
@@ -248,7 +248,7 @@ TEST(NlsconvertCli, StandardInputCasesAsATable) {
     };
     Scratch s;
     for (const Case& c : cases) {
-        Outcome o = s.Run(c.args, c.input);
+        Outcome o = s.run(c.args, c.input);
         EXPECT_EQ(o.exitStatus, c.exitStatus) << c.what << "\n" << o.err;
         EXPECT_EQ(o.out, c.out) << c.what;
         if (startsWith(c.err, "Usage: ")) {
@@ -261,7 +261,7 @@ TEST(NlsconvertCli, StandardInputCasesAsATable) {
 
 TEST(NlsconvertCli, VerboseMessagesFrameTheConversion) {
     Scratch s;
-    Outcome o = s.Run({"-v", "-s", "latin1", "-t", "UTF-8"}, "a\n");
+    Outcome o = s.run({"-v", "-s", "latin1", "-t", "UTF-8"}, "a\n");
     EXPECT_EQ(o.exitStatus, 0);
     EXPECT_EQ(o.out, "a\n");
     const std::string head =
@@ -277,57 +277,57 @@ TEST(NlsconvertCli, VerboseMessagesFrameTheConversion) {
 
 TEST(NlsconvertCli, FilesExistingOutputAndReplace) {
     Scratch s;
-    const std::string in = s.Path("in.txt");
-    const std::string out = s.Path("out.txt");
+    const std::string in = s.path("in.txt");
+    const std::string out = s.path("out.txt");
     writeFile(in, "caf\xE9\n");
     writeFile(out, "keep me");
     const std::string exists = "File \"" + out + "\" exists, use -r to replace it\n";
 
     // Refused without -r, from a named file and from standard input alike.
-    Outcome o = s.Run({"-s", "latin1", "-t", "UTF-8", in, "-o", out});
+    Outcome o = s.run({"-s", "latin1", "-t", "UTF-8", in, "-o", out});
     EXPECT_EQ(o.exitStatus, 2);
     EXPECT_EQ(o.err, exists);
-    o = s.Run({"-s", "latin1", "-t", "UTF-8", "-o", out}, "stdin\n");
+    o = s.run({"-s", "latin1", "-t", "UTF-8", "-o", out}, "stdin\n");
     EXPECT_EQ(o.exitStatus, 2);
     EXPECT_EQ(o.err, exists);
     EXPECT_EQ(readFile(out), "keep me");
 
-    o = s.Run({"-s", "latin1", "-t", "UTF-8", "-r", in, "-o", out});
+    o = s.run({"-s", "latin1", "-t", "UTF-8", "-r", in, "-o", out});
     EXPECT_EQ(o.exitStatus, 0) << o.err;
     EXPECT_EQ(o.err, "");
     EXPECT_EQ(o.out, "");
     EXPECT_EQ(readFile(out), "caf\xC3\xA9\n");
 
     // Several input names: the last one counts.
-    o = s.Run({"-s", "latin1", "-t", "UTF-8", s.Path("missing"), in});
+    o = s.run({"-s", "latin1", "-t", "UTF-8", s.path("missing"), in});
     EXPECT_EQ(o.exitStatus, 0) << o.err;
     EXPECT_EQ(o.out, "caf\xC3\xA9\n");
 }
 
 TEST(NlsconvertCli, FileFailuresAreReportedAndExitTwo) {
     Scratch s;
-    const std::string in = s.Path("in.txt");
+    const std::string in = s.path("in.txt");
     writeFile(in, "a\n");
-    const std::string missing = s.Path("missing.txt");
-    const std::string out = s.Path("out.txt");
+    const std::string missing = s.path("missing.txt");
+    const std::string out = s.path("out.txt");
 
-    Outcome o = s.Run({"-s", "latin1", "-t", "UTF-8", missing, "-o", out});
+    Outcome o = s.run({"-s", "latin1", "-t", "UTF-8", missing, "-o", out});
     EXPECT_EQ(o.exitStatus, 2);
     EXPECT_EQ(o.err, "File to open\"" + missing + "\"\n");
     EXPECT_FALSE(vqtest::fileExists(out)) << "nothing is created when the input cannot be read";
 
-    const std::string noDir = s.Path("no/such/dir/out.txt");
-    o = s.Run({"-s", "latin1", "-t", "UTF-8", in, "-o", noDir});
+    const std::string noDir = s.path("no/such/dir/out.txt");
+    o = s.run({"-s", "latin1", "-t", "UTF-8", in, "-o", noDir});
     EXPECT_EQ(o.exitStatus, 2);
     EXPECT_EQ(o.err, "ERROR: Failed to create file \"" + noDir + "\"\n");
 
     // A directory opens but cannot be read: a read error is not the end of the input.
-    o = s.Run({"-s", "latin1", "-t", "UTF-8", s.Path("")});
+    o = s.run({"-s", "latin1", "-t", "UTF-8", s.path("")});
     EXPECT_EQ(o.exitStatus, 2);
     EXPECT_EQ(o.err, "ERROR: Failed to read the input\n");
 
     // A full device is a failure too, not a silent loss of the text.
-    o = s.Run({"-s", "latin1", "-t", "UTF-8", "-r", in, "-o", "/dev/full"});
+    o = s.run({"-s", "latin1", "-t", "UTF-8", "-r", in, "-o", "/dev/full"});
     EXPECT_EQ(o.exitStatus, 2);
     EXPECT_EQ(o.err, "ERROR: Failed to write file \"/dev/full\"\n");
 }
@@ -336,24 +336,24 @@ TEST(NlsconvertCli, FileFailuresAreReportedAndExitTwo) {
 // given, by -d or by the environment (aliasreg.txt is read only after an encreg.txt).
 TEST(NlsconvertCli, DataDirectoryFromOptionOrEnvironment) {
     Scratch s;
-    ASSERT_EQ(vqtest::exitCode("mkdir -p " + vqtest::quote(s.Path("data/conv31"))), 0);
-    writeFile(s.Path("data/conv31/encreg.txt"), "/ nothing beyond the built-in pairs\n");
-    writeFile(s.Path("data/conv31/aliasreg.txt"), "our-latin ISO_8859-1:1987\n");
+    ASSERT_EQ(vqtest::exitCode("mkdir -p " + vqtest::quote(s.path("data/conv31"))), 0);
+    writeFile(s.path("data/conv31/encreg.txt"), "/ nothing beyond the built-in pairs\n");
+    writeFile(s.path("data/conv31/aliasreg.txt"), "our-latin ISO_8859-1:1987\n");
     const std::vector<std::string> args = {"-s", "our-latin", "-t", "ESCAPED_UNICODE"};
 
-    Outcome o = s.Run(args, "\xE9\n");
+    Outcome o = s.run(args, "\xE9\n");
     EXPECT_EQ(o.exitStatus, 2);
     EXPECT_EQ(o.err,
               "ERROR: Creating Encoding Converter our-latin to ESCAPED_UNICODE, "
               "NLS_ENCODING_NOT_FOUND  (-1301)\n");
 
     std::vector<std::string> withD = args;
-    withD.insert(withD.end(), {"-d", s.Path("data")});
-    o = s.Run(withD, "\xE9\n");
+    withD.insert(withD.end(), {"-d", s.path("data")});
+    o = s.run(withD, "\xE9\n");
     EXPECT_EQ(o.exitStatus, 0) << o.err;
     EXPECT_EQ(o.out, "\\u00E9\n");
 
-    o = s.Run(args, "\xE9\n", s.Path("data").c_str());
+    o = s.run(args, "\xE9\n", s.path("data").c_str());
     EXPECT_EQ(o.exitStatus, 0) << o.err;
     EXPECT_EQ(o.out, "\\u00E9\n");
 }
@@ -364,7 +364,7 @@ TEST(NlsconvertCli, ShiftJisExampleConvertsToUtf8) {
     Scratch s;
     const std::string sample =
         std::string(VQ_SOURCE_DIR) + "/conversion/nlsconvert/examples/japanese.sjis";
-    Outcome o = s.Run({"-s", "Shift_JIS", "-t", "UTF-8", sample});
+    Outcome o = s.run({"-s", "Shift_JIS", "-t", "UTF-8", sample});
     EXPECT_EQ(o.exitStatus, 0) << o.err;
     EXPECT_EQ(o.err, "");
     EXPECT_EQ(o.out,
@@ -386,7 +386,7 @@ TEST(NlsconvertCli, LongLinesAreNotSplit) {
     std::string kana;
     for (int i = 0; i < 4000; ++i) kana += "\xE3\x81\x82";  // 12,000 bytes; cuts fall mid-character
     const std::string longLine = kana + "x\n" + kana + "\n";
-    Outcome o = s.Run({"-s", "UTF-8", "-t", "UTF-8"}, longLine);
+    Outcome o = s.run({"-s", "UTF-8", "-t", "UTF-8"}, longLine);
     EXPECT_EQ(o.exitStatus, 0) << o.err;
     EXPECT_TRUE(o.out == longLine) << "output of " << o.out.size() << " bytes differs";
 
@@ -405,7 +405,7 @@ TEST(NlsconvertCli, LongLinesAreNotSplit) {
         {std::string(6000, '\r') + "\n", "\n"},       // a line of returns only
     };
     for (size_t i = 0; i < cases.size(); ++i) {
-        o = s.Run({"-s", "latin1", "-t", "UTF-8"}, cases[i].input);
+        o = s.run({"-s", "latin1", "-t", "UTF-8"}, cases[i].input);
         EXPECT_EQ(o.exitStatus, 0) << i << ": " << o.err;
         EXPECT_TRUE(o.out == cases[i].out) << "case " << i << ": " << o.out.size() << " bytes";
     }
@@ -436,24 +436,24 @@ TEST(NlsconvertCli, LineEndsAndInvalidBytesAsPythonReadsThem) {
 #endif
     Scratch s;
     for (const Case& c : cases) {
-        writeFile(s.Path("in"), c.input);
+        writeFile(s.path("in"), c.input);
         std::string expected = vqtest::capture(
             VQ_PYTHON
             " -c 'import sys; sys.stdout.buffer.write(open(sys.argv[1], \"rb\").read()"
             ".decode(sys.argv[2], \"replace\").encode(\"utf-8\"))' " +
-            vqtest::quote(s.Path("in")) + " " + c.python);
+            vqtest::quote(s.path("in")) + " " + c.python);
         ASSERT_FALSE(expected.empty()) << c.python;
-        Outcome o = s.Run({"-s", c.ours, "-t", "UTF-8", s.Path("in")});
+        Outcome o = s.run({"-s", c.ours, "-t", "UTF-8", s.path("in")});
         EXPECT_EQ(o.exitStatus, 0) << c.ours << ": " << o.err;
         EXPECT_EQ(o.out, expected) << c.ours << ": " << c.input;
     }
 #ifdef VQ_NLSCONVERT_CCK
     // Python has no EUC-TW, and its Cp949 maps the single byte 0x81 where ours has U+00AC: the
     // quote after a stray lead byte must survive there too.
-    writeFile(s.Path("in"), stray);
-    EXPECT_EQ(s.Run({"-s", "cns11643_1", "-t", "UTF-8", s.Path("in")}).out,
+    writeFile(s.path("in"), stray);
+    EXPECT_EQ(s.run({"-s", "cns11643_1", "-t", "UTF-8", s.path("in")}).out,
               "x=\"\xEF\xBF\xBD\";y=\"\xEF\xBF\xBD\"<b>\n");
-    EXPECT_EQ(s.Run({"-s", "Cp949", "-t", "UTF-8", s.Path("in")}).out,
+    EXPECT_EQ(s.run({"-s", "Cp949", "-t", "UTF-8", s.path("in")}).out,
               "x=\"\xC2\xAC\";y=\"\xEF\xBF\xBD\"<b>\n");
 #endif
 }
@@ -511,7 +511,7 @@ for n, (src, dst, stray) in enumerate(zip(*[iter(sys.argv[2:])] * 3)):
     cases.push_back({"windows-1251", "UTF-8", "cp1251", "utf-8", ""});
 #endif
     Scratch s;
-    std::string command = VQ_PYTHON " -c " + vqtest::quote(kMake) + " " + vqtest::quote(s.Path(""));
+    std::string command = VQ_PYTHON " -c " + vqtest::quote(kMake) + " " + vqtest::quote(s.path(""));
     for (const Case& c : cases) {
         command +=
             std::string(" ") + c.pythonFrom + " " + c.pythonTo + " " + vqtest::quote(c.stray);
@@ -519,9 +519,9 @@ for n, (src, dst, stray) in enumerate(zip(*[iter(sys.argv[2:])] * 3)):
     ASSERT_EQ(vqtest::exitCode(command), 0) << command;
     for (size_t n = 0; n < cases.size(); ++n) {
         const Case& c = cases[n];
-        Outcome o = s.Run({"-s", c.from, "-t", c.to, s.Path("in" + std::to_string(n))});
+        Outcome o = s.run({"-s", c.from, "-t", c.to, s.path("in" + std::to_string(n))});
         EXPECT_EQ(o.exitStatus, 0) << c.from << " to " << c.to << ": " << o.err;
-        const std::string expected = readFile(s.Path("expected" + std::to_string(n)));
+        const std::string expected = readFile(s.path("expected" + std::to_string(n)));
         ASSERT_GT(expected.size(), 100000u);
         EXPECT_TRUE(o.out == expected) << c.from << " to " << c.to << ": " << o.out.size()
                                        << " bytes, Python " << expected.size();
@@ -531,8 +531,8 @@ for n, (src, dst, stray) in enumerate(zip(*[iter(sys.argv[2:])] * 3)):
     // comes on that line, after the lines before it, also deep in a file of short lines.
     std::string head;
     for (int i = 0; i < 3000; ++i) head += "line " + std::to_string(i) + "\n";
-    writeFile(s.Path("cut"), head + "de\x8F\nfg\n");
-    Outcome o = s.Run({"-s", "EUC-JP", "-t", "UTF-8", s.Path("cut")});
+    writeFile(s.path("cut"), head + "de\x8F\nfg\n");
+    Outcome o = s.run({"-s", "EUC-JP", "-t", "UTF-8", s.path("cut")});
     EXPECT_EQ(o.exitStatus, 2);
     EXPECT_EQ(o.err, "ERROR: Converting input buffer, NLS_CONVERSION_SOURCE_EXHAUSTED  (-1304)\n");
     EXPECT_TRUE(o.out == head + "de") << o.out.size() << " bytes";
@@ -551,23 +551,23 @@ TEST(NlsconvertCli, LongUtf7LinesAgreeWithPythonBothWays) {
         }
         text += '\n';
     }
-    writeFile(s.Path("text"), text);
+    writeFile(s.path("text"), text);
     const std::string python = vqtest::capture(
         VQ_PYTHON
         " -c 'import sys; sys.stdout.buffer.write(open(sys.argv[1], encoding=\"utf-8\")"
         ".read().encode(\"utf-7\"))' " +
-        vqtest::quote(s.Path("text")));
+        vqtest::quote(s.path("text")));
     ASSERT_GT(python.size(), text.size());
-    writeFile(s.Path("python7"), python);
+    writeFile(s.path("python7"), python);
 
-    Outcome o = s.Run({"-s", "UTF-8", "-t", "UNICODE-1-1-UTF-7", s.Path("text")});
+    Outcome o = s.run({"-s", "UTF-8", "-t", "UNICODE-1-1-UTF-7", s.path("text")});
     EXPECT_EQ(o.exitStatus, 0) << o.err;
     EXPECT_TRUE(o.out == python) << "encoded form differs from Python's";
-    o = s.Run({"-s", "UNICODE-1-1-UTF-7", "-t", "UTF-8", s.Path("python7")});
+    o = s.run({"-s", "UNICODE-1-1-UTF-7", "-t", "UTF-8", s.path("python7")});
     EXPECT_EQ(o.exitStatus, 0) << o.err;
     EXPECT_TRUE(o.out == text) << "decoded text differs";
     // A run still open when the input ends is closed then (by padding, as in one piece).
-    o = s.Run({"-s", "UTF-8", "-t", "UNICODE-1-1-UTF-7"}, "a\xC3\xA9");
+    o = s.run({"-s", "UTF-8", "-t", "UNICODE-1-1-UTF-7"}, "a\xC3\xA9");
     EXPECT_EQ(o.exitStatus, 0) << o.err;
     EXPECT_EQ(o.out, "a+AOk");
 }
@@ -577,7 +577,7 @@ TEST(NlsconvertCli, LongUtf7LinesAgreeWithPythonBothWays) {
 // existing output file keeps its text; the input itself, or a link to it, converts in place.
 TEST(NlsconvertCli, OutputIsReplacedOnlyWhenWholeAndNeverDestroysTheInput) {
     Scratch s;
-    const std::string in = s.Path("in.txt");
+    const std::string in = s.path("in.txt");
     std::string big;
     for (int i = 0; i < 20000; ++i) big += "caf\xE9 au lait\n";  // 280,000 bytes
     writeFile(in, big);
@@ -585,7 +585,7 @@ TEST(NlsconvertCli, OutputIsReplacedOnlyWhenWholeAndNeverDestroysTheInput) {
     const std::string cmd = vqtest::quote(kProgram) + " -s latin1 -t UTF-8 -r " + vqtest::quote(in);
 
     // A 64 KB file system of its own, where the output does not fit.
-    const std::string mnt = s.Path("small");
+    const std::string mnt = s.path("small");
     ASSERT_EQ(vqtest::exitCode("mkdir " + vqtest::quote(mnt)), 0);
     vqtest::CommandResult r = vqtest::runCommand(
         "unshare -rm sh -c " +
@@ -596,20 +596,20 @@ TEST(NlsconvertCli, OutputIsReplacedOnlyWhenWholeAndNeverDestroysTheInput) {
     EXPECT_EQ(r.out, failed + mnt + "/out\"\nstatus=2\nold\nout\n");
 
     // A file-size limit stands for a full disk on any file system.
-    const std::string out = s.Path("out.txt");
+    const std::string out = s.path("out.txt");
     writeFile(out, "old text\n");
     r = vqtest::runCommand("sh -c " + vqtest::quote("trap '' XFSZ; ulimit -f 64; " + cmd + " -o " +
                                                     vqtest::quote(out) + " 2>&1"));
     EXPECT_EQ(r.out, failed + out + "\"\n");
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(readFile(out), "old text\n");
-    EXPECT_EQ(vqtest::capture("ls -A " + vqtest::quote(s.Path(""))), "in.txt\nout.txt\nsmall\n");
+    EXPECT_EQ(vqtest::capture("ls -A " + vqtest::quote(s.path(""))), "in.txt\nout.txt\nsmall\n");
 
     // /dev/full is written directly (it is no regular file) and fails with the same message.
-    Outcome o = s.Run({"-s", "latin1", "-t", "UTF-8", "-r", in, "-o", "/dev/full"});
+    Outcome o = s.run({"-s", "latin1", "-t", "UTF-8", "-r", in, "-o", "/dev/full"});
     EXPECT_EQ(o.exitStatus, 2);
     EXPECT_EQ(o.err, failed + "/dev/full\"\n");
-    o = s.Run({"-s", "latin1", "-t", "UTF-8", "-o", "/dev/full"}, big);
+    o = s.run({"-s", "latin1", "-t", "UTF-8", "-o", "/dev/full"}, big);
     EXPECT_EQ(o.exitStatus, 2);
 
     // In place, directly and through a link: the same text as glibc iconv gives, the link kept,
@@ -617,25 +617,25 @@ TEST(NlsconvertCli, OutputIsReplacedOnlyWhenWholeAndNeverDestroysTheInput) {
     const std::string expected =
         vqtest::capture("iconv -f ISO-8859-1 -t UTF-8 " + vqtest::quote(in));
     ASSERT_EQ(chmod(in.c_str(), 0640), 0);
-    o = s.Run({"-s", "latin1", "-t", "UTF-8", in, "-o", in, "-r"});
+    o = s.run({"-s", "latin1", "-t", "UTF-8", in, "-o", in, "-r"});
     EXPECT_EQ(o.exitStatus, 0) << o.err;
     EXPECT_TRUE(readFile(in) == expected);
     writeFile(in, big);
-    ASSERT_EQ(symlink("in.txt", s.Path("link").c_str()), 0);
-    o = s.Run({"-s", "latin1", "-t", "UTF-8", "link", "-o", "link", "-r"});
+    ASSERT_EQ(symlink("in.txt", s.path("link").c_str()), 0);
+    o = s.run({"-s", "latin1", "-t", "UTF-8", "link", "-o", "link", "-r"});
     EXPECT_EQ(o.exitStatus, 0) << o.err;
     EXPECT_TRUE(readFile(in) == expected);
     char target[64] = {};
-    EXPECT_EQ(readlink(s.Path("link").c_str(), target, sizeof target - 1), 6);
+    EXPECT_EQ(readlink(s.path("link").c_str(), target, sizeof target - 1), 6);
     struct stat st;
     ASSERT_EQ(stat(in.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
     // A new file gets the mode a new file gets under the umask.
-    o = s.Run({"-s", "latin1", "-t", "UTF-8", "link", "-o", "new.txt"});
+    o = s.run({"-s", "latin1", "-t", "UTF-8", "link", "-o", "new.txt"});
     EXPECT_EQ(o.exitStatus, 0) << o.err;
     const mode_t mask = umask(0);
     umask(mask);
-    ASSERT_EQ(stat(s.Path("new.txt").c_str(), &st), 0);
+    ASSERT_EQ(stat(s.path("new.txt").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0666u & ~mask);
 }
 

@@ -67,9 +67,9 @@ TEST(SingleByteStaticSet, HasTheRowsInOrderEndedByANullRow) {
         ConverterPtr conv(rows[i].factory());
         ASSERT_NE(conv, nullptr);
         EXPECT_EQ(conv->GetStatus(), 1);
-        EXPECT_STREQ(conv->FromName(), rows[i].source);
-        EXPECT_STREQ(conv->ToName(), rows[i].target);
-        EXPECT_EQ(conv->Direction(), into ? kIntoUCS2 : kOutOfUCS2);
+        EXPECT_STREQ(conv->fromName(), rows[i].source);
+        EXPECT_STREQ(conv->toName(), rows[i].target);
+        EXPECT_EQ(conv->direction(), into ? kIntoUCS2 : kOutOfUCS2);
     }
 }
 

@@ -429,12 +429,12 @@ TEST(SingleByteConverters, ConvertersCarryTheirNamesIdsAndSizes) {
         const SetCase& set = cases()[i];
         ConverterPtr into(set.into());
         ConverterPtr outOf(set.outOf());
-        EXPECT_STREQ(into->FromName(), set.name);
-        EXPECT_STREQ(into->ToName(), "ISO-10646-UCS-2");
-        EXPECT_STREQ(outOf->FromName(), "ISO-10646-UCS-2");
-        EXPECT_STREQ(outOf->ToName(), set.name);
-        EXPECT_EQ(into->MainId(), ids[i]);
-        EXPECT_EQ(outOf->MainId(), ids[i]);
+        EXPECT_STREQ(into->fromName(), set.name);
+        EXPECT_STREQ(into->toName(), "ISO-10646-UCS-2");
+        EXPECT_STREQ(outOf->fromName(), "ISO-10646-UCS-2");
+        EXPECT_STREQ(outOf->toName(), set.name);
+        EXPECT_EQ(into->mainId(), ids[i]);
+        EXPECT_EQ(outOf->mainId(), ids[i]);
         unsigned size = 0;
         into->TargetBufferSize(nullptr, 10, &size);
         EXPECT_EQ(size, 22u);
@@ -451,8 +451,8 @@ TEST(SingleByteConverters, IndexAgreesWithTheEngine) {
         SCOPED_TRACE(set.name);
         ConverterPtr into(set.into());
         ConverterPtr outOf(set.outOf());
-        ASSERT_TRUE(dynamic_cast<TSingleByteEncodingConverter&>(*into).Indexed());
-        ASSERT_TRUE(dynamic_cast<TSingleByteEncodingConverter&>(*outOf).Indexed());
+        ASSERT_TRUE(dynamic_cast<TSingleByteEncodingConverter&>(*into).indexed());
+        ASSERT_TRUE(dynamic_cast<TSingleByteEncodingConverter&>(*outOf).indexed());
         for (int round = 0; round < 200; ++round) {
             Bytes input(random() % 40, '\0');
             for (char& ch : input) {

@@ -68,14 +68,14 @@ struct EncodeStep {
     bool reset = false;
 };
 
-// Converter is a class with Reset() and ShiftState().
+// Converter is a class with Reset() and shiftState().
 template <typename Converter>
 void expectDecodeSteps(Converter* decoder, std::initializer_list<DecodeStep> steps) {
     for (const DecodeStep& step : steps) {
         if (step.reset) decoder->Reset();
         expectDecodes(decoder, step.call);
         if (step.state != kAnyState) {
-            EXPECT_EQ(decoder->ShiftState(), step.state) << step.call.what;
+            EXPECT_EQ(decoder->shiftState(), step.state) << step.call.what;
         }
     }
 }
@@ -86,7 +86,7 @@ void expectEncodeSteps(Converter* encoder, std::initializer_list<EncodeStep> ste
         if (step.reset) encoder->Reset();
         expectEncodes(encoder, step.call);
         if (step.state != kAnyState) {
-            EXPECT_EQ(encoder->ShiftState(), step.state) << step.call.what;
+            EXPECT_EQ(encoder->shiftState(), step.state) << step.call.what;
         }
     }
 }

@@ -35,7 +35,7 @@ struct Conversion {
 };
 
 // Converts with a target of exactly `room` bytes (default: the converter's own sizing rule), as one
-// whole text: a complete conversion is ended with Finish.
+// whole text: a complete conversion is ended with finish().
 inline Conversion convertWith(TEncodingConverter* converter, const Bytes& input, long room = -1) {
     unsigned size = 0;
     converter->TargetBufferSize(reinterpret_cast<const unsigned char*>(input.data()),
@@ -51,7 +51,7 @@ inline Conversion convertWith(TEncodingConverter* converter, const Bytes& input,
     // The input is the whole text: a complete conversion ends it, as a one-shot caller does.
     if (c.status == kNlsOk && c.written < size) {
         unsigned tail = 0;
-        c.status = converter->Finish(target.data() + c.written, &tail, size - c.written);
+        c.status = converter->finish(target.data() + c.written, &tail, size - c.written);
         c.written += tail;
     }
     c.output.assign(reinterpret_cast<const char*>(target.data()), c.written);

@@ -48,7 +48,7 @@ inline void expectShortRoomsResume(TEncodingConverter* converter, const Bytes& i
         if (first.used < input.size())
             output += convertWith(converter, input.substr(first.used), spare).output;
         ASSERT_EQ(spacedHex(output), spacedHex(whole.output))
-            << converter->FromName() << " to " << converter->ToName() << ", room " << room;
+            << converter->fromName() << " to " << converter->toName() << ", room " << room;
     }
 }
 

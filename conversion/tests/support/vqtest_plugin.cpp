@@ -19,7 +19,7 @@ class TVqTestConverter : public TEncodingConverter {
                  unsigned srcLen, unsigned* used) override {
         unsigned in = 0;
         unsigned out = 0;
-        if (Direction() == kIntoUCS2) {
+        if (direction() == kIntoUCS2) {
             for (; in < srcLen && out + 2 <= dstMax; ++in, out += 2) {
                 unsigned short unit = static_cast<unsigned short>(0x3000 + src[in]);
                 std::memcpy(dst + out, &unit, 2);
