@@ -73,21 +73,21 @@ int8_t Unicode::getType(unsigned short ch) {
 }
 
 bool Unicode::isDefined(unsigned short ch) {
-    return getType(ch) != kUnassigned;
+    return getType(ch) != UNASSIGNED;
 }
 bool Unicode::isLowerCase(unsigned short ch) {
-    return getType(ch) == kLowercaseLetter;
+    return getType(ch) == LOWERCASE_LETTER;
 }
 bool Unicode::isUpperCase(unsigned short ch) {
-    return getType(ch) == kUppercaseLetter;
+    return getType(ch) == UPPERCASE_LETTER;
 }
 bool Unicode::isTitleCase(unsigned short ch) {
-    return getType(ch) == kTitlecaseLetter;
+    return getType(ch) == TITLECASE_LETTER;
 }
 
 bool Unicode::isDigit(unsigned short ch) {
     const int8_t t = getType(ch);
-    return t == kDecimalDigitNumber || t == kLetterNumber || t == kOtherNumber;
+    return t == DECIMAL_DIGIT_NUMBER || t == LETTER_NUMBER || t == OTHER_NUMBER;
 }
 
 bool Unicode::isLetter(unsigned short ch) {
@@ -96,35 +96,35 @@ bool Unicode::isLetter(unsigned short ch) {
 
 bool Unicode::isSpaceChar(unsigned short ch) {
     const int8_t t = getType(ch);
-    return t == kSpaceSeparator || t == kLineSeparator || t == kParagraphSeparator;
+    return t == SPACE_SEPARATOR || t == LINE_SEPARATOR || t == PARAGRAPH_SEPARATOR;
 }
 
 bool Unicode::isControl(unsigned short ch) {
     const int8_t t = getType(ch);
-    return t >= kLineSeparator && t <= kFormat;
+    return t >= LINE_SEPARATOR && t <= FORMAT;
 }
 
 bool Unicode::isPrintable(unsigned short ch) {
     const int8_t t = getType(ch);
-    return (t >= kUppercaseLetter && t <= kParagraphSeparator) ||
-           (t >= kDashPunctuation && t <= kOtherSymbol);
+    return (t >= UPPERCASE_LETTER && t <= PARAGRAPH_SEPARATOR) ||
+           (t >= DASH_PUNCTUATION && t <= OTHER_SYMBOL);
 }
 
 bool Unicode::isBaseForm(unsigned short ch) {
     const int8_t t = getType(ch);
-    return isLetter(ch) || (t >= kNonSpacingMark && t <= kOtherNumber);
+    return isLetter(ch) || (t >= NON_SPACING_MARK && t <= OTHER_NUMBER);
 }
 
 bool Unicode::isJavaIdentifierStart(unsigned short ch) {
     const int8_t t = getType(ch);
-    return isLetter(ch) || t == kCurrencySymbol || t == kConnectorPunctuation;
+    return isLetter(ch) || t == CURRENCY_SYMBOL || t == CONNECTOR_PUNCTUATION;
 }
 
 bool Unicode::isJavaIdentifierPart(unsigned short ch) {
     const int8_t t = getType(ch);
-    return isLetter(ch) || t == kNonSpacingMark || t == kCombiningSpacingMark ||
-           t == kDecimalDigitNumber || t == kLetterNumber || t == kConnectorPunctuation ||
-           t == kCurrencySymbol || isIdentifierIgnorable(ch);
+    return isLetter(ch) || t == NON_SPACING_MARK || t == COMBINING_SPACING_MARK ||
+           t == DECIMAL_DIGIT_NUMBER || t == LETTER_NUMBER || t == CONNECTOR_PUNCTUATION ||
+           t == CURRENCY_SYMBOL || isIdentifierIgnorable(ch);
 }
 
 bool Unicode::isUnicodeIdentifierStart(unsigned short ch) {
@@ -133,8 +133,8 @@ bool Unicode::isUnicodeIdentifierStart(unsigned short ch) {
 
 bool Unicode::isUnicodeIdentifierPart(unsigned short ch) {
     const int8_t t = getType(ch);
-    return isLetter(ch) || t == kNonSpacingMark || t == kCombiningSpacingMark ||
-           t == kDecimalDigitNumber || t == kLetterNumber || t == kConnectorPunctuation ||
+    return isLetter(ch) || t == NON_SPACING_MARK || t == COMBINING_SPACING_MARK ||
+           t == DECIMAL_DIGIT_NUMBER || t == LETTER_NUMBER || t == CONNECTOR_PUNCTUATION ||
            isIdentifierIgnorable(ch);
 }
 
@@ -188,13 +188,13 @@ int16_t Unicode::digitValue(unsigned short ch) {
 
 unsigned short Unicode::getCellWidth(unsigned short ch) {
     switch (getType(ch)) {
-        case kUnassigned:
-        case kNonSpacingMark:
-        case kEnclosingMark:
-        case kLineSeparator:
-        case kParagraphSeparator:
-        case kControl:
-        case kFormat:
+        case UNASSIGNED:
+        case NON_SPACING_MARK:
+        case ENCLOSING_MARK:
+        case LINE_SEPARATOR:
+        case PARAGRAPH_SEPARATOR:
+        case CONTROL:
+        case FORMAT:
             return 0;
         default:
             break;

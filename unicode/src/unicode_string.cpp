@@ -37,7 +37,7 @@ bool unitsEqual(const unsigned short* a, const unsigned short* b, int32_t count)
 }
 
 bool trimmable(unsigned short u) {
-    return u <= 0x0020 || Unicode::getType(u) == Unicode::kSpaceSeparator;
+    return u <= 0x0020 || Unicode::getType(u) == Unicode::SPACE_SEPARATOR;
 }
 
 bool languageIs(const UnicodeString& language, const char* code) {
