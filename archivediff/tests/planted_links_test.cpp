@@ -47,7 +47,7 @@ RaceResult raceRuns(const std::string& folder, const std::string& pairs,
                     const std::vector<std::vector<std::string>>& commands, int runs,
                     const std::string& input = "") {
     vqtest::TempDir io("murvane-race");
-    std::string swapper = copyForNobody(io.path(), VQ_PROGRAM_ARCHIVEDIFF_SWAP_NAMES);
+    std::string swapper = copyForNobody(io.path(), VQ_PROGRAM_VQTEST_SWAP_NAMES);
     vqtest::writeFile(io / "in", input);
     std::string script = "cd " + quote(io.path()) + " || exit 1; : > failed; " + kOtherUser +
                          quote(swapper) + " " + quote(folder) + " 30" + pairs +

@@ -775,7 +775,7 @@ TEST_F(InstallerInstall, RemovalRacedByAFolderSwappedForALinkStaysInside) {
               0);
     // The racer, where the server user may run it.
     const std::string racer = t_ / "swap_names";
-    std::filesystem::copy_file(VQ_PROGRAM_INSTALLER_SWAP_NAMES, racer);
+    std::filesystem::copy_file(VQ_PROGRAM_VQTEST_SWAP_NAMES, racer);
     std::filesystem::permissions(racer, std::filesystem::perms(0755));
     const std::string setpriv = vqtest::captureLine("command -v setpriv");
 
@@ -812,8 +812,8 @@ TEST_F(InstallerInstall, RemovalRacedByAFolderSwappedForALinkStaysInside) {
                 swapper = std::make_unique<vqtest::PeerProcess>(
                     std::vector<std::string>{setpriv, "--reuid=" + std::to_string(kServerUser),
                                              "--regid=" + std::to_string(kServerGroup),
-                                             "--clear-groups", racer, root + "/var", "data",
-                                             "data-link", "120"},
+                                             "--clear-groups", racer, root + "/var", "120", "data",
+                                             "data-link"},
                     true);
                 ASSERT_EQ(swapper->readLine(), "racing");
             }
