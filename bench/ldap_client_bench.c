@@ -15,11 +15,11 @@
 
 #define WRAP 78
 
-static const char BASE64_DIGITS[] =
+static const char LDAPBENCH_BASE64_DIGITS[] =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 /* Whether a value can be written as it is (RFC 2849's SAFE-STRING, and no trailing blank). */
-static int is_safe(const unsigned char* v, size_t n) {
+static int ldapbench_is_safe(const unsigned char* v, size_t n) {
     if (n == 0) return 1;
     if (v[0] == ' ' || v[0] == ':' || v[0] == '<' || v[n - 1] == ' ') return 0;
     for (size_t i = 0; i < n; ++i) {
@@ -32,7 +32,7 @@ static int is_safe(const unsigned char* v, size_t n) {
 static char* line;
 static size_t line_room;
 
-static void put_line(const char* name, const char* sep, const char* text, size_t n) {
+static void ldapbench_put_line(const char* name, const char* sep, const char* text, size_t n) {
     size_t need = strlen(name) + strlen(sep) + n;
     if (need > line_room) {
         line_room = need * 2;
@@ -57,9 +57,9 @@ static void put_line(const char* name, const char* sep, const char* text, size_t
 static char* enc;
 static size_t enc_room;
 
-static void put_value(const char* name, const char* v, size_t n) {
-    if (is_safe((const unsigned char*)v, n)) {
-        put_line(name, ": ", v, n);
+static void ldapbench_put_value(const char* name, const char* v, size_t n) {
+    if (ldapbench_is_safe((const unsigned char*)v, n)) {
+        ldapbench_put_line(name, ": ", v, n);
         return;
     }
     size_t out = (n + 2) / 3 * 4;
@@ -74,25 +74,25 @@ static void put_value(const char* name, const char* v, size_t n) {
         unsigned long w = (unsigned long)p[i] << 16;
         if (i + 1 < n) w |= (unsigned long)p[i + 1] << 8;
         if (i + 2 < n) w |= p[i + 2];
-        enc[o++] = BASE64_DIGITS[(w >> 18) & 63];
-        enc[o++] = BASE64_DIGITS[(w >> 12) & 63];
-        enc[o++] = i + 1 < n ? BASE64_DIGITS[(w >> 6) & 63] : '=';
-        enc[o++] = i + 2 < n ? BASE64_DIGITS[w & 63] : '=';
+        enc[o++] = LDAPBENCH_BASE64_DIGITS[(w >> 18) & 63];
+        enc[o++] = LDAPBENCH_BASE64_DIGITS[(w >> 12) & 63];
+        enc[o++] = i + 1 < n ? LDAPBENCH_BASE64_DIGITS[(w >> 6) & 63] : '=';
+        enc[o++] = i + 2 < n ? LDAPBENCH_BASE64_DIGITS[w & 63] : '=';
     }
-    put_line(name, ":: ", enc, o);
+    ldapbench_put_line(name, ":: ", enc, o);
 }
 
 /* An entry and the blank line that ends it. */
-static void print_entry(LDAP* ld, LDAPMessage* e) {
+static void ldapbench_print_entry(LDAP* ld, LDAPMessage* e) {
     char* dn = ldap_get_dn(ld, e);
-    put_value("dn", dn != NULL ? dn : "", dn != NULL ? strlen(dn) : 0);
+    ldapbench_put_value("dn", dn != NULL ? dn : "", dn != NULL ? strlen(dn) : 0);
     ldap_memfree(dn);
     BerElement* cursor = NULL;
     for (char* a = ldap_first_attribute(ld, e, &cursor); a != NULL;
          a = ldap_next_attribute(ld, e, cursor)) {
         struct berval** vals = ldap_get_values_len(ld, e, a);
         for (int i = 0; vals != NULL && vals[i] != NULL; ++i)
-            put_value(a, vals[i]->bv_val, vals[i]->bv_len);
+            ldapbench_put_value(a, vals[i]->bv_val, vals[i]->bv_len);
         ldap_value_free_len(vals);
         ldap_memfree(a);
     }
@@ -100,7 +100,7 @@ static void print_entry(LDAP* ld, LDAPMessage* e) {
     putchar_unlocked('\n');
 }
 
-static LDAP* open_handle(int port) {
+static LDAP* ldapbench_open_handle(int port) {
     LDAP* ld = ldap_init("127.0.0.1", port);
     int version = LDAP_VERSION3;
     if (ld == NULL || ldap_set_option(ld, LDAP_OPT_PROTOCOL_VERSION, &version) != 0) {
@@ -110,10 +110,10 @@ static LDAP* open_handle(int port) {
     return ld;
 }
 
-static int dump(int port, const char* base) {
+static int ldapbench_dump(int port, const char* base) {
     static char out[1 << 16];
     setvbuf(stdout, out, _IOFBF, sizeof out);
-    LDAP* ld = open_handle(port);
+    LDAP* ld = ldapbench_open_handle(port);
     int id = ldap_search(ld, base, LDAP_SCOPE_SUBTREE, NULL, NULL, 0);
     if (id < 0) {
         ldap_perror(ld, "ldap_search");
@@ -128,7 +128,7 @@ static int dump(int port, const char* base) {
             return 1;
         }
         if (type == LDAP_RES_SEARCH_ENTRY) {
-            print_entry(ld, m);
+            ldapbench_print_entry(ld, m);
         } else if (type == LDAP_RES_SEARCH_RESULT) {
             rc = ldap_result2error(ld, m, 0);
             ldap_msgfree(m);
@@ -144,8 +144,8 @@ static int dump(int port, const char* base) {
     return rc == LDAP_SUCCESS ? 0 : 1;
 }
 
-static int base_searches(int port, const char* dn, int count, int cached) {
-    LDAP* ld = open_handle(port);
+static int ldapbench_base_searches(int port, const char* dn, int count, int cached) {
+    LDAP* ld = ldapbench_open_handle(port);
     LDAPMemCache* cache = NULL;
     if (cached && (ldap_memcache_init(0, 0, NULL, NULL, &cache) != LDAP_SUCCESS ||
                    ldap_memcache_set(ld, cache) != LDAP_SUCCESS)) {
@@ -175,10 +175,10 @@ static int base_searches(int port, const char* dn, int count, int cached) {
 }
 
 int main(int argc, char** argv) {
-    if (argc == 4 && strcmp(argv[1], "dump") == 0) return dump(atoi(argv[2]), argv[3]);
+    if (argc == 4 && strcmp(argv[1], "dump") == 0) return ldapbench_dump(atoi(argv[2]), argv[3]);
     if ((argc == 5 || argc == 6) && strcmp(argv[1], "base") == 0)
-        return base_searches(atoi(argv[2]), argv[3], atoi(argv[4]),
-                             argc == 6 && strcmp(argv[5], "cache") == 0);
+        return ldapbench_base_searches(atoi(argv[2]), argv[3], atoi(argv[4]),
+                                       argc == 6 && strcmp(argv[5], "cache") == 0);
     fprintf(stderr,
             "usage: ldap_client_bench dump <port> <base> | base <port> <dn> <count> [cache]\n");
     return 2;

@@ -63,7 +63,7 @@ class TraceLock {
 inline constexpr char nilstr[] = "<nil>";
 inline constexpr char retstr[] = "  return = ";
 
-inline const char* abi_text(const char* text) {
+inline const char* abiText(const char* text) {
     return text != nullptr ? text : nilstr;
 }
 

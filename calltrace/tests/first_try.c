@@ -10,11 +10,11 @@
 #include "pessark_fake.h"
 
 int main(int argc, char** argv) {
-    static const char KEYS_DIR[] = "/var/pessark/keys";
-    static const char EPOCH_TEXT[] = "Thu Jan  1 00:00:00 1970";
-    pessark_fake_set_result("certlib_keys_dir", (uintptr_t)KEYS_DIR);
+    static const char kKeysDir[] = "/var/pessark/keys";
+    static const char kEpochText[] = "Thu Jan  1 00:00:00 1970";
+    pessark_fake_set_result("certlib_keys_dir", (uintptr_t)kKeysDir);
     pessark_fake_set_result("ssh_time", 0x100000002ULL);
-    pessark_fake_set_result("ssh_readable_time_string", (uintptr_t)EPOCH_TEXT);
+    pessark_fake_set_result("ssh_readable_time_string", (uintptr_t)kEpochText);
 
     ssh_event_loop_initialize();
     errno = 5;

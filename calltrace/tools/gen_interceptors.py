@@ -166,7 +166,7 @@ def trace_argument(v):
     word32 in interceptor_support.h), pointers and other 64-bit values in full. glibc's %p would
     add its own 0x and print NULL as (nil), hence 0x%lx."""
     if v.is_string:
-        return '\\"%.*s\\"', f"abi_strpsz, abi_text({v.name})"
+        return '\\"%.*s\\"', f"abi_strpsz, abiText({v.name})"
     if v.level == 0 and (v.base.width == 64 or v.base.size < 8):
         return "0x%lx", f"word32({v.name})"
     return "0x%lx", f"(unsigned long)({v.name})"

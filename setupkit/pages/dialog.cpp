@@ -121,23 +121,23 @@ DialogAction Dialog::show() {
     if (skip_ == 1) return kDialogNext;
     new_page();
     if (!empty(pageText_)) {
-        print_text(pageText_.data());
-        print_text("\n\n");
+        w_print_text(pageText_.data());
+        w_print_text("\n\n");
     }
     if (!empty(pageText2_)) {
-        print_text(pageText2_.data());
-        print_text("\n\n");
+        w_print_text(pageText2_.data());
+        w_print_text("\n\n");
     }
     if (!empty(pagePrompt_)) {
-        print_text(pagePrompt_.data());
+        w_print_text(pagePrompt_.data());
         if (!empty(defaultAnswer_)) {
             HeapText shown(utf8_ ? vqCharsetToLocal(defaultAnswer_.data())
                                  : strdup(defaultAnswer_.data()));
-            print_text(" [");
-            print_text(shown ? shown.get() : defaultAnswer_.data());
-            print_text("]: ");
+            w_print_text(" [");
+            w_print_text(shown ? shown.get() : defaultAnswer_.data());
+            w_print_text("]: ");
         } else {
-            print_text(": ");
+            w_print_text(": ");
             answerBuffer_[0] = '\0';
         }
     }
@@ -184,10 +184,10 @@ void Dialog::prev() {
 
 void Dialog::showText() {
     new_page();
-    if (!empty(pageText_)) print_text(pageText_.data());
-    print_text("\n");
-    if (!empty(pageText2_)) print_text(pageText2_.data());
-    print_text("\n");
+    if (!empty(pageText_)) w_print_text(pageText_.data());
+    w_print_text("\n");
+    if (!empty(pageText2_)) w_print_text(pageText2_.data());
+    w_print_text("\n");
     show_message("%s", "");
 }
 
@@ -209,7 +209,7 @@ void Dialog::initDisplay(const char* product) {
 }
 
 void Dialog::showString(const char* text) {
-    if (text != nullptr) print_text(text);
+    if (text != nullptr) w_print_text(text);
     w_refresh();
 }
 
@@ -228,9 +228,9 @@ void Dialog::pause(const char* message) {
         if (std::fgets(line, sizeof line, stdin) == nullptr) line[0] = '\0';
         return;
     }
-    print_text("\n");
-    print_text(shown);
-    print_text("\n");
+    w_print_text("\n");
+    w_print_text(shown);
+    w_print_text("\n");
     grab_string(line, kPauseLength + 1, nullptr);
 }
 

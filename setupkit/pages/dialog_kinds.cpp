@@ -67,6 +67,6 @@ void DialogProgress::showProgress(const char* text) {
         new_page();
         cleared_ = 1;
     }
-    if (text != nullptr) print_text(text);
+    if (text != nullptr) w_print_text(text);
     w_refresh();
 }

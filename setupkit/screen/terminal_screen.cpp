@@ -181,7 +181,7 @@ int print_oneplace(const char* text) {
     return 0;
 }
 
-int print_text(const char* text) {
+int w_print_text(const char* text) {
     if (text != nullptr) put(text);
     return 0;
 }

@@ -105,7 +105,7 @@ class ConversionSession {
 };
 
 char* convert(const char* text, bool toUtf8) {
-    char* local = GetLocalCharset();
+    char* local = getLocalCharset();
     const bool identity = std::strcmp(local, kUtf8) == 0;
     std::string localName = canonicalName(local);
     std::free(local);
@@ -139,7 +139,7 @@ extern "C" char* GetCharsetFromLocale(char* locale) {
     }
 }
 
-extern "C" char* GetLocalCharset(void) {
+extern "C" char* getLocalCharset(void) {
     char* name = GetNormalizedLocaleName();
     if (isUtf8Name(nl_langinfo(CODESET))) {
         std::free(name);

@@ -15,7 +15,7 @@ struct integer_type {
     unsigned char is_signed;
 };
 
-static const struct integer_type INTEGER_TYPES[] = {
+static const struct integer_type TOLVANE_INTEGER_TYPES[] = {
     {"char", 1, 1},
     {"signed char", 1, 1},
     {"unsigned char", 1, 0},
@@ -41,14 +41,15 @@ static tolvane_observer observer;
 static void* observer_context;
 static atomic_int errno_value;
 
-static const struct integer_type* find_integer(const char* name) {
-    for (size_t i = 0; i < sizeof INTEGER_TYPES / sizeof INTEGER_TYPES[0]; ++i) {
-        if (strcmp(INTEGER_TYPES[i].name, name) == 0) return &INTEGER_TYPES[i];
+static const struct integer_type* tolvane_find_integer(const char* name) {
+    for (size_t i = 0; i < sizeof TOLVANE_INTEGER_TYPES / sizeof TOLVANE_INTEGER_TYPES[0]; ++i) {
+        if (strcmp(TOLVANE_INTEGER_TYPES[i].name, name) == 0) return &TOLVANE_INTEGER_TYPES[i];
     }
     return NULL;
 }
 
-static void print_integer(FILE* stream, const struct integer_type* type, const void* address) {
+static void tolvane_print_integer(FILE* stream, const struct integer_type* type,
+                                  const void* address) {
     if (type->is_signed) {
         int8_t v8;
         int16_t v16;
@@ -81,9 +82,9 @@ static void print_integer(FILE* stream, const struct integer_type* type, const v
 
 int spf_prtype(FILE* stream, const char* type, int level, void* address) {
     if (observer != NULL) observer(type, level, address, observer_context);
-    const struct integer_type* integer = level == 0 ? find_integer(type) : NULL;
+    const struct integer_type* integer = level == 0 ? tolvane_find_integer(type) : NULL;
     if (integer != NULL) {
-        print_integer(stream, integer, address);
+        tolvane_print_integer(stream, integer, address);
     } else if (level == 1 && strcmp(type, "char") == 0 && address != NULL) {
         fprintf(stream, "\"%s\"\n", (const char*)address);
     } else {

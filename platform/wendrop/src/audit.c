@@ -16,9 +16,9 @@
 #include "tracer_internal.h"
 #include "wendrop.h"
 
-static const char TRACED_LIBRARY[] = "libpessark";
-static const char INTERCEPTOR_LIBRARY[] = "abi_pessark.so.1";
-static const char INSTALLER_PREFIX[] = "__abi_pessark_";
+static const char WENDROP_TRACED_LIBRARY[] = "libpessark";
+static const char WENDROP_INTERCEPTOR_LIBRARY[] = "abi_pessark.so.1";
+static const char WENDROP_INSTALLER_PREFIX[] = "__abi_pessark_";
 
 static int verbose;
 static const char* trace_list;
@@ -35,7 +35,7 @@ static pthread_once_t program_libc_once = PTHREAD_ONCE_INIT;
  * call: a lookup while objects are still being opened crashes the loader. Every interceptor asks
  * for errno before it takes the output lock, so the handlers are in place before any thread can
  * hold it. */
-static void bind_program_libc(void) {
+static void wendrop_bind_program_libc(void) {
     void* libc = dlmopen(LM_ID_BASE, "libc.so.6", RTLD_NOLOAD | RTLD_NOW);
     if (libc != NULL) {
         program_errno_location = (int* (*)(void))dlsym(libc, "__errno_location");
@@ -46,8 +46,8 @@ static void bind_program_libc(void) {
     if (program_errno_location == NULL) program_errno_location = __errno_location;
 }
 
-static int* program_errno(void) {
-    pthread_once(&program_libc_once, bind_program_libc);
+static int* wendrop_program_errno(void) {
+    pthread_once(&program_libc_once, wendrop_bind_program_libc);
     return program_errno_location();
 }
 
@@ -77,10 +77,10 @@ static void configure(void) {
     }
     /* Lines reach the file as they end, so a program that dies keeps its trace. */
     setvbuf(__abi_outfile, NULL, _IOLBF, 0);
-    __abi_real_errno = program_errno;
+    __abi_real_errno = wendrop_program_errno;
 }
 
-static int is_traced(const char* name) {
+static int wendrop_is_traced(const char* name) {
     if (trace_list == NULL) return 1;
     size_t length = strlen(name);
     for (const char* p = trace_list; *p != '\0';) {
@@ -95,9 +95,10 @@ static int is_traced(const char* name) {
 
 /* Loaded once, before the loader binds anything: opening a library while the loader relocates
  * the program at start-up (LD_BIND_NOW) trips the loader's own consistency checks. */
-static void load_interceptors(void) {
+static void wendrop_load_interceptors(void) {
     char path[4096];
-    if (snprintf(path, sizeof path, "%s/%s", abi_dir, INTERCEPTOR_LIBRARY) >= (int)sizeof path) {
+    if (snprintf(path, sizeof path, "%s/%s", abi_dir, WENDROP_INTERCEPTOR_LIBRARY) >=
+        (int)sizeof path) {
         fprintf(stderr, "wendrop: interceptor folder name too long\n");
         return;
     }
@@ -110,7 +111,7 @@ static void load_interceptors(void) {
 static void* install(const char* name, uintptr_t real) {
     if (interceptors == NULL) return NULL;
     char installer_name[512];
-    if (snprintf(installer_name, sizeof installer_name, "%s%s", INSTALLER_PREFIX, name) >=
+    if (snprintf(installer_name, sizeof installer_name, "%s%s", WENDROP_INSTALLER_PREFIX, name) >=
         (int)sizeof installer_name) {
         return NULL;
     }
@@ -121,14 +122,14 @@ static void* install(const char* name, uintptr_t real) {
 unsigned int la_version(unsigned int version) {
     (void)version;
     configure();
-    load_interceptors();
+    wendrop_load_interceptors();
     return LAV_CURRENT;
 }
 
-static int is_traced_library(const struct link_map* map) {
+static int wendrop_is_traced_library(const struct link_map* map) {
     const char* slash = strrchr(map->l_name, '/');
     const char* file = slash != NULL ? slash + 1 : map->l_name;
-    return strncmp(file, TRACED_LIBRARY, sizeof TRACED_LIBRARY - 1) == 0;
+    return strncmp(file, WENDROP_TRACED_LIBRARY, sizeof WENDROP_TRACED_LIBRARY - 1) == 0;
 }
 
 unsigned int la_objopen(struct link_map* map, Lmid_t lmid, uintptr_t* cookie) {
@@ -136,7 +137,7 @@ unsigned int la_objopen(struct link_map* map, Lmid_t lmid, uintptr_t* cookie) {
     *cookie = (uintptr_t)map;
     if (lmid != LM_ID_BASE) return 0;
     /* Calls from libpessark into itself are traced too, so a nested call shows. */
-    return is_traced_library(map) ? LA_FLG_BINDTO | LA_FLG_BINDFROM : LA_FLG_BINDFROM;
+    return wendrop_is_traced_library(map) ? LA_FLG_BINDTO | LA_FLG_BINDFROM : LA_FLG_BINDFROM;
 }
 
 unsigned int la_objclose(uintptr_t* cookie) {
@@ -153,7 +154,7 @@ uintptr_t la_symbind64(Elf64_Sym* sym, unsigned int ndx, uintptr_t* refcook, uin
     /* The loader reports some bindings to objects that were not marked as targets, such as its
      * own calls of the allocator, so the target is checked here again. */
     if (ELF64_ST_TYPE(sym->st_info) == STT_FUNC &&
-        is_traced_library((const struct link_map*)*defcook) && is_traced(symname)) {
+        wendrop_is_traced_library((const struct link_map*)*defcook) && wendrop_is_traced(symname)) {
         interceptor = install(symname, sym->st_value);
     }
     if (interceptor == NULL) {

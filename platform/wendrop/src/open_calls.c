@@ -5,18 +5,18 @@
 
 /* Deeper nesting than this among traced calls is not expected. Calls nested deeper are still
  * counted, so the calls around them keep their names, but their own lines lack the opener. */
-enum { MAX_OPEN_CALLS = 64 };
+enum { WENDROP_MAX_OPEN_CALLS = 64 };
 
-static WENDROP_THREAD_STATE const char* open_calls[MAX_OPEN_CALLS];
+static WENDROP_THREAD_STATE const char* open_calls[WENDROP_MAX_OPEN_CALLS];
 static WENDROP_THREAD_STATE unsigned open_depth;
 
 void wendrop_open_call(const char* name) {
-    if (open_depth < MAX_OPEN_CALLS) open_calls[open_depth] = name;
+    if (open_depth < WENDROP_MAX_OPEN_CALLS) open_calls[open_depth] = name;
     ++open_depth;
 }
 
 const char* wendrop_close_call(void) {
     if (open_depth == 0) return NULL;
     --open_depth;
-    return open_depth < MAX_OPEN_CALLS ? open_calls[open_depth] : NULL;
+    return open_depth < WENDROP_MAX_OPEN_CALLS ? open_calls[open_depth] : NULL;
 }

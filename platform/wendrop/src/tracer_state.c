@@ -32,30 +32,30 @@ _Static_assert(sizeof(struct lock_mark) <= 16, "the caller's area holds 16 bytes
 /* The stream locked for a fork, released afterwards even if __abi_outfile changed meanwhile. */
 static FILE* stream_held_for_fork;
 
-static void hold_for_fork(void) {
+static void wendrop_hold_for_fork(void) {
     pthread_mutex_lock(&output_lock);
     stream_held_for_fork = __abi_outfile;
     if (stream_held_for_fork != NULL) flockfile(stream_held_for_fork);
 }
 
-static void release_after_fork(void) {
+static void wendrop_release_after_fork(void) {
     if (stream_held_for_fork != NULL) funlockfile(stream_held_for_fork);
     stream_held_for_fork = NULL;
     pthread_mutex_unlock(&output_lock);
 }
 
 int wendrop_guard_forks(wendrop_atfork_function atfork) {
-    return atfork(hold_for_fork, release_after_fork, release_after_fork);
+    return atfork(wendrop_hold_for_fork, wendrop_release_after_fork, wendrop_release_after_fork);
 }
 
 /* Linked into a program, the tracer lives in the program's namespace and its libc runs these
  * handlers; as an audit module it registers them with the program's libc as well. */
-__attribute__((constructor)) static void set_up_tracer_state(void) {
+__attribute__((constructor)) static void wendrop_set_up_tracer_state(void) {
     if (__abi_outfile == NULL) __abi_outfile = stderr;
     wendrop_guard_forks(pthread_atfork);
 }
 
-static void disturb_errno(void) {
+static void wendrop_disturb_errno(void) {
     int value = atomic_load(&lock_errno);
     if (value != 0) errno = value;
 }
@@ -68,7 +68,7 @@ void abilock(void* area) {
     atomic_fetch_add(&lock_count, 1);
     struct lock_mark mark = {(uintptr_t)area, (uintptr_t)pthread_self()};
     memcpy(area, &mark, sizeof mark);
-    disturb_errno();
+    wendrop_disturb_errno();
 }
 
 void abiunlock(void* area) {
@@ -82,7 +82,7 @@ void abiunlock(void* area) {
         --lock_depth;
         pthread_mutex_unlock(&output_lock);
     }
-    disturb_errno();
+    wendrop_disturb_errno();
 }
 
 void wendrop_test_set_lock_errno(int value) {

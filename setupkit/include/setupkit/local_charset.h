@@ -22,7 +22,7 @@ char* GetCharsetFromLocale(char* locale);
 
 /* The process's local character set: "UTF-8" when the locale's codeset is UTF-8, otherwise the
  * table's set for the locale's name. Sets the character-type locale as GetNormalizedLocaleName. */
-char* GetLocalCharset(void);
+char* getLocalCharset(void);
 
 /* `text` from the local character set to UTF-8: null for null, a copy when the local set is UTF-8
  * or the conversion library cannot start. Undecodable bytes follow the Unicode library's rules. */

@@ -37,7 +37,7 @@ void w_restore_terminal(void);
 int new_page(void); /* clears the screen and draws the page head; returns 0 */
 void print_centered(int width, const char* text);
 int print_oneplace(const char* text); /* prints at the cursor and moves back; returns 0 */
-int print_text(const char* text);     /* prints the text as it stands at the cursor; returns 0 */
+int w_print_text(const char* text);   /* prints the text as it stands at the cursor; returns 0 */
 
 /* Prints the formatted text and "Press any key to continue.\n", waits for one key and returns
  * it. Pass ("%s", text) for any text that holds outside input. */

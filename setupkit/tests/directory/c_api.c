@@ -5,7 +5,7 @@
 
 #include "setupkit/setup_directory.h"
 
-int kit_directory_c_caller(const char* url, const char* password, char* out, size_t size) {
+int vqSetupDirectoryFromC(const char* url, const char* password, char* out, size_t size) {
     Ldap* ld = NULL;
     LdapEntry* entry;
     char** values;

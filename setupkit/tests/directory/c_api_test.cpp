@@ -6,8 +6,7 @@
 
 #include "kit_directory.h"
 
-extern "C" int kit_directory_c_caller(const char* url, const char* password, char* out,
-                                      size_t size);
+extern "C" int vqSetupDirectoryFromC(const char* url, const char* password, char* out, size_t size);
 
 namespace {
 
@@ -15,8 +14,8 @@ TEST(SetupkitDirectoryC, OlderNamesFromC) {
     const auto& dir = kitdirtest::kitDirectory();
     ASSERT_TRUE(dir.ok);
     char seen[512] = "";
-    EXPECT_EQ(kit_directory_c_caller(dir.urlFor("o=QuenthalRoot").c_str(), dir.userPassword.c_str(),
-                                     seen, sizeof seen),
+    EXPECT_EQ(vqSetupDirectoryFromC(dir.urlFor("o=QuenthalRoot").c_str(), dir.userPassword.c_str(),
+                                    seen, sizeof seen),
               0);
     EXPECT_EQ(std::string(seen), dir.adminDN + "|4.0|ou=example.test,o=QuenthalRoot|example.test");
 }

@@ -202,7 +202,7 @@ TEST_F(Pages, Utf8PageShowsLocalTextAndKeepsUtf8) {
 TEST_F(Pages, ProgressClearsOnceThenPrints) {
     DialogProgress progress;
     EXPECT_EQ(kDialogSame, progress.execute());
-    print_text("old text");
+    w_print_text("old text");
     progress.showProgress("Extracting ");
     progress.showProgress("done");
     std::string shown = drawn();

@@ -159,7 +159,7 @@ TEST_F(SetupkitLocaleTest, RealLocalesPickTheirSetAndConvertLikeThePeers) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.locale != nullptr ? c.locale : "(unset)");
         useLocale(c.locale);
-        EXPECT_EQ(take(GetLocalCharset()), c.charset);
+        EXPECT_EQ(take(getLocalCharset()), c.charset);
     }
     useLocale("en_US.ISO8859-1");
     EXPECT_EQ(take(GetNormalizedLocaleName()), "en_US.ISO8859-1");
