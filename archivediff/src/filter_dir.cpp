@@ -8,12 +8,12 @@
 #include <string>
 
 #include "commands.h"
-#include "descriptor.h"
 #include "file_info.h"
 #include "filter_list.h"
 #include "list_names.h"
 #include "messages.h"
 #include "output.h"
+#include "vqcommon/descriptor.h"
 
 namespace {
 
@@ -44,7 +44,7 @@ class TreeFilter {
         struct stat st;
         if (!lookUp(at, st)) return warnUnlessMissing(name);
         if (!S_ISDIR(st.st_mode)) return;
-        Descriptor folder(openFolder(at));
+        vq::Descriptor folder(openFolder(at));
         std::optional<std::vector<std::string>> entries;
         if (folder.valid()) entries = listFolder(folder.get());
         // A folder swapped for a link since it was looked up, or one deeper than the descriptors

@@ -5,7 +5,6 @@
 #include <errno.h>
 
 #include "commands.h"
-#include "descriptor.h"
 #include "fields.h"
 #include "file_info.h"
 #include "filter_list.h"
@@ -13,6 +12,7 @@
 #include "messages.h"
 #include "output.h"
 #include "state_number.h"
+#include "vqcommon/descriptor.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ void StateChecker::checkLine(std::string_view line) {
 
 void StateChecker::reportNewNames(std::string_view dir) {
     // A recorded folder that is now a link cannot be opened: nothing behind it is listed.
-    Descriptor folder(lookup_.openFolder(dir));
+    vq::Descriptor folder(lookup_.openFolder(dir));
     if (!folder.valid()) return;
     std::optional<std::vector<std::string>> entries = listFolder(folder.get());
     if (!entries) return;

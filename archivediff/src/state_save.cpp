@@ -9,13 +9,13 @@
 #include <string>
 
 #include "commands.h"
-#include "descriptor.h"
 #include "file_info.h"
 #include "filter_list.h"
 #include "list_names.h"
 #include "messages.h"
 #include "output.h"
 #include "state_recorder.h"
+#include "vqcommon/descriptor.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ namespace {
 // the reason, which every lookup of its entries then gives.
 struct OldFolder {
     bool present;
-    Descriptor fd;
+    vq::Descriptor fd;
     int error;
 
     explicit OldFolder(const std::optional<NameAt>& at)
@@ -90,7 +90,7 @@ class StateWalk {
             return;
         }
         if (walkRoot) recorder_.file_state_save(name, own.at, own.old, true);
-        Descriptor folder(openFolder(at));
+        vq::Descriptor folder(openFolder(at));
         std::optional<std::vector<std::string>> entries;
         if (folder.valid()) entries = listFolder(folder.get());
         // A folder swapped for a link since it was looked up, or one deeper than the descriptors

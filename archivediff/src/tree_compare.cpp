@@ -8,11 +8,11 @@
 #include <string>
 
 #include "commands.h"
-#include "descriptor.h"
 #include "file_info.h"
 #include "line_reader.h"
 #include "messages.h"
 #include "output.h"
+#include "vqcommon/descriptor.h"
 
 namespace {
 
@@ -53,7 +53,7 @@ class CheckedFile {
     }
 
   private:
-    Descriptor fd_;
+    vq::Descriptor fd_;
     bool same_ = false;
 };
 

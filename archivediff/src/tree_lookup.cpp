@@ -56,7 +56,7 @@ void TreeLookup::openParent(std::string_view dir) {
     parentError_ = 0;
     std::string_view base = walkRootOf(dir);
     if (base.empty()) base = "/";
-    Descriptor current(openFolder(base == "/" ? std::string_view() : base));
+    vq::Descriptor current(openFolder(base == "/" ? std::string_view() : base));
     for (size_t at = base == "/" ? 0 : base.size(); current.valid() && at < dir.size();) {
         size_t end = dir.find('/', at);
         if (end == std::string_view::npos) end = dir.size();

@@ -11,9 +11,9 @@
 #include <string>
 #include <string_view>
 
-#include "descriptor.h"
 #include "file_info.h"
 #include "filter_table.h"
+#include "vqcommon/descriptor.h"
 
 class TreeLookup {
   public:
@@ -38,7 +38,7 @@ class TreeLookup {
     std::string root_;
     std::string parentName_;
     bool parentOpen_ = false;
-    Descriptor parent_;
+    vq::Descriptor parent_;
     int parentError_ = 0;
 };
 

@@ -10,34 +10,11 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "vqcommon/descriptor.h"
+
 namespace {
 
-// Holds a descriptor and closes it, keeping errno as the failure that matters left it.
-class Descriptor {
-  public:
-    explicit Descriptor(int fd = -1) : fd_(fd) {}
-    ~Descriptor() { reset(); }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-    // Hands the descriptor over without closing it.
-    int release() {
-        int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-    void reset(int fd = -1) {
-        if (fd_ >= 0) {
-            const int saved = errno;
-            ::close(fd_);
-            errno = saved;
-        }
-        fd_ = fd;
-    }
-
-  private:
-    int fd_;
-};
+using vq::Descriptor;
 
 constexpr int kFolderFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 // Names tried for the copy before giving up (each is new and random, so only a full folder or a

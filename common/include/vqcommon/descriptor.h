@@ -1,10 +1,13 @@
-// An open file descriptor that closes itself: the folders a walk holds open while it descends,
-// and the files a comparison reads.
-#ifndef MURVANE_DESCRIPTOR_H
-#define MURVANE_DESCRIPTOR_H
+// vq::Descriptor: an open file descriptor that closes itself, for the walks that hold folders open
+// by descriptor while they descend and the files they read. Closing keeps errno, so a failure a
+// caller is about to report is not hidden by the close.
+#ifndef VQCOMMON_DESCRIPTOR_H
+#define VQCOMMON_DESCRIPTOR_H
 
 #include <errno.h>
 #include <unistd.h>
+
+namespace vq {
 
 class Descriptor {
   public:
@@ -18,16 +21,15 @@ class Descriptor {
     // Closes the descriptor held and holds `fd` instead.
     void reset(int fd = -1) {
         if (fd_ >= 0) {
-            // Closing must not hide the failure a caller is about to report.
-            int saved = errno;
-            close(fd_);
+            const int saved = errno;
+            ::close(fd_);
             errno = saved;
         }
         fd_ = fd;
     }
     // Hands the descriptor over without closing it.
     int release() {
-        int fd = fd_;
+        const int fd = fd_;
         fd_ = -1;
         return fd;
     }
@@ -35,5 +37,7 @@ class Descriptor {
   private:
     int fd_;
 };
+
+}  // namespace vq
 
 #endif
