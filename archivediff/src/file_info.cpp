@@ -68,6 +68,10 @@ bool isMissing(int error) {
     return error == ENOENT || error == ENOTDIR;
 }
 
+bool isWalkLimit(int error) {
+    return error == EMFILE || error == ENFILE || error == ENOMEM;
+}
+
 std::string readLinkTarget(const NameAt& at) {
     if (at.error != 0) return std::string();
     std::string target(256, '\0');

@@ -47,6 +47,10 @@ std::optional<std::vector<std::string>> listFolder(int folder);
 // longer a directory), as opposed to a name that exists but could not be examined.
 bool isMissing(int error);
 
+// True when a failed open or lookup is a limit of the walking process (its descriptors, or the
+// system's memory) rather than anything of the name: a deep walk meets it with the tree intact.
+bool isWalkLimit(int error);
+
 // The target of a symbolic link; empty when it cannot be read.
 std::string readLinkTarget(const NameAt& at);
 

@@ -2,7 +2,8 @@
 // as "." followed by the name. "/" is walked first, then every "+" entry that no earlier walk
 // reached; the walks mark the entries they used so that nothing is walked twice. Below a walk
 // root every folder is opened from its parent's descriptor, so a name swapped for a link while
-// the walk runs is never followed, and the walk reaches any depth.
+// the walk runs is never followed, and the walk reaches any depth. What cannot be read or looked
+// up is passed over without a word; only a limit of the walk itself is said.
 #include <errno.h>
 
 #include <string>
@@ -42,14 +43,14 @@ class TreeFilter {
         }
         if (name.size() > 1 && !print(name)) return;
         struct stat st;
-        if (!lookUp(at, st)) return warnUnlessMissing(name);
+        if (!lookUp(at, st)) return warnAtWalkLimit(msg::kCannotCheckName, name);
         if (!S_ISDIR(st.st_mode)) return;
         vq::Descriptor folder(openFolder(at));
         std::optional<std::vector<std::string>> entries;
         if (folder.valid()) entries = listFolder(folder.get());
-        // A folder swapped for a link since it was looked up, or one deeper than the descriptors
-        // allow, is left out and said so.
-        if (!entries) return warn(msg::kCannotOpenDirectory, root_ + name);
+        // A folder the user may not read, or one swapped for a link since it was looked up, is
+        // passed over.
+        if (!entries) return warnAtWalkLimit(msg::kCannotOpenDirectory, name);
         for (const std::string& entry : *entries) {
             visitChild(childName(name, entry), NameAt{folder.get(), entry, 0});
         }
@@ -67,7 +68,7 @@ class TreeFilter {
             }
         }
         struct stat st;
-        if (!lookUp(at, st)) return warnUnlessMissing(child);
+        if (!lookUp(at, st)) return warnAtWalkLimit(msg::kCannotCheckName, child);
         if (S_ISDIR(st.st_mode)) {
             browse(child, at);
         } else {
@@ -85,10 +86,11 @@ class TreeFilter {
         return true;
     }
 
-    // A name gone since it was listed is passed over; one that exists but cannot be examined is
-    // said to be left out.
-    void warnUnlessMissing(const std::string& name) {
-        if (!isMissing(errno)) warn(msg::kCannotCheckName, root_ + name);
+    // After a failed lookup or open (errno): a name the walk cannot reach for want of descriptors
+    // or memory is said to be left out, so that a deep tree is never cut short unannounced; what
+    // is missing, unreadable or no longer a folder is not.
+    void warnAtWalkLimit(const char* key, const std::string& name) {
+        if (isWalkLimit(errno)) warn(key, root_ + name);
     }
 
     FilterTable& table_;

@@ -179,7 +179,8 @@ constexpr int kRuns = 2;
 
 // Folders d1..d20, each exchanged again and again with its link l1..l20 to the root-only
 // folder, while filter_dir, dir_state_save and dir_state_save with the swaps in its old root run
-// in turn: they list and record the user's own names, never those behind a link.
+// in turn: they list and record the user's own names, never those behind a link. filter_dir passes
+// over a folder swapped for a link after it was looked up without a word.
 TEST_F(ArchivediffPlanted, NothingFromBehindASwappedLink) {
     std::string tree = deepFolder("t");
     std::string copy = work_ / "copy";
@@ -191,11 +192,12 @@ TEST_F(ArchivediffPlanted, NothingFromBehindASwappedLink) {
     ASSERT_EQ(vqtest::exitCode("cp -a " + quote(tree) + " " + quote(copy)), 0);
     const std::string list = work_ / "list";
     ASSERT_TRUE(vqtest::writeFile(list, "+ /\n"));
-    RaceResult r = raceRuns(tree, pairWords("d", "l", kPairs),
-                            {{"filter_dir", list, tree},
-                             {"dir_state_save", list, tree},
-                             {"dir_state_save", list, copy, tree}},
-                            kRuns);
+    RaceResult r = raceRuns(tree, pairWords("d", "l", kPairs), {{"filter_dir", list, tree}}, kRuns);
+    EXPECT_EQ(r.failedRuns, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out.find("leaked"), std::string::npos) << r.out;
+    r = raceRuns(tree, pairWords("d", "l", kPairs),
+                 {{"dir_state_save", list, tree}, {"dir_state_save", list, copy, tree}}, kRuns);
     EXPECT_EQ(r.failedRuns, 0);
     EXPECT_EQ(r.out.find("leaked"), std::string::npos) << r.out;
     EXPECT_EQ(r.err.find("leaked"), std::string::npos) << r.err;

@@ -3,6 +3,8 @@
 // saved state after the tree changed; an unreadable directory met by an unprivileged run.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <set>
 
@@ -194,9 +196,11 @@ TEST_F(ArchivediffStateList, CheckOfFilteredAndOldRootLists) {
     EXPECT_EQ(r.out, "new /var2\n");
 }
 
-// Root may read every directory; an unprivileged run meets one it cannot open, says so and
-// goes on with the rest of the tree.
-TEST_F(ArchivediffStateList, UnreadableDirectoryWarnsAndWalkGoesOn) {
+// Root may read every directory; an unprivileged run meets one it cannot open. dir_state_save
+// says so and goes on with the rest of the tree; filter_dir passes over the folder, and a walk root
+// below it that cannot be looked up, without a word.
+TEST_F(ArchivediffStateList, UnreadableDirectoryWarnedBySaveNotByFilterDir) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to run murvane as another user (uid 65534)";
     vqtest::TempDir bin("murvane-nobody");
     std::string copy = copyForNobody(bin.path());
     ASSERT_EQ(vqtest::exitCode("chmod 755 " + quote(work_.path()) + " && cd " + quote(tree_) +
@@ -219,6 +223,16 @@ TEST_F(ArchivediffStateList, UnreadableDirectoryWarnsAndWalkGoesOn) {
     // The unopened directory is closed by a backslash line instead of a directory marker.
     EXPECT_EQ(names.count("\\d/secret"), 0u);
     EXPECT_EQ(peerCheck(r.out, tree_).status, 0);
+
+    // The walk root /secret/hidden is printed as every "+" entry is, though it cannot be looked
+    // up; the walk of "/" does not reach it.
+    ASSERT_TRUE(vqtest::writeFile(work_ / "list", "+ /\n+ /secret/hidden\n"));
+    r = runMurvane({"filter_dir", work_ / "list", tree_}, RunOptions{"", "", "", copy});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    std::vector<std::string> expected;
+    for (const std::string& name : findNames(tree_)) expected.push_back("." + name);
+    EXPECT_EQ(sorted(lines(r.out)), sorted(expected));
 }
 
 // The first thing a user tries: record a tree, change it, see the changes, and list what an

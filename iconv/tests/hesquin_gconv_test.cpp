@@ -110,6 +110,35 @@ TEST_F(HesquinGconv, BadInputIsReportedAsGlibcReportsIt) {
     }
 }
 
+// Each file is a text of its own: the iconv command resets the conversion after each, so a file's
+// byte-order mark is read afresh whatever the file before it held. Files of U+4E2D: little-endian
+// twice, then big-endian.
+TEST_F(HesquinGconv, EachFileStartsAfresh) {
+    const std::string le16("\xFF\xFE\x2D\x4E", 4), be16("\xFE\xFF\x4E\x2D", 4);
+    const std::string le32("\xFF\xFE\0\0\x2D\x4E\0\0", 8), be32("\0\0\xFE\xFF\0\0\x4E\x2D", 8);
+    struct Files {
+        const char* code;
+        std::string little, big;
+    };
+    const Files sources[] = {
+        {"UTF-16", le16, be16}, {"UTF-32", le32, be32}, {"UNICODE", le16, be16}};
+    const std::string a = dir_.file("a"), b = dir_.file("b"), c = dir_.file("c");
+    for (const Files& source : sources) {
+        SCOPED_TRACE(source.code);
+        ASSERT_TRUE(vqtest::writeFile(a, source.little));
+        ASSERT_TRUE(vqtest::writeFile(b, source.little));
+        ASSERT_TRUE(vqtest::writeFile(c, source.big));
+        const std::string files = " " + quote(a) + " " + quote(b) + " " + quote(c);
+        const Ran glibc = viaIconv(std::string("-f ") + source.code + " -t BIG5-HKSCS" + files, "");
+        ASSERT_EQ(glibc.status, 0) << glibc.err;
+        EXPECT_EQ(glibc.out, "\xA4\xA4\xA4\xA4\xA4\xA4");
+        const Ran ours = viaIconv(std::string("-f ") + source.code + " -t HESQUIN" + files, "");
+        EXPECT_EQ(ours.status, 0);
+        EXPECT_EQ(ours.err, "");
+        EXPECT_EQ(ours.out, glibc.out);
+    }
+}
+
 TEST_F(HesquinGconv, EuroSignGivesTheSubstituteAndStatus0) {
     const Ran r = viaIconv("-f UTF-8 -t HESQUIN", "\xE2\x82\xAC\n");
     EXPECT_EQ(r.status, 0);

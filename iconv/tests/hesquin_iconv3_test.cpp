@@ -1,6 +1,7 @@
 // The module through glibc's iconv(3) (iconv_open("HESQUIN", "UTF-8")), in a C program and in
 // threads of this one: substitutes counted as iconv's result, //IGNORE as glibc's own conversions
-// do it, and one shared gconv step serving parallel conversions.
+// do it, a reset that starts the next text afresh, and one shared gconv step serving parallel
+// conversions.
 #include <gtest/gtest.h>
 #include <iconv.h>
 
@@ -38,6 +39,59 @@ TEST_F(HesquinIconv3, IgnoreSuffixSkipsAsGlibcDoes) {
         EXPECT_EQ(ours.out, glibc.out) << testing::PrintToString(input);
         EXPECT_EQ(ours.err, glibc.err) << testing::PrintToString(input);
         EXPECT_EQ(ours.status, glibc.status) << testing::PrintToString(input);
+    }
+}
+
+// Texts of one character (U+4E2D) in a source with a byte-order mark: little-endian twice, then
+// big-endian.
+struct MarkedSource {
+    const char* code;
+    std::vector<std::string> texts;
+};
+
+// Converts each text with `cd`, resetting it after each (into the output buffer or without one),
+// as the byte string written or "errno N" at the first failure.
+std::string convertTexts(iconv_t cd, const std::vector<std::string>& texts, bool resetIntoBuffer) {
+    std::string all;
+    for (const std::string& text : texts) {
+        char buf[64];
+        char* in = const_cast<char*>(text.data());
+        size_t inleft = text.size();
+        char* out = buf;
+        size_t outleft = sizeof buf;
+        size_t r = iconv(cd, &in, &inleft, &out, &outleft);
+        if (r != static_cast<size_t>(-1)) {
+            r = resetIntoBuffer ? iconv(cd, nullptr, nullptr, &out, &outleft)
+                                : iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        }
+        if (r == static_cast<size_t>(-1)) return all + "errno " + std::to_string(errno);
+        all.append(buf, static_cast<size_t>(out - buf));
+    }
+    return all;
+}
+
+// A reset ends a text: the next one's byte-order mark is read afresh, as glibc's own BIG5-HKSCS
+// reads it, not converted as a character of the text before.
+TEST_F(HesquinIconv3, ResetStartsTheNextTextAfresh) {
+    const std::string le16("\xFF\xFE\x2D\x4E", 4), be16("\xFE\xFF\x4E\x2D", 4);
+    const std::string le32("\xFF\xFE\0\0\x2D\x4E\0\0", 8), be32("\0\0\xFE\xFF\0\0\x4E\x2D", 8);
+    const MarkedSource sources[] = {{"UTF-16", {le16, le16, be16}},
+                                    {"UTF-32", {le32, le32, be32}},
+                                    {"UNICODE", {le16, le16, be16}}};
+    for (const MarkedSource& source : sources) {
+        for (const bool intoBuffer : {false, true}) {
+            SCOPED_TRACE(std::string(source.code) + (intoBuffer ? " into a buffer" : ""));
+            std::string outputs[2];
+            const char* tocodes[] = {"HESQUIN", "BIG5-HKSCS"};
+            for (int i = 0; i < 2; ++i) {
+                iconv_t cd = iconv_open(tocodes[i], source.code);
+                ASSERT_NE(cd, reinterpret_cast<iconv_t>(-1)) << tocodes[i];
+                outputs[i] = convertTexts(cd, source.texts, intoBuffer);
+                iconv_close(cd);
+            }
+            EXPECT_EQ(outputs[1], "\xA4\xA4\xA4\xA4\xA4\xA4");
+            EXPECT_EQ(outputs[0], outputs[1]);
+        }
     }
 }
 

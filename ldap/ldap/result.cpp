@@ -18,6 +18,30 @@ bool vqldapi_is_entry_or_ref(int type) {
     return type == LDAP_RES_SEARCH_ENTRY || type == LDAP_RES_SEARCH_REFERENCE;
 }
 
+// The operations a server may send (the protocol's response types, the intermediate response
+// included). Any other tag is no message a caller can be given: it would go out as its type, or,
+// with tag 0, read as a time-out.
+constexpr ber_tag_t kIntermediateResponse = 0x79;
+
+bool vqldapi_is_response_type(ber_tag_t tag) {
+    switch (tag) {
+        case LDAP_RES_BIND:
+        case LDAP_RES_SEARCH_ENTRY:
+        case LDAP_RES_SEARCH_RESULT:
+        case LDAP_RES_MODIFY:
+        case LDAP_RES_ADD:
+        case LDAP_RES_DELETE:
+        case LDAP_RES_MODRDN:
+        case LDAP_RES_COMPARE:
+        case LDAP_RES_SEARCH_REFERENCE:
+        case LDAP_RES_EXTENDED:
+        case kIntermediateResponse:
+            return true;
+        default:
+            return false;
+    }
+}
+
 // A result is never followed by an entry or reference in a queued chain, so a chain holds one
 // exactly when its last message is one.
 bool vqldapi_chain_has_result(const LDAPMessage* lm) {
@@ -174,7 +198,7 @@ int vqldapi_read_step(LDAP* ld, Sockbuf* sb, LDAPConn* lc, Incoming* in) {
         return kReadNothingYet;
     }
     tag = ber_peek_tag(ber, &len);
-    if (tag == LBER_ERROR) {
+    if (tag == LBER_ERROR || !vqldapi_is_response_type(tag)) {
         ber_free(ber, 1);
         vqldapi_set_error(ld, LDAP_DECODING_ERROR, nullptr, nullptr);
         return kReadFailed;
@@ -248,6 +272,8 @@ int vqldapi_referral_step(LDAP* ld, LDAPConn* lc, Incoming* in, Delivery* d) {
 int vqldapi_queue_step(LDAP* ld, int msgid, int all, const Incoming& in, const Delivery& d,
                        LDAPMessage** result) {
     if (in.ber == nullptr) return kReadNothingYet;
+    // The read step let through response types only, and a built result takes its request's.
+    VQ_ASSERT(vqldapi_is_response_type(in.tag));
     auto* msg = static_cast<LDAPMessage*>(ldap_x_calloc(1, sizeof(LDAPMessage)));
     if (msg == nullptr) {
         ber_free(in.ber, 1);

@@ -4,6 +4,7 @@
 #include <ldap.h>
 
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -181,6 +182,56 @@ INSTANTIATE_TEST_SUITE_P(Replies, LdapFakeServerBroken,
                          [](const ::testing::TestParamInfo<BrokenReply>& info) {
                              return std::string(info.param.scenario);
                          });
+
+// Each search is answered with a message of one operation tag: a response type of the protocol
+// is handed out as that type; anything else (a tag of no operation, a request's tag, an unknown or
+// primitive application tag) is a decoding error at once, never a message of that type or a
+// time-out, and the connection goes on to the next answer.
+struct AnswerTag {
+    unsigned tag;
+    bool response;
+};
+
+TEST_F(LdapFakeServer, OnlyResponseTypesAreHandedOut) {
+    const AnswerTag answers[] = {
+        {0x00, false}, {0x60, false}, {0x63, false}, {0x42, false}, {0x50, false}, {0x77, false},
+        {0x7a, false}, {0x41, false}, {0x30, false}, {0x04, false}, {0xa1, false}, {0x61, true},
+        {0x64, true},  {0x65, true},  {0x67, true},  {0x69, true},  {0x6b, true},  {0x6d, true},
+        {0x6f, true},  {0x73, true},  {0x78, true},  {0x79, true},
+    };
+    std::string scenario = "answer_tags:";
+    for (const AnswerTag& a : answers) {
+        char hex[8];
+        snprintf(hex, sizeof hex, "%02x,", a.tag);
+        scenario += hex;
+    }
+    scenario.pop_back();
+    ASSERT_NO_FATAL_FAILURE(open(scenario.c_str()));
+    int off = 0;  // the reference is handed out, not followed
+    ASSERT_EQ(ldap_set_option(ld_, LDAP_OPT_REFERRALS, &off), 0);
+    for (const AnswerTag& a : answers) {
+        SCOPED_TRACE(testing::Message() << "tag 0x" << std::hex << a.tag);
+        const int msgid = sendSearch(ld_, "dc=fake", LDAP_SCOPE_SUBTREE);
+        ASSERT_GT(msgid, 0);
+        LDAPMessage* res = nullptr;
+        struct timeval limit = {2, 0};
+        // An entry or a reference alone completes no chain: ask for one message at a time.
+        const int all =
+            a.tag == LDAP_RES_SEARCH_ENTRY || a.tag == LDAP_RES_SEARCH_REFERENCE ? 0 : 1;
+        const int type = ldap_result(ld_, msgid, all, &limit, &res);
+        if (a.response) {
+            EXPECT_EQ(type, static_cast<int>(a.tag));
+            ASSERT_NE(res, nullptr);
+            EXPECT_EQ(res->lm_msgid, msgid);
+            ldap_msgfree(res);
+            continue;
+        }
+        EXPECT_EQ(type, -1);
+        EXPECT_EQ(res, nullptr);
+        EXPECT_EQ(ldap_get_lderrno(ld_, nullptr, nullptr), LDAP_DECODING_ERROR);
+        if (res != nullptr) ldap_msgfree(res);
+    }
+}
 
 TEST_F(LdapFakeServer, ServerDownAfterLostConnectionLeavesNoRequest) {
     const int msgid = openAndBind("close_after_request");

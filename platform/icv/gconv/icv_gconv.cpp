@@ -4,11 +4,15 @@
 // directory registers the names.
 #include <dlfcn.h>
 #include <gconv.h>
+#include <pthread.h>
 
 #include <strings.h>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <new>
 
 #include "icv_loader.h"
 
@@ -30,11 +34,15 @@ constexpr Registration kRegistrations[] = {
     {"ISO-10646/UTF8/", "BIG5-HKSCS-HESQUIN//", "UTF-8", "BIG5-HKSCS"},
 };
 
-const Registration* findRegistration(const char* from, const char* to) {
-    for (const Registration& r : kRegistrations) {
-        if (strcasecmp(r.gconvFrom, from) == 0 && strcasecmp(r.gconvTo, to) == 0) return &r;
+constexpr size_t kRegistrationCount = std::size(kRegistrations);
+
+// The index of the registration of a step's names, or kRegistrationCount.
+size_t findRegistration(const char* from, const char* to) {
+    for (size_t i = 0; i < kRegistrationCount; ++i) {
+        const Registration& r = kRegistrations[i];
+        if (strcasecmp(r.gconvFrom, from) == 0 && strcasecmp(r.gconvTo, to) == 0) return i;
     }
-    return nullptr;
+    return kRegistrationCount;
 }
 
 // The directory this object was loaded from, where the _icv_ module's copy lies.
@@ -92,21 +100,112 @@ int gconvStatus(int error) {
     }
 }
 
+// What the steps of one registration convert with: the module and descriptors of it opened
+// beforehand, so that a conversion call allocates nothing. glibc's iconv() has no answer for a
+// step that runs out of memory (it ends the process), while a failed open is its ENOMEM. glibc
+// shares a step between descriptors and threads, so each call takes a descriptor for itself; the
+// module ends every call in its initial state, so any descriptor serves any call. Only C
+// facilities (calloc, pthread mutexes): loading the C++ runtime beside this object would be one
+// more place for glibc's loader to run out of memory, where it ends the process.
+struct Bridge {
+    static constexpr size_t kDescriptors = 8;
+    struct Slot {
+        pthread_mutex_t lock;
+        void* cd;  // null until opened
+    };
+
+    icv_module module;
+    Slot slots[kDescriptors];
+    std::atomic<size_t> next;  // the slot a call waits for when every one is taken
+};
+
+void closeBridge(Bridge* bridge) {
+    for (Bridge::Slot& slot : bridge->slots) {
+        if (slot.cd != nullptr) bridge->module.close(slot.cd);
+        pthread_mutex_destroy(&slot.lock);
+    }
+    icv_module_unload(&bridge->module);
+    bridge->~Bridge();
+    std::free(bridge);
+}
+
+// The registration's module with its descriptors: a gconv status and, on success, *made.
+int openBridge(const Registration& r, Bridge** made) {
+    char dir[4096];
+    if (!ownDirectory(dir, sizeof dir)) return __GCONV_NOCONV;
+    void* memory = std::calloc(1, sizeof(Bridge));
+    if (memory == nullptr) return __GCONV_NOMEM;
+    auto* bridge = new (memory) Bridge{};
+    for (Bridge::Slot& slot : bridge->slots) pthread_mutex_init(&slot.lock, nullptr);
+    if (icv_module_load(dir, r.tocode, r.fromcode, &bridge->module) != 0) {
+        closeBridge(bridge);
+        return __GCONV_NOCONV;
+    }
+    for (Bridge::Slot& slot : bridge->slots) {
+        void* cd = bridge->module.open();
+        if (cd == reinterpret_cast<void*>(-1)) {
+            closeBridge(bridge);
+            return __GCONV_NOMEM;
+        }
+        slot.cd = cd;
+    }
+    *made = bridge;
+    return __GCONV_OK;
+}
+
+// Each registration's bridge, made by the first open of one of its conversions and kept while
+// this object stays loaded: glibc calls gconv_init again when a conversion that every descriptor
+// closed is opened anew, and there ignores a failure, so nothing may be left to fail then.
+pthread_mutex_t bridgesMutex = PTHREAD_MUTEX_INITIALIZER;
+Bridge* bridges[kRegistrationCount] = {};
+
+__attribute__((destructor)) void closeBridges() {
+    for (Bridge*& bridge : bridges) {
+        if (bridge != nullptr) closeBridge(bridge);
+        bridge = nullptr;
+    }
+}
+
+// A descriptor no other call holds: a free one, or else the next in turn once it is given back.
+Bridge::Slot& takeDescriptor(Bridge* bridge) {
+    for (Bridge::Slot& slot : bridge->slots) {
+        if (pthread_mutex_trylock(&slot.lock) == 0) return slot;
+    }
+    Bridge::Slot& slot = bridge->slots[bridge->next++ % Bridge::kDescriptors];
+    pthread_mutex_lock(&slot.lock);
+    return slot;
+}
+
+// The bridge of a step's registration, made on its first use: a gconv status.
+int findBridge(size_t index, Bridge** bridge) {
+    pthread_mutex_lock(&bridgesMutex);
+    int status = __GCONV_OK;
+    if (bridges[index] == nullptr) status = openBridge(kRegistrations[index], &bridges[index]);
+    *bridge = bridges[index];
+    pthread_mutex_unlock(&bridgesMutex);
+    return status;
+}
+
+// A step's bridge. glibc runs gconv_init and gconv_end on a step while no conversion uses it,
+// under a lock of its own that a thread checker does not see: atomic accesses say so to it.
+void setBridge(struct __gconv_step* step, Bridge* bridge) {
+    __atomic_store_n(&step->__data, bridge, __ATOMIC_RELEASE);
+}
+
+Bridge* stepBridge(const struct __gconv_step* step) {
+    return static_cast<Bridge*>(__atomic_load_n(&step->__data, __ATOMIC_ACQUIRE));
+}
+
 }  // namespace
 
 ICV_GCONV_EXPORT int gconv_init(struct __gconv_step* step) {
-    const Registration* r = findRegistration(step->__from_name, step->__to_name);
-    if (r == nullptr) return __GCONV_NOCONV;
-    char dir[4096];
-    if (!ownDirectory(dir, sizeof dir)) return __GCONV_NOCONV;
-    auto* module = static_cast<icv_module*>(std::calloc(1, sizeof(icv_module)));
-    if (module == nullptr) return __GCONV_NOMEM;
-    if (icv_module_load(dir, r->tocode, r->fromcode, module) != 0) {
-        std::free(module);
-        return __GCONV_NOCONV;
-    }
-    // The step is shared by every descriptor and thread: it holds only the module's entries.
-    step->__data = module;
+    setBridge(step, nullptr);
+    const size_t index = findRegistration(step->__from_name, step->__to_name);
+    if (index == kRegistrationCount) return __GCONV_NOCONV;
+    Bridge* bridge = nullptr;
+    const int status = findBridge(index, &bridge);
+    if (status != __GCONV_OK) return status;
+    setBridge(step, bridge);
     step->__min_needed_from = 1;
     step->__max_needed_from = 4;
     step->__min_needed_to = 1;
@@ -116,10 +215,8 @@ ICV_GCONV_EXPORT int gconv_init(struct __gconv_step* step) {
 }
 
 ICV_GCONV_EXPORT void gconv_end(struct __gconv_step* step) {
-    auto* module = static_cast<icv_module*>(step->__data);
-    icv_module_unload(module);
-    std::free(module);
-    step->__data = nullptr;
+    // The bridge stays for the next open (see bridges).
+    setBridge(step, nullptr);
 }
 
 ICV_GCONV_EXPORT int gconv(struct __gconv_step* step, struct __gconv_step_data* data,
@@ -128,17 +225,18 @@ ICV_GCONV_EXPORT int gconv(struct __gconv_step* step, struct __gconv_step_data* 
                            int /*consume_incomplete*/) {
     if ((data->__flags & __GCONV_IS_LAST) == 0) return __GCONV_INTERNAL_ERROR;
     if (do_flush != 0) {
-        // The module carries nothing between calls, so there is nothing to write.
+        // The module carries nothing between calls, so there is nothing to write. The answer is
+        // the one on which glibc starts the descriptor's steps afresh (a source's byte-order mark
+        // is read again).
         if (data->__statep != nullptr) std::memset(data->__statep, 0, sizeof *data->__statep);
-        return __GCONV_EMPTY_INPUT;
+        return __GCONV_OK;
     }
-    const auto* module = static_cast<const icv_module*>(step->__data);
+    Bridge* bridge = stepBridge(step);
+    // No bridge: glibc opened the conversion anew though gconv_init failed (it ignores that
+    // failure there). iconv() answers EBADF.
+    if (bridge == nullptr) return __GCONV_ILLEGAL_DESCRIPTOR;
     unsigned char*& outbuf = outbufstart != nullptr ? *outbufstart : data->__outbuf;
 
-    // A descriptor for this call only: the module ends every call in its initial state, and the
-    // step may be in use by other threads.
-    void* cd = module->open();
-    if (cd == reinterpret_cast<void*>(-1)) return __GCONV_NOMEM;
     const char* in = reinterpret_cast<const char*>(*inptrp);
     size_t inleft = static_cast<size_t>(inend - *inptrp);
     char* out = reinterpret_cast<char*>(outbuf);
@@ -146,8 +244,9 @@ ICV_GCONV_EXPORT int gconv(struct __gconv_step* step, struct __gconv_step_data* 
     size_t lost = 0;  // counted in *irreversible
     bool skipped = false;
     int status = __GCONV_EMPTY_INPUT;
+    Bridge::Slot& slot = takeDescriptor(bridge);
     for (;;) {
-        const size_t r = module->iconv(cd, &in, &inleft, &out, &outleft);
+        const size_t r = bridge->module.iconv(slot.cd, &in, &inleft, &out, &outleft);
         if (r != static_cast<size_t>(-1)) {
             lost += r;  // the characters written as substitutes
             // Skipped input is reported once everything else is converted, as glibc's own
@@ -167,7 +266,7 @@ ICV_GCONV_EXPORT int gconv(struct __gconv_step* step, struct __gconv_step_data* 
         status = gconvStatus(error);
         break;
     }
-    module->close(cd);
+    pthread_mutex_unlock(&slot.lock);
     if (irreversible != nullptr) *irreversible += lost;
     *inptrp = reinterpret_cast<const unsigned char*>(in);
     outbuf = reinterpret_cast<unsigned char*>(out);
