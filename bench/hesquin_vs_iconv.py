@@ -24,7 +24,7 @@ import sys
 import tempfile
 import time
 
-from nlsconvert_vs_iconv import catalogue_lines, write_input
+from nlsconvert_vs_iconv import catalogue_lines, repeat_to
 
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 
@@ -54,7 +54,8 @@ def main():
     lines = catalogue_lines(["zh_TW", "zh_HK"], "big5hkscs")
     with tempfile.TemporaryDirectory(prefix="hesquin-bench-") as work:
         text = os.path.join(work, "text")
-        write_input(text, lines, args.megabytes * 1000 * 1000, "utf-8")
+        block = b"".join(line.encode("utf-8") + b"\n" for line in lines)
+        repeat_to(text, block, args.megabytes * 1000 * 1000)
         print("text: %d bytes of UTF-8 from %d catalogue lines" % (os.path.getsize(text), len(lines)))
         print("%-34s %10s %10s %8s" % ("", "module", "glibc", "ratio"))
         sys.stdout.flush()
