@@ -364,8 +364,8 @@ void readTls(MHD_Connection* conn, ExchangeInput& in) {
     in.peerCertificate = certificateFromDer(peers[0].data, peers[0].size);
 }
 
-// Answers at once on the polling thread (the server's own error pages need no worker). A refused
-// request (400, 413) ends its connection: what follows on it cannot be read as a request.
+// Answers at once on the connection's thread (the server's own error pages need no worker). A
+// refused request (400, 413) ends its connection: what follows on it cannot be read as a request.
 MHD_Result answerNow(Listener::Impl* impl, const std::shared_ptr<Connection>& c, int status) {
     class Collect : public ResponseOutput {
       public:
