@@ -19,7 +19,9 @@ class MemMapSessionManager {
   public:
     // blockSize bytes per session, slots sessions at most; valuesPerSession and recorded are kept
     // only; timeoutSeconds is the max-inactive time of a session created without one. Nothing
-    // is usable (isSessionManagerConfigured 0) when the file cannot be made; the reason is logged.
+    // is usable (isSessionManagerConfigured 0) while the file cannot be made; the reason is
+    // logged, and a later call that needs the store tries again once the retry wait has passed,
+    // so that a store refused for a full disk serves once there is space again.
     MemMapSessionManager(const char* name, unsigned blockSize, unsigned slots,
                          unsigned valuesPerSession, unsigned timeoutSeconds, const char* folder,
                          unsigned recorded);
@@ -59,9 +61,11 @@ class MemMapSessionManager {
                                  unsigned value);
     unsigned getBlockSize();
 
-    // The store's file ("" when none was made) and the longest lock wait.
+    // The store's file ("" when none was made), the longest lock wait, and how long a store whose
+    // file could not be made waits before it tries again (5 s).
     const std::string& path() const;
     void setLockWait(std::chrono::milliseconds wait);
+    void setRetryWait(std::chrono::milliseconds wait);
 
   private:
     struct Store;

@@ -43,9 +43,25 @@ struct SlotLock {
     std::condition_variable released;
 };
 
+// What the store was asked to be, kept so that a store whose file could not be made can try again.
+struct StoreRequest {
+    std::string name;
+    std::string folder;
+    unsigned blockSize = 0;
+    unsigned slots = 0;
+    unsigned valuesPerSession = 0;
+    unsigned timeout = 0;
+    unsigned recorded = 0;
+};
+
 struct MemMapSessionManager::Store {
     std::mutex mutex;
     vqsession::SessionFile file;
+    StoreRequest asked;
+    bool retries = false;  // a store that failed for want of space or the like tries again
+    std::chrono::steady_clock::time_point lastTry;
+    std::chrono::milliseconds retryWait{5000};
+    std::string lastWhy;
     unsigned blockSize = 0;
     unsigned slots = 0;
     unsigned timeout = 0;
@@ -56,9 +72,38 @@ struct MemMapSessionManager::Store {
     std::unique_ptr<std::string[]> owner;  // the id each slot holds in the index; "" when free
     std::unique_ptr<SlotLock[]> locks;
 
+    // Makes the file and the store's record of its slots; "" or why not.
+    std::string make() {
+        lastTry = std::chrono::steady_clock::now();
+        std::string why = file.create(asked.folder, asked.name, asked.blockSize, asked.slots,
+                                      asked.valuesPerSession, asked.timeout, asked.recorded);
+        if (!why.empty()) return why;
+        blockSize = asked.blockSize;
+        slots = asked.slots;
+        timeout = asked.timeout;
+        owner.reset(new std::string[slots]);
+        locks.reset(new SlotLock[slots]);
+        return "";
+    }
+
+    // A store whose file could not be made (a full disk, a folder not there yet) makes it when a
+    // call needs it, at most once per retry wait; a new reason for failing is logged.
+    bool madeAfterAll() {
+        if (!retries || std::chrono::steady_clock::now() - lastTry < retryWait) return false;
+        std::string why = make();
+        if (why.empty()) {
+            INTlog_ereport(VQ_LOG_INFORM, "session store %s is available", file.path().c_str());
+            return true;
+        }
+        if (why != lastWhy)
+            INTlog_ereport(VQ_LOG_FAILURE, "session store not available: %s", why.c_str());
+        lastWhy = why;
+        return false;
+    }
+
     // The file is usable; a file cut shorter is reported once.
     bool usable() {
-        if (!file.mapped()) return false;
+        if (!file.mapped() && !madeAfterAll()) return false;
         if (file.intact()) return true;
         if (!cutReported)
             INTlog_ereport(VQ_LOG_FAILURE,
@@ -137,19 +182,15 @@ MemMapSessionManager::MemMapSessionManager(const char* name, unsigned blockSize,
     : store_(new Store) {
     Store& s = *store_;
     s.lockWait = configuredLockWait();
-    std::string why = name == nullptr || folder == nullptr
-                          ? std::string("a store needs a name and a folder")
-                          : s.file.create(folder, name, blockSize, slots, valuesPerSession,
-                                          timeoutSeconds, recorded);
-    if (!why.empty()) {
-        INTlog_ereport(VQ_LOG_FAILURE, "session store not available: %s", why.c_str());
-        return;
+    std::string why = "a store needs a name and a folder";
+    if (name != nullptr && folder != nullptr) {
+        s.asked = {name, folder, blockSize, slots, valuesPerSession, timeoutSeconds, recorded};
+        s.retries = true;
+        why = s.make();
     }
-    s.blockSize = blockSize;
-    s.slots = slots;
-    s.timeout = timeoutSeconds;
-    s.owner.reset(new std::string[slots]);
-    s.locks.reset(new SlotLock[slots]);
+    if (!why.empty())
+        INTlog_ereport(VQ_LOG_FAILURE, "session store not available: %s", why.c_str());
+    s.lastWhy = why;
 }
 
 MemMapSessionManager::~MemMapSessionManager() = default;
@@ -163,12 +204,18 @@ void MemMapSessionManager::setLockWait(std::chrono::milliseconds wait) {
     store_->lockWait = wait;
 }
 
+void MemMapSessionManager::setRetryWait(std::chrono::milliseconds wait) {
+    std::lock_guard<std::mutex> guard(store_->mutex);
+    store_->retryWait = wait;
+}
+
 int MemMapSessionManager::isSessionManagerConfigured() {
     std::lock_guard<std::mutex> guard(store_->mutex);
     return store_->usable() ? 1 : 0;
 }
 
 unsigned MemMapSessionManager::getBlockSize() {
+    std::lock_guard<std::mutex> guard(store_->mutex);
     return store_->blockSize;
 }
 

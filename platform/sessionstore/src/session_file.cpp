@@ -23,7 +23,12 @@ std::string systemError(const std::string& what) {
 }  // namespace
 
 SessionFile::~SessionFile() {
+    discard();
+}
+
+void SessionFile::discard() {
     if (map_ != nullptr) munmap(map_, size_);
+    map_ = nullptr;
     if (fd_ >= 0) {
         struct stat ours, named;
         // Another file put at the path since is left alone.
@@ -32,11 +37,25 @@ SessionFile::~SessionFile() {
             unlink(path_.c_str());
         close(fd_);
     }
+    fd_ = -1;
 }
 
 std::string SessionFile::create(const std::string& folder, const std::string& name,
                                 unsigned blockSize, unsigned slots, unsigned valuesPerSession,
                                 unsigned timeout, unsigned recorded) {
+    discard();
+    std::string why = make(folder, name, blockSize, slots, valuesPerSession, timeout, recorded);
+    // What a failed attempt made goes, so that it neither takes space nor is taken for a store.
+    if (!why.empty()) {
+        discard();
+        path_.clear();
+    }
+    return why;
+}
+
+std::string SessionFile::make(const std::string& folder, const std::string& name,
+                              unsigned blockSize, unsigned slots, unsigned valuesPerSession,
+                              unsigned timeout, unsigned recorded) {
     if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos ||
         name.size() > 200)
         return "the store name \"" + name + "\" cannot name a file";

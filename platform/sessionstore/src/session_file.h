@@ -48,7 +48,8 @@ class SessionFile {
 
     // Makes "<folder>/<name>.sessions" afresh (a file left at that path is replaced, never
     // followed), mode 0600, with every byte allocated so that a full disk cannot fault a later
-    // write, and maps it. "" on success, else the reason.
+    // write, and maps it. "" on success, else the reason; a failed attempt leaves no file and
+    // may be made again.
     std::string create(const std::string& folder, const std::string& name, unsigned blockSize,
                        unsigned slots, unsigned valuesPerSession, unsigned timeout,
                        unsigned recorded);
@@ -63,6 +64,11 @@ class SessionFile {
     char* block(unsigned slot);
 
   private:
+    std::string make(const std::string& folder, const std::string& name, unsigned blockSize,
+                     unsigned slots, unsigned valuesPerSession, unsigned timeout,
+                     unsigned recorded);
+    // Unmaps and closes the file, removing it while the path still names it.
+    void discard();
     unsigned char* slotStart(unsigned slot) const;
 
     std::string path_;

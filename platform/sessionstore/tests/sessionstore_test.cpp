@@ -1,7 +1,10 @@
-// The memory-mapped session store without a JVM: its file, the life of a session, id limits, the
-// slot locks under contention, the reaper, a full store, and a file changed from outside.
+// The memory-mapped session store without a JVM: its file, a store that could not be made at
+// first, the life of a session, id limits, the slot locks under contention, the reaper, a full
+// store, and a file changed from outside.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -122,6 +125,52 @@ TEST_F(SessionStoreTest, RefusedStoresAnswerNoToEverything) {
         EXPECT_EQ(store.reaper(), 0);
         EXPECT_NE(err.text().find("session store not available"), std::string::npos);
     }
+}
+
+// A store whose file could not be made tries again when a call needs it, once the retry wait has
+// passed and not before: its folder made later, or a file that could not be allocated (a
+// file-size limit stands for a full disk), which leaves nothing behind. It then serves sessions.
+TEST_F(SessionStoreTest, AStoreThatCouldNotBeMadeTriesAgain) {
+    const std::string later = dir_ / "later";
+    vqtest::OutputCapture err(2);
+    auto folderLater =
+        std::make_unique<MemMapSessionManager>("web", 64, 4, 1, 60, later.c_str(), 0);
+    folderLater->setRetryWait(1h);
+    ASSERT_EQ(mkdir(later.c_str(), 0700), 0);
+    EXPECT_EQ(folderLater->isSessionManagerConfigured(), 0);
+    EXPECT_EQ(folderLater->getBlockSize(), 0u);
+
+    // 64 slots of 488 bytes do not fit under 4 KiB.
+    rlimit usual = {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &usual), 0);
+    const rlimit small = {4096, usual.rlim_max};
+    sighandler_t before = signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    auto tooLarge =
+        std::make_unique<MemMapSessionManager>("big", 64, 64, 1, 60, dir_.path().c_str(), 0);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &usual), 0);
+    signal(SIGXFSZ, before);
+    tooLarge->setRetryWait(1h);
+    EXPECT_EQ(tooLarge->isSessionManagerConfigured(), 0);
+    EXPECT_FALSE(vqtest::fileExists(dir_ / "big.sessions"));
+    EXPECT_EQ(tooLarge->path(), "");
+
+    for (MemMapSessionManager* store : {folderLater.get(), tooLarge.get()}) {
+        store->setRetryWait(0ms);
+        ASSERT_EQ(store->isSessionManagerConfigured(), 1);
+        EXPECT_EQ(store->getBlockSize(), 64u);
+        unsigned at = create(*store, "s1");
+        ASSERT_TRUE(save(*store, at, "kept"));
+        EXPECT_EQ(load(*store, at).data, "kept");
+    }
+    const std::string text = err.text();
+    EXPECT_NE(text.find("session store not available: the store folder " + later),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("session store not available: cannot allocate"), std::string::npos) << text;
+    EXPECT_NE(text.find("session store " + (dir_ / "big.sessions") + " is available"),
+              std::string::npos)
+        << text;
 }
 
 TEST_F(SessionStoreTest, LifeOfASession) {

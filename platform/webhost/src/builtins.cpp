@@ -62,16 +62,39 @@ int documentRoot(VqPblock* pb, VqSession*, VqRequest* rq) {
     return VQ_REQ_PROCEED;
 }
 
+// The status for a file that could not be opened or examined. Only a name that leads nowhere is a
+// missing file; a server short of descriptors or memory is unavailable for now, and any other
+// failure (an I/O error, a loop of links) is the server's own; those two are logged.
+int openFailureStatus(int err, const char* path) {
+    switch (err) {
+        case ENOENT:
+        case ENOTDIR:
+        case ENAMETOOLONG:
+            return 404;
+        case EACCES:
+            return 403;
+        default:
+            break;
+    }
+    const bool unavailable = err == EMFILE || err == ENFILE || err == ENOMEM || err == EAGAIN;
+    INTlog_ereport(VQ_LOG_FAILURE, "send-file: cannot open %s: %s", path, std::strerror(err));
+    return unavailable ? 503 : 500;
+}
+
 int sendFile(VqPblock*, VqSession* sn, VqRequest* rq) {
     // A missing file is 404 whatever the method; only an existing one refuses other methods.
     const char* path = INTpblock_findval("ppath", rq->vars);
     int fd = path == nullptr ? -1 : open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    struct stat st;
-    if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        int err = errno;
-        bool folder = fd >= 0 && S_ISDIR(st.st_mode);
+    struct stat st = {};
+    const int err = fd < 0 || fstat(fd, &st) != 0 ? errno : 0;
+    if (path == nullptr || err != 0 || !S_ISREG(st.st_mode)) {
+        int status = 404;  // no path, or something there that is no file
+        if (path != nullptr && err != 0)
+            status = openFailureStatus(err, path);
+        else if (S_ISDIR(st.st_mode))
+            status = 403;
         if (fd >= 0) close(fd);
-        INThttp_status(sn, rq, folder || err == EACCES ? 403 : 404, nullptr);
+        INThttp_status(sn, rq, status, nullptr);
         return VQ_REQ_ABORTED;
     }
     if (rq->method_num != VQ_METHOD_GET && rq->method_num != VQ_METHOD_HEAD) {

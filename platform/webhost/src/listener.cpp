@@ -1,8 +1,11 @@
-// HTTP/1.1 on the listening socket through libmicrohttpd. Its polling thread parses requests and
-// reads bodies; once a body has arrived the connection is suspended and the request goes to the
-// worker pool. The response streams back through a content reader fed by the worker, which
-// resumes the connection whenever there is something to send, or goes out as a whole file that
-// the library sends by itself; either way the worker never waits for a slow client.
+// HTTP/1.1 on the listening socket through libmicrohttpd, one library thread per connection. That
+// thread parses the request and reads its body, hands the request to the worker pool and waits
+// for the worker's status and headers; the response then streams back through a content reader
+// fed by the worker, or goes out as a whole file that the library sends by itself; either way the
+// worker never waits for a slow client. Connections are never suspended: the library drops a
+// suspended connection whose client has closed its sending side (RFC 9112 lets a client do that
+// once its request is sent), and with epoll it kept the sockets of clients gone mid-request until
+// the time-out.
 #include "listener.h"
 
 #include <arpa/inet.h>
@@ -42,25 +45,28 @@ constexpr char kTlsPriorities[] =
     "+CHACHA20-POLY1305:-KX-ALL:+ECDHE-ECDSA:+ECDHE-RSA:-GROUP-ALL:+GROUP-X25519:"
     "+GROUP-SECP256R1:+GROUP-SECP384R1";
 
+struct Connection;
+
 // One client socket from its accept to its close.
 struct Socket {
     MHD_socket fd = MHD_INVALID_SOCKET;
     bool inService = false;  // a request on it is being answered
+    // The request a worker answers, which the connection's thread may be waiting on.
+    std::shared_ptr<Connection> served;
 };
 
-// One request on a connection, shared by the polling thread and the worker serving it.
+// One request on a connection, shared by the connection's thread and the worker serving it.
 struct Connection : ResponseOutput {
     std::mutex m;
-    std::condition_variable drained;
+    std::condition_variable changed;  // the worker gave headers or output, or ended
+    std::condition_variable drained;  // queued output was sent, or the connection ended
     MHD_Connection* conn = nullptr;
     Socket* socket = nullptr;
     // Where the library keeps the request target (only compared, never read).
     uintptr_t targetAddress = 0;
-    bool suspended = false;
-    bool closed = false;
+    bool closed = false;  // the connection ended, or a stop gave up waiting for the worker
     bool finished = false;
     bool headersReady = false;
-    bool responseQueued = false;
     bool submitted = false;
     bool headersSeen = false;
     int status = 200;
@@ -77,14 +83,16 @@ struct Connection : ResponseOutput {
     }
 
     // Caller holds m.
-    void wake() {
-        if (suspended && !closed) {
-            suspended = false;
-            MHD_resume_connection(conn);
-        }
+    void wake() { changed.notify_all(); }
+
+    // Caller holds m.
+    void end() {
+        closed = true;
+        changed.notify_all();
+        drained.notify_all();
     }
 
-    // Caller holds m. The polling thread queues the response once it is woken.
+    // Caller holds m. The connection's thread queues the response once it is woken.
     bool commitLocked(int st, const HeaderList& hs, long long len) {
         status = st;
         headers = hs;
@@ -138,9 +146,11 @@ void runJob(void* raw) {
     job->exchange->serve();
 }
 
+// Runs on the connection's own thread, which may wait here for the worker's next output.
 ssize_t readContent(void* cls, uint64_t, char* buf, size_t max) {
     Connection* c = static_cast<Holder*>(cls)->c.get();
-    std::lock_guard<std::mutex> guard(c->m);
+    std::unique_lock<std::mutex> guard(c->m);
+    c->changed.wait(guard, [c] { return c->pending > 0 || c->finished || c->closed; });
     if (c->pending > 0) {
         size_t n = 0;
         while (n < max && !c->chunks.empty()) {
@@ -158,11 +168,7 @@ ssize_t readContent(void* cls, uint64_t, char* buf, size_t max) {
         c->drained.notify_all();
         return ssize_t(n);
     }
-    if (c->finished) return MHD_CONTENT_READER_END_OF_STREAM;
-    // Nothing yet: sleep until the worker writes or ends (wake resumes).
-    c->suspended = true;
-    MHD_suspend_connection(c->conn);
-    return 0;
+    return c->finished ? MHD_CONTENT_READER_END_OF_STREAM : MHD_CONTENT_READER_END_WITH_ERROR;
 }
 
 void releaseReader(void* cls) {
@@ -196,7 +202,6 @@ MHD_Result queueWithOwner(const std::shared_ptr<Connection>& c) {
     for (auto& h : c->headers) MHD_add_response_header(resp, h.first.c_str(), h.second.c_str());
     MHD_Result r = MHD_queue_response(c->conn, unsigned(c->status), resp);
     MHD_destroy_response(resp);
-    c->responseQueued = true;
     return r;
 }
 
@@ -211,6 +216,7 @@ struct Listener::Impl {
     std::set<Socket*> sockets;
     int inService = 0;
     bool stopping = false;
+    bool abandoning = false;  // the stop's grace is over: nothing more is waited for
 
     // From here on the socket's request is answered: a stop waits for it.
     void enterService(Socket* s) {
@@ -219,9 +225,22 @@ struct Listener::Impl {
         s->inService = true;
         ++inService;
     }
+    // The same for a request handed to a worker, which the socket's thread waits on; false when
+    // a stop no longer waits for anything.
+    bool enterService(Socket* s, const std::shared_ptr<Connection>& c) {
+        std::lock_guard<std::mutex> guard(m);
+        if (abandoning) return false;
+        if (s == nullptr) return true;
+        s->served = c;
+        if (!s->inService) ++inService;
+        s->inService = true;
+        return true;
+    }
     void leaveService(Socket* s) {
         std::lock_guard<std::mutex> guard(m);
-        if (s == nullptr || !s->inService) return;
+        if (s == nullptr) return;
+        s->served.reset();
+        if (!s->inService) return;
         s->inService = false;
         if (--inService == 0) idle.notify_all();
     }
@@ -275,8 +294,7 @@ void onCompleted(void* cls, MHD_Connection*, void** conCls, MHD_RequestTerminati
     if (holder == nullptr) return;
     {
         std::lock_guard<std::mutex> guard(holder->c->m);
-        holder->c->closed = true;
-        holder->c->drained.notify_all();
+        holder->c->end();
     }
     static_cast<Listener::Impl*>(cls)->leaveService(holder->c->socket);
     delete holder;
@@ -346,8 +364,8 @@ void readTls(MHD_Connection* conn, ExchangeInput& in) {
     in.peerCertificate = certificateFromDer(peers[0].data, peers[0].size);
 }
 
-// Answers at once on the polling thread (the server's own error pages need no worker). A refused
-// request (400, 413) ends its connection: what follows on it cannot be read as a request.
+// Answers at once on the connection's thread (the server's own error pages need no worker). A
+// refused request (400, 413) ends its connection: what follows on it cannot be read as a request.
 MHD_Result answerNow(Listener::Impl* impl, const std::shared_ptr<Connection>& c, int status) {
     class Collect : public ResponseOutput {
       public:
@@ -379,8 +397,36 @@ MHD_Result answerNow(Listener::Impl* impl, const std::shared_ptr<Connection>& c,
     impl->enterService(c->socket);
     MHD_Result r = MHD_queue_response(c->conn, unsigned(out->status), resp);
     MHD_destroy_response(resp);
-    c->responseQueued = true;
     return r;
+}
+
+// Hands the whole request to a worker and waits on this connection's own thread for its status
+// and headers, then queues the response the worker goes on feeding.
+MHD_Result serve(Listener::Impl* impl, const std::shared_ptr<Connection>& c) {
+    if (!impl->enterService(c->socket, c)) return MHD_NO;
+    std::string hostHeader;
+    for (auto& h : c->input.headers)
+        if (strcasecmp(h.first.c_str(), "host") == 0) hostHeader = h.second;
+    auto job = std::make_unique<Job>();
+    job->c = c;
+    job->exchange =
+        std::make_unique<Exchange>(Host::instance().chooseServer(hostHeader), c->input, c);
+    if (VQTP_Submit(poolTable[0].pool, runJob, job.get()) == 0) {
+        job.release();
+    } else {
+        std::lock_guard<std::mutex> guard(c->m);
+        c->status = 503;
+        c->headersReady = true;
+        c->finished = true;
+    }
+    {
+        std::unique_lock<std::mutex> guard(c->m);
+        c->changed.wait(guard, [&c] { return c->headersReady || c->closed; });
+        if (!c->headersReady) return MHD_NO;
+    }
+    // Queued without holding the record's lock: MHD calls the reader (which takes that lock)
+    // under a lock of its own. Status and headers no longer change once headersReady is set.
+    return queueWithOwner(c);
 }
 
 MHD_Result onRequest(void* cls, MHD_Connection* conn, const char*, const char* method,
@@ -426,46 +472,10 @@ MHD_Result onRequest(void* cls, MHD_Connection* conn, const char*, const char* m
         *uploadSize = 0;
         return MHD_YES;
     }
-    if (!c->submitted) {
-        if (c->input.bodyTooLarge) return answerNow(impl, c, 413);
-        c->submitted = true;
-        impl->enterService(c->socket);
-        std::string hostHeader;
-        for (auto& h : c->input.headers)
-            if (strcasecmp(h.first.c_str(), "host") == 0) hostHeader = h.second;
-        auto job = std::make_unique<Job>();
-        job->c = c;
-        job->exchange =
-            std::make_unique<Exchange>(Host::instance().chooseServer(hostHeader), c->input, c);
-        {
-            std::lock_guard<std::mutex> guard(c->m);
-            c->suspended = true;
-            MHD_suspend_connection(conn);
-        }
-        if (VQTP_Submit(poolTable[0].pool, runJob, job.get()) != 0) {
-            std::lock_guard<std::mutex> guard(c->m);
-            c->status = 503;
-            c->headersReady = true;
-            c->finished = true;
-            c->wake();
-            return MHD_YES;
-        }
-        job.release();
-        return MHD_YES;
-    }
-    bool ready;
-    {
-        std::lock_guard<std::mutex> guard(c->m);
-        ready = c->headersReady;
-        if (!ready && !c->responseQueued) {
-            c->suspended = true;
-            MHD_suspend_connection(conn);
-        }
-    }
-    // Queued without holding the record's lock: MHD calls the reader (which takes that lock)
-    // under a lock of its own. Status and headers no longer change once headersReady is set.
-    if (ready && !c->responseQueued) return queueWithOwner(c);
-    return MHD_YES;
+    if (c->submitted) return MHD_YES;
+    if (c->input.bodyTooLarge) return answerNow(impl, c, 413);
+    c->submitted = true;
+    return serve(impl, c);
 }
 
 void logFromLibrary(void*, const char* format, va_list args) {
@@ -493,8 +503,10 @@ std::string Listener::start(const std::string& address, int port, size_t maxBody
     addr.sin_port = htons(uint16_t(port));
     if (inet_pton(AF_INET, address.c_str(), &addr.sin_addr) != 1)
         return "bad listen address " + address;
-    unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME |
-                     MHD_USE_ERROR_LOG;
+    // A thread per connection, which may wait for its worker; poll() takes descriptors of any
+    // number; the channel between threads lets a stop quiesce the listener.
+    unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_THREAD_PER_CONNECTION |
+                     MHD_USE_POLL | MHD_USE_ITC | MHD_USE_ERROR_LOG;
     // The TLS options go first; an empty slot ends the list where they are not wanted.
     MHD_OptionItem tlsOptions[5] = {};
     size_t n = 0;
@@ -542,6 +554,14 @@ void Listener::stop() {
             if (!s->inService) shutdown(s->fd, SHUT_RDWR);
         // Requests in service finish and their responses go out before the connections close.
         impl_->idle.wait_for(guard, kStopGrace, [this] { return impl_->inService == 0; });
+        // Those still in service are given up: their threads stop waiting for a worker, so the
+        // library can end them.
+        impl_->abandoning = true;
+        for (Socket* s : impl_->sockets)
+            if (s->served) {
+                std::lock_guard<std::mutex> served(s->served->m);
+                s->served->end();
+            }
     }
     MHD_stop_daemon(impl_->daemon);
     impl_->daemon = nullptr;

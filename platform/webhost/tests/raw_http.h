@@ -1,6 +1,6 @@
 // HTTP/1.1 over loopback sockets for the tests of vq-httpd and its plug-ins: exact reply bytes,
-// clients that stop reading or never finish a request, and what follows a response's header
-// section on its connection.
+// clients that stop reading, close their sending side or never finish a request, what follows a
+// response's header section on its connection, and the server's sockets left waiting for a close.
 #ifndef VQ_WEBHOST_RAW_HTTP_H
 #define VQ_WEBHOST_RAW_HTTP_H
 
@@ -10,8 +10,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vqtest {
@@ -77,6 +81,50 @@ inline std::string rawExchange(int port, const std::string& request) {
     std::string reply = sendAll(fd, request) ? readFrom(fd) : "";
     close(fd);
     return reply;
+}
+
+// One exchange on a fresh connection whose client closes its sending side once the request is
+// sent (as nc -N and HTTP/1.0 scripts do), then reads until the server closes.
+inline std::string halfClosedExchange(int port, const std::string& request) {
+    int fd = connectLoopback(port);
+    if (fd < 0) return "";
+    std::string reply = sendAll(fd, request) && shutdown(fd, SHUT_WR) == 0 ? readFrom(fd) : "";
+    close(fd);
+    return reply;
+}
+
+// The replies of `clients` such clients at once, each sending the request `rounds` times in turn.
+inline std::vector<std::string> halfClosedReplies(int port, const std::string& request, int clients,
+                                                  int rounds) {
+    std::vector<std::string> replies(size_t(clients) * size_t(rounds));
+    std::vector<std::thread> threads;
+    for (int c = 0; c < clients; ++c)
+        threads.emplace_back([&, c] {
+            for (int r = 0; r < rounds; ++r)
+                replies[size_t(c) * size_t(rounds) + size_t(r)] = halfClosedExchange(port, request);
+        });
+    for (std::thread& t : threads) t.join();
+    return replies;
+}
+
+// How many TCP sockets on the loopback port are in CLOSE-WAIT: their peer has closed and the
+// process holding them has not yet (-1 when /proc/net/tcp cannot be read).
+inline int closeWaitSockets(int port) {
+    std::ifstream table("/proc/net/tcp");
+    if (!table) return -1;
+    std::string line;
+    std::getline(table, line);  // the column names
+    int count = 0;
+    // "sl local_address rem_address st ...": the local address as hex "0100007F:1F90".
+    while (std::getline(table, line)) {
+        char local[64], remote[64], state[8];
+        if (std::sscanf(line.c_str(), "%*s %63s %63s %7s", local, remote, state) != 3) continue;
+        const char* colon = std::strchr(local, ':');
+        if (colon != nullptr && std::strtol(colon + 1, nullptr, 16) == port &&
+            std::strcmp(state, "08") == 0)
+            ++count;
+    }
+    return count;
 }
 
 // The status code of a reply's status line, 0 when there is none.

@@ -1,13 +1,15 @@
 // vq-httpd as a user meets it, driven with curl and raw sockets: the sample configuration's static
-// files and refusals, HTTP/1.1's rules for requests, clients that stop reading, stopping with
-// requests half read, and the C test plug-in loaded from a configuration (Init phases,
-// translation, bodies, child requests, error pages, statuses, virtual-server callbacks,
-// reconfiguration and shutdown hooks).
+// files and refusals, HTTP/1.1's rules for requests, clients that stop reading, half-close or
+// leave in mid-request, a server out of descriptors, stopping with requests half read, and the C
+// test plug-in loaded from a configuration (Init phases, translation, bodies, child requests,
+// error pages, statuses, virtual-server callbacks, reconfiguration and shutdown hooks).
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <chrono>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -177,6 +179,97 @@ TEST_F(WebhostShortTimeoutTest, ClientsWithoutProgressAreClosedAfterTheTimeOut) 
         close(c.fd);
     }
     EXPECT_EQ(code(quote(server_->url("/index.html"))), "200");
+}
+
+// Clients that close their sending side once the request is sent (RFC 9112 allows it) each get
+// their answer: eight at once, twenty requests each.
+TEST_F(WebhostSampleTest, HalfClosedRequestsAreAnswered) {
+    const std::string page = vqtest::readFile(dir_ / "docs/index.html");
+    const auto replies = vqtest::halfClosedReplies(
+        server_->port(), "GET /index.html HTTP/1.1\r\nHost: x\r\n\r\n", 8, 20);
+    int answered = 0;
+    std::string unanswered;  // the first reply that is not the page
+    for (const std::string& reply : replies) {
+        if (vqtest::statusOf(reply) == 200 && reply.size() >= page.size() &&
+            reply.compare(reply.size() - page.size(), page.size(), page) == 0)
+            ++answered;
+        else if (unanswered.empty())
+            unanswered = reply.empty() ? "(nothing)" : reply;
+    }
+    EXPECT_EQ(answered, 160) << unanswered;
+}
+
+class WebhostLongTimeoutTest : public WebhostSampleTest {
+  protected:
+    WebhostLongTimeoutTest() { extraConfig_ = "ConnectionTimeout 600\n"; }
+};
+
+// Clients that close in the middle of a request: the server lets each socket go once it reads the
+// end of its stream, long before the connection time-out, and serves on; no socket of the port
+// stays in CLOSE-WAIT. A client still there keeps its connection.
+TEST_F(WebhostLongTimeoutTest, ClientsClosingMidRequestAreReleased) {
+    const int port = server_->port();
+    ASSERT_EQ(vqtest::closeWaitSockets(port), 0);
+    int staying = vqtest::connectLoopback(port);
+    ASSERT_TRUE(vqtest::sendAll(staying, "GET /index.html HTTP/1.1\r\nHost: x\r\n"));
+    for (int i = 0; i < 40; ++i) {
+        int fd = vqtest::connectLoopback(port);
+        ASSERT_GE(fd, 0);
+        EXPECT_TRUE(vqtest::sendAll(fd, "GET /ctx/hel"));
+        close(fd);
+    }
+    // A tenth of the time-out is ample for the server to read 40 ends of stream.
+    for (int i = 0; i < 1200 && vqtest::closeWaitSockets(port) != 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(vqtest::closeWaitSockets(port), 0);
+    EXPECT_EQ(code(quote(server_->url("/index.html"))), "200");
+    ASSERT_TRUE(vqtest::sendAll(staying, "Connection: close\r\n\r\n"));
+    EXPECT_EQ(vqtest::statusOf(vqtest::readFrom(staying)), 200);
+    close(staying);
+}
+
+// The lowest descriptor number the process does not use: with its limit there, it can open none.
+int lowestFreeDescriptor(pid_t pid) {
+    std::set<int> used;
+    const std::string folder = "/proc/" + std::to_string(pid) + "/fd";
+    DIR* d = opendir(folder.c_str());
+    if (d == nullptr) return -1;
+    for (dirent* e; (e = readdir(d)) != nullptr;)
+        if (e->d_name[0] != '.') used.insert(std::atoi(e->d_name));
+    closedir(d);
+    int n = 0;
+    while (used.count(n) != 0) ++n;
+    return n;
+}
+
+// A file that is there but cannot be opened for want of descriptors is no missing file: 503, and
+// the log says why; once descriptors are free again it is served.
+TEST_F(WebhostSampleTest, FileThatCannotBeOpenedIsNotMissing) {
+    const std::string request = "GET /index.html HTTP/1.1\r\nHost: x\r\n\r\n";
+    int fd = vqtest::connectLoopback(server_->port());
+    ASSERT_TRUE(vqtest::sendAll(fd, request));
+    std::string head, rest;
+    ASSERT_TRUE(vqtest::readHead(fd, head, rest));
+    ASSERT_EQ(vqtest::statusOf(head), 200) << head;
+    const std::string page = vqtest::readFile(dir_ / "docs/index.html");
+    rest = vqtest::readFrom(fd, rest, page.size());
+
+    rlimit usual = {};
+    ASSERT_EQ(prlimit(server_->pid(), RLIMIT_NOFILE, nullptr, &usual), 0);
+    const int free = lowestFreeDescriptor(server_->pid());
+    ASSERT_GT(free, 0);
+    rlimit lowered = {rlim_t(free), usual.rlim_max};
+    ASSERT_EQ(prlimit(server_->pid(), RLIMIT_NOFILE, &lowered, nullptr), 0) << strerror(errno);
+    ASSERT_TRUE(vqtest::sendAll(fd, request));
+    const bool answered = vqtest::readHead(fd, head, rest);
+    ASSERT_EQ(prlimit(server_->pid(), RLIMIT_NOFILE, &usual, nullptr), 0);
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(vqtest::statusOf(head), 503) << head;
+    close(fd);
+    EXPECT_TRUE(server_->waitForLog("Too many open files")) << server_->log();
+    EXPECT_NE(server_->log().find("/docs/index.html"), std::string::npos) << server_->log();
+    EXPECT_EQ(code(quote(server_->url("/index.html"))), "200");
+    EXPECT_EQ(code(quote(server_->url("/missing.html"))), "404");
 }
 
 // A stop closes at once the connections whose request is still being read, or that wait for

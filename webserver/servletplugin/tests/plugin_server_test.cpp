@@ -1,12 +1,22 @@
 // The servlet plug-in loaded by vq-httpd with the sample configuration, as a user runs it: a web
 // application, a servlet registered by URI and a pattern servlet answer curl and raw sockets
-// (statuses, responses without content, error pages, clients that stop reading), and SIGTERM
-// runs the engine's shutdown.
+// (statuses, responses without content, error pages, clients that stop reading or half-close), and
+// SIGTERM runs the engine's shutdown; a session store refused for a full disk serves again once
+// there is space.
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
 #include <random>
 #include <string>
+#include <thread>
 
 #include "raw_http.h"
 #include "server_process.h"
@@ -16,30 +26,32 @@
 
 namespace {
 
+// The sample configuration as the build filled it, in the folder, with the test's port and log
+// files and the file the engine's shutdown writes (later lines override earlier ones), and a copy
+// of its document root that the tests may add to; the server is not started yet.
+vqtest::ServerProcess* sampleServer(const vqtest::TempDir& d) {
+    vqtest::exitCode("mkdir -p " + vqtest::quote(d / "run"));
+    vqtest::exitCode("cp -r " + vqtest::quote(VQ_PROGRAM_SERVLET_EXAMPLE "/docs") + " " +
+                     vqtest::quote(d / "docs"));
+    std::string sample = vqtest::readFile(VQ_PROGRAM_SERVLET_EXAMPLE "/vq-httpd.conf");
+    const size_t root = sample.find("docroot=") + 8;
+    sample.replace(root, sample.find(' ', root) - root, d / "docs");
+    // The leak check at the server's exit cannot stop its JVM's threads, which take SIGSEGV by
+    // design; the libraries' leaks are checked by the in-process tests.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    setenv("ASAN_OPTIONS", (std::string(asan != nullptr ? asan : "") + ":detect_leaks=0").c_str(),
+           1);
+    return new vqtest::ServerProcess(d.path(), sample +
+                                                   "PortFile port\nErrorLog errors\n"
+                                                   "JvmOption -Dvq.servletengine.shutdownFile=" +
+                                                   (d / "shutdown.txt") + "\n");
+}
+
 class WebServletPluginServer : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
         dir = new vqtest::TempDir("servletserver");
-        const vqtest::TempDir& d = *dir;
-        vqtest::exitCode("mkdir -p " + vqtest::quote(d / "run"));
-        // The sample configuration as the build filled it, with the test's port and log files
-        // and the file the engine's shutdown writes (later lines override earlier ones), and
-        // a copy of its document root that the tests may add to.
-        vqtest::exitCode("cp -r " + vqtest::quote(VQ_PROGRAM_SERVLET_EXAMPLE "/docs") + " " +
-                         vqtest::quote(d / "docs"));
-        std::string sample = vqtest::readFile(VQ_PROGRAM_SERVLET_EXAMPLE "/vq-httpd.conf");
-        const size_t root = sample.find("docroot=") + 8;
-        sample.replace(root, sample.find(' ', root) - root, d / "docs");
-        server =
-            new vqtest::ServerProcess(d.path(), sample +
-                                                    "PortFile port\nErrorLog errors\n"
-                                                    "JvmOption -Dvq.servletengine.shutdownFile=" +
-                                                    (d / "shutdown.txt") + "\n");
-        // The leak check at the server's exit cannot stop its JVM's threads, which take SIGSEGV
-        // by design; the libraries' leaks are checked by the in-process tests.
-        const char* asan = std::getenv("ASAN_OPTIONS");
-        setenv("ASAN_OPTIONS",
-               (std::string(asan != nullptr ? asan : "") + ":detect_leaks=0").c_str(), 1);
+        server = sampleServer(*dir);
         started = server->start();
     }
     static void TearDownTestSuite() {
@@ -205,6 +217,30 @@ TEST_F(WebServletPluginServer, ErrorPageCarriesItsType) {
     }
 }
 
+// Clients that close their sending side once the request is sent (as nc -N does) get every
+// answer, eight at once with twenty requests each: a static file and a servlet's output.
+TEST_F(WebServletPluginServer, HalfClosedRequestsAreAnswered) {
+    ASSERT_EQ(started, "");
+    const struct {
+        const char* target;
+        std::string content;
+    } cases[] = {{"/index.html", vqtest::readFile(*dir / "docs/index.html")},
+                 {"/ctx/hello?x=1", "hello x=1\n"}};
+    for (const auto& c : cases) {
+        const auto replies = vqtest::halfClosedReplies(
+            server->port(), std::string("GET ") + c.target + " HTTP/1.1\r\nHost: x\r\n\r\n", 8, 20);
+        int answered = 0;
+        std::string unanswered;  // the first reply without the content
+        for (const std::string& reply : replies) {
+            if (vqtest::statusOf(reply) == 200 && reply.find(c.content) != std::string::npos)
+                ++answered;
+            else if (unanswered.empty())
+                unanswered = reply.empty() ? "(nothing)" : reply;
+        }
+        EXPECT_EQ(answered, 160) << c.target << "\n" << unanswered;
+    }
+}
+
 // More clients than workers stop reading a servlet's 8 MiB output; another client's servlet is
 // answered while they stall, and each of them still gets the whole output when it reads again.
 TEST_F(WebServletPluginServer, ClientsThatStopReadingHoldNoWorker) {
@@ -229,6 +265,66 @@ TEST_F(WebServletPluginServer, ClientsThatStopReadingHoldNoWorker) {
         EXPECT_EQ(output.find("after ", start + big.size()), start + big.size());
         close(c.fd);
     }
+}
+
+// The sample server with its session store's folder on a small tmpfs, mounted in a mount
+// namespace of the test's own so that it goes with the test process.
+class WebServletPluginFullDisk : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const std::string store = dir_ / "SessionData";
+        ASSERT_EQ(mkdir(store.c_str(), 0700), 0);
+        if (unshare(CLONE_NEWNS) != 0 ||
+            mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("tmpfs", store.c_str(), "tmpfs", 0, "size=1m,mode=0700") != 0)
+            GTEST_SKIP() << "cannot mount a tmpfs of the test's own (needs root): "
+                         << std::strerror(errno);
+        mounted_ = store;
+        server_.reset(sampleServer(dir_));
+        ASSERT_EQ(server_->start(), "");
+    }
+    // The server goes first: nothing may hold the tmpfs when it is taken away.
+    void TearDown() override {
+        server_.reset();
+        if (!mounted_.empty()) umount2(mounted_.c_str(), MNT_DETACH);
+    }
+
+    // Status and body of a request from a new visitor (no cookie), with its Set-Cookie field.
+    std::string newVisitor() {
+        return vqtest::rawExchange(
+            server_->port(), "GET /ctx/counter HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    }
+
+    vqtest::TempDir dir_{"servletfulldisk"};
+    std::string mounted_;
+    std::unique_ptr<vqtest::ServerProcess> server_;
+};
+
+// A session store that could not be made for a full disk is made once there is space again: after
+// the store's retry wait a new visitor gets a session, without a restart.
+TEST_F(WebServletPluginFullDisk, SessionsComeBackOnceThereIsSpace) {
+    const std::string filler = dir_ / "SessionData/filler";
+    {
+        std::ofstream out(filler, std::ios::binary);
+        const std::string block(65536, 'x');
+        while (out.write(block.data(), std::streamsize(block.size())) && out.flush()) {
+        }
+    }
+    std::string reply = newVisitor();
+    EXPECT_EQ(vqtest::statusOf(reply), 503) << reply;
+    EXPECT_NE(reply.find("usable=false"), std::string::npos) << reply;
+    EXPECT_NE(server_->log().find("session store not available"), std::string::npos)
+        << server_->log();
+
+    ASSERT_EQ(unlink(filler.c_str()), 0);
+    // The retry wait is a few seconds; a minute is far beyond it.
+    for (int i = 0; i < 240 && vqtest::statusOf(reply) == 503; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        reply = newVisitor();
+    }
+    EXPECT_EQ(vqtest::statusOf(reply), 200) << reply;
+    EXPECT_NE(reply.find("1 uri=/ctx/counter\n"), std::string::npos) << reply;
+    EXPECT_NE(reply.find("JSESSIONID="), std::string::npos) << reply;
 }
 
 }  // namespace
