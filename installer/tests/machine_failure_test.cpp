@@ -42,7 +42,7 @@ constexpr long kRoomyPages = 16384;
 // A mount namespace of this process's own, where its tmpfs mounts stay unseen and go with it:
 // "" when it has one, else why not. Without root, a user namespace maps this user to root.
 std::string privateMounts() {
-    static const std::string reason = [] {
+    static const std::string kReason = [] {
         const uid_t uid = geteuid();
         const gid_t gid = getegid();
         if (unshare(CLONE_NEWNS) != 0) {
@@ -58,7 +58,7 @@ std::string privateMounts() {
             return std::string("mounts cannot be made private: ") + std::strerror(errno);
         return std::string();
     }();
-    return reason;
+    return kReason;
 }
 
 bool mountTmpfs(const std::string& at, long pages) {
