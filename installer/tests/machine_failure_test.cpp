@@ -39,26 +39,38 @@ constexpr long kPage = 4096;
 // The room of a tmpfs that nothing here fills.
 constexpr long kRoomyPages = 16384;
 
-// A mount namespace of this process's own, where its tmpfs mounts stay unseen and go with it:
-// "" when it has one, else why not. Without root, a user namespace maps this user to root.
-std::string privateMounts() {
-    static const std::string kReason = [] {
+// A mount namespace of this process's own, where its tmpfs mounts stay unseen and go with it.
+// Without root, a user namespace maps this user to root, the only user there.
+struct MountNamespace {
+    std::string failure;  // empty when there is one
+    bool userMapped = false;
+};
+
+const MountNamespace& privateMounts() {
+    static const MountNamespace kMounts = [] {
+        MountNamespace made;
         const uid_t uid = geteuid();
         const gid_t gid = getegid();
         if (unshare(CLONE_NEWNS) != 0) {
-            if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
-                return std::string("no mount namespace for a tmpfs: ") + std::strerror(errno);
-            const bool mapped =
+            if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) {
+                made.failure =
+                    std::string("no mount namespace for a tmpfs: ") + std::strerror(errno);
+                return made;
+            }
+            made.userMapped =
                 vqtest::writeFile("/proc/self/setgroups", "deny") &&
                 vqtest::writeFile("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1\n") &&
                 vqtest::writeFile("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1\n");
-            if (!mapped) return std::string("no root in a user namespace for a tmpfs");
+            if (!made.userMapped) {
+                made.failure = "no root in a user namespace for a tmpfs";
+                return made;
+            }
         }
         if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-            return std::string("mounts cannot be made private: ") + std::strerror(errno);
-        return std::string();
+            made.failure = std::string("mounts cannot be made private: ") + std::strerror(errno);
+        return made;
     }();
-    return kReason;
+    return kMounts;
 }
 
 bool mountTmpfs(const std::string& at, long pages) {
@@ -85,20 +97,23 @@ class InstallerMachineFailures : public ::testing::Test {
     void SetUp() override {
         ASSERT_TRUE(vqtest::fileExists(VQ_PREPARED_INSTALLER_SUITES "/full/suite/setup"))
             << "run the test through ctest";
-        const std::string reason = privateMounts();
-        if (!reason.empty()) GTEST_SKIP() << reason;
+        const MountNamespace& mounts = privateMounts();
+        if (!mounts.failure.empty()) GTEST_SKIP() << mounts.failure;
         for (const char* dir : {"home", "tmp", "trace", "disk", "fulltmp"})
             fs::create_directories(t_ / dir);
         ASSERT_TRUE(mountTmpfs(t_ / "disk", kRoomyPages)) << std::strerror(errno);
         disk_ = fs::canonical(t_ / "disk").string();
         root_ = disk_ + "/root";
         makeSuite();
+        // In a user namespace root is the only user the server could run as.
+        const std::string user = mounts.userMapped ? "root" : "nobody";
+        const std::string group = mounts.userMapped ? "root" : "nogroup";
         ASSERT_TRUE(vqtest::writeFile(t_ / "answers.inf",
                                       "[General]\nFullMachineName   demo.example.test\n"
                                       "ServerRoot   " +
-                                          root_ +
-                                          "\nFarrowendUserID   nobody\nFarrowendGroup   "
-                                          "nogroup\nComponents   base, admin\nInstallWhich   1\n"
+                                          root_ + "\nFarrowendUserID   " + user +
+                                          "\nFarrowendGroup   " + group +
+                                          "\nComponents   base, admin\nInstallWhich   1\n"
                                           "[admin]\nComponents   admcore, admdocs\n",
                                       0600));
     }
@@ -109,8 +124,9 @@ class InstallerMachineFailures : public ::testing::Test {
     // The full sample suite (uninstall inside base's archive) without the directory, and base
     // keeping a copy of its configuration file etc/empty.conf before each installation.
     void makeSuite() {
-        ASSERT_EQ(vqtest::exitCode("cp -a " + quote(VQ_PREPARED_INSTALLER_SUITES "/full/suite") +
-                                   " " + quote(suite_)),
+        ASSERT_EQ(vqtest::exitCode("cp -a --no-preserve=ownership " +
+                                   quote(VQ_PREPARED_INSTALLER_SUITES "/full/suite") + " " +
+                                   quote(suite_)),
                   0);
         for (const char* inf : {"/base/base.inf", "/admin/admin.inf"}) {
             std::string text = readFile(suite_ + inf);
@@ -180,10 +196,15 @@ class InstallerMachineFailures : public ::testing::Test {
     }
     std::string leftOfTheSuite() const { return vqtest::capture("find " + quote(root_) + " 2>&1"); }
 
+    void installWithRoom() const {
+        const vqtest::ProgramResult installed = setup();
+        ASSERT_EQ(installed.status, 0) << installed.out << installed.err;
+    }
+
     // A first installation with room: its records are the whole ones, and the pages it takes.
     // The root is removed again.
     void referenceInstallation() {
-        ASSERT_EQ(setup().status, 0);
+        installWithRoom();
         reference_ = records();
         ASSERT_EQ(reference_.size(), 7u);
         installedPages_ = usedPages();
@@ -238,14 +259,18 @@ class InstallerMachineFailures : public ::testing::Test {
 
     // The installed root kept aside, and put back (with room) before each case.
     void keepInstalledRoot() {
-        ASSERT_EQ(vqtest::exitCode("cp -a " + quote(root_) + " " + quote(t_ / "installed")), 0);
+        ASSERT_EQ(vqtest::exitCode("cp -a --no-preserve=ownership " + quote(root_) + " " +
+                                   quote(t_ / "installed")),
+                  0);
     }
     void restoreInstalledRoot() {
         resizeDisk(kRoomyPages);
         fs::remove_all(root_);
         fs::remove_all(trace_);
         fs::create_directories(trace_);
-        ASSERT_EQ(vqtest::exitCode("cp -a " + quote(t_ / "installed") + " " + quote(root_)), 0);
+        ASSERT_EQ(vqtest::exitCode("cp -a --no-preserve=ownership " + quote(t_ / "installed") +
+                                   " " + quote(root_)),
+                  0);
     }
 
     vqtest::TempDir t_{"installer-failing"};
@@ -290,7 +315,7 @@ TEST_F(InstallerMachineFailures, FullDiskAtEachPointOfAFirstInstallation) {
 // cannot be made stops the run before base's archive is extracted, and says so.
 TEST_F(InstallerMachineFailures, FullDiskDuringAReinstallationKeepsTheEditedFile) {
     referenceInstallation();
-    ASSERT_EQ(setup().status, 0);
+    installWithRoom();
     const std::string conf = root_ + "/etc/empty.conf", edited = "the administrator's line\n";
     ASSERT_TRUE(vqtest::writeFile(conf, edited));
     keepInstalledRoot();
@@ -382,7 +407,7 @@ TEST_F(InstallerKilledAtARecord, FirstInstallation) {
 // first, then the log is written anew.
 TEST_F(InstallerKilledAtARecord, Reinstallation) {
     referenceInstallation();
-    ASSERT_EQ(setup().status, 0);
+    installWithRoom();
     ASSERT_TRUE(vqtest::writeFile(root_ + "/etc/empty.conf", "the administrator's line\n"));
     keepInstalledRoot();
     for (const KillAt& k :
@@ -434,7 +459,7 @@ TEST_F(InstallerFullTmpdir, NoProgramRunsWithoutItsAnswers) {
     EXPECT_EQ(vqtest::capture("ls -A " + quote(root_)), "");
     EXPECT_EQ(leftInTmpdir(), "");
 
-    ASSERT_EQ(setup().status, 0);
+    installWithRoom();
     const Records installed = records();
     vqtest::ProgramResult removed = uninstall({}, full_);
     EXPECT_EQ(removed.status, 1) << removed.out;
@@ -453,7 +478,7 @@ TEST_F(InstallerFullTmpdir, NoProgramRunsWithoutItsAnswers) {
 // installer run in this process, whose post-install phase is called directly): no post-install
 // program runs, the answers are not read back from the empty file, and the phase fails.
 TEST_F(InstallerFullTmpdir, NoPostInstallProgramRunsWithoutItsAnswers) {
-    ASSERT_EQ(setup().status, 0);
+    installWithRoom();
     fs::remove(trace_ + "/trace");
     vqtest::OutputCapture err(2);  // its file lies in the TMPDIR with room
     setenv("HOME", home_.c_str(), 1);
@@ -485,7 +510,7 @@ TEST_F(InstallerFullTmpdir, NoPostInstallProgramRunsWithoutItsAnswers) {
 // stays is still listed; the warnings name it. Installed again, the suite is then removed whole.
 TEST_F(InstallerMachineFailures, FewDescriptorsLeaveNoFileWithoutItsLog) {
     referenceInstallation();
-    ASSERT_EQ(setup().status, 0);
+    installWithRoom();
     keepInstalledRoot();
     int logsKept = 0;
     for (int descriptors : {5, 6, 8, 12}) {

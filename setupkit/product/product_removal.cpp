@@ -153,8 +153,8 @@ bool reportNotRemoved(const RemovalReport& report, RootedTree::Outcome outcome,
     }
 }
 
-// The whole lines of a log; false (errno tells why) when it cannot be opened. A last line
-// without its line end was cut off and names nothing that was logged.
+// The whole lines of a log; false (errno tells why) when it cannot be opened or read to its end.
+// A last line without its line end was cut off and names nothing that was logged.
 bool readWholeLines(const std::string& path, std::vector<std::string>* lines) {
     FILE* in = std::fopen(path.c_str(), "re");
     if (in == nullptr) return false;
@@ -163,9 +163,12 @@ bool readWholeLines(const std::string& path, std::vector<std::string>* lines) {
     ssize_t length;
     while ((length = getline(&line, &capacity, in)) > 0 && line[length - 1] == '\n')
         lines->emplace_back(line, static_cast<size_t>(length - 1));
+    // Names never read would otherwise stay behind a removed log.
+    const bool whole = !std::ferror(in);
     std::free(line);
     std::fclose(in);
-    return true;
+    if (!whole) errno = EIO;
+    return whole;
 }
 
 // The removal of what one extraction log names. Each line's name is removed at once (a folder
@@ -264,7 +267,10 @@ void keepLog(const std::string& logPath, const std::vector<std::string>& lines,
              const LogRemoval& removal, const RemovalReport& report) {
     vq::replaceFile(logPath, [&](FILE* out) {
         for (size_t i = 0; i < lines.size(); ++i) {
-            if (removal.stays(i) && std::fprintf(out, "%s\n", lines[i].c_str()) < 0) return false;
+            if (!removal.stays(i)) continue;
+            if (std::fwrite(lines[i].data(), 1, lines[i].size(), out) != lines[i].size() ||
+                std::fputc('\n', out) == EOF)
+                return false;
         }
         return true;
     });
