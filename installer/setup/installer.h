@@ -60,7 +60,8 @@ class Installer : public SetUp, public InstallerServices {
     int doBinaryInstall();
 
     // The product steps. The two program phases give the result of the last chosen top-level
-    // component (0, an exit status, 128 + a signal, -1 when a program could not be started).
+    // component (0, an exit status, 128 + a signal, -1 when a program could not be started), or
+    // -1 without running any when the answer file could not be written.
     int preInstall();
     int postInstall();
     int doPreOrPostInstall(Product& p, const char* phase);
@@ -156,8 +157,9 @@ class Installer : public SetUp, public InstallerServices {
     void logFatal(const VqString& text);
     void logInfo(const char* text);
     void logWarning(const VqString& text);
-    // The answers for the product programs: the temporary answer file written (0 or -1), and the
-    // answers read back into the same store.
+    // The answers for the product programs: the temporary answer file written whole (0), or -1
+    // after a Fatal line and the same on standard error; and the answers read back into the same
+    // store.
     int writeAnswerFile();
     void readAnswersBack();
     // Marks p failed; a silent run logs it and goes on, an interactive one asks.
@@ -165,7 +167,8 @@ class Installer : public SetUp, public InstallerServices {
     void announceExtraction(const Product& p, bool logged);
     // Extracts p's archives; an error ends the program with status 1.
     void extract(Product& p);
-    // Makes the record's folder (0755) and writes the record in format 1 to path.
+    // Makes the record's folder (0755) and writes the record in format 1 to path; a record that
+    // cannot be written whole is a Fatal line (the old one stays as it was).
     void writeRecord(NVPair& record, const std::string& path);
     // The installation cache <serverRoot>/setup/install.inf (no passwords, owner-only).
     void writeInstallCache();

@@ -80,8 +80,15 @@ int Installer::writeAnswerFile() {
         if (fchmod(fd, 0600) == 0) result = local.writeTo(fd);
         close(fd);
     }
-    if (result != 0) logWarning(formatText("Can't write to %s\n", {tempAnswerFile.data()}));
-    return result;
+    if (result == 0) return 0;
+    // The programs would get no answers, or some of them (a full TMPDIR), and the run would read
+    // back what is missing as answers removed: none is run, and the run fails. The install log
+    // may lie on the same full disk, so standard error says it too.
+    logFatal(formatText("Can't write to %s\n", {tempAnswerFile.data()}));
+    DialogManager::disableWinMode();
+    std::fprintf(stderr, "ERROR: Can't write to %s\n", tempAnswerFile.data());
+    std::fflush(stderr);
+    return -1;
 }
 
 void Installer::readAnswersBack() {
@@ -97,7 +104,7 @@ void Installer::readAnswersBack() {
 int Installer::preInstall() {
     if (mode == kInstallBinariesOnly) return 0;
     answers->remove("SetupType");
-    writeAnswerFile();
+    if (writeAnswerFile() != 0) return -1;
     int result = 0;
     for (int i = 0; i < newSuite.numComponents(); ++i) {
         Product* p = newSuite.getComponent(i);
@@ -116,7 +123,7 @@ int Installer::preInstall() {
 
 int Installer::postInstall() {
     if (mode == kInstallBinariesOnly) return 0;
-    writeAnswerFile();
+    if (writeAnswerFile() != 0) return -1;
     int result = 0;
     for (int i = 0; i < newSuite.numComponents(); ++i) {
         Product* p = newSuite.getComponent(i);

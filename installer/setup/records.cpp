@@ -63,8 +63,10 @@ void Installer::writeRecord(NVPair& record, const std::string& path) {
     // its records, so the uninstaller can find it.
     InstUtil::createDirectory(InstUtil::dirName(path.c_str()).data(), 0755);
     record.setFormat(1);
+    // A later run and the uninstaller read what was installed from here: a record that could not
+    // be written fails the run.
     if (record.write(path.c_str()) != 0)
-        logWarning(formatText("Can't write to %s\n", {path.c_str()}));
+        logFatal(formatText("Can't write to %s\n", {path.c_str()}));
 }
 
 void Installer::updateFarrowendInfo() {

@@ -96,11 +96,14 @@ void readNameValueLine(ADM_piTree* current, char* line, int format) {
         addValue(current, name.c_str(), q);
 }
 
-void readFile(ADM_piTree* top, FILE* in) {
+// wholeLinesOnly: a last line without its line end is not read.
+void readFile(ADM_piTree* top, FILE* in, bool wholeLinesOnly) {
     ADM_piTree* current = top;
     char* line = nullptr;
     size_t capacity = 0;
-    while (getline(&line, &capacity, in) != -1) {
+    ssize_t length;
+    while ((length = getline(&line, &capacity, in)) != -1) {
+        if (wholeLinesOnly && line[length - 1] != '\n') break;
         if (line[0] == '#' || line[0] == '\n') continue;
         if (line[0] == '[') {
             if (!readSectionLine(top, current, line)) break;
@@ -111,15 +114,23 @@ void readFile(ADM_piTree* top, FILE* in) {
     free(line);
 }
 
-}  // namespace
-
-extern "C" ADM_piTree* ADM_pi_init(const char* path, int format) {
+ADM_piTree* readTree(const char* path, int format, bool wholeLinesOnly) {
     auto* tree = static_cast<ADM_piTree*>(vq::allocate(sizeof(ADM_piTree), true));
     tree->format = format;
     if (path == nullptr) return tree;
     FILE* in = fopen(path, "r");
     if (in == nullptr) return tree;
-    readFile(tree, in);
+    readFile(tree, in, wholeLinesOnly);
     fclose(in);
     return tree;
+}
+
+}  // namespace
+
+extern "C" ADM_piTree* ADM_pi_init(const char* path, int format) {
+    return readTree(path, format, false);
+}
+
+ADM_piTree* vq::readWholeLines(const char* path, int format) {
+    return readTree(path, format, true);
 }

@@ -1,9 +1,10 @@
-// Writes an info tree as a sectioned name/value file in format 0, 1 or 2.
+// Writes an info tree as a sectioned name/value file in format 0, 1 or 2, a file replaced whole.
 // A line end inside a stored text is written as a blank: one entry must stay one line, or the
 // file would read back as different entries.
 #include <cstdio>
 
 #include "setupkit/info_tree.h"
+#include "setupkit/whole_file.h"
 
 namespace {
 
@@ -71,13 +72,9 @@ extern "C" int ADM_pi_writeStream(const ADM_piTree* tree, FILE* out) {
 
 extern "C" int ADM_pi_write(const ADM_piTree* tree, const char* path) {
     if (tree == nullptr) return -1;
-    FILE* out = path != nullptr ? fopen(path, "w") : stdout;
-    if (out == nullptr) return -1;
-    ADM_pi_writeStream(tree, out);
     // Standard output stays open: closing it would lose later output and free descriptor 1.
-    if (out == stdout)
-        fflush(out);
-    else
-        fclose(out);
-    return 0;
+    if (path == nullptr) return ADM_pi_writeStream(tree, stdout);
+    // A later run reads the file back as the record of what was done: it is replaced only by a
+    // whole new text, never truncated first.
+    return vq::replaceFile(path, [tree](FILE* out) { return ADM_pi_writeStream(tree, out) == 0; });
 }

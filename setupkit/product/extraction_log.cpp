@@ -7,7 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
-ExtractionLog::ExtractionLog(const char* path) : tree_(ADM_pi_init(path, 0)) {
+// Only whole lines: a line cut off at the end is no name that was logged.
+ExtractionLog::ExtractionLog(const char* path) : tree_(vq::readWholeLines(path, 0)) {
     for (int i = tree_->valueCount - 1; i >= 0; --i) firstEntry_[key(tree_->valueNames[i])] = i;
 }
 

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -68,6 +69,11 @@ class SavedSignals {
     struct sigaction saved_[4];
 };
 
+// The errors the extractor reports as a full disk.
+bool diskFull(int error) {
+    return error == ENOSPC || error == EDQUOT || error == EFBIG;
+}
+
 void say(const char* message) {
     ssize_t ignored = write(STDOUT_FILENO, message, std::strlen(message));
     (void)ignored;
@@ -127,7 +133,10 @@ VqString Product::unzip(const char* destination, const char* archive, const char
         result = UzpAltMain(6, argv, &record);
     }
     if (extractionLog != nullptr) {
-        extractionLog->write(logPath.c_str());
+        // A log that cannot be written fails the extraction as a file that cannot be written
+        // does: without it neither a later run nor the uninstaller knows these files.
+        if (extractionLog->write(logPath.c_str()) != 0 && result <= UZP_WARN)
+            result = diskFull(errno) ? UZP_DISK : UZP_ERR;
         delete extractionLog;
         extractionLog = nullptr;
     }
@@ -256,9 +265,11 @@ BackupPlace placeOf(const char* item, const std::string& destination) {
     return {"/", withoutEmptyNames(path)};
 }
 
-// A copy stopped by what it found on disk is named in the log; a missing file or one that cannot
-// be read is skipped without a word, as ever.
-void warnNotCopied(RootedTree::Outcome outcome, const std::string& base, const std::string& where) {
+// A copy stopped by what it found on disk is named in the log, and so is one that failed (errno
+// tells why); a missing file is skipped without a word, as ever. The line is also the failure's
+// text.
+std::string warnNotCopied(RootedTree::Outcome outcome, const std::string& base,
+                          const std::string& where) {
     const char* reason = nullptr;
     switch (outcome) {
         case RootedTree::kLink:
@@ -273,18 +284,47 @@ void warnNotCopied(RootedTree::Outcome outcome, const std::string& base, const s
         case RootedTree::kNotRegular:
             reason = "not a regular file";
             break;
+        case RootedTree::kFailed:
+            reason = std::strerror(errno);
+            break;
         default:
-            return;
+            return std::string();
     }
     const std::string path = (base == "/" ? "" : base) + "/" + where;
     setupLogMessage(WARN, "Setup", "Not copied, %s: %s", reason, path.c_str());
+    return std::string("Not copied, ") + reason + ": " + path + "\n";
+}
+
+// "LogFile" as logUninstallInfo takes it: split at its first '/' into a folder and, up to the
+// first '.' after it, a name; a value without '/' is both.
+void splitLogFile(const char* logFile, std::string* logDir, std::string* logName) {
+    if (logFile == nullptr) return;
+    const std::string value = logFile;
+    const size_t slash = value.find('/');
+    if (slash == std::string::npos) {
+        *logDir = *logName = value;
+        return;
+    }
+    *logDir = value.substr(0, slash);
+    *logName = value.substr(slash + 1);
+    *logName = logName->substr(0, logName->find('.'));
+}
+
+// Names a backup copy in the component's extraction log (its folder made when the component has
+// none yet), so that the copy goes with the product: 0, or -1 (errno tells why).
+int recordCopy(const VqString& serverRoot, const std::string& logDir, const std::string& logName,
+               const std::string& path) {
+    if (serverRoot.data() == nullptr || logDir.empty()) return 0;
+    InstUtil::createDirectory((text(serverRoot) + "/setup/" + logDir).c_str(), 0755);
+    return vq::appendUninstallInfo(serverRoot.data(), logDir.c_str(), logName.c_str(),
+                                   path.c_str());
 }
 
 }  // namespace
 
-void Product::backupFiles(const char* key, const VqString& destination,
-                          const VqString& serverRoot) {
-    if (info == nullptr || key == nullptr) return;
+VqString Product::backupFiles(const char* key, const VqString& destination,
+                              const VqString& serverRoot) {
+    if (info == nullptr || key == nullptr) return VqString();
     bool backup = strcasecmp(key, "BackupFiles") == 0;
     char suffix[32] = "backup";
     if (backup) {
@@ -294,19 +334,10 @@ void Product::backupFiles(const char* key, const VqString& destination,
         std::strftime(suffix, sizeof suffix, "%Y%m%d%H%M%S", &utc);
     }
     std::string logDir, logName;
-    if (const char* logFile = get(keys::kLogFile)) {
-        std::string value = logFile;
-        size_t slash = value.find('/');
-        if (slash == std::string::npos) {
-            logDir = logName = value;
-        } else {
-            logDir = value.substr(0, slash);
-            logName = value.substr(slash + 1);
-            logName = logName.substr(0, logName.find('.'));
-        }
-    }
+    splitLogFile(get(keys::kLogFile), &logDir, &logName);
     char** items = info->getListItems(key);
-    for (char** item = items; item && *item; ++item) {
+    std::string failure;
+    for (char** item = items; item && *item && failure.empty(); ++item) {
         // Users other than root may own the folders of these files: the copy is made through
         // them without following a link at either end.
         const BackupPlace place = placeOf(*item, text(destination));
@@ -314,16 +345,21 @@ void Product::backupFiles(const char* key, const VqString& destination,
         const std::string copy = place.relative + "." + suffix;
         std::string where;
         const RootedTree::Outcome outcome = tree.copy(place.relative, copy, &where);
-        if (outcome != RootedTree::kDone) {
+        if (outcome == RootedTree::kFailed) {
+            failure = warnNotCopied(outcome, place.base, place.relative);
+        } else if (outcome != RootedTree::kDone) {
             warnNotCopied(outcome, place.base, where);
-            continue;
-        }
-        if (backup && !logDir.empty()) {
+        } else if (backup) {
+            // A copy the log does not name would outlive the product: it goes again.
             const std::string path = (place.base == "/" ? "" : place.base) + "/" + copy;
-            logUninstallInfo(serverRoot.data(), logDir.c_str(), logName.c_str(), path.c_str());
+            if (recordCopy(serverRoot, logDir, logName, path) != 0) {
+                failure = warnNotCopied(RootedTree::kFailed, place.base, place.relative);
+                tree.removeFile(copy);
+            }
         }
     }
     NVPair::freeListItems(items);
+    return VqString(failure.c_str());
 }
 
 void Product::restoreFiles(const VqString& destination) {
@@ -338,7 +374,8 @@ void Product::restoreFiles(const VqString& destination) {
         if (outcome == RootedTree::kDone)
             tree.removeFile(copy);
         else
-            warnNotCopied(outcome, place.base, where);
+            warnNotCopied(outcome, place.base,
+                          outcome == RootedTree::kFailed ? place.relative : where);
     }
     NVPair::freeListItems(items);
 }

@@ -124,11 +124,12 @@ VqString Product::install(const VqString& serverRoot, const VqString& source, NV
     const char* destination = getInfo(answers, kDestination);
     VqString target = present(destination) ? VqString(destination) : serverRoot;
     setupDir = VqString((text(serverRoot) + "/setup").c_str());
-    backupFiles("BackupFiles", target, serverRoot);
-    backupFiles("RestoreFiles", target, serverRoot);
+    // Without its copies, an administrator's edited file would be lost to the extraction.
+    VqString error = backupFiles("BackupFiles", target, serverRoot);
+    if (error == "") error = backupFiles("RestoreFiles", target, serverRoot);
+    if (!(error == "")) return error;
     const char* sourcePath = get(kSourcePath);
     std::string base = text(source) + "/" + (sourcePath != nullptr ? sourcePath : "") + "/";
-    VqString error;
     for (const std::string& name : splitList(getInfo(answers, keys::kArchive))) {
         error = extract(target.data(), (base + name).c_str(), nullptr, nullptr);
         if (!(error == "")) break;

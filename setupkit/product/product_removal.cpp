@@ -1,5 +1,6 @@
 // Removing an installed product: every file of its extraction log is deleted unless the
-// product's keep lists name it, then its directories (deepest first) and the log itself.
+// product's keep lists name it, then its directories (deepest first) and the log itself; a log
+// whose files did not all go stays, with only their names, for a later run to finish.
 // Nothing outside the server root is ever deleted: a logged path counts only when it lies below
 // the root as given or as the root really is and holds no ".."; it is then walked from a
 // descriptor of the root, each folder opened without following a link and the name removed from
@@ -13,10 +14,12 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "product_keys.h"
@@ -25,6 +28,7 @@
 #include "setupkit/product.h"
 #include "setupkit/rooted_tree.h"
 #include "setupkit/setup_log.h"
+#include "setupkit/whole_file.h"
 
 using vq::words::realPath;
 using vq::words::startsWith;
@@ -111,27 +115,171 @@ class KeepRules {
     std::string physicalRootDir_;
 };
 
-// The log line of a removal that was stopped on the way; nothing for a path already gone.
-void reportNotRemoved(RootedTree::Outcome outcome, const std::string& path) {
+// A removal's warnings: each goes to the install log, and those naming a file that stayed also
+// to the caller, which shows them (the uninstaller keeps no install log).
+class RemovalReport {
+  public:
+    explicit RemovalReport(std::vector<std::string>* stayed) : stayed_(stayed) {}
+    void refused(const std::string& path) const {
+        setupLogMessage(WARN, "Setup", "Not removed, outside the server root: %s", path.c_str());
+    }
+    void stayed(const std::string& text) const {
+        setupLogMessage(WARN, "Setup", "%s", text.c_str());
+        if (stayed_ != nullptr) stayed_->push_back(text);
+    }
+    void failed(int error, const std::string& path) const {
+        stayed("Not removed, " + std::string(std::strerror(error)) + ": " + path);
+    }
+
+  private:
+    std::vector<std::string>* stayed_;
+};
+
+// The log line of a removal that was stopped on the way; nothing for a path already gone. True
+// when the name is still there for a later run to remove.
+bool reportNotRemoved(const RemovalReport& report, RootedTree::Outcome outcome,
+                      const std::string& path) {
     switch (outcome) {
         case RootedTree::kLink:
         case RootedTree::kOutside:
         case RootedTree::kNotFolder:
-            setupLogMessage(WARN, "Setup", "Not removed, outside the server root: %s",
-                            path.c_str());
-            break;
+            report.refused(path);
+            return false;
         case RootedTree::kFailed:
-            setupLogMessage(WARN, "Setup", "Not removed, %s: %s", std::strerror(errno),
-                            path.c_str());
-            break;
+            report.failed(errno, path);
+            return true;
         default:
-            break;
+            return false;
     }
+}
+
+// The whole lines of a log; false (errno tells why) when it cannot be opened or read to its end.
+// A last line without its line end was cut off and names nothing that was logged.
+bool readWholeLines(const std::string& path, std::vector<std::string>* lines) {
+    FILE* in = std::fopen(path.c_str(), "re");
+    if (in == nullptr) return false;
+    char* line = nullptr;
+    size_t capacity = 0;
+    ssize_t length;
+    while ((length = getline(&line, &capacity, in)) > 0 && line[length - 1] == '\n')
+        lines->emplace_back(line, static_cast<size_t>(length - 1));
+    // Names never read would otherwise stay behind a removed log.
+    const bool whole = !std::ferror(in);
+    std::free(line);
+    std::fclose(in);
+    if (!whole) errno = EIO;
+    return whole;
+}
+
+// The removal of what one extraction log names. Each line's name is removed at once (a folder
+// at the end, deepest last-seen first); a name whose removal failed stays listed for a later run,
+// and so does a logged folder that is still there when the log has to stay.
+class LogRemoval {
+  public:
+    LogRemoval(const KeepRules& keep, const std::string& root, const RemovalReport& report)
+        : keep_(keep), root_(root), report_(report), tree_(keep.physicalRoot()) {
+        // Without the root (no descriptor left, say) nothing can be removed, so nothing is.
+        if (!tree_.isOpen()) rootError_ = errno;
+    }
+
+    void removeLines(const std::vector<std::string>& lines) {
+        stays_.assign(lines.size(), false);
+        for (size_t i = 0; i < lines.size(); ++i) removeLine(lines[i], i);
+    }
+    void removeFolders();
+    bool anyStayed() const { return anyStayed_; }
+    bool stays(size_t i) const { return stays_[i]; }
+
+  private:
+    void removeLine(const std::string& line, size_t index);
+    RootedTree::Outcome removeFile(const std::string& entry) const {
+        if (tree_.isOpen()) return tree_.removeFile(entry);
+        errno = rootError_;
+        return RootedTree::kFailed;
+    }
+
+    const KeepRules& keep_;
+    const std::string& root_;
+    const RemovalReport& report_;
+    const RootedTree tree_;
+    int rootError_ = 0;
+    std::vector<bool> stays_;
+    bool anyStayed_ = false;
+    // The logged folders with their lines, in the order of their first line.
+    std::vector<std::pair<std::string, size_t>> directories_;
+    std::set<std::string> emptied_;
+};
+
+void LogRemoval::removeLine(const std::string& line, size_t index) {
+    std::string path = loggedPath(line);
+    if (path.empty() || path[0] == '#') return;
+    if (path[0] != '/') path = root_ + "/" + path;
+    std::string relative;
+    if (!keep_.relativePart(path, relative)) {
+        report_.refused(path);
+        return;
+    }
+    size_t slash = relative.find_last_of('/');
+    std::string directory = slash == std::string::npos ? relative : relative.substr(0, slash + 1);
+    if (keep_.keepsFile(relative) || keep_.keepsDirectory(directory)) return;
+    // A folder is named with a trailing '/'; a link named so goes as a link.
+    std::string entry = relative;
+    if (!entry.empty() && entry.back() == '/') entry.pop_back();
+    const RootedTree::Outcome removed = removeFile(entry);
+    if (removed == RootedTree::kDone) {
+        // Folders an archive made without entries of their own are not logged: they go too once
+        // nothing is left in them.
+        for (size_t at = entry.find('/'); at != std::string::npos; at = entry.find('/', at + 1)) {
+            if (!keep_.keepsDirectory(entry.substr(0, at + 1)))
+                emptied_.insert(entry.substr(0, at));
+        }
+        return;
+    }
+    if (removed != RootedTree::kIsFolder) {
+        stays_[index] = reportNotRemoved(report_, removed, path);
+        anyStayed_ = anyStayed_ || stays_[index];
+        return;
+    }
+    if (keep_.keepsDirectory(relative)) return;
+    for (const auto& known : directories_)
+        if (known.first == entry) return;
+    directories_.emplace_back(entry, index);
+}
+
+void LogRemoval::removeFolders() {
+    // A folder that is not empty stays; it is listed again only when the log stays (it may hold
+    // the names that did).
+    for (auto d = directories_.rbegin(); d != directories_.rend(); ++d) {
+        const RootedTree::Outcome removed = tree_.removeFolder(d->first);
+        stays_[d->second] = removed != RootedTree::kDone && removed != RootedTree::kMissing;
+    }
+    // Deepest first: a folder's sub-folders are longer paths.
+    std::vector<std::string> deepestFirst(emptied_.begin(), emptied_.end());
+    std::stable_sort(
+        deepestFirst.begin(), deepestFirst.end(),
+        [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+    for (const std::string& d : deepestFirst) tree_.removeFolder(d);
+}
+
+// The log again with only the lines whose names stayed, replaced whole; the old log stays as it
+// was when that fails (it names everything the new one would).
+void keepLog(const std::string& logPath, const std::vector<std::string>& lines,
+             const LogRemoval& removal, const RemovalReport& report) {
+    vq::replaceFile(logPath, [&](FILE* out) {
+        for (size_t i = 0; i < lines.size(); ++i) {
+            if (!removal.stays(i)) continue;
+            if (std::fwrite(lines[i].data(), 1, lines[i].size(), out) != lines[i].size() ||
+                std::fputc('\n', out) == EOF)
+                return false;
+        }
+        return true;
+    });
+    report.stayed("Extraction log kept for the files not removed: " + logPath);
 }
 
 }  // namespace
 
-int Product::unInstall(const VqString& serverRoot) const {
+int Product::unInstall(const VqString& serverRoot, std::vector<std::string>* notRemoved) const {
     const std::string root = text(serverRoot);
     KeepRules keep(*info, root);
 
@@ -144,59 +292,27 @@ int Product::unInstall(const VqString& serverRoot) const {
     }
 
     const char* logFile = get(vq::keys::kLogFile);
-    if (logFile == nullptr) return 0;
+    if (logFile == nullptr) return kRemoved;
     const std::string logPath = root + "/setup/" + logFile;
-    std::ifstream log(logPath);
-    if (!log) return 0;
-
-    const RootedTree tree(keep.physicalRoot());
-    std::vector<std::string> directories;
-    std::set<std::string> emptied;
-    std::string line;
-    while (std::getline(log, line)) {
-        std::string path = loggedPath(line);
-        if (path.empty() || path[0] == '#') continue;
-        if (path[0] != '/') path = root + "/" + path;
-        std::string relative;
-        if (!keep.relativePart(path, relative)) {
-            reportNotRemoved(RootedTree::kOutside, path);
-            continue;
+    const RemovalReport report(notRemoved);
+    std::vector<std::string> lines;
+    if (!readWholeLines(logPath, &lines)) {
+        if (errno == ENOENT) {
+            // A run killed before its log was first written may have left the log's new text.
+            vq::removeWithPending(logPath);
+            return kRemoved;
         }
-        size_t slash = relative.find_last_of('/');
-        std::string directory =
-            slash == std::string::npos ? relative : relative.substr(0, slash + 1);
-        if (keep.keepsFile(relative) || keep.keepsDirectory(directory)) continue;
-        // A folder is named with a trailing '/'; a link named so goes as a link.
-        std::string entry = relative;
-        if (!entry.empty() && entry.back() == '/') entry.pop_back();
-        const RootedTree::Outcome removed = tree.removeFile(entry);
-        if (removed == RootedTree::kDone) {
-            // Folders an archive made without entries of their own are not logged: they go
-            // too once nothing is left in them.
-            for (size_t at = entry.find('/'); at != std::string::npos;
-                 at = entry.find('/', at + 1)) {
-                if (!keep.keepsDirectory(entry.substr(0, at + 1)))
-                    emptied.insert(entry.substr(0, at));
-            }
-            continue;
-        }
-        if (removed != RootedTree::kIsFolder) {
-            reportNotRemoved(removed, path);
-            continue;
-        }
-        if (keep.keepsDirectory(relative)) continue;
-        bool known = false;
-        for (const std::string& d : directories) known = known || d == entry;
-        if (!known) directories.push_back(entry);
+        // A log that is there but cannot be read leaves the product to a later run.
+        report.failed(errno, logPath);
+        return kNotAllRemoved;
     }
-    log.close();
-    unlink(logPath.c_str());
-    for (auto d = directories.rbegin(); d != directories.rend(); ++d) tree.removeFolder(*d);
-    // Deepest first: a folder's sub-folders are longer paths.
-    std::vector<std::string> deepestFirst(emptied.begin(), emptied.end());
-    std::stable_sort(
-        deepestFirst.begin(), deepestFirst.end(),
-        [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
-    for (const std::string& d : deepestFirst) tree.removeFolder(d);
-    return 0;
+    LogRemoval removal(keep, root, report);
+    removal.removeLines(lines);
+    removal.removeFolders();
+    if (!removal.anyStayed()) {
+        vq::removeWithPending(logPath);
+        return kRemoved;
+    }
+    keepLog(logPath, lines, removal, report);
+    return kNotAllRemoved;
 }

@@ -21,7 +21,8 @@ int main(int argc, char** argv) {
     std::atexit(uninstallerAtExit);
     uninstaller = new UnInstaller(argc, argv);
     if (uninstaller->init() == 0) uninstaller->run();
+    const int status = uninstaller->exitStatus();
     delete uninstaller;
     uninstaller = nullptr;
-    return 0;
+    return status;
 }

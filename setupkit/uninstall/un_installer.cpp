@@ -13,6 +13,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "setupkit/answer_keys.h"
 #include "setupkit/components.h"
@@ -26,6 +27,7 @@
 #include "setupkit/setup_directory.h"
 #include "setupkit/setup_functions.h"
 #include "setupkit/terminal_screen.h"
+#include "setupkit/whole_file.h"
 #include "uninstall_pages.h"
 
 UnInstaller* uninstaller = nullptr;
@@ -247,12 +249,14 @@ void UnInstaller::run() {
     if (result == 0) {
         if (chdir("/tmp") != 0) std::perror("uninstall");
         DialogManager::newPage();
-        unInstall();
+        const int removed = unInstall();
         if (chdir(sourceDir.data()) != 0) std::perror("uninstall");
         DialogManager::disableWinMode();
-        std::printf(
-            "\nUninstallation completed. UnInstall might have been unable to\n"
-            "remove some files. Please check and remove them manually.\n");
+        if (removed == 0) {
+            std::printf(
+                "\nUninstallation completed. UnInstall might have been unable to\n"
+                "remove some files. Please check and remove them manually.\n");
+        }
     } else {
         DialogManager::disableWinMode();
     }
@@ -270,11 +274,20 @@ bool UnInstaller::writeAnswerFile() {
     NVPair local(*answers);
     local.setFormat(1);
     local.toLocal(nullptr);
-    return local.write(tempAnswerFile.data()) == 0;
+    if (local.write(tempAnswerFile.data()) == 0) return true;
+    // The programs would get no answers, or some of them (a full TMPDIR): none is run, and
+    // nothing is removed without them.
+    DialogManager::disableWinMode();
+    std::fprintf(stderr, "ERROR: Can't write to %s\n", tempAnswerFile.data());
+    forgetAnswerFile();
+    return false;
 }
 
 int UnInstaller::unInstall() {
-    if (!writeAnswerFile()) return 0;
+    if (!writeAnswerFile()) {
+        exitStatus_ = 1;
+        return -1;
+    }
     Components* top = newSuite.children;
     for (int i = top->count - 1; i >= 0; --i) {
         Product* product = top->getComponent(i);
@@ -330,8 +343,13 @@ void UnInstaller::unInstallComponent(Product* product) {
     if (!silent) DialogManager::enableWinMode();
     std::string shown = std::string("Uninstalling ") + orEmpty(product->get("Name")) + "...\n";
     Dialog::showString(shown.c_str());
-    if (product->unInstall(serverRoot) != 0) {
+    std::vector<std::string> notRemoved;
+    if (product->unInstall(serverRoot, &notRemoved) != 0) {
         DialogManager::disableWinMode();
+        // What stayed is named before the question; its log stays for a later run.
+        for (const std::string& line : notRemoved)
+            std::fprintf(stderr, "Warning: %s\n", line.c_str());
+        std::fflush(stderr);
         if (!askContinue(product)) {
             product->failed = 1;
             return;
@@ -360,7 +378,7 @@ void UnInstaller::updateFarrowendInfo() {
         }
         const char* infFile = product->get("InfFile");
         if (allRemoved) {
-            if (present(infFile)) unlink((setupDir + "/" + infFile).c_str());
+            if (present(infFile)) vq::removeWithPending(setupDir + "/" + infFile);
             rmdir((setupDir + "/" + orEmpty(product->get(kNickName))).c_str());
             suite->delListItem(kComponents, product->get(kNickName));
         } else if (present(infFile)) {
@@ -372,7 +390,7 @@ void UnInstaller::updateFarrowendInfo() {
         suite->setFormat(1);
         suite->write((setupDir + "/setup.inf").c_str());
     } else {
-        unlink((setupDir + "/setup.inf").c_str());
+        vq::removeWithPending(setupDir + "/setup.inf");
         unlink((setupDir + "/setup.log").c_str());
     }
     rmdir(setupDir.c_str());

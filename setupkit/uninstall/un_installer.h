@@ -20,12 +20,16 @@ class UnInstaller : public SetUp {
     int init();
     int initDialog();
     void run();
+    // Removes the chosen components: 0, or -1 when the answer file could not be written (nothing
+    // is removed then).
     int unInstall();
     void unInstallHiddenComponents(Product& product);
     void unInstallComponent(Product* product);
     void updateFarrowendInfo();
     Bool serverRootEmpty() const;
     static void signalHandler(int sig);
+    // The program's exit status after run(): 0, or 1 when the answer file could not be written.
+    int exitStatus() const { return exitStatus_; }
 
     int silent;
 
@@ -36,6 +40,7 @@ class UnInstaller : public SetUp {
     bool askContinue(const Product* product) const;
 
     NVPair answerStore_;
+    int exitStatus_ = 0;
 };
 
 // The one uninstaller of the process; the interrupt handler reaches it here.

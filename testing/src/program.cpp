@@ -32,6 +32,10 @@ ProgramResult runProgram(const std::vector<std::string>& argv, const ProgramOpti
         dup2(fdIn, 0);
         dup2(fdOut, 1);
         dup2(fdErr, 2);
+        // The program gets its three streams and no more: a program run with few descriptors
+        // would lose the others to these.
+        for (int fd : {fdIn, fdOut, fdErr})
+            if (fd > 2) close(fd);
         for (const auto& [name, value] : options.environment) {
             if (value != nullptr) {
                 setenv(name.c_str(), value, 1);

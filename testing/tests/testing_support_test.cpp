@@ -97,6 +97,13 @@ TEST(TestingSupport, ProgramKeepsItsStreamsApartAndRunsWhereAndHowItIsTold) {
     EXPECT_EQ("in\n" + std::string(real) + "\na b|unset\n", r.out);
     EXPECT_EQ("oops\n", r.err);
     EXPECT_EQ(127, vqtest::runProgram({dir / "missing"}).status);
+    // The runner's own descriptors of the streams (the lowest free ones) stay with the runner.
+    const int next = dup(0);
+    ASSERT_GE(next, 3);
+    close(next);
+    EXPECT_EQ("", vqtest::runProgram(
+                      {"/bin/sh", "-c", "ls /proc/$$/fd/" + std::to_string(next) + " 2>/dev/null"})
+                      .out);
 }
 
 TEST(TestingSupport, PeerProcessAnnouncesItselfAndIsStoppedOrFinished) {

@@ -11,7 +11,7 @@
 
 class ExtractionLog {
   public:
-    // Reads `path` (a missing file gives an empty log).
+    // Reads the whole lines of `path` (a missing file gives an empty log).
     explicit ExtractionLog(const char* path);
     ~ExtractionLog();
     ExtractionLog(const ExtractionLog&) = delete;
@@ -25,7 +25,8 @@ class ExtractionLog {
     int size() const;
     // The path of entry i as it was recorded (escapes undone), or "" out of range.
     std::string path(int i) const;
-    // Writes the log in format 0; 0 on success, -1 when the file cannot be opened.
+    // Writes the log in format 0, replacing the file whole; 0 on success, -1 when it could not be
+    // written whole (the old file stays as it was).
     int write(const char* path) const;
 
     // A path as a log line's name: a blank, a tab or other control character, '=', ':', '?' and

@@ -52,8 +52,9 @@ ADM_piTree* ADM_pi_init(const char* path, int format);
 /* Frees the tree and everything in it; null is allowed. */
 void ADM_pi_done(ADM_piTree* tree);
 void ADM_pi_setFormat(ADM_piTree* tree, int format);
-/* Writes the tree to `path` (created or truncated) in its format; null writes to standard output,
- * which is flushed and left open. 0 on success, -1 when the file cannot be opened. */
+/* Writes the tree to `path` in its format, replacing the file whole (setupkit/whole_file.h): a
+ * file that cannot be written whole is left as it was. Null writes to standard output, which is
+ * flushed and left open. 0 on success, -1 when the text could not be written whole. */
 int ADM_pi_write(const ADM_piTree* tree, const char* path);
 /* Writes the tree in its format to an open stream and flushes it: 0, or -1 when writing failed. */
 int ADM_pi_writeStream(const ADM_piTree* tree, FILE* out);
@@ -125,6 +126,12 @@ int remove_trailing_blanks(char* text);
 inline ADM_piTree* ADM_pi_init(const char* path) {
     return ADM_pi_init(path, 0);
 }
+
+namespace vq {
+/* ADM_pi_init for a file that grows by appended lines (an extraction log): a last line without
+ * its line end, an append that was cut off, is not read. */
+ADM_piTree* readWholeLines(const char* path, int format);
+}  // namespace vq
 #endif
 
 #endif

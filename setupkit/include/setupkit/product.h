@@ -5,6 +5,8 @@
 #define VQ_PRODUCT_H
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "setupkit/nv_pair.h"
 #include "setupkit/setup_bool.h"
@@ -116,7 +118,8 @@ class Product {
     VqString untar(const char* destination, const char* archive, const char* program,
                    const char* flags, const char* options);
     // Extracts a zip archive, skipping files that its extraction log shows unchanged and logging
-    // every file written; options are not used.
+    // every file written; a log that cannot be written fails it as a file would. options are not
+    // used.
     VqString unzip(const char* destination, const char* archive, const char* options);
     // Adds the archive's uncompressed size (KB, plus one) to archiveSize.
     void unzipInfo(const char* archive);
@@ -124,7 +127,9 @@ class Product {
     long requiredDiskSpace(const VqString& source, NVPair* answers);
     // Copies the files of the list `key` ("BackupFiles": '<file>.<UTC time>', logged for removal
     // at uninstallation; "RestoreFiles": '<file>.backup'), below destination unless absolute.
-    void backupFiles(const char* key, const VqString& destination, const VqString& serverRoot);
+    // A file that is not there is skipped; one that is there but cannot be copied (or whose copy
+    // cannot be logged) stops the copies: the result is then the logged line, else empty.
+    VqString backupFiles(const char* key, const VqString& destination, const VqString& serverRoot);
     // Puts each "RestoreFiles" file back from its '.backup' copy and removes the copy.
     void restoreFiles(const VqString& destination);
 
@@ -153,12 +158,18 @@ class Product {
                     const NVPair* answers) const;
     int insertSchemaFiles(const VqString& source, const NVPair* answers) const;
     int insertLdifFiles(const VqString& source, const NVPair* answers) const;
-    // Backups, then the archives of "Archive" into "Destination" (else serverRoot): the first
-    // extraction error, or empty.
+    // Backups, then the archives of "Archive" into "Destination" (else serverRoot): the backup
+    // failure (nothing is extracted then) or the first extraction error, or empty.
     VqString install(const VqString& serverRoot, const VqString& source, NVPair* answers);
+    // unInstall's results: every file of the log went (or was kept by the keep lists, or lies
+    // outside the root), and the log with them; or some stayed, and so did the log, with their
+    // names only.
+    enum RemovalResult : int { kRemoved = 0, kNotAllRemoved = 1 };
     // Deletes the files of the product's extraction log except what "KeepFiles" and
-    // "KeepDirectories" keep, then the log; moves PostUnInstall out of the way first. 0.
-    int unInstall(const VqString& serverRoot) const;
+    // "KeepDirectories" keep, then the log; moves PostUnInstall out of the way first. A
+    // RemovalResult; a warning for each file that stayed goes to the install log and, when
+    // notRemoved is given, there as well.
+    int unInstall(const VqString& serverRoot, std::vector<std::string>* notRemoved = nullptr) const;
     int preUnInstall(const VqString& serverRoot, const char* answerFile) const;
     int postUnInstall(const VqString& serverRoot, const char* answerFile) const;
     // Moves a program that lies inside serverRoot to '<serverRoot>/<base name>-post' (renamed,

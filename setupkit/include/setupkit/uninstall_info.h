@@ -8,13 +8,22 @@ extern "C" {
 #endif
 
 /* Appends line and a line end to '<serverRoot>/setup/<directory>/<name>.log' (or to
- * '<serverRoot>/setup/<directory>/<directory>.log' when name is null). Does nothing when
- * serverRoot, directory or line is null, or when the file cannot be opened. */
+ * '<serverRoot>/setup/<directory>/<directory>.log' when name is null). A last line without its
+ * line end, cut off by an earlier write, is dropped first, and a line that cannot be written
+ * whole is taken out again. Does nothing when serverRoot, directory or line is null, or when the
+ * file cannot be opened. */
 void logUninstallInfo(const char* serverRoot, const char* directory, const char* name,
                       const char* line);
 
 #ifdef __cplusplus
 }
+
+namespace vq {
+/* logUninstallInfo with its outcome: 0 (also when there is nothing to append), or -1 when the
+ * line could not be written whole (errno tells why). */
+int appendUninstallInfo(const char* serverRoot, const char* directory, const char* name,
+                        const char* line);
+}  // namespace vq
 #endif
 
 #endif

@@ -4,13 +4,19 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 
+#include "resource_limits.h"
 #include "setupkit/charset_seam.h"
+#include "vqtest/child.h"
+#include "vqtest/command.h"
 #include "vqtest/files.h"
 #include "vqtest/stdout_capture.h"
 #include "vqtest/temp_dir.h"
@@ -373,6 +379,101 @@ TEST(InfoFileWriter, UnopenablePathFails) {
     ADM_piTree* tree = sampleTree(0);
     EXPECT_EQ(ADM_pi_write(tree, "/nonexistent/dir/out.inf"), -1);
     EXPECT_EQ(ADM_pi_write(nullptr, "/tmp/never"), -1);
+    ADM_pi_done(tree);
+}
+
+// A tree whose file is some 40 KB, and that file's text.
+ADM_piTree* largeTree(std::string* text) {
+    ADM_piTree* tree = ADM_pi_init(nullptr, 1);
+    for (int i = 0; i < 1000; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "Key%04d", i);
+        ADM_pi_setValue(tree, name, "a value of some thirty bytes");
+    }
+    *text = writeText(tree);
+    return tree;
+}
+
+mode_t modeOf(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0 ? st.st_mode : 0;
+}
+
+std::string namesIn(const std::string& dir) {
+    return vqtest::capture("ls -A " + vqtest::quote(dir));
+}
+
+// A file that cannot be written whole stays as it was: on a full disk (a file-size limit stands
+// for one on any file system) and without a descriptor to write it with the write fails, and
+// after a kill in the middle of it the new text lies only under the pending name, which the next
+// write takes over. A device that refuses the text fails the write too.
+TEST(InfoFileWriter, AFileThatCannotBeWrittenWholeStaysAsItWas) {
+    const struct {
+        const char* name;
+        std::function<void()> limit;
+        bool killed;
+    } cases[] = {
+        {"full disk", [] { kittest::limitFileSize(16384); }, false},
+        {"no descriptor left", [] { kittest::leaveDescriptors(0); }, false},
+        {"killed at the write", [] { kittest::limitFileSize(16384, true); }, true},
+    };
+    std::string text;
+    ADM_piTree* tree = largeTree(&text);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string path = dir.file("record.inf");
+        ASSERT_TRUE(writeFile(path, "[General]\nOld=   text\n", 0640));
+        ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+        vqtest::ChildResult r = vqtest::runInChild([&] {
+            c.limit();
+            std::printf("%d\n", ADM_pi_write(tree, path.c_str()));
+        });
+        EXPECT_EQ(r.status, c.killed ? -1 : 0);
+        EXPECT_EQ(r.out, c.killed ? "" : "-1\n");
+        EXPECT_EQ(readFile(path), "[General]\nOld=   text\n");
+        EXPECT_EQ(modeOf(path) & 07777, 0640u);
+        EXPECT_EQ(namesIn(dir.path()), c.killed ? ".record.inf.new\nrecord.inf\n" : "record.inf\n");
+
+        // With room, the whole text replaces the old one and nothing else stays.
+        EXPECT_EQ(ADM_pi_write(tree, path.c_str()), 0);
+        EXPECT_TRUE(readFile(path) == text);
+        EXPECT_EQ(modeOf(path) & 07777, 0640u);
+        EXPECT_EQ(namesIn(dir.path()), "record.inf\n");
+    }
+    EXPECT_EQ(ADM_pi_write(tree, "/dev/full"), -1);
+    ADM_pi_done(tree);
+}
+
+// The new text takes the old file's place as it was: a link stays a link to the file that is
+// replaced, an owner-only file stays so (and, written by root, its owner's), and a new file gets
+// the umask's mode as a created file would.
+TEST(InfoFileWriter, TheReplacedFileKeepsItsModeOwnerAndLinks) {
+    TempDir dir;
+    ADM_piTree* tree = sampleTree(1);
+    const std::string target = dir.file("target.inf"), link = dir.file("link.inf");
+    ASSERT_TRUE(writeFile(target, "old\n", 0600));
+    ASSERT_EQ(chmod(target.c_str(), 0600), 0);
+    const bool root = geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(chown(target.c_str(), 65534, 65534), 0);
+    }
+    ASSERT_EQ(symlink("target.inf", link.c_str()), 0);
+    ASSERT_EQ(ADM_pi_write(tree, link.c_str()), 0);
+    EXPECT_TRUE(S_ISLNK(modeOf(link)));
+    EXPECT_EQ(readFile(target), writeText(tree));
+    EXPECT_EQ(modeOf(target) & 07777, 0600u);
+    struct stat st;
+    ASSERT_EQ(stat(target.c_str(), &st), 0);
+    if (root) {
+        EXPECT_EQ(st.st_uid, 65534u);
+    }
+
+    const mode_t mask = umask(027);
+    EXPECT_EQ(ADM_pi_write(tree, dir.file("new.inf").c_str()), 0);
+    umask(mask);
+    EXPECT_EQ(modeOf(dir.file("new.inf")) & 07777, 0640u);
+    EXPECT_EQ(namesIn(dir.path()), "link.inf\nnew.inf\ntarget.inf\n");
     ADM_pi_done(tree);
 }
 

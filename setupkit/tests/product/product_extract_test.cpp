@@ -14,9 +14,11 @@
 #include <thread>
 
 #include "busy_files.h"
+#include "resource_limits.h"
 #include "setupkit/extraction_log.h"
 #include "setupkit/nv_pair.h"
 #include "setupkit/product.h"
+#include "setupkit/setup_log.h"
 #include "setupkit/uninstall_info.h"
 #include "unzip_result_text.h"
 #include "vqtest/child.h"
@@ -327,6 +329,114 @@ TEST_F(Extraction, BackupItemsNamedOtherWays) {
     EXPECT_EQ("x\n", readFile(root_ + "/config/x.conf.backup"));
     EXPECT_EQ("y\n", readFile(root_ + "/config/y.conf.backup"));
     EXPECT_EQ("z\n", readFile(elsewhere + "/z.conf.backup"));
+}
+
+// A log that cannot be written fails the extraction as a file that cannot be written does, and
+// the old log stays as it was: here a file-size limit (a full disk on any file system) that every
+// extracted file fits under and the log, of many entries, does not.
+TEST_F(Extraction, ALogThatCannotBeWrittenFailsTheExtraction) {
+    const std::string many = source_ + "/pkg/many.zip";
+    ASSERT_EQ(0, exitCode(VQ_PYTHON " -c \"import zipfile\n"
+                                    "with zipfile.ZipFile('" +
+                          many +
+                          "', 'w') as z:\n"
+                          "    for i in range(200): z.writestr('d/f%03d' % i, 'x')\""));
+    ASSERT_EQ(0, exitCode("mkdir -p " + root_ + "/setup/base && echo 'old   1' > " + logPath_));
+    vqtest::ChildResult r = vqtest::runInChild([&] {
+        kittest::limitFileSize(4096);
+        std::printf("%s", product_.unzip(root_.c_str(), many.c_str(), nullptr).data());
+    });
+    EXPECT_EQ(0, r.status);
+    EXPECT_EQ("Disk full\n", r.out);
+    EXPECT_EQ("x", readFile(root_ + "/d/f199"));
+    EXPECT_EQ("old   1\n", readFile(logPath_));
+    EXPECT_EQ("base.log\n", capture("ls -A " + root_ + "/setup/base"));
+}
+
+// An administrator's edited file that cannot be copied is never replaced: the copy fails (here
+// the file is larger than a file-size limit, a full disk on any file system), or it is made but
+// its line cannot go into the extraction log (which would leave it behind at uninstallation, so
+// it goes again). Either way the product stops before its archive is extracted, with the failure
+// logged and as the result, and nothing is left of the copy.
+TEST_F(Extraction, AFailedBackupCopyStopsTheProductBeforeExtraction) {
+    const std::string edited = "the administrator's own README, made longer than the limit\n";
+    const struct {
+        const char* name;
+        const char* key;
+        size_t logBytes;  // the log's size before: above the limit, its next line cannot go in
+        rlim_t limit;
+    } cases[] = {
+        {"the copy fails", "BackupFiles", 0, 16},
+        {"the restore copy fails", "RestoreFiles", 0, 16},
+        {"the copy's line cannot be logged", "BackupFiles", 200, 100},
+    };
+    NVPair answers;
+    answers.set("base", "Archive", "base.zip");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(0, exitCode("rm -rf " + root_ + " && mkdir -p " + root_ + "/setup/base"));
+        ASSERT_TRUE(vqtest::writeFile(root_ + "/README", edited));
+        // The log's one line, so long that the next cannot go in.
+        const std::string log = c.logBytes > 0 ? std::string(c.logBytes - 1, 'x') + "\n" : "";
+        if (c.logBytes > 0) {
+            ASSERT_TRUE(vqtest::writeFile(logPath_, log));
+        }
+        info_.set(c.key, "README");
+        vqtest::ChildResult r = vqtest::runInChild([&] {
+            // The install log goes to the pipe of standard output, which no file-size limit
+            // reaches; the result follows it.
+            setupSetLogFile("/dev/stdout");
+            kittest::limitFileSize(c.limit);
+            const VqString error =
+                product_.install(VqString(root_.c_str()), VqString(source_.c_str()), &answers);
+            std::printf("result: %s", error.data() != nullptr ? error.data() : "");
+        });
+        info_.remove(c.key);
+        const std::string failure = "Not copied, File too large: " + root_ + "/README\n";
+        EXPECT_NE(std::string::npos, r.out.find("] - [Setup] Warning " + failure)) << r.out;
+        EXPECT_EQ(r.out.size() - failure.size() - 8, r.out.find("result: " + failure)) << r.out;
+        EXPECT_EQ(edited, readFile(root_ + "/README"));
+        EXPECT_FALSE(vqtest::fileExists(root_ + "/bin/prog"));
+        EXPECT_EQ("README\nsetup\n", capture("ls -A " + root_));
+        EXPECT_EQ(log, c.logBytes > 0 ? readFile(logPath_) : "");
+    }
+}
+
+// An extraction log grows by appended lines; a line cut off at its end (a write that failed or
+// was killed half way) names nothing that was logged. It is never read, and the next line
+// appended replaces it rather than continuing it, so every name appended is read back whole.
+TEST(ExtractionLogIndex, ACutLastLineIsNeitherReadNorContinued) {
+    const std::string longName(5000, 'n');
+    const struct {
+        std::string before;  // the log's text
+        std::string read;    // the names read from it, one per line
+    } cases[] = {
+        {"/r/a   1\n/r/b   2\n", "/r/a\n/r/b\n"},
+        {"/r/a   1\n/r/b   2\n/r/lib/libfo", "/r/a\n/r/b\n"},
+        {"/r/a   1\n/r/b   2", "/r/a\n"},
+        {"/r/lib/libfo", ""},
+        {"/r/a   1\n" + longName, "/r/a\n"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.before.substr(0, 40));
+        vqtest::TempDir dir("vqlog");
+        const std::string path = dir / "setup/base/base.log";
+        ASSERT_EQ(0, exitCode("mkdir -p " + vqtest::quote(dir / "setup/base")));
+        ASSERT_TRUE(vqtest::writeFile(path, c.before));
+        auto names = [&] {
+            ExtractionLog log(path.c_str());
+            std::string read;
+            for (int i = 0; i < log.size(); ++i) read += log.path(i) + "\n";
+            return read;
+        };
+        EXPECT_EQ(c.read, names());
+        logUninstallInfo(dir.path().c_str(), "base", "base", "/srv/conf.1");
+        EXPECT_EQ(c.read + "/srv/conf.1\n", names());
+        const std::string whole = c.before.substr(0, c.before.rfind('\n') + 1);
+        EXPECT_EQ((c.before.find('\n') == std::string::npos ? "" : whole) + "/srv/conf.1\n",
+                  readFile(path));
+    }
 }
 
 TEST(ExtractionLogIndex, FirstMatchWithoutRegardToCase) {

@@ -5,13 +5,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "resource_limits.h"
 #include "setupkit/extraction_log.h"
 #include "setupkit/nv_pair.h"
 #include "setupkit/product.h"
 #include "setupkit/setup_log.h"
+#include "vqtest/child.h"
+#include "vqtest/command.h"
 #include "vqtest/files.h"
 #include "vqtest/temp_dir.h"
 
@@ -177,6 +181,73 @@ TEST_F(ProductRemoval, NothingOutsideTheRootIsDeleted) {
           physical_ + "/../outside/victim"})
         EXPECT_NE(std::string::npos, logged.find("Not removed, outside the server root: " + p))
             << p;
+}
+
+// A log's last line without its line end was cut off (by a full disk or a kill): it names
+// nothing that was logged, so the file whose name it begins stays.
+TEST_F(ProductRemoval, ACutLastLineNamesNothing) {
+    writeLog(physical_, {"/bin/x"}, physical_ + "/logs/a");
+    EXPECT_EQ(0, product_.unInstall(VqString(physical_.c_str())));
+    EXPECT_FALSE(exists("/bin/x"));
+    EXPECT_TRUE(exists("/logs/a"));
+    EXPECT_FALSE(exists("/setup/comp/comp.log"));
+}
+
+// Names whose removal fails (here no descriptor is left to reach a folder below the root, or
+// none to read the log) keep the log: it is rewritten with only their lines (and those of their
+// folders still there), a warning names each, and a later run finishes the removal.
+TEST_F(ProductRemoval, FilesThatCannotBeRemovedKeepTheirLog) {
+    const std::string log = physical_ + "/setup/comp/comp.log";
+    auto logged = [&](const char* p) {
+        return ExtractionLog::escape((physical_ + p).c_str()) + "   1234\n";
+    };
+    const std::string full = logged("/top") + logged("/bin/") + logged("/bin/x") +
+                             logged("/bin/my file") + logged("/data/123");
+    const struct {
+        const char* name;
+        int descriptors;
+        std::string result;  // what the child printed: the result, then the warnings
+        std::string kept;    // the log afterwards
+        bool topGone;
+    } cases[] = {
+        {"no descriptor to read the log", 0, "1\nNot removed, Too many open files: " + log + "\n",
+         full, false},
+        {"none to reach a folder", 2,
+         "1\nNot removed, Too many open files: " + physical_ + "/bin/x\n" +
+             "Not removed, Too many open files: " + physical_ + "/bin/my file\n" +
+             "Not removed, Too many open files: " + physical_ + "/data/123\n" +
+             "Extraction log kept for the files not removed: " + log + "\n",
+         logged("/bin/") + logged("/bin/x") + logged("/bin/my file") + logged("/data/123"), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        mkdir((physical_ + "/bin").c_str(), 0755);
+        for (const char* f : {"/top", "/bin/x", "/bin/my file", "/data/123"})
+            writeFile(physical_ + f, "x");
+        writeFile(log, full);
+        vqtest::ChildResult r = vqtest::runInChild([&] {
+            kittest::leaveDescriptors(c.descriptors);
+            std::vector<std::string> notRemoved;
+            std::printf("%d\n", product_.unInstall(VqString(physical_.c_str()), &notRemoved));
+            for (const std::string& warning : notRemoved) std::printf("%s\n", warning.c_str());
+        });
+        EXPECT_EQ(0, r.status);
+        EXPECT_EQ(c.result, r.out);
+        EXPECT_EQ(c.kept, readFile(log));
+        EXPECT_EQ(!c.topGone, exists("/top"));
+        EXPECT_TRUE(exists("/bin/x"));
+        EXPECT_EQ("comp.log\n",
+                  vqtest::capture("ls -A " + vqtest::quote(physical_ + "/setup/comp")));
+
+        // With descriptors again, the rest goes, and the log with it.
+        std::vector<std::string> notRemoved;
+        EXPECT_EQ(Product::kRemoved, product_.unInstall(VqString(physical_.c_str()), &notRemoved));
+        EXPECT_TRUE(notRemoved.empty());
+        for (const char* gone :
+             {"/top", "/bin/x", "/bin/my file", "/data/123", "/setup/comp/comp.log"})
+            EXPECT_FALSE(exists(gone)) << gone;
+        EXPECT_TRUE(exists("/bin/keep"));  // not logged, so its folder stays
+    }
 }
 
 }  // namespace
