@@ -1,8 +1,9 @@
 // vq-httpd with a TLS listener, driven by curl and openssl s_client: a static file over HTTPS,
 // the protocol versions and suites the listener negotiates, the client certificate as a plug-in
 // reads it (names against openssl's own reading, attribute values against the fields given to
-// -subj), the key size against the cipher curl reports, and client certificates that do not verify
-// against the client CA for client use are not handed on. Certificates are made with openssl at
+// -subj, the request variable "auth-cert" against openssl's DER), the key size against the cipher
+// curl reports, and client certificates that do not verify against the client CA for client use
+// are not handed on. Certificates are made with openssl at
 // run time.
 #include <gtest/gtest.h>
 
@@ -168,6 +169,16 @@ TEST_F(WebhostTlsTest, OnlyClientCertificatesOfTheClientCaAreHandedOn) {
         EXPECT_EQ(values.count("subject.CN") != 0 ? values["subject.CN"] : values["certificate"],
                   c.second)
             << c.first;
+        // The request variable "auth-cert" holds the DER of a certificate handed on, in base64 on
+        // one line, and is not there at all otherwise.
+        if (c.second == "none") {
+            EXPECT_EQ(values.count("auth-cert"), 0u) << c.first;
+        } else {
+            EXPECT_EQ(values["auth-cert"],
+                      vqtest::capture("openssl x509 -outform DER -in " +
+                                      quote(dir->file(c.first + ".pem")) + " | base64 -w0"))
+                << c.first;
+        }
     }
     EXPECT_NE(vqtest::readFile(dir->file("errors")).find("did not verify"), std::string::npos);
 }
