@@ -13,7 +13,7 @@
 #include "certificate_name.h"
 #include "vqapi.h"
 
-// Its DER, which every reader walks: GnuTLS checks the certificate once, when it is made.
+// Its DER, which every reader walks.
 struct VqCertificate {
     std::vector<unsigned char> der;
 };
@@ -22,14 +22,14 @@ namespace vqhost {
 
 namespace {
 
-std::shared_ptr<VqCertificate> import(const unsigned char* data, size_t size,
-                                      gnutls_x509_crt_fmt_t format) {
+// The DER of a PEM certificate, checked by GnuTLS.
+std::shared_ptr<VqCertificate> fromPem(const unsigned char* data, size_t size) {
     gnutls_x509_crt_t crt = nullptr;
     if (gnutls_x509_crt_init(&crt) != GNUTLS_E_SUCCESS) return nullptr;
     gnutls_datum_t datum = {const_cast<unsigned char*>(data), unsigned(size)};
     gnutls_datum_t der = {nullptr, 0};
     std::shared_ptr<VqCertificate> cert;
-    if (gnutls_x509_crt_import(crt, &datum, format) == GNUTLS_E_SUCCESS &&
+    if (gnutls_x509_crt_import(crt, &datum, GNUTLS_X509_FMT_PEM) == GNUTLS_E_SUCCESS &&
         gnutls_x509_crt_export2(crt, GNUTLS_X509_FMT_DER, &der) == GNUTLS_E_SUCCESS) {
         cert = std::make_shared<VqCertificate>();
         cert->der.assign(der.data, der.data + der.size);
@@ -42,13 +42,17 @@ std::shared_ptr<VqCertificate> import(const unsigned char* data, size_t size,
 }  // namespace
 
 std::shared_ptr<VqCertificate> certificateFromDer(const unsigned char* der, size_t size) {
-    return der == nullptr || size == 0 ? nullptr : import(der, size, GNUTLS_X509_FMT_DER);
+    if (der == nullptr || size == 0) return nullptr;
+    // The handshake has decoded and verified these bytes; decoding them once more would cost
+    // more than all the reading of its names.
+    auto cert = std::make_shared<VqCertificate>();
+    cert->der.assign(der, der + size);
+    return cert;
 }
 
 std::shared_ptr<VqCertificate> certificateFromPem(const std::string& pem) {
     if (pem.empty()) return nullptr;
-    return import(reinterpret_cast<const unsigned char*>(pem.data()), pem.size(),
-                  GNUTLS_X509_FMT_PEM);
+    return fromPem(reinterpret_cast<const unsigned char*>(pem.data()), pem.size());
 }
 
 std::string certificateBase64(const VqCertificate* cert) {

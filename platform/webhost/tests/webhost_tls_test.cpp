@@ -181,6 +181,18 @@ TEST_F(WebhostTlsTest, OnlyClientCertificatesOfTheClientCaAreHandedOn) {
         }
     }
     EXPECT_NE(vqtest::readFile(dir->file("errors")).find("did not verify"), std::string::npos);
+
+    // The requests of one connection share the verdict on its certificate (checked once).
+    for (const auto& c : {std::make_pair("client", "subject.CN=Client One\n"),
+                          std::make_pair("stranger", "certificate=none\n")}) {
+        const std::string both =
+            curl(std::string("--cert ") + c.first + ".pem --key " + c.first +
+                     ".key https://127.0.0.1:" + std::to_string(server->port()) + "/cert",
+                 "/cert");
+        const size_t first = both.find(c.second);
+        ASSERT_NE(first, std::string::npos) << both;
+        EXPECT_NE(both.find(c.second, first + 1), std::string::npos) << both;
+    }
 }
 
 // Only TLS 1.2 and 1.3 are negotiated, with ECDHE and AES-GCM or ChaCha20-Poly1305 suites and
