@@ -320,6 +320,15 @@ TEST_F(WebServletPluginTls, ApplicationsOfUncheckedMethodsAreRefused) {
         << server->log();
 }
 
+// What a client sends never holds the server's own form of U+0000: an overlong NUL in a header
+// field is no U+0000 to the servlet but the field's bytes, read as ISO-8859-1 as malformed UTF-8
+// is.
+TEST_F(WebServletPluginTls, AnOverlongNulFromTheClientIsNoNul) {
+    const auto values = vqtest::reportOf(
+        curl("-H \"$(printf 'X-Name: admin\\300\\200.evil')\"", "/reg/x?n=HTTP_X_NAME"));
+    EXPECT_EQ(values.at("HTTP_X_NAME"), "admin\xc3\x80\xc2\x80.evil");
+}
+
 // Every value reads as the text it holds, whatever string type holds it; what is no string or
 // cannot be read as one comes in RFC 4514's hex form, which no text value gives, so two different
 // names never read alike; an empty name or value reads as empty, not as missing.
