@@ -26,7 +26,6 @@ import argparse
 import http.client
 import http.server
 import os
-import re
 import shutil
 import signal
 import socket
@@ -36,6 +35,9 @@ import subprocess
 import sys
 import tempfile
 import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import sample_server  # noqa: E402
 
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 COUNTS = (500, 1000, 2000, 4000)
@@ -96,31 +98,6 @@ def serve_peer(work):
     server.serve_forever()
 
 
-def start_vq_httpd(build, work):
-    sample = os.path.join(build, "webserver/examples/vq-httpd.conf")
-    if not os.path.exists(sample):
-        sys.exit("no %s: build the target servlet_example (see --help)" % sample)
-    os.makedirs(os.path.join(work, "docs"))
-    os.makedirs(os.path.join(work, "run"))
-    with open(sample) as f:
-        config = re.sub(r"docroot=\S+", "docroot=" + os.path.join(work, "docs"), f.read())
-    config += ("TlsCertificate server.pem\nTlsKey server.key\nTlsClientCA ca.pem\n"
-               "PortFile port\nErrorLog errors\n")
-    conf = os.path.join(work, "vq-httpd.conf")
-    with open(conf, "w") as f:
-        f.write(config)
-    server = subprocess.Popen([os.path.join(build, "platform/webhost/vq-httpd"), "-c", conf],
-                              cwd=work, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    port_file = os.path.join(work, "port")
-    for _ in range(600):
-        if os.path.exists(port_file) and open(port_file).read().endswith("\n"):
-            return server, int(open(port_file).read())
-        if server.poll() is not None:
-            sys.exit("vq-httpd ended at start-up; see %s" % os.path.join(work, "errors"))
-        time.sleep(0.1)
-    sys.exit("vq-httpd wrote no port file")
-
-
 def connect(work, port, name):
     context = ssl.create_default_context(cafile=os.path.join(work, "server.pem"))
     context.load_cert_chain(os.path.join(work, name + ".pem"), os.path.join(work, name + ".key"))
@@ -162,7 +139,9 @@ def main():
         return
     work = tempfile.mkdtemp(prefix="cert-bench-")
     make_certificates(work)
-    server, port = start_vq_httpd(os.path.abspath(args.build), work)
+    server, port = sample_server.start(
+        os.path.abspath(args.build), work,
+        "TlsCertificate server.pem\nTlsKey server.key\nTlsClientCA ca.pem\n")
     peer = subprocess.Popen([sys.executable, os.path.abspath(__file__), "--serve-peer", work],
                             stdout=subprocess.PIPE, text=True)
     try:

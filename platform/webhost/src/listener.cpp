@@ -46,7 +46,7 @@ constexpr char kTlsPriorities[] =
 struct Socket {
     MHD_socket fd = MHD_INVALID_SOCKET;
     bool inService = false;  // a request on it is being answered
-    CheckedPeer peer;        // read on the polling thread only
+    CheckedPeer peer;        // used by the thread that reads the connection's requests only
 };
 
 // One request on a connection, shared by the polling thread and the worker serving it.

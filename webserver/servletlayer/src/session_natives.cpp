@@ -61,35 +61,27 @@ jobjectArray bytesArray(JNIEnv* env, char** texts, int count) {
 #define ARGUMENTS_OR(fallback) \
     if (env->ExceptionCheck()) return fallback
 
-#define TEXT_0(name, op)                                        \
+// A text answer made into a String by make: createString for the server's own texts,
+// createReceivedString for what the client sent (its request line, header fields and
+// certificate), which holds no U+0000 the server wrote as C0 80.
+#define MADE_TEXT_0(name, op, make)                             \
     SESSION_NATIVE(jstring, name)(JNIEnv * env, jobject self) { \
         SESSION_OR(nullptr);                                    \
-        return VqJavaUtil::createString(env, session->op());    \
+        return VqJavaUtil::make(env, session->op());            \
     }
 
-#define TEXT_1(name, op)                                                   \
+#define MADE_TEXT_1(name, op, make)                                        \
     SESSION_NATIVE(jstring, name)(JNIEnv * env, jobject self, jstring a) { \
         SESSION_OR(nullptr);                                               \
         VqUtfChars ua(env, a);                                             \
         ARGUMENTS_OR(nullptr);                                             \
-        return VqJavaUtil::createString(env, session->op(ua.get()));       \
+        return VqJavaUtil::make(env, session->op(ua.get()));               \
     }
 
-// The same for what the client sent (its request line, header fields and certificate), which
-// holds no U+0000 the server wrote as C0 80.
-#define RECEIVED_TEXT_0(name, op)                                    \
-    SESSION_NATIVE(jstring, name)(JNIEnv * env, jobject self) {      \
-        SESSION_OR(nullptr);                                         \
-        return VqJavaUtil::createReceivedString(env, session->op()); \
-    }
-
-#define RECEIVED_TEXT_1(name, op)                                            \
-    SESSION_NATIVE(jstring, name)(JNIEnv * env, jobject self, jstring a) {   \
-        SESSION_OR(nullptr);                                                 \
-        VqUtfChars ua(env, a);                                               \
-        ARGUMENTS_OR(nullptr);                                               \
-        return VqJavaUtil::createReceivedString(env, session->op(ua.get())); \
-    }
+#define TEXT_0(name, op) MADE_TEXT_0(name, op, createString)
+#define TEXT_1(name, op) MADE_TEXT_1(name, op, createString)
+#define RECEIVED_TEXT_0(name, op) MADE_TEXT_0(name, op, createReceivedString)
+#define RECEIVED_TEXT_1(name, op) MADE_TEXT_1(name, op, createReceivedString)
 
 #define INT_0(name, op, fallback)                            \
     SESSION_NATIVE(jint, name)(JNIEnv * env, jobject self) { \
