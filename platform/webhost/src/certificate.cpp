@@ -1,5 +1,6 @@
-// X.509 certificates of TLS peers, through GnuTLS: a session's certificate object, made from the
-// DER the handshake gave or from PEM (the test seam), and the ldapu_* readers of its names.
+// X.509 certificates of TLS peers: a session's certificate object, the DER the handshake verified
+// (or that GnuTLS decodes from PEM, for the test seam), its base64 form and the ldapu_* readers of
+// its names.
 #include "certificate.h"
 
 #include <gnutls/x509.h>
