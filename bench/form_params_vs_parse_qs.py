@@ -22,15 +22,16 @@ Usage: bench/form_params_vs_parse_qs.py [--build DIR] [--rounds N]
 import argparse
 import http.client
 import os
-import re
 import shutil
 import signal
 import statistics
-import subprocess
 import sys
 import tempfile
 import time
 import urllib.parse
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import sample_server  # noqa: E402
 
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 COUNTS = (1000, 10000, 100000)
@@ -50,30 +51,6 @@ def listing(body):
     parsed = urllib.parse.parse_qs(body, keep_blank_values=True)
     lines = [n + "=" + v + "\n" for n, values in parsed.items() for v in values]
     return ("".join(lines) + "content-length=-1\n").encode()
-
-
-def start_server(build, work):
-    sample = os.path.join(build, "webserver/examples/vq-httpd.conf")
-    if not os.path.exists(sample):
-        sys.exit("no %s: build the target servlet_example (see --help)" % sample)
-    os.makedirs(os.path.join(work, "docs"))
-    os.makedirs(os.path.join(work, "run"))
-    with open(sample) as f:
-        config = re.sub(r"docroot=\S+", "docroot=" + os.path.join(work, "docs"), f.read())
-    config += "MaxRequestBody 4194304\nPortFile port\nErrorLog errors\n"
-    conf = os.path.join(work, "vq-httpd.conf")
-    with open(conf, "w") as f:
-        f.write(config)
-    server = subprocess.Popen([os.path.join(build, "platform/webhost/vq-httpd"), "-c", conf],
-                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    port_file = os.path.join(work, "port")
-    for _ in range(600):
-        if os.path.exists(port_file) and open(port_file).read().endswith("\n"):
-            return server, int(open(port_file).read())
-        if server.poll() is not None:
-            sys.exit("vq-httpd ended at start-up; see %s" % os.path.join(work, "errors"))
-        time.sleep(0.1)
-    sys.exit("vq-httpd wrote no port file")
 
 
 def post(port, body):
@@ -100,7 +77,8 @@ def main():
     parser.add_argument("--rounds", type=int, default=5)
     args = parser.parse_args()
     work = tempfile.mkdtemp(prefix="form-bench-")
-    server, port = start_server(os.path.abspath(args.build), work)
+    server, port = sample_server.start(os.path.abspath(args.build), work,
+                                       "MaxRequestBody 4194304\n")
     try:
         print("%-11s %9s %16s %16s %8s" % ("parameters", "bytes", "plug-in us/param",
                                            "parse_qs us/param", "ratio"))

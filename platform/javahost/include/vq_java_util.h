@@ -21,14 +21,21 @@ class VqJavaUtil {
     // found (the exception is logged and cleared).
     static jclass findClassGlobal(JNIEnv* env, const char* name);
 
-    // A Java String of the server's bytes: read as UTF-8 when they are valid UTF-8 (the bytes C0 80
-    // standing for U+0000), else as ISO-8859-1 (each byte one character). Null for a null text or
-    // when no String could be made.
+    // A Java String of the server's own text: read as UTF-8 when it is valid UTF-8 (the bytes C0 80
+    // standing for U+0000, as the server writes a String's U+0000), else as ISO-8859-1 (each byte
+    // one character). Null for a null text or when no String could be made.
     static jstring createString(JNIEnv* env, const char* text);
     static jstring createString(JNIEnv* env, const char* text, size_t length);
+    // A Java String of a text the server received from outside (a request's line, header fields,
+    // CGI variables, a certificate's names), which never holds the server's own form of U+0000:
+    // as createString, except that C0 80 is an overlong form there, so such a text is no UTF-8 and
+    // reads as ISO-8859-1.
+    static jstring createReceivedString(JNIEnv* env, const char* text);
     // A String[] of count texts (null texts stay null elements); null when count is negative, the
     // texts are missing or the array cannot be made.
     static jobjectArray createStringArray(JNIEnv* env, const char* const* texts, int count);
+    // The same of texts received from outside, each as createReceivedString makes it.
+    static jobjectArray createReceivedStringArray(JNIEnv* env, const char* const* texts, int count);
     // A byte[] holding the text's bytes (without the closing NUL), with each C0 80 of a text that
     // createString reads as UTF-8 given back as the byte 0; null for a null text.
     static jbyteArray createStringBytes(JNIEnv* env, const char* text);

@@ -1,5 +1,6 @@
 // The server's bytes as Java text and back: strict UTF-8 first, ISO-8859-1 when that fails, so that
-// no byte sequence is ever refused or handed to the JVM unchecked; Java text always as UTF-8.
+// no byte sequence is ever refused or handed to the JVM unchecked; Java text always as UTF-8. The
+// server's own U+0000 (C0 80) is read apart from UTF-8, only in the server's own texts.
 #include "host_text.h"
 
 namespace vqjava {
@@ -7,17 +8,12 @@ namespace vqjava {
 namespace {
 
 // Length of the UTF-8 sequence starting at bytes[i] and its scalar value, or 0 when the sequence
-// there is not valid.
+// there is not valid: every overlong form is refused, C0 80 among them.
 size_t decodeOne(const unsigned char* bytes, size_t length, size_t i, uint32_t& value) {
     const unsigned char lead = bytes[i];
     if (lead < 0x80) {
         value = lead;
         return 1;
-    }
-    // U+0000 inside a text, the one two-byte form below U+0080 that is accepted.
-    if (lead == 0xC0 && length - i > 1 && bytes[i + 1] == 0x80) {
-        value = 0;
-        return 2;
     }
     size_t need;
     uint32_t min;
@@ -46,29 +42,40 @@ size_t decodeOne(const unsigned char* bytes, size_t length, size_t i, uint32_t& 
     return need + 1;
 }
 
+// decodeOne, with the server's U+0000 (C0 80) where the text is the server's own.
+size_t decodeText(const unsigned char* bytes, size_t length, size_t i, TextOrigin origin,
+                  uint32_t& value) {
+    if (origin == TextOrigin::kServer && bytes[i] == 0xC0 && length - i > 1 &&
+        bytes[i + 1] == 0x80) {
+        value = 0;
+        return 2;
+    }
+    return decodeOne(bytes, length, i, value);
+}
+
 }  // namespace
 
-bool isValidUtf8(const unsigned char* bytes, size_t length) {
+bool isValidUtf8(const unsigned char* bytes, size_t length, TextOrigin origin) {
     for (size_t i = 0; i < length;) {
         uint32_t value;
-        size_t n = decodeOne(bytes, length, i, value);
+        size_t n = decodeText(bytes, length, i, origin, value);
         if (n == 0) return false;
         i += n;
     }
     return true;
 }
 
-std::vector<uint16_t> hostTextToUtf16(const char* text, size_t length) {
+std::vector<uint16_t> hostTextToUtf16(const char* text, size_t length, TextOrigin origin) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(text);
     std::vector<uint16_t> units;
     units.reserve(length);
-    if (!isValidUtf8(bytes, length)) {
+    if (!isValidUtf8(bytes, length, origin)) {
         for (size_t i = 0; i < length; ++i) units.push_back(bytes[i]);
         return units;
     }
     for (size_t i = 0; i < length;) {
         uint32_t value = 0;
-        i += decodeOne(bytes, length, i, value);
+        i += decodeText(bytes, length, i, origin, value);
         if (value >= 0x10000) {
             value -= 0x10000;
             units.push_back(uint16_t(0xD800 + (value >> 10)));

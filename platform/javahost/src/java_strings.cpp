@@ -58,6 +58,19 @@ jobject makeString(JNIEnv* env, const char* text) {
     return VqJavaUtil::createString(env, text);
 }
 
+jobject makeReceivedString(JNIEnv* env, const char* text) {
+    return VqJavaUtil::createReceivedString(env, text);
+}
+
+jstring newString(JNIEnv* env, const char* text, size_t length, vqjava::TextOrigin origin) {
+    if (env == nullptr || text == nullptr) return nullptr;
+    std::vector<uint16_t> units = vqjava::hostTextToUtf16(text, length, origin);
+    if (units.size() > size_t(INT_MAX)) return nullptr;
+    static const jchar kNone = 0;
+    const jchar* chars = units.empty() ? &kNone : reinterpret_cast<const jchar*>(units.data());
+    return env->NewString(chars, jsize(units.size()));
+}
+
 jobject makeBytes(JNIEnv* env, const char* text) {
     return VqJavaUtil::createStringBytes(env, text);
 }
@@ -88,16 +101,21 @@ jstring VqJavaUtil::createString(JNIEnv* env, const char* text) {
 }
 
 jstring VqJavaUtil::createString(JNIEnv* env, const char* text, size_t length) {
-    if (env == nullptr || text == nullptr) return nullptr;
-    std::vector<uint16_t> units = vqjava::hostTextToUtf16(text, length);
-    if (units.size() > size_t(INT_MAX)) return nullptr;
-    static const jchar kNone = 0;
-    const jchar* chars = units.empty() ? &kNone : reinterpret_cast<const jchar*>(units.data());
-    return env->NewString(chars, jsize(units.size()));
+    return newString(env, text, length, vqjava::TextOrigin::kServer);
+}
+
+jstring VqJavaUtil::createReceivedString(JNIEnv* env, const char* text) {
+    if (text == nullptr) return nullptr;
+    return newString(env, text, std::strlen(text), vqjava::TextOrigin::kReceived);
 }
 
 jobjectArray VqJavaUtil::createStringArray(JNIEnv* env, const char* const* texts, int count) {
     return makeArray(env, texts, count, stringClass, "java/lang/String", makeString);
+}
+
+jobjectArray VqJavaUtil::createReceivedStringArray(JNIEnv* env, const char* const* texts,
+                                                   int count) {
+    return makeArray(env, texts, count, stringClass, "java/lang/String", makeReceivedString);
 }
 
 jbyteArray VqJavaUtil::createStringBytes(JNIEnv* env, const char* text) {
@@ -106,7 +124,8 @@ jbyteArray VqJavaUtil::createStringBytes(JNIEnv* env, const char* text) {
     if (length > size_t(INT_MAX)) return nullptr;
     const auto* raw = reinterpret_cast<const unsigned char*>(text);
     std::vector<unsigned char> withNuls;
-    if (std::memchr(raw, 0xC0, length) != nullptr && vqjava::isValidUtf8(raw, length)) {
+    if (std::memchr(raw, 0xC0, length) != nullptr &&
+        vqjava::isValidUtf8(raw, length, vqjava::TextOrigin::kServer)) {
         // The text's U+0000s as the bytes they stand for.
         withNuls.reserve(length);
         for (size_t i = 0; i < length; ++i) {

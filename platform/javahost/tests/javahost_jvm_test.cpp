@@ -90,6 +90,8 @@ TEST(JavahostJvmTest, HostBytesBecomeStringsAsJavaReadsThem) {
     jclass cls = vqtest::javaClass(env, kDriver);
     jmethodID expected =
         vqtest::staticMethod(env, cls, "expectedReading", "([B)Ljava/lang/String;");
+    jmethodID expectedReceived =
+        vqtest::staticMethod(env, cls, "expectedReceivedReading", "([B)Ljava/lang/String;");
     std::vector<std::string> cases = {
         "",
         "plain",
@@ -131,8 +133,21 @@ TEST(JavahostJvmTest, HostBytesBecomeStringsAsJavaReadsThem) {
         env->GetStringRegion(java, 0, length, a.data());
         env->GetStringRegion(ours, 0, env->GetStringLength(ours), b.data());
         EXPECT_EQ(a, b) << "bytes: " << ::testing::PrintToString(bytes);
+        // The same bytes received from outside, where C0 80 is no U+0000 (a C text ends at its
+        // first byte 0).
+        const std::string text = bytes.substr(0, bytes.find('\0'));
+        auto javaReceived = static_cast<jstring>(
+            env->CallStaticObjectMethod(cls, expectedReceived, vqtest::javaBytes(env, text)));
+        ASSERT_TRUE(noJavaException(env));
+        EXPECT_EQ(utf8(env, VqJavaUtil::createReceivedString(env, text.c_str())),
+                  utf8(env, javaReceived))
+            << "bytes: " << ::testing::PrintToString(text);
         env->PopLocalFrame(nullptr);
     }
+    EXPECT_EQ(VqJavaUtil::createReceivedString(env, nullptr), nullptr);
+    // An overlong NUL from outside is no U+0000 but two characters of a text read as ISO-8859-1.
+    EXPECT_EQ(utf8(env, VqJavaUtil::createReceivedString(env, "admin\xc0\x80.evil")),
+              "admin\xc3\x80\xc2\x80.evil");
     EXPECT_EQ(VqJavaUtil::createString(env, nullptr), nullptr);
     jstring cafe = VqJavaUtil::createString(env, "caf\xe9");
     EXPECT_EQ(utf8(env, cafe), "caf\xc3\xa9");
@@ -223,6 +238,16 @@ TEST(JavahostJvmTest, ArraysOfTextsOfAnyLength) {
         EXPECT_EQ(raw, storage[size_t(i)]);
         env->DeleteLocalRef(s);
         env->DeleteLocalRef(b);
+    }
+    // Texts received from outside, where C0 80 is no U+0000; null texts stay null.
+    const char* const received[] = {"x\xc0\x80y", nullptr, "caf\xc3\xa9"};
+    const char* const readings[] = {"x\xc3\x80\xc2\x80y", "(null)", "caf\xc3\xa9"};
+    jobjectArray receivedStrings = VqJavaUtil::createReceivedStringArray(env, received, 3);
+    ASSERT_NE(receivedStrings, nullptr);
+    for (int i = 0; i < 3; ++i) {
+        auto s = static_cast<jstring>(env->GetObjectArrayElement(receivedStrings, i));
+        EXPECT_EQ(utf8(env, s), readings[i]) << i;
+        env->DeleteLocalRef(s);
     }
     jobjectArray empty = VqJavaUtil::createStringArray(env, nullptr, 0);
     ASSERT_NE(empty, nullptr);

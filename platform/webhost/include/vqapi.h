@@ -363,15 +363,18 @@ typedef struct ACLListHandle ACLListHandle;
  *   urlPattern   the protected URLs inside it: a path ending in a slash and a star (that folder
  *                and below), a star, a dot and an extension (files of that extension), "/" or a
  *                slash and a star (everything), else an exact path;
- *   method       the authentication method; only "basic" is enforced, null or "none" means the
- *                rule needs no login (every request it covers is let through);
+ *   method       the authentication method: "basic" asks for an HTTP Basic login, null or
+ *                "none" means the rule needs no login (every request it covers is let through);
+ *                any other method ("client-cert", "ssl", ...) cannot be checked by this server,
+ *                so the rule refuses every request it covers (403), and the server logs that
+ *                at its error level;
  *   realm        the realm shown in the login challenge (null: the context path);
  *   database     the user database's name;
  *   methods      comma-separated HTTP methods the rule covers; null or "" for all of them;
  *   roles        comma-separated roles, one of which the user must hold; null or "" admits any
  *                user of the database, "*" likewise;
  *   transport, reserved1, reserved2  accepted and not interpreted.
- * Null when the pattern is missing or the method is one the layer cannot enforce. */
+ * Null when the pattern is missing. */
 ACLListHandle* ACL_GenerateWebAppACL(void* errp, const char* contextPath, const char* urlPattern,
                                      const char* method, const char* realm, const char* database,
                                      const char* methods, const char* roles, const char* transport,
@@ -405,7 +408,8 @@ int ACL_UserDBLookup(void* errp, const VqVirtualServer* vs, const char* database
 /* 1 when the user of the named database holds the role, else 0. */
 int ACL_IsUserInRole(const VqVirtualServer* vs, const char* database, const char* user,
                      const char* role);
-/* 1 when a rule of the list covers the URI and method (and so a login is needed), else 0. */
+/* 1 when a rule of the list that asks for a login, or refuses everyone, covers the URI and method,
+ * else 0. */
 int ACL_IsAuthRequired(ACLListHandle* list, const char* uri, const char* method);
 /* The verdicts of ACL_Authorize. */
 typedef enum VqAclVerdict {

@@ -1,6 +1,7 @@
 // Access control of the web server stand-in: reference-counted lists of rules for web
 // applications, user databases of crypt(3) hashes per virtual server, and the built-in PathCheck
-// "check-acl" that enforces a virtual server's list with HTTP Basic authentication.
+// "check-acl" that enforces a virtual server's list with HTTP Basic authentication. A rule of an
+// authentication method the server cannot check refuses every request it covers.
 #include <crypt.h>
 #include <strings.h>
 
@@ -21,6 +22,9 @@ struct AclRule {
     std::string context;
     std::string pattern;
     bool login = false;  // Basic authentication is required
+    // The application asked for a method the server cannot check (a client certificate, say):
+    // nobody passes, rather than everybody.
+    bool refuseAll = false;
     std::string realm;
     std::string database;
     std::vector<std::string> methods;  // empty: all
@@ -170,6 +174,7 @@ std::vector<AclRule> coveringRules(ACLListHandle* list, const char* uri, const c
 VqAclVerdict authorizeUser(const std::vector<AclRule>& rules, const VqVirtualServer* vs,
                            const char* user) {
     for (const AclRule& rule : rules) {
+        if (rule.refuseAll) return VQ_ACL_REFUSED;
         if (!rule.login) continue;
         if (user == nullptr) return VQ_ACL_REFUSED;
         UserEntry entry;
@@ -238,8 +243,14 @@ int checkAcl(VqPblock*, VqSession* sn, VqRequest* rq) {
     VqVirtualServer* vs = INTrequest_get_vs(rq);
     std::vector<AclRule> rules = serverRules(vs, rq);
     const AclRule* login = nullptr;
-    for (const AclRule& rule : rules)
+    for (const AclRule& rule : rules) {
+        // No credentials could pass, so none are asked for.
+        if (rule.refuseAll) {
+            INThttp_status(sn, rq, 403, nullptr);
+            return VQ_REQ_ABORTED;
+        }
         if (rule.login && login == nullptr) login = &rule;
+    }
     if (login == nullptr) return VQ_REQ_NOACTION;
 
     std::string user, password;
@@ -304,12 +315,17 @@ extern "C" ACLListHandle* ACL_GenerateWebAppACL(void*, const char* contextPath,
                                                 const char*, const char*) {
     if (urlPattern == nullptr || *urlPattern == '\0') return nullptr;
     AclRule rule;
-    if (method != nullptr && *method != '\0' && strcasecmp(method, "none") != 0) {
-        if (strcasecmp(method, "basic") != 0) return nullptr;
-        rule.login = true;
-    }
     rule.context = contextPath == nullptr ? "" : contextPath;
     rule.pattern = urlPattern;
+    if (method != nullptr && *method != '\0' && strcasecmp(method, "none") != 0) {
+        rule.login = strcasecmp(method, "basic") == 0;
+        rule.refuseAll = !rule.login;
+    }
+    if (rule.refuseAll)
+        INTlog_ereport(VQ_LOG_FAILURE,
+                       "web application %s asks for authentication method %s, which this server "
+                       "cannot check: every request its pattern %s covers is refused (403)",
+                       rule.context.empty() ? "/" : rule.context.c_str(), method, urlPattern);
     rule.realm = realm == nullptr ? "" : realm;
     rule.database = database == nullptr ? "" : database;
     rule.methods = splitList(methods);
@@ -375,7 +391,7 @@ extern "C" int ACL_IsUserInRole(const VqVirtualServer* vs, const char* database,
 
 extern "C" int ACL_IsAuthRequired(ACLListHandle* list, const char* uri, const char* method) {
     for (const AclRule& rule : coveringRules(list, uri, method))
-        if (rule.login) return 1;
+        if (rule.login || rule.refuseAll) return 1;
     return 0;
 }
 

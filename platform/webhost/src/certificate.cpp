@@ -1,172 +1,152 @@
-// X.509 certificates of TLS peers, through GnuTLS: a session's certificate object, made from the
-// DER the handshake gave or from PEM (the test seam), and the ldapu_* readers of its names.
+// X.509 certificates of TLS peers: a session's certificate object, the DER the handshake verified
+// (or that GnuTLS decodes from PEM, for the test seam), its base64 form and the ldapu_* readers of
+// its names.
 #include "certificate.h"
 
 #include <gnutls/x509.h>
 #include <strings.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "certificate_name.h"
 #include "vqapi.h"
 
+// Its DER, which every reader walks.
 struct VqCertificate {
-    gnutls_x509_crt_t crt = nullptr;
-    ~VqCertificate() {
-        if (crt != nullptr) gnutls_x509_crt_deinit(crt);
-    }
+    std::vector<unsigned char> der;
 };
 
 namespace vqhost {
 
 namespace {
 
-std::shared_ptr<VqCertificate> import(const unsigned char* data, size_t size,
-                                      gnutls_x509_crt_fmt_t format) {
-    auto cert = std::make_shared<VqCertificate>();
-    if (gnutls_x509_crt_init(&cert->crt) != GNUTLS_E_SUCCESS) {
-        cert->crt = nullptr;
-        return nullptr;
-    }
+// The DER of a PEM certificate, checked by GnuTLS.
+std::shared_ptr<VqCertificate> fromPem(const unsigned char* data, size_t size) {
+    gnutls_x509_crt_t crt = nullptr;
+    if (gnutls_x509_crt_init(&crt) != GNUTLS_E_SUCCESS) return nullptr;
     gnutls_datum_t datum = {const_cast<unsigned char*>(data), unsigned(size)};
-    if (gnutls_x509_crt_import(cert->crt, &datum, format) != GNUTLS_E_SUCCESS) return nullptr;
+    gnutls_datum_t der = {nullptr, 0};
+    std::shared_ptr<VqCertificate> cert;
+    if (gnutls_x509_crt_import(crt, &datum, GNUTLS_X509_FMT_PEM) == GNUTLS_E_SUCCESS &&
+        gnutls_x509_crt_export2(crt, GNUTLS_X509_FMT_DER, &der) == GNUTLS_E_SUCCESS) {
+        cert = std::make_shared<VqCertificate>();
+        cert->der.assign(der.data, der.data + der.size);
+        gnutls_free(der.data);
+    }
+    gnutls_x509_crt_deinit(crt);
     return cert;
 }
 
 }  // namespace
 
 std::shared_ptr<VqCertificate> certificateFromDer(const unsigned char* der, size_t size) {
-    return der == nullptr || size == 0 ? nullptr : import(der, size, GNUTLS_X509_FMT_DER);
+    if (der == nullptr || size == 0) return nullptr;
+    // The handshake has decoded and verified these bytes; decoding them once more would cost
+    // more than all the reading of its names.
+    auto cert = std::make_shared<VqCertificate>();
+    cert->der.assign(der, der + size);
+    return cert;
 }
 
 std::shared_ptr<VqCertificate> certificateFromPem(const std::string& pem) {
     if (pem.empty()) return nullptr;
-    return import(reinterpret_cast<const unsigned char*>(pem.data()), pem.size(),
-                  GNUTLS_X509_FMT_PEM);
+    return fromPem(reinterpret_cast<const unsigned char*>(pem.data()), pem.size());
+}
+
+std::string certificateBase64(const VqCertificate* cert) {
+    if (cert == nullptr) return "";
+    static const char kDigits[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const std::vector<unsigned char>& der = cert->der;
+    std::string out;
+    out.reserve((der.size() + 2) / 3 * 4);
+    for (size_t i = 0; i < der.size(); i += 3) {
+        const size_t left = der.size() - i;
+        uint32_t group = uint32_t(der[i]) << 16;
+        if (left > 1) group |= uint32_t(der[i + 1]) << 8;
+        if (left > 2) group |= der[i + 2];
+        out += kDigits[(group >> 18) & 0x3F];
+        out += kDigits[(group >> 12) & 0x3F];
+        out += left > 1 ? kDigits[(group >> 6) & 0x3F] : '=';
+        out += left > 2 ? kDigits[group & 0x3F] : '=';
+    }
+    return out;
 }
 
 }  // namespace vqhost
 
 namespace {
 
-// An attribute value as GnuTLS gives it, escaped as in a name's text ("\," or "\2C"): the value
-// itself, which is what a reader of one attribute expects.
-std::string unescaped(const std::string& text) {
-    auto hex = [](char c) {
-        return c >= '0' && c <= '9'   ? c - '0'
-               : c >= 'a' && c <= 'f' ? c - 'a' + 10
-               : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                      : -1;
-    };
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\\' || i + 1 == text.size()) {
-            out += text[i];
-        } else if (i + 2 < text.size() && hex(text[i + 1]) >= 0 && hex(text[i + 2]) >= 0) {
-            out += char(hex(text[i + 1]) * 16 + hex(text[i + 2]));
-            i += 2;
-        } else {
-            out += text[++i];
-        }
-    }
-    return out;
+// Where the subject's (which 0) or the issuer's (which 1) name lies in the certificate's DER.
+bool rawName(void* cert, int which, const unsigned char*& name, size_t& size) {
+    const auto* c = static_cast<const VqCertificate*>(cert);
+    if (c == nullptr || (which != 0 && which != 1)) return false;
+    return vqhost::certificateName(c->der.data(), c->der.size(), which, name, size);
 }
 
-// GnuTLS names the e-mail attribute "EMAIL"; the usual name, as other tools print it, is
-// "emailAddress". Attribute types start the text and follow each unescaped ',' or '+'.
-std::string withEmailAddress(const std::string& dn) {
-    std::string out;
-    bool typeStart = true;
-    for (size_t i = 0; i < dn.size(); ++i) {
-        if (typeStart && dn.compare(i, 6, "EMAIL=") == 0) {
-            out += "emailAddress=";
-            i += 5;
-            typeStart = false;
-            continue;
-        }
-        typeStart = false;
-        if (dn[i] == '\\' && i + 1 < dn.size()) {
-            out += dn[i];
-            out += dn[++i];
-            continue;
-        }
-        out += dn[i];
-        typeStart = dn[i] == ',' || dn[i] == '+';
-    }
-    return out;
-}
-
-int dnOf(void* cert, char** dn, bool issuer) {
+int dnOf(void* cert, char** dn, int which) {
     if (dn == nullptr) return LDAPU_FAILED;
     *dn = nullptr;
-    auto* c = static_cast<VqCertificate*>(cert);
-    if (c == nullptr || c->crt == nullptr) return LDAPU_FAILED;
-    gnutls_datum_t text = {nullptr, 0};
-    int r = issuer ? gnutls_x509_crt_get_issuer_dn3(c->crt, &text, 0)
-                   : gnutls_x509_crt_get_dn3(c->crt, &text, 0);
-    if (r != GNUTLS_E_SUCCESS) return LDAPU_FAILED;
-    const std::string named =
-        withEmailAddress(std::string(reinterpret_cast<const char*>(text.data), text.size));
-    gnutls_free(text.data);
-    *dn = INTsystem_strdup(named.c_str());
+    const unsigned char* name = nullptr;
+    size_t size = 0;
+    std::string text;
+    if (!rawName(cert, which, name, size) || !vqhost::nameText(name, size, text))
+        return LDAPU_FAILED;
+    *dn = INTsystem_strdup(text.c_str());
     return *dn != nullptr ? LDAPU_SUCCESS : LDAPU_FAILED;
 }
 
-const char* oidOf(const char* attr) {
+// The type's short name in a name's text for the attributes a caller may ask for; null for
+// others.
+const char* typeNamed(const char* attr) {
     static const struct {
-        const char* name;
-        const char* oid;
+        const char* asked;
+        const char* type;
     } kNames[] = {
-        {"CN", GNUTLS_OID_X520_COMMON_NAME},
-        {"OU", GNUTLS_OID_X520_ORGANIZATIONAL_UNIT_NAME},
-        {"O", GNUTLS_OID_X520_ORGANIZATION_NAME},
-        {"C", GNUTLS_OID_X520_COUNTRY_NAME},
-        {"L", GNUTLS_OID_X520_LOCALITY_NAME},
-        {"ST", GNUTLS_OID_X520_STATE_OR_PROVINCE_NAME},
-        {"E", GNUTLS_OID_PKCS9_EMAIL},
-        {"UID", GNUTLS_OID_LDAP_UID},
+        {"CN", "CN"}, {"OU", "OU"},          {"O", "O"},     {"C", "C"}, {"L", "L"},
+        {"ST", "ST"}, {"E", "emailAddress"}, {"UID", "UID"},
     };
     for (const auto& n : kNames)
-        if (strcasecmp(attr, n.name) == 0) return n.oid;
+        if (strcasecmp(attr, n.asked) == 0) return n.type;
     return nullptr;
 }
 
 }  // namespace
 
 extern "C" int ldapu_get_cert_subject_dn(void* cert, char** dn) {
-    return dnOf(cert, dn, false);
+    return dnOf(cert, dn, 0);
 }
 
 extern "C" int ldapu_get_cert_issuer_dn(void* cert, char** dn) {
-    return dnOf(cert, dn, true);
+    return dnOf(cert, dn, 1);
 }
 
 extern "C" int ldapu_get_cert_ava_val(void* cert, int which, const char* attr, char*** values) {
     if (values == nullptr) return LDAPU_FAILED;
     *values = nullptr;
-    auto* c = static_cast<VqCertificate*>(cert);
-    const char* oid = attr != nullptr ? oidOf(attr) : nullptr;
-    if (c == nullptr || c->crt == nullptr || oid == nullptr || (which != 0 && which != 1))
-        return LDAPU_FAILED;
+    const char* type = attr != nullptr ? typeNamed(attr) : nullptr;
+    const unsigned char* name = nullptr;
+    size_t size = 0;
+    if (type == nullptr || !rawName(cert, which, name, size)) return LDAPU_FAILED;
     std::vector<std::string> found;
-    for (unsigned index = 0;; ++index) {
-        size_t size = 0;
-        auto get = [&](void* buffer) {
-            return which == 0
-                       ? gnutls_x509_crt_get_dn_by_oid(c->crt, oid, index, 0, buffer, &size)
-                       : gnutls_x509_crt_get_issuer_dn_by_oid(c->crt, oid, index, 0, buffer, &size);
-        };
-        if (get(nullptr) != GNUTLS_E_SHORT_MEMORY_BUFFER) break;
-        std::string value(size, '\0');
-        if (get(&value[0]) != GNUTLS_E_SUCCESS) break;
-        value.resize(std::strlen(value.c_str()));
-        found.push_back(unescaped(value));
-    }
-    if (found.empty()) return LDAPU_FAILED;
+    const bool walked = vqhost::walkName(name, size, [&](const vqhost::NameAttribute& a) {
+        const char* named = vqhost::attributeTypeName(a);
+        if (named != nullptr && std::strcmp(named, type) == 0)
+            found.push_back(vqhost::attributeText(a));
+    });
+    if (!walked || found.empty()) return LDAPU_FAILED;
     char** array = static_cast<char**>(INTsystem_calloc((found.size() + 1) * sizeof(char*)));
     if (array == nullptr) return LDAPU_FAILED;
-    for (size_t i = 0; i < found.size(); ++i) array[i] = INTsystem_strdup(found[i].c_str());
+    for (size_t i = 0; i < found.size(); ++i) {
+        array[i] = INTsystem_strdup(found[i].c_str());
+        if (array[i] == nullptr) {
+            ldapu_free_cert_ava_val(array);
+            return LDAPU_FAILED;
+        }
+    }
     *values = array;
     return LDAPU_SUCCESS;
 }

@@ -86,7 +86,9 @@ VqRequest* makeRequest(VqSession* sn, VqRequest* parent, const std::string& meth
     std::string line = method + " " + target + " " + protocol;
     INTpblock_nvinsert("clf-request", line.c_str(), rq->reqpb);
     INTpblock_nvinsert("ppath", bad ? "/" : decoded.c_str(), rq->vars);
-    (void)sn;
+    const SessionState* session = stateOf(sn);
+    if (session != nullptr && !session->clientCertificate.empty())
+        INTpblock_nvinsert("auth-cert", session->clientCertificate.c_str(), rq->vars);
     return rq;
 }
 
@@ -234,6 +236,7 @@ Exchange::Exchange(std::shared_ptr<VqVirtualServer> vs, ExchangeInput input,
                            sn_.client);
     }
     sn_.clientCert = input_.peerCertificate.get();
+    state_.clientCertificate = certificateBase64(input_.peerCertificate.get());
     netbuf_.source = &state_;
     netbuf_.rdtimeout = 30;
     sn_.inbuf = &netbuf_;

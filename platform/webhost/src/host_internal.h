@@ -206,6 +206,8 @@ struct SessionState {
     std::string buffer;
     int64_t written = 0;
     std::vector<unsigned char> grabbed;
+    // The verified client certificate's DER in base64, each request's "auth-cert"; "" without.
+    std::string clientCertificate;
 
     int write(const char* data, size_t size);
     int startResponse(VqRequest* rq);

@@ -53,6 +53,7 @@ struct Socket {
     bool inService = false;  // a request on it is being answered
     // The request a worker answers, which the connection's thread may be waiting on.
     std::shared_ptr<Connection> served;
+    CheckedPeer peer;  // used by the thread that reads the connection's requests only
 };
 
 // One request on a connection, shared by the connection's thread and the worker serving it.
@@ -340,7 +341,8 @@ void readAddresses(MHD_Connection* conn, ExchangeInput& in) {
 // The negotiated cipher's key size and the client's certificate, when it checks out against the
 // client CA for client use; an unchecked certificate, or one issued for another purpose (a
 // server's, say), is not handed on. A certificate without extended key usage serves any purpose.
-void readTls(MHD_Connection* conn, ExchangeInput& in) {
+// A connection's requests share the verdict on its certificate.
+void readTls(MHD_Connection* conn, CheckedPeer* checked, ExchangeInput& in) {
     const MHD_ConnectionInfo* info =
         MHD_get_connection_info(conn, MHD_CONNECTION_INFO_GNUTLS_SESSION);
     if (info == nullptr || info->tls_session == nullptr) return;
@@ -350,6 +352,14 @@ void readTls(MHD_Connection* conn, ExchangeInput& in) {
     unsigned count = 0;
     const gnutls_datum_t* peers = gnutls_certificate_get_peers(session, &count);
     if (peers == nullptr || count == 0) return;
+    if (checked != nullptr && checked->holds(peers[0].data, peers[0].size)) {
+        in.peerCertificate = checked->certificate;
+        return;
+    }
+    if (checked != nullptr) {
+        checked->der.assign(peers[0].data, peers[0].data + peers[0].size);
+        checked->certificate = nullptr;
+    }
     gnutls_typed_vdata_st purpose = {};
     purpose.type = GNUTLS_DT_KEY_PURPOSE_OID;
     purpose.data = reinterpret_cast<unsigned char*>(const_cast<char*>(GNUTLS_KP_TLS_WWW_CLIENT));
@@ -362,6 +372,7 @@ void readTls(MHD_Connection* conn, ExchangeInput& in) {
         return;
     }
     in.peerCertificate = certificateFromDer(peers[0].data, peers[0].size);
+    if (checked != nullptr) checked->certificate = in.peerCertificate;
 }
 
 // Answers at once on the connection's thread (the server's own error pages need no worker). A
@@ -448,7 +459,8 @@ MHD_Result onRequest(void* cls, MHD_Connection* conn, const char*, const char* m
                                           std::string(f.value != nullptr ? f.value : "",
                                                       f.value != nullptr ? f.valueSize : 0));
         readAddresses(conn, c->input);
-        if (impl->tls.enabled()) readTls(conn, c->input);
+        if (impl->tls.enabled())
+            readTls(conn, c->socket != nullptr ? &c->socket->peer : nullptr, c->input);
         std::string authority;
         if (!fieldsAreWellFormed(fields, c->targetAddress, std::strcmp(version, "HTTP/1.1") == 0) ||
             !toOriginForm(c->input.target, authority))

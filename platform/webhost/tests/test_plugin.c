@@ -156,8 +156,8 @@ int tp_gate(VqPblock* pb, VqSession* sn, VqRequest* rq) {
     return VQ_REQ_PROCEED;
 }
 
-/* Service: what the session says of the TLS connection and the client's certificate, one
- * "name=value" line each. */
+/* Service: what the session and the request say of the TLS connection and the client's
+ * certificate, one "name=value" line each. */
 int tp_certinfo(VqPblock* pb, VqSession* sn, VqRequest* rq) {
     static const char* const kCertAttributes[] = {"CN", "OU", "O", "C", "L", "ST", "E", "UID"};
     char line[1024];
@@ -173,6 +173,12 @@ int tp_certinfo(VqPblock* pb, VqSession* sn, VqRequest* rq) {
              INTconf_security_active(), url, keysize ? keysize : "-", secret ? secret : "-");
     INTsystem_free(url);
     writeText(sn, line);
+    /* The certificate's DER in base64, as the host hands it to every request. */
+    if (INTpblock_findval("auth-cert", rq->vars) != NULL) {
+        writeText(sn, "auth-cert=");
+        writeText(sn, INTpblock_findval("auth-cert", rq->vars));
+        writeText(sn, "\n");
+    }
     if (sn->clientCert == NULL) return writeText(sn, "certificate=none\n") > 0 ? 0 : -1;
     if (ldapu_get_cert_subject_dn(sn->clientCert, &dn) == LDAPU_SUCCESS) {
         snprintf(line, sizeof line, "subject=%s\n", dn);

@@ -79,11 +79,8 @@ TEST_F(WebhostAclTest, RulesListsAndVerdicts) {
     EXPECT_EQ(ACL_ListConcat(nullptr, list, jsp, 0), 2);
     ACL_ListDecrement(nullptr, jsp);
     EXPECT_EQ(ACL_ListConcat(nullptr, list, nullptr, 0), -1);
-    // No pattern, or a method the layer cannot enforce, gives no list.
+    // No pattern gives no list.
     EXPECT_EQ(ACL_GenerateWebAppACL(nullptr, "/shop", nullptr, "basic", nullptr, "users", nullptr,
-                                    nullptr, nullptr, nullptr, nullptr),
-              nullptr);
-    EXPECT_EQ(ACL_GenerateWebAppACL(nullptr, "/shop", "/*", "digest", nullptr, "users", nullptr,
                                     nullptr, nullptr, nullptr, nullptr),
               nullptr);
 
@@ -108,6 +105,22 @@ TEST_F(WebhostAclTest, RulesListsAndVerdicts) {
         SCOPED_TRACE(c.uri);
         EXPECT_EQ(ACL_IsAuthRequired(list, c.uri, c.method), c.required);
         EXPECT_EQ(ACL_Authorize(list, vs(), c.uri, c.method, c.user), c.verdict);
+    }
+
+    // A method the server cannot check refuses everyone under its pattern, whatever the login
+    // (and only there).
+    for (const char* method : {"digest", "CLIENT-CERT", "ssl"}) {
+        SCOPED_TRACE(method);
+        ACLListHandle* unchecked =
+            ACL_GenerateWebAppACL(nullptr, "/vault", "/*", method, nullptr, "users", nullptr,
+                                  nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(unchecked, nullptr);
+        EXPECT_EQ(ACL_IsAuthRequired(unchecked, "/vault/x", "GET"), 1);
+        for (const char* user : {"carol", "dave", static_cast<const char*>(nullptr)})
+            EXPECT_EQ(ACL_Authorize(unchecked, vs(), "/vault/x", "GET", user), 1);
+        EXPECT_EQ(ACL_IsAuthRequired(unchecked, "/vaults", "GET"), 0);
+        EXPECT_EQ(ACL_Authorize(unchecked, vs(), "/vaults", "GET", nullptr), 0);
+        ACL_ListDecrement(nullptr, unchecked);
     }
 
     // A database that cannot be read is an evaluation error, not a refusal.

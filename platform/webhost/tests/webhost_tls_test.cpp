@@ -1,8 +1,9 @@
 // vq-httpd with a TLS listener, driven by curl and openssl s_client: a static file over HTTPS,
 // the protocol versions and suites the listener negotiates, the client certificate as a plug-in
 // reads it (names against openssl's own reading, attribute values against the fields given to
-// -subj), the key size against the cipher curl reports, and client certificates that do not verify
-// against the client CA for client use are not handed on. Certificates are made with openssl at
+// -subj, the request variable "auth-cert" against openssl's DER), the key size against the cipher
+// curl reports, and client certificates that do not verify against the client CA for client use
+// are not handed on. Certificates are made with openssl at
 // run time.
 #include <gtest/gtest.h>
 
@@ -168,8 +169,30 @@ TEST_F(WebhostTlsTest, OnlyClientCertificatesOfTheClientCaAreHandedOn) {
         EXPECT_EQ(values.count("subject.CN") != 0 ? values["subject.CN"] : values["certificate"],
                   c.second)
             << c.first;
+        // The request variable "auth-cert" holds the DER of a certificate handed on, in base64 on
+        // one line, and is not there at all otherwise.
+        if (c.second == "none") {
+            EXPECT_EQ(values.count("auth-cert"), 0u) << c.first;
+        } else {
+            EXPECT_EQ(values["auth-cert"],
+                      vqtest::capture("openssl x509 -outform DER -in " +
+                                      quote(dir->file(c.first + ".pem")) + " | base64 -w0"))
+                << c.first;
+        }
     }
     EXPECT_NE(vqtest::readFile(dir->file("errors")).find("did not verify"), std::string::npos);
+
+    // The requests of one connection share the verdict on its certificate (checked once).
+    for (const auto& c : {std::make_pair("client", "subject.CN=Client One\n"),
+                          std::make_pair("stranger", "certificate=none\n")}) {
+        const std::string both =
+            curl(std::string("--cert ") + c.first + ".pem --key " + c.first +
+                     ".key https://127.0.0.1:" + std::to_string(server->port()) + "/cert",
+                 "/cert");
+        const size_t first = both.find(c.second);
+        ASSERT_NE(first, std::string::npos) << both;
+        EXPECT_NE(both.find(c.second, first + 1), std::string::npos) << both;
+    }
 }
 
 // Only TLS 1.2 and 1.3 are negotiated, with ECDHE and AES-GCM or ChaCha20-Poly1305 suites and

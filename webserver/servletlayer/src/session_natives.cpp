@@ -61,19 +61,27 @@ jobjectArray bytesArray(JNIEnv* env, char** texts, int count) {
 #define ARGUMENTS_OR(fallback) \
     if (env->ExceptionCheck()) return fallback
 
-#define TEXT_0(name, op)                                        \
+// A text answer made into a String by make: createString for the server's own texts,
+// createReceivedString for what the client sent (its request line, header fields and
+// certificate), which holds no U+0000 the server wrote as C0 80.
+#define MADE_TEXT_0(name, op, make)                             \
     SESSION_NATIVE(jstring, name)(JNIEnv * env, jobject self) { \
         SESSION_OR(nullptr);                                    \
-        return VqJavaUtil::createString(env, session->op());    \
+        return VqJavaUtil::make(env, session->op());            \
     }
 
-#define TEXT_1(name, op)                                                   \
+#define MADE_TEXT_1(name, op, make)                                        \
     SESSION_NATIVE(jstring, name)(JNIEnv * env, jobject self, jstring a) { \
         SESSION_OR(nullptr);                                               \
         VqUtfChars ua(env, a);                                             \
         ARGUMENTS_OR(nullptr);                                             \
-        return VqJavaUtil::createString(env, session->op(ua.get()));       \
+        return VqJavaUtil::make(env, session->op(ua.get()));               \
     }
+
+#define TEXT_0(name, op) MADE_TEXT_0(name, op, createString)
+#define TEXT_1(name, op) MADE_TEXT_1(name, op, createString)
+#define RECEIVED_TEXT_0(name, op) MADE_TEXT_0(name, op, createReceivedString)
+#define RECEIVED_TEXT_1(name, op) MADE_TEXT_1(name, op, createReceivedString)
 
 #define INT_0(name, op, fallback)                            \
     SESSION_NATIVE(jint, name)(JNIEnv * env, jobject self) { \
@@ -128,15 +136,15 @@ jobjectArray bytesArray(JNIEnv* env, char** texts, int count) {
         session->op(ua.get(), ub.get());                                           \
     }
 
-TEXT_1(getHeader, getHeader)
+RECEIVED_TEXT_1(getHeader, getHeader)
 TEXT_1(getResponseHeader, getResponseHeader)
-TEXT_1(getCgiVariable, getCgiVariable)
-TEXT_0(getRequestURI, getRequestURI)
-TEXT_0(getRequestURL, getRequestURL)
-TEXT_0(getMethodName, getMethodName)
-TEXT_0(getProtocol, getProtocol)
+RECEIVED_TEXT_1(getCgiVariable, getCgiVariable)
+RECEIVED_TEXT_0(getRequestURI, getRequestURI)
+RECEIVED_TEXT_0(getRequestURL, getRequestURL)
+RECEIVED_TEXT_0(getMethodName, getMethodName)
+RECEIVED_TEXT_0(getProtocol, getProtocol)
 TEXT_0(getServerNamePrivate, getServerName)
-TEXT_0(getQueryString, getQueryString)
+RECEIVED_TEXT_0(getQueryString, getQueryString)
 TEXT_0(getServletPath, getServletPath)
 TEXT_0(getPathInfo, getPathInfo)
 TEXT_0(getPathTranslated, getPathTranslated)
@@ -156,13 +164,13 @@ TEXT_1(getServerOption, getServerOption)
 TEXT_1(getClientOption, getClientOption)
 TEXT_1(getRequestVariable, getRequestVariable)
 VOID_TEXT_2(setRequestVariable, setRequestVariable)
-TEXT_0(getContentType, getContentType)
-TEXT_0(getRemoteAddr, getRemoteAddr)
-TEXT_0(getRemoteHost, getRemoteHost)
-TEXT_0(getAuthType, getAuthType)
-TEXT_0(getRemoteUser, getRemoteUser)
+RECEIVED_TEXT_0(getContentType, getContentType)
+RECEIVED_TEXT_0(getRemoteAddr, getRemoteAddr)
+RECEIVED_TEXT_0(getRemoteHost, getRemoteHost)
+RECEIVED_TEXT_0(getAuthType, getAuthType)
+RECEIVED_TEXT_0(getRemoteUser, getRemoteUser)
 BOOL_0(isSecure, isSecure)
-TEXT_0(getRequestCharacterEncoding, getRequestCharacterEncoding)
+RECEIVED_TEXT_0(getRequestCharacterEncoding, getRequestCharacterEncoding)
 TEXT_0(getResponseCharacterEncoding, getResponseCharacterEncoding)
 BOOL_0(isInternalRequest, isInternalRequest)
 BOOL_0(startResponsePrivate, startResponse)
@@ -172,7 +180,7 @@ INT_0(readByte, read, -1)
 INT_1(available, available, -1, int)
 BOOL_1(skip, skip, int)
 TEXT_0(getOrigReqStatusMsg, getOrigReqStatusMsg)
-TEXT_0(getOrigReqUri, getOrigReqUri)
+RECEIVED_TEXT_0(getOrigReqUri, getOrigReqUri)
 TEXT_1(getLocation, getLocation)
 BOOL_1(ostream_1canWrite, ostream_canWrite, unsigned)
 BOOL_0(ostream_1wasFlushed, ostream_wasFlushed)
@@ -186,7 +194,7 @@ SESSION_NATIVE(jobjectArray, getAllHeaderNames)(JNIEnv* env, jobject self) {
     SESSION_OR(nullptr);
     char* texts[kRoom] = {};
     const int count = session->getAllHeaderNames(texts, kRoom);
-    return VqJavaUtil::createStringArray(env, texts, filled(count, kRoom));
+    return VqJavaUtil::createReceivedStringArray(env, texts, filled(count, kRoom));
 }
 
 SESSION_NATIVE(jobjectArray, getAllResponseHeaders)(JNIEnv* env, jobject self, jstring name) {

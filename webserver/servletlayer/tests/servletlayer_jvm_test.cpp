@@ -380,6 +380,37 @@ const SessionNative kSessionNatives[] = {
     {"skip", "(I)Z", "skip"},
 };
 
+// The natives whose texts are what the client sent: no U+0000 the server wrote as C0 80 is in
+// them, so C0 80 there is an overlong form and the text is read as ISO-8859-1.
+const char* const kReceivedTextNatives[] = {"getHeader",      "getAllHeaderNames",
+                                            "getCgiVariable", "getRequestURI",
+                                            "getRequestURL",  "getMethodName",
+                                            "getProtocol",    "getQueryString",
+                                            "getContentType", "getRemoteAddr",
+                                            "getRemoteHost",  "getAuthType",
+                                            "getRemoteUser",  "getRequestCharacterEncoding",
+                                            "getOrigReqUri"};
+
+bool handsReceivedText(const char* native) {
+    for (const char* name : kReceivedTextNatives)
+        if (std::strcmp(name, native) == 0) return true;
+    return false;
+}
+
+// Each byte as the character of that code (ISO-8859-1), in UTF-8.
+std::string latin1Utf8(const std::string& bytes) {
+    std::string out;
+    for (unsigned char c : bytes) {
+        if (c < 0x80) {
+            out += char(c);
+        } else {
+            out += char(0xC0 | (c >> 6));
+            out += char(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
 // What a call of a native gave: its kind and value as text ("null" for a null object).
 struct Result {
     char kind;  // 'L' object, 'I' int, 'Z' boolean, 'V' none
@@ -602,9 +633,14 @@ TEST_F(ServletLayerJvmTest, TextsCrossAsUtf8BothWays) {
                  at = session_.calls[0].find(native, at + 1))
                 ++seen;
             EXPECT_EQ(seen, strings) << n.name << " " << vqtest::hex(session_.calls[0]);
-            // A text answer made of the argument comes back as the same String.
+            // A text answer made of the argument comes back as the same String, unless it stands
+            // for what the client sent: then the server's own U+0000 cannot be in it.
+            const std::string answer = std::string(n.operation) + ":" + utf8[k];
             if (std::strcmp(end, ")Ljava/lang/String;") == 0) {
-                EXPECT_EQ(r.text, std::string(n.operation) + ":" + utf8[k]) << n.name;
+                const bool overlong = handsReceivedText(n.name) && native != utf8[k];
+                EXPECT_EQ(r.text,
+                          overlong ? latin1Utf8(std::string(n.operation) + ":" + native) : answer)
+                    << n.name;
             }
         }
         const std::u16string& t = texts[k];

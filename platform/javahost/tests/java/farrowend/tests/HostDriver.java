@@ -44,6 +44,21 @@ public final class HostDriver {
     }
 
     /**
+     * Java's own reading of bytes received from outside: strict UTF-8 when it accepts them (C0 80
+     * is an overlong form like any other), else ISO-8859-1.
+     */
+    public static String expectedReceivedReading(byte[] bytes) {
+        try {
+            return StandardCharsets.UTF_8.newDecoder()
+                    .onMalformedInput(CodingErrorAction.REPORT)
+                    .onUnmappableCharacter(CodingErrorAction.REPORT)
+                    .decode(ByteBuffer.wrap(bytes)).toString();
+        } catch (CharacterCodingException e) {
+            return new String(bytes, StandardCharsets.ISO_8859_1);
+        }
+    }
+
+    /**
      * Java's own UTF-8 of the text, a surrogate without its partner written as U+FFFD, then each
      * byte 0 as C0 80.
      */
