@@ -191,6 +191,19 @@ class InstallerMachineFailures : public ::testing::Test {
         }
         return found;
     }
+    // Every backup copy of the configuration file on disk is named by base's extraction log,
+    // so the uninstaller takes it with the product whichever second the next run stamps.
+    void expectCopiesLogged() const {
+        if (!fs::exists(root_ + "/etc")) return;
+        const std::string log = readFile(root_ + "/setup/base/base.log");
+        static const std::regex kCopyName("empty\\.conf\\.\\d{14}");
+        for (const auto& e : fs::directory_iterator(root_ + "/etc")) {
+            const std::string name = e.path().filename().string();
+            if (!std::regex_match(name, kCopyName)) continue;
+            EXPECT_TRUE(std::regex_search(log, std::regex("/etc/" + name + " *\n"))) << name << "\n"
+                                                                                     << log;
+        }
+    }
     std::string pendingFiles() const {
         return vqtest::capture("find " + quote(root_) + " -name '.*.new' 2>/dev/null");
     }
@@ -385,6 +398,7 @@ class InstallerKilledAtARecord : public InstallerMachineFailures {
                    "trace=write", "-e", "inject=write:signal=KILL:when=" + std::to_string(k.at)});
         EXPECT_NE(killed.status, 0) << "not killed:\n" << killed.out << killed.err;
         expectWholeRecords(false);
+        expectCopiesLogged();
         rerunAndRemove();
     }
 

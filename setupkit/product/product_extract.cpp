@@ -310,14 +310,31 @@ void splitLogFile(const char* logFile, std::string* logDir, std::string* logName
     *logName = logName->substr(0, logName->find('.'));
 }
 
+// Where a component's extraction log names its backup copies.
+struct CopyRecord {
+    std::string serverRoot;  // empty: the component keeps no log
+    std::string logDir;
+    std::string logName;
+    off_t before = -1;  // the log's length ahead of the last name recorded
+};
+
 // Names a backup copy in the component's extraction log (its folder made when the component has
-// none yet), so that the copy goes with the product: 0, or -1 (errno tells why).
-int recordCopy(const VqString& serverRoot, const std::string& logDir, const std::string& logName,
-               const std::string& path) {
-    if (serverRoot.data() == nullptr || logDir.empty()) return 0;
-    InstUtil::createDirectory((text(serverRoot) + "/setup/" + logDir).c_str(), 0755);
-    return vq::appendUninstallInfo(serverRoot.data(), logDir.c_str(), logName.c_str(),
-                                   path.c_str());
+// none yet) before the copy is made, so that a run killed at any point leaves no copy the log
+// does not name: 0, or -1 (errno tells why).
+int recordCopy(CopyRecord& record, const std::string& path) {
+    if (record.serverRoot.empty() || record.logDir.empty()) return 0;
+    InstUtil::createDirectory((record.serverRoot + "/setup/" + record.logDir).c_str(), 0755);
+    return vq::appendUninstallInfo(record.serverRoot.c_str(), record.logDir.c_str(),
+                                   record.logName.c_str(), path.c_str(), &record.before);
+}
+
+// A copy that was not made leaves no name in the log. errno stays as the copy left it.
+void forgetCopy(const CopyRecord& record) {
+    if (record.serverRoot.empty() || record.logDir.empty()) return;
+    const int error = errno;
+    vq::cutUninstallInfo(record.serverRoot.c_str(), record.logDir.c_str(), record.logName.c_str(),
+                         record.before);
+    errno = error;
 }
 
 }  // namespace
@@ -333,8 +350,9 @@ VqString Product::backupFiles(const char* key, const VqString& destination,
         gmtime_r(&now, &utc);
         std::strftime(suffix, sizeof suffix, "%Y%m%d%H%M%S", &utc);
     }
-    std::string logDir, logName;
-    splitLogFile(get(keys::kLogFile), &logDir, &logName);
+    CopyRecord record;
+    if (backup && serverRoot.data() != nullptr) record.serverRoot = text(serverRoot);
+    splitLogFile(get(keys::kLogFile), &record.logDir, &record.logName);
     char** items = info->getListItems(key);
     std::string failure;
     for (char** item = items; item && *item && failure.empty(); ++item) {
@@ -343,19 +361,19 @@ VqString Product::backupFiles(const char* key, const VqString& destination,
         const BackupPlace place = placeOf(*item, text(destination));
         const RootedTree tree(place.base);
         const std::string copy = place.relative + "." + suffix;
+        // A copy the log could not name would outlive the product: none is made.
+        const std::string path = (place.base == "/" ? "" : place.base) + "/" + copy;
+        if (recordCopy(record, path) != 0) {
+            failure = warnNotCopied(RootedTree::kFailed, place.base, place.relative);
+            break;
+        }
         std::string where;
         const RootedTree::Outcome outcome = tree.copy(place.relative, copy, &where);
+        if (outcome != RootedTree::kDone) forgetCopy(record);
         if (outcome == RootedTree::kFailed) {
             failure = warnNotCopied(outcome, place.base, place.relative);
         } else if (outcome != RootedTree::kDone) {
             warnNotCopied(outcome, place.base, where);
-        } else if (backup) {
-            // A copy the log does not name would outlive the product: it goes again.
-            const std::string path = (place.base == "/" ? "" : place.base) + "/" + copy;
-            if (recordCopy(serverRoot, logDir, logName, path) != 0) {
-                failure = warnNotCopied(RootedTree::kFailed, place.base, place.relative);
-                tree.removeFile(copy);
-            }
         }
     }
     NVPair::freeListItems(items);

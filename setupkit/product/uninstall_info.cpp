@@ -44,18 +44,23 @@ bool writeAll(int fd, const std::string& text) {
     return true;
 }
 
+std::string logPath(const char* serverRoot, const char* directory, const char* name) {
+    return std::string(serverRoot) + "/setup/" + directory + "/" +
+           (name != nullptr ? name : directory) + ".log";
+}
+
 }  // namespace
 
 int vq::appendUninstallInfo(const char* serverRoot, const char* directory, const char* name,
-                            const char* line) {
+                            const char* line, off_t* before) {
     if (serverRoot == nullptr || directory == nullptr || line == nullptr) return 0;
-    const std::string path = std::string(serverRoot) + "/setup/" + directory + "/" +
-                             (name != nullptr ? name : directory) + ".log";
+    const std::string path = logPath(serverRoot, directory, name);
     const int fd = open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) return -1;
     struct stat st;
     bool written = fstat(fd, &st) == 0;
     const off_t whole = written ? wholeLinesLength(fd, st.st_size) : -1;
+    if (before != nullptr) *before = whole;
     written = whole >= 0 && (whole == st.st_size || ftruncate(fd, whole) == 0) &&
               writeAll(fd, ExtractionLog::escape(line) + "\n");
     int error = errno;
@@ -67,6 +72,12 @@ int vq::appendUninstallInfo(const char* serverRoot, const char* directory, const
     }
     errno = error;
     return written ? 0 : -1;
+}
+
+int vq::cutUninstallInfo(const char* serverRoot, const char* directory, const char* name,
+                         off_t length) {
+    if (serverRoot == nullptr || directory == nullptr || length < 0) return 0;
+    return truncate(logPath(serverRoot, directory, name).c_str(), length);
 }
 
 extern "C" void logUninstallInfo(const char* serverRoot, const char* directory, const char* name,

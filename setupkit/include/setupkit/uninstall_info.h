@@ -18,11 +18,18 @@ void logUninstallInfo(const char* serverRoot, const char* directory, const char*
 #ifdef __cplusplus
 }
 
+#include <sys/types.h>
+
 namespace vq {
 /* logUninstallInfo with its outcome: 0 (also when there is nothing to append), or -1 when the
- * line could not be written whole (errno tells why). */
+ * line could not be written whole (errno tells why). With before, the log's length ahead of the
+ * line is stored there, for cutUninstallInfo. */
 int appendUninstallInfo(const char* serverRoot, const char* directory, const char* name,
-                        const char* line);
+                        const char* line, off_t* before = nullptr);
+
+/* Takes the log back to the length appendUninstallInfo stored: the line it appended goes again.
+ * 0, or -1 (errno tells why). */
+int cutUninstallInfo(const char* serverRoot, const char* directory, const char* name, off_t length);
 }  // namespace vq
 #endif
 
