@@ -20,8 +20,11 @@ class TmuxPane : public testing::Test {
     static void SetUpTestSuite() {
         folder_ = new vqtest::TempDir("vqscreen");
         dir_ = folder_->path();
+        // The server outlives each pane's session: one that ended with its last session could
+        // still be going away when the next pane is started ("server exited unexpectedly").
         vqtest::writeFile(dir_ + "/tmux.conf",
-                          "set -g remain-on-exit on\nset -g prefix None\nset -g status off\n");
+                          "set -g remain-on-exit on\nset -g prefix None\nset -g status off\n"
+                          "set -s exit-empty off\n");
     }
     static void TearDownTestSuite() {
         vqtest::exitCode(tmux() + " kill-server >/dev/null 2>&1");
