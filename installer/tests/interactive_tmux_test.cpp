@@ -67,13 +67,14 @@ class InstallerTmux : public TmuxPane {
                 options + "; s=\\$?; stty -a > " + quote(t_ / "stty") + "; (exit \\$s)",
             welcome, paneEnvironment(env), 100, 40);
     }
-    // Starts setup with its output read by `reader`, a command line that stops reading early; the
-    // pane shows "reader gone" once it has. Setup's own status goes to t/setup-status.
+    // Starts setup with its output read by `reader`, a command line that stops reading early, and
+    // waits until it has. Setup's own status goes to t/setup-status.
     void startPiped(const std::string& options, const std::string& reader) {
         run("stty -a > " + quote(t_ / "stty.before") + "; (" + quote(kSuite + "/setup") + " " +
                 options + "; echo \\$? > " + quote(t_ / "setup-status") + ") | (" + reader +
-                "; echo reader gone); stty -a > " + quote(t_ / "stty"),
-            "reader gone", paneEnvironment(""), 100, 40);
+                "; : > " + quote(t_ / "reader-gone") + "); stty -a > " + quote(t_ / "stty"),
+            "", paneEnvironment(""), 100, 40);
+        ASSERT_TRUE(waitFor([&] { return vqtest::fileExists(t_ / "reader-gone"); })) << look();
     }
     std::string paneEnvironment(const std::string& env) {
         return "HOME=" + quote(t_ / "home") + " TMPDIR=" + quote(t_ / "tmp") +
@@ -432,7 +433,7 @@ TEST_F(InstallerTmux, BrokenPipeAndQuitEndAsAnInterrupt) {
     enum class Way { kSilentPipe, kPagePipe, kQuit };
     for (Way way : {Way::kSilentPipe, Way::kPagePipe, Way::kQuit}) {
         const int w = static_cast<int>(way);
-        for (const char* name : {"setup-status", "stty.before", "stty"})
+        for (const char* name : {"setup-status", "reader-gone", "stty.before", "stty"})
             std::filesystem::remove(t_ / name);
         std::string status;
         if (way == Way::kQuit) {
@@ -449,7 +450,7 @@ TEST_F(InstallerTmux, BrokenPipeAndQuitEndAsAnInterrupt) {
                 startPiped("", "head -c 300 >/dev/null");
                 keys("Enter");  // the next page meets the closed pipe
             }
-            ASSERT_TRUE(waitFor([&] { return vqtest::fileExists(t_ / "stty"); })) << w;
+            ASSERT_TRUE(finished()) << w << look();
             status = vqtest::readFile(t_ / "setup-status");
             status = status.substr(0, status.find('\n'));
         }

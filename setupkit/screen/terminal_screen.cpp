@@ -1,6 +1,7 @@
 // The terminal screen layer: starting and leaving full-screen mode on ncurses, the page head and
 // the text functions of the setup pages, and the two message functions.
-// When no terminal description can be loaded, nothing is drawn: text goes to standard output.
+// When no terminal description can be loaded, or the one loaded cannot address the cursor,
+// nothing is drawn: text goes to standard output.
 #include "setupkit/terminal_screen.h"
 
 #include <curses.h>
@@ -194,6 +195,7 @@ int w_initscr(void) {
             std::fflush(stdout);
             return -1;
         }
+        set_term(gScreen);
         keepLeaveAlternate();
         // Keys one at a time whatever the inherited tty mode; ISIG stays, so Ctrl-C still
         // interrupts. No raw mode and no keypad: the editor takes keys as the terminal sends them.
