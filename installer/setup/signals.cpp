@@ -67,7 +67,10 @@ void initSignalHandler() {
     std::memset(&action, 0, sizeof action);
     action.sa_handler = signalHandler;
     sigemptyset(&action.sa_mask);
-    // A killed or hung-up run must not leave the answer file behind either.
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &action, nullptr);
+    // A killed or hung-up run must not leave the answer file behind either, nor one ended by
+    // Control-\ or by a reader of its output that went away. SIGPIPE is caught rather than
+    // ignored: the pages and messages are written in many places that do not check their writes,
+    // and an ignored SIGPIPE would be inherited by the product programs, a caught one is not.
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) sigaction(sig, &action, nullptr);
     Product::setUnzipSigHandler(signalHandler);
 }

@@ -2,8 +2,9 @@
 // suite against the setup kit's slapd: the whole walk (what it installs equals a silent run's, no
 // cache, the password never on the screen, nothing left in TMPDIR), the cache kept with -k and
 // run as an answer file, the ways to quit, back-navigation and the checks on the pages, a failed
-// product program's question, a console-only suite, an answer too long for the editor, and
-// Control-C.
+// product program's question, a console-only suite, an answer too long for the editor,
+// Control-C, and the terminal misbehaving: a reader of the output that goes away, Control-\, a
+// terminal without cursor addressing, a window shrunk and grown while a page waits.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -64,10 +65,20 @@ class InstallerTmux : public TmuxPane {
         const std::string suite = suiteDir.empty() ? kSuite : suiteDir;
         run("stty -a > " + quote(t_ / "stty.before") + "; " + quote(suite + "/setup") + " " +
                 options + "; s=\\$?; stty -a > " + quote(t_ / "stty") + "; (exit \\$s)",
-            welcome,
-            "HOME=" + quote(t_ / "home") + " TMPDIR=" + quote(t_ / "tmp") +
-                " TRACE_DIR=" + quote(t_ / "trace") + " TERM=screen " + env,
-            100, 40);
+            welcome, paneEnvironment(env), 100, 40);
+    }
+    // Starts setup with its output read by `reader`, a command line that stops reading early, and
+    // waits until it has. Setup's own status goes to t/setup-status.
+    void startPiped(const std::string& options, const std::string& reader) {
+        run("stty -a > " + quote(t_ / "stty.before") + "; (" + quote(kSuite + "/setup") + " " +
+                options + "; echo \\$? > " + quote(t_ / "setup-status") + ") | (" + reader +
+                "; : > " + quote(t_ / "reader-gone") + "); stty -a > " + quote(t_ / "stty"),
+            "", paneEnvironment(""), 100, 40);
+        ASSERT_TRUE(waitFor([&] { return vqtest::fileExists(t_ / "reader-gone"); })) << look();
+    }
+    std::string paneEnvironment(const std::string& env) {
+        return "HOME=" + quote(t_ / "home") + " TMPDIR=" + quote(t_ / "tmp") +
+               " TRACE_DIR=" + quote(t_ / "trace") + " TERM=screen " + env;
     }
     // The environment of a run outside the pane, with the pane's HOME and TMPDIR.
     vqtest::ProgramOptions outside() {
@@ -411,6 +422,135 @@ TEST_F(InstallerTmux, ConsoleOnlySuiteEndsAtItsLocation) {
     EXPECT_EQ(std::string::npos, seen_.find("components:"));
     const std::string records = vqtest::readFile(root + "/setup/setup.inf");
     EXPECT_NE(std::string::npos, records.find("Components=   con1,con2")) << records;
+}
+
+// A reader of the output that goes away, silently and on the pages, and Control-\ on a page end
+// setup as Control-C does: status 2, the answer file (it holds the password) removed, the
+// terminal as it was.
+TEST_F(InstallerTmux, BrokenPipeAndQuitEndAsAnInterrupt) {
+    ASSERT_TRUE(
+        vqtest::writeFile(t_ / "answers.inf", installertest::sampleAnswers(t_ / "root"), 0600));
+    enum class Way { kSilentPipe, kPagePipe, kQuit };
+    for (Way way : {Way::kSilentPipe, Way::kPagePipe, Way::kQuit}) {
+        const int w = static_cast<int>(way);
+        for (const char* name : {"setup-status", "reader-gone", "stty.before", "stty"})
+            std::filesystem::remove(t_ / name);
+        std::string status;
+        if (way == Way::kQuit) {
+            start();
+            EXPECT_EQ("1", alternateScreen());
+            keys("'C-\\'");
+            ASSERT_TRUE(finished()) << look();
+            EXPECT_TRUE(shows("Interrupt [3]. Installation aborts.")) << look();
+            status = exitStatus();
+        } else {
+            if (way == Way::kSilentPipe) {
+                startPiped("-s -f " + quote(t_ / "answers.inf"), "head -c 1 >/dev/null");
+            } else {
+                startPiped("", "head -c 300 >/dev/null");
+                keys("Enter");  // the next page meets the closed pipe
+            }
+            ASSERT_TRUE(finished()) << w << look();
+            status = vqtest::readFile(t_ / "setup-status");
+            status = status.substr(0, status.find('\n'));
+        }
+        EXPECT_EQ("2", status) << w;
+        for (const std::string& name : tmpFiles())
+            EXPECT_EQ(0u, name.rfind("setup-log.", 0)) << w << " " << name;
+        EXPECT_EQ(vqtest::readFile(t_ / "stty.before"), vqtest::readFile(t_ / "stty")) << w;
+        EXPECT_EQ("0", alternateScreen()) << w;
+    }
+}
+
+// The last line of the screen that holds anything.
+std::string lastLine(const std::string& screen) {
+    const size_t end = screen.find_last_not_of(" \n");
+    if (end == std::string::npos) return "";
+    const size_t start = screen.rfind('\n', end);
+    return screen.substr(start == std::string::npos ? 0 : start + 1, end + 1 - (start + 1));
+}
+
+// A terminal that cannot address the cursor gets the pages as plain lines: each page's question
+// shows (last on the screen while it waits), Control-B goes back, the password does not echo,
+// and the walk installs.
+TEST_F(InstallerTmux, DumbTerminalGetsPlainPages) {
+    const kitdirtest::KitDirectory& d = kitdirtest::kitDirectory();
+    const std::string root = t_ / "root";
+    // Waits until the page that says `text` (below its head's rule) asks `question`: the last
+    // line, with nothing typed after it yet.
+    auto asks = [&](const std::string& text, const std::string& question) {
+        return waitFor([&] {
+            const std::string s = look();
+            const size_t rule = s.rfind("-----\n");
+            const std::string page = rule == std::string::npos ? s : s.substr(rule);
+            const std::string last = lastLine(page);
+            return page.find(text) != std::string::npos && last.rfind(question, 0) == 0 &&
+                   (last.back() == ':' || last.back() == '.');
+        });
+    };
+    const std::string welcome = "Would you like to continue with installation? [Yes]:";
+    const std::string license = "Do you agree to the license terms? [No]:";
+    start("", "TERM=dumb");
+    ASSERT_TRUE(asks("", welcome)) << look();
+    keys("Enter");
+    ASSERT_TRUE(asks("", license)) << look();
+    keys("C-b Enter");
+    ASSERT_TRUE(asks("", welcome)) << look();
+    const std::string components = "Specify the components you wish to install";
+    struct Step {
+        std::string text, question, typed;
+    };
+    const std::vector<Step> steps = {
+        {"", welcome, ""},
+        {"", license, "yes"},
+        {"", "Choose an installation type [2]:", ""},
+        {"", "Install location", root},
+        {"Demo Server Products components:", components, "All"},
+        {"Demo Admin components:", components, ""},
+        {"", "Computer name", "demo.example.test"},
+        {"", "System User", "nobody"},
+        {"", "System Group [", "nogroup"},
+        {"", "URL of Directory Server", "ldap://127.0.0.1:" + std::to_string(d.port)},
+        {"", "Administration Domain name", "example.test"},
+        {"", "Configuration Admin ID or DN:", "admin"},
+        {"", "Password:", d.userPassword},
+        {"", "Press Return to continue...", ""},
+    };
+    for (const Step& step : steps) {
+        ASSERT_TRUE(asks(step.text, step.question)) << step.question << "\n" << look();
+        if (!step.typed.empty()) keys(literal(step.typed));
+        keys("Enter");
+    }
+    ASSERT_TRUE(finished()) << look();
+    EXPECT_EQ("0", exitStatus()) << look();
+    EXPECT_EQ(std::string::npos, seen_.find(d.userPassword));
+    EXPECT_TRUE(vqtest::fileExists(root + "/admin/conf.txt"));
+    EXPECT_EQ(vqtest::readFile(t_ / "stty.before"), vqtest::readFile(t_ / "stty"));
+}
+
+// A window shrunk while a page waits, then grown: the page is drawn again at each size, with what
+// was typed so far.
+TEST_F(InstallerTmux, PageIsDrawnAgainAfterTheWindowChangedSize) {
+    start();
+    answer("Would you like to continue with installation?", "Enter");
+    type("Do you agree to the license terms?", "yes");
+    answer("Choose an installation type [2]:", "Enter");
+    answer("Install location", literal("/opt/typed"));
+    ASSERT_TRUE(shows("]: /opt/typed")) << look();
+    ASSERT_EQ(0, vqtest::exitCode(tmux() + " resize-window -t t -x 20 -y 5"));
+    // The head, centred on the new width, is back at the top.
+    ASSERT_TRUE(shows("\n   Example Vendor\n")) << look();
+    ASSERT_EQ(0, vqtest::exitCode(tmux() + " resize-window -t t -x 200 -y 60"));
+    ASSERT_TRUE(shows(std::string(200, '-'))) << look();
+    const std::string page = look();
+    EXPECT_NE(std::string::npos, page.find("server root in the product documentation")) << page;
+    EXPECT_NE(std::string::npos, page.find("]: /opt/typed")) << page;
+    keys(literal("/more"));
+    keys("Enter");
+    ASSERT_TRUE(shows("Demo Server Products components:")) << look();
+    keys("C-c");
+    ASSERT_TRUE(finished()) << look();
+    EXPECT_EQ("2", exitStatus());
 }
 
 }  // namespace

@@ -2,10 +2,13 @@
 // keys (Return, Ctrl-B to go back, Ctrl-U, Backspace/Delete, Tab for the default answer).
 // Keys come as the terminal delivers them; nothing is translated (no keypad mode).
 #include <curses.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 
+#include "page_record.h"
 #include "setupkit/terminal_screen.h"
 #include "terminal_screen_seam.h"
 
@@ -30,8 +33,35 @@ bool onScreen() {
 int readKey() {
     if (w_keySource != nullptr) return w_keySource();
     if (stdscr != nullptr) return getch();
+    std::fflush(stdout);    // the prompt has no line end yet
     return std::getchar();  // no terminal could be started: plain standard input
 }
+
+// Without a screen the terminal itself echoes what is typed, a line at a time: for an answer
+// that must not show, its echo is off while the line is read (the line end still shows).
+class PlainEchoOff {
+  public:
+    explicit PlainEchoOff(bool wanted) {
+        saved_ = wanted && isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &modes_) == 0;
+        if (!saved_) return;
+        struct termios quiet = modes_;
+        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        quiet.c_lflag |= ECHONL;
+        tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+    }
+    ~PlainEchoOff() { restore(); }
+    PlainEchoOff(const PlainEchoOff&) = delete;
+    PlainEchoOff& operator=(const PlainEchoOff&) = delete;
+    // Also before the editor ends the program, which skips the destructor.
+    void restore() {
+        if (saved_) tcsetattr(STDIN_FILENO, TCSANOW, &modes_);
+        saved_ = false;
+    }
+
+  private:
+    struct termios modes_ {};
+    bool saved_ = false;
+};
 
 // Clears every line from the cursor's back to the start line, and goes to the start.
 void clearBackTo(int startY, int startX) {
@@ -62,6 +92,34 @@ void eraseLast() {
     }
 }
 
+void echoTyped(const char* typed, int length) {
+    for (int i = 0; i < length; ++i)
+        addch(static_cast<chtype>(static_cast<unsigned char>(typed[i])));
+}
+
+// Return on the screen: the cursor goes to the next line, and the answer as it shows stays part
+// of the page.
+void endLineOnScreen(const char* typed, int length, bool echo) {
+    int y, x;
+    getyx(stdscr, y, x);
+    (void)x;
+    if (y + 1 < LINES) {
+        move(y + 1, 0);
+    } else {
+        addch('\n');
+    }
+    if (echo) vq::noteShown(typed, static_cast<size_t>(length));
+    vq::noteShown("\n", 1);
+    refresh();
+    ::echo();
+}
+
+// Without a screen the terminal sends a whole line: what follows Ctrl-B on it belongs to no
+// answer, and would otherwise answer the page gone back to.
+void dropRestOfLine() {
+    for (int key = readKey(); key != kLineFeed && key != kReadError;) key = readKey();
+}
+
 }  // namespace
 
 extern "C" {
@@ -74,26 +132,17 @@ int grab_string_generic(char* buffer, int size, int echo, const char* defaultAns
         refresh();
         getyx(stdscr, startY, startX);
     }
+    PlainEchoOff quiet(!screen && !echo);
     int len = 0;
     for (;;) {
         int key = readKey();
         switch (key) {
             case kReadError:
+                quiet.restore();
                 exit_message("%s", "Could not read your input. Exiting.\n");
             case kLineFeed:
                 buffer[len] = '\0';
-                if (screen) {
-                    int y, x;
-                    getyx(stdscr, y, x);
-                    (void)x;
-                    if (y + 1 < LINES) {
-                        move(y + 1, 0);
-                    } else {
-                        addch('\n');
-                    }
-                    refresh();
-                    ::echo();
-                }
+                if (screen) endLineOnScreen(buffer, len, echo != 0);
                 disableCtrlB = 0;
                 return 1;
             case kCarriageReturn:
@@ -114,6 +163,7 @@ int grab_string_generic(char* buffer, int size, int echo, const char* defaultAns
             default:
                 if (key == kCtrlB && !disableCtrlB) {
                     if (screen) ::echo();
+                    if (!screen) dropRestOfLine();
                     return 0;
                 }
                 if (key == kTab && defaultAnswer != nullptr) {
@@ -125,10 +175,20 @@ int grab_string_generic(char* buffer, int size, int echo, const char* defaultAns
                     }
                     break;
                 }
-                if (key < 0 || key > 255) continue;  // e.g. KEY_RESIZE: not a character
-                if (len + 1 >= size) exit_message("%s", "That's way too long. Exiting.\n");
+                if (key == KEY_RESIZE && screen) {
+                    // What a smaller window cut off is gone from curses' copy too.
+                    vq::redrawPage();
+                    getyx(stdscr, startY, startX);
+                    if (echo) echoTyped(buffer, len);
+                    break;
+                }
+                if (key < 0 || key > 255) continue;  // not a character
+                if (len + 1 >= size) {
+                    quiet.restore();
+                    exit_message("%s", "That's way too long. Exiting.\n");
+                }
                 buffer[len++] = static_cast<char>(key);
-                if (screen && echo) addch(static_cast<chtype>(static_cast<unsigned char>(key)));
+                if (screen && echo) echoTyped(buffer + len - 1, 1);
                 break;
         }
         if (screen) refresh();

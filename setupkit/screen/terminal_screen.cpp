@@ -1,9 +1,11 @@
 // The terminal screen layer: starting and leaving full-screen mode on ncurses, the page head and
 // the text functions of the setup pages, and the two message functions.
-// When no terminal description can be loaded, nothing is drawn: text goes to standard output.
+// When no terminal description can be loaded, or the one loaded cannot address the cursor,
+// nothing is drawn: text goes to standard output.
 #include "setupkit/terminal_screen.h"
 
 #include <curses.h>
+#include <term.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -13,7 +15,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "page_record.h"
 #include "terminal_screen_seam.h"
 
 extern "C" {
@@ -35,14 +39,40 @@ volatile sig_atomic_t gModesSaved = 0;
 char gLeaveAlternate[64];
 volatile sig_atomic_t gLeaveAlternateLength = 0;
 
+// A string capability the loaded description has.
+bool present(const char* capability) {
+    return capability != nullptr && capability != reinterpret_cast<const char*>(-1);
+}
+
 // The terminal description's "rmcup", taken once curses has loaded it.
 void keepLeaveAlternate() {
     const char* sequence = tigetstr("rmcup");
-    if (sequence == nullptr || sequence == reinterpret_cast<const char*>(-1)) return;
+    if (!present(sequence)) return;
     const size_t length = std::strlen(sequence);
     if (length >= sizeof gLeaveAlternate) return;
     std::memcpy(gLeaveAlternate, sequence, length);
     gLeaveAlternateLength = static_cast<sig_atomic_t>(length);
+}
+
+enum class Start { kStarted, kMissing, kCannotDraw };
+
+// Whether the description `name`, when there is one, has cursor addressing ("cup" and "clear";
+// "dumb" has neither). It is read on its own first: starting curses already changes the
+// terminal's modes, which a screen that is never used would not give back.
+bool canAddressCursor(const char* name) {
+    int error = 0;
+    if (setupterm(name, STDOUT_FILENO, &error) != OK) return true;  // missing: newterm says so
+    const bool addressing = present(tigetstr("cup")) && present(tigetstr("clear"));
+    del_curterm(cur_term);
+    return addressing;
+}
+
+// Starts curses with the description `name`. One that cannot address the cursor cannot draw a
+// page, so it counts as not loaded.
+Start startScreen(const char* name) {
+    if (!canAddressCursor(name)) return Start::kCannotDraw;
+    gScreen = newterm(name, stdout, stdin);
+    return gScreen != nullptr ? Start::kStarted : Start::kMissing;
 }
 
 void writeAll(int fd, const char* text, size_t length) {
@@ -70,6 +100,24 @@ std::string vformat(const char* format, va_list ap) {
     return text;
 }
 
+// What the screen shows below the page head since the page began, to draw it again when the
+// window changes size (curses keeps only what still fits a smaller window): text as it was
+// printed, and text printed in place, which the next text overwrites.
+struct Shown {
+    std::string text;
+    bool inPlace;
+};
+std::vector<Shown> gShown;
+bool gHeadShown = false;
+
+void record(const char* text, size_t length, bool inPlace) {
+    if (!inPlace && !gShown.empty() && !gShown.back().inPlace) {
+        gShown.back().text.append(text, length);
+        return;
+    }
+    gShown.push_back(Shown{std::string(text, length), inPlace});
+}
+
 // Page text is never a format: it goes out as it stands.
 // Curses is running when a screen exists (whoever made it); else plain standard output.
 bool curses() {
@@ -79,12 +127,46 @@ bool curses() {
 void put(const char* text) {
     if (curses()) {
         addstr(text);
+        record(text, std::strlen(text), false);
         return;
     }
     std::fputs(text, stdout);
 }
 
+void drawHead() {
+    int width = curses() ? COLS : 80;
+    put("\n");
+    print_centered(width, title);
+    print_centered(width, header);
+    put(std::string(static_cast<size_t>(width > 0 ? width : 0), '-').c_str());
+    put("\n\n");
+}
+
 }  // namespace
+
+namespace vq {
+
+void redrawPage() {
+    if (!curses()) return;
+    std::vector<Shown> shown;
+    shown.swap(gShown);
+    clear();
+    if (gHeadShown) drawHead();
+    gShown.clear();
+    for (const Shown& s : shown) {
+        if (s.inPlace) {
+            print_oneplace(s.text.c_str());
+        } else {
+            put(s.text.c_str());
+        }
+    }
+}
+
+void noteShown(const char* text, size_t length) {
+    if (curses()) record(text, length, false);
+}
+
+}  // namespace vq
 
 extern "C" {
 
@@ -100,10 +182,12 @@ int init_screen(const char* product, const char* newTitle, const char* extra) {
 int w_initscr(void) {
     if (gScreen == nullptr) {
         const char* term = std::getenv("TERM");
-        if (term != nullptr && *term != '\0') gScreen = newterm(term, stdout, stdin);
-        if (gScreen == nullptr) gScreen = newterm("ansi", stdout, stdin);
-        if (gScreen == nullptr) gScreen = newterm("vt100", stdout, stdin);
-        if (gScreen == nullptr) {
+        Start start = term != nullptr && *term != '\0' ? startScreen(term) : Start::kMissing;
+        // The fallbacks stand in for a description that is missing; a terminal that named one
+        // without cursor addressing gets plain text, never another terminal's codes.
+        if (start == Start::kMissing) start = startScreen("ansi");
+        if (start == Start::kMissing) start = startScreen("vt100");
+        if (start != Start::kStarted) {
             std::fputs(
                 "Can't initialize curses screen.Possible cause: your TERM is not set "
                 "correctly\n",
@@ -158,13 +242,10 @@ void print_centered(int width, const char* text) {
 }
 
 int new_page(void) {
-    int width = curses() ? COLS : 80;
     if (curses()) clear();
-    put("\n");
-    print_centered(width, title);
-    print_centered(width, header);
-    put(std::string(static_cast<size_t>(width > 0 ? width : 0), '-').c_str());
-    put("\n\n");
+    drawHead();
+    gShown.clear();
+    gHeadShown = curses();
     if (curses()) _w_isendwin = 0;
     return 0;
 }
@@ -178,6 +259,7 @@ int print_oneplace(const char* text) {
     getyx(stdscr, y, x);
     addstr(text);
     move(y, x);
+    record(text, std::strlen(text), true);
     return 0;
 }
 

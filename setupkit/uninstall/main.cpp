@@ -15,8 +15,11 @@ int main(int argc, char** argv) {
     std::memset(&action, 0, sizeof action);
     action.sa_handler = UnInstaller::signalHandler;
     sigemptyset(&action.sa_mask);
-    // A hang-up or a kill must not leave the answer file (it holds the password) behind either.
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &action, nullptr);
+    // A hang-up or a kill must not leave the answer file (it holds the password) behind either,
+    // nor Control-\ or a reader of the output that went away. SIGPIPE is caught, not ignored:
+    // output is written in many places that do not check it, and an ignored SIGPIPE would be
+    // inherited by the product programs.
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) sigaction(sig, &action, nullptr);
     // The screen layer may end the process on bad input; the answer file must not outlive it.
     std::atexit(uninstallerAtExit);
     uninstaller = new UnInstaller(argc, argv);

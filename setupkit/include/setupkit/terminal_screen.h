@@ -19,8 +19,9 @@ extern int disableCtrlB; /* 1 while Ctrl-B is an ordinary key for the next input
 int init_screen(const char* product, const char* title, const char* extra);
 
 /* Starts curses on standard output and input with $TERM, else "ansi", else "vt100". Returns 0;
- * when no description loads it prints the message on standard output, stays out of full-screen
- * mode and returns -1, and the drawing functions below then write plain text to standard output. */
+ * when no description loads, or $TERM's cannot address the cursor (no "cup" or "clear", as
+ * "dumb"), it prints the message on standard output, stays out of full-screen mode and returns
+ * -1, and the drawing functions below then write plain text to standard output. */
 int w_initscr(void);
 int w_endwin(void);   /* leaves full-screen mode; returns 1 */
 int w_refresh(void);  /* refreshes (resuming full-screen mode); returns 0 */
@@ -47,7 +48,9 @@ void exit_message(const char* format, ...) __attribute__((format(printf, 1, 2), 
 
 /* The line editor: reads into buffer (at most size - 1 characters, NUL-terminated); returns 1
  * when ended by Return, 0 when ended by Ctrl-B (buffer undefined then). Reaching size characters
- * or a failed read ends the program through exit_message. */
+ * or a failed read ends the program through exit_message. When the window changes size, the page
+ * is drawn again with what was typed so far. Without full-screen mode, an input without echo is
+ * read with the terminal's echo off, and Ctrl-B drops the rest of its line. */
 int grab_string_generic(char* buffer, int size, int echo, const char* defaultAnswer);
 int grab_string(char* buffer, int size, const char* defaultAnswer);
 int grab_pw_string(char* buffer, int size, const char* defaultAnswer); /* without echo */

@@ -171,6 +171,40 @@ TEST_F(Screen, ShowMessageWaitsForAKey) {
     EXPECT_EQ("Press any key to continue.", row(6));
 }
 
+// Scripted keys where kShrink and kGrow stand for the window changing size: curses takes the new
+// size and the editor reads KEY_RESIZE.
+constexpr int kShrink = -2;
+constexpr int kGrow = -3;
+int resizingKey() {
+    const int key = scripted::scriptedKey();
+    if (key != kShrink && key != kGrow) return key;
+    if (key == kShrink) resizeterm(5, 20);
+    if (key == kGrow) resizeterm(30, 100);
+    return KEY_RESIZE;
+}
+
+TEST_F(Screen, ResizeDrawsThePageAgainWithWhatWasTyped) {
+    new_page();
+    w_print_text("Text of the page\n\nPassword: ");
+    script(keys("secret\n"));
+    char buffer[32];
+    ASSERT_EQ(1, grab_pw_string(buffer, sizeof buffer, nullptr));
+    w_print_text("System Group [g]: ");
+    print_oneplace("(busy)");
+    script(keys("gr") + std::vector<int>{kShrink, 'o', kGrow} + keys("up\n"));
+    w_keySource = resizingKey;
+    ASSERT_EQ(1, grab_string(buffer, sizeof buffer, nullptr));
+    EXPECT_STREQ("group", buffer);
+    EXPECT_EQ(100, COLS);
+    EXPECT_EQ(std::string(80, '-'), row(3)) << drawn();
+    EXPECT_EQ(std::string((100 - 25) / 2, ' ') + "Orlen | Quenthal Alliance", row(1));
+    EXPECT_EQ("Text of the page", row(6)) << drawn();
+    EXPECT_EQ("Password:", row(8)) << drawn();
+    // The typing overwrites what was printed in place, as it did before the resize.
+    EXPECT_EQ("System Group [g]: group)", row(9)) << drawn();
+    resizeterm(24, 80);
+}
+
 TEST_F(Screen, TooLongAndUnreadableInputEndTheProgram) {
     EXPECT_EXIT(
         {

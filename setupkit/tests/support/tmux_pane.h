@@ -20,8 +20,11 @@ class TmuxPane : public testing::Test {
     static void SetUpTestSuite() {
         folder_ = new vqtest::TempDir("vqscreen");
         dir_ = folder_->path();
+        // The server outlives each pane's session: one that ended with its last session could
+        // still be going away when the next pane is started ("server exited unexpectedly").
         vqtest::writeFile(dir_ + "/tmux.conf",
-                          "set -g remain-on-exit on\nset -g prefix None\nset -g status off\n");
+                          "set -g remain-on-exit on\nset -g prefix None\nset -g status off\n"
+                          "set -s exit-empty off\n");
     }
     static void TearDownTestSuite() {
         vqtest::exitCode(tmux() + " kill-server >/dev/null 2>&1");
@@ -34,10 +37,10 @@ class TmuxPane : public testing::Test {
 
     // Runs `command` (a shell command line without double quotes, with the variables of `env`,
     // "NAME=value ...", exported to all of it) in a fresh pane and waits until the screen shows
-    // `ready`. The pane records the command's exit status itself in status_: tmux's own record
-    // of it can be lost when the terminal closes before the process is reaped.
-    // The leak check at exit is not what these tests are about, and on a loaded machine it can
-    // hold the exiting program for seconds, so it is off.
+    // `ready` (an empty `ready` waits for nothing). The pane records the command's exit status
+    // itself in status_: tmux's own record of it can be lost when the terminal closes before the
+    // process is reaped. The leak check at exit is not what these tests are about, and on a loaded
+    // machine it can hold the exiting program for seconds, so it is off.
     void run(const std::string& command, const std::string& ready, const std::string& env = "",
              int width = 80, int height = 24) {
         vqtest::exitCode(tmux() + " kill-session -t t >/dev/null 2>&1");
@@ -47,6 +50,7 @@ class TmuxPane : public testing::Test {
                            "; echo \\$? > '" + status_ + "'";
         ASSERT_EQ(0, vqtest::exitCode(tmux() + " new-session -d -s t -x " + std::to_string(width) +
                                       " -y " + std::to_string(height) + " \"" + line + "\""));
+        if (ready.empty()) return;
         ASSERT_TRUE(waitFor([&] { return screen().find(ready) != std::string::npos; })) << screen();
     }
     void keys(const std::string& k) {

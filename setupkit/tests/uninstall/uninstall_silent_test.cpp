@@ -166,6 +166,17 @@ TEST_F(UninstallSilent, RootGoesWhenOnlyItsMarkersAreLeft) {
     EXPECT_FALSE(exists("")) << vqtest::capture("ls -aR " + quote(root_));
 }
 
+// A reader of the output that goes away while the products are removed ends the run as an
+// interrupt does (status 2): the answer file, which holds the password, does not stay.
+TEST_F(UninstallSilent, ReaderGoneEndsAsAnInterrupt) {
+    const std::string status = t_ + "/status";
+    vqtest::runCommand("cd " + quote(t_) + " && (HOME=" + quote(t_) + " TMPDIR=" + quote(t_) + " " +
+                       quote(root_ + "/uninstall") + " -s; echo $? > " + quote(status) +
+                       ") | head -c 1 >/dev/null");
+    EXPECT_EQ("2\n", readFile(status));
+    EXPECT_TRUE(tempFiles().empty()) << tempFiles()[0];
+}
+
 // One row per variant: the arguments, standard input, what is printed, and whether mail's
 // binary, base's binary and the suite record are left afterwards.
 struct Variant {

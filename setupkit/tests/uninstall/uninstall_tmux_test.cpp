@@ -2,8 +2,8 @@
 // ("12" in a list of twelve is item 12 alone), a dependency conflict keeps the page, a recorded
 // directory that cannot be reached offers local removal or the address page, a recorded directory
 // that answers asks for its administrator (checked against slapd), a recorded "ldaps" address is
-// offered as the plain one, and Ctrl-C at a page ends with status 2, leaves no temporary file and
-// gives the terminal back as it was.
+// offered as the plain one, and Ctrl-C or Ctrl-\ at a page ends with status 2, leaves no temporary
+// file and gives the terminal back as it was.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -160,21 +160,24 @@ TEST_F(UninstallTmux, RecordedLdapsAddressIsOfferedPlain) {
     EXPECT_TRUE(fileExists(root_ + "/bin/p1"));
 }
 
+// Control-C and Control-\ alike.
 TEST_F(UninstallTmux, InterruptAtThePage) {
-    buildRoot(2);
-    start("screen");  // a terminal with an alternate screen
-    EXPECT_EQ("1", alternateScreen());
-    keys("C-c");
-    ASSERT_TRUE(finished()) << screen();
-    EXPECT_EQ("2", exitStatus());
-    // The terminal is given back: the modes from before, the normal screen.
-    EXPECT_EQ(vqtest::readFile(t_ + "/stty.before"), vqtest::readFile(t_ + "/stty.after"));
-    EXPECT_EQ("0", alternateScreen());
-    // The message follows the prompt on the screen and may wrap.
-    EXPECT_TRUE(screenShows("Interrupt [2].")) << screen();
-    EXPECT_TRUE(screenShows("Uninstallation aborts.")) << screen();
-    EXPECT_EQ("", tempListing());
-    EXPECT_TRUE(fileExists(root_ + "/bin/p1"));
+    for (const auto& [key, signal] : {std::pair{"C-c", "2"}, std::pair{"'C-\\'", "3"}}) {
+        buildRoot(2);
+        start("screen");  // a terminal with an alternate screen
+        EXPECT_EQ("1", alternateScreen());
+        keys(key);
+        ASSERT_TRUE(finished()) << screen();
+        EXPECT_EQ("2", exitStatus()) << key;
+        // The terminal is given back: the modes from before, the normal screen.
+        EXPECT_EQ(vqtest::readFile(t_ + "/stty.before"), vqtest::readFile(t_ + "/stty.after"));
+        EXPECT_EQ("0", alternateScreen());
+        // The message follows the prompt on the screen and may wrap.
+        EXPECT_TRUE(screenShows(std::string("Interrupt [") + signal + "].")) << screen();
+        EXPECT_TRUE(screenShows("Uninstallation aborts.")) << screen();
+        EXPECT_EQ("", tempListing());
+        EXPECT_TRUE(fileExists(root_ + "/bin/p1"));
+    }
 }
 
 }  // namespace
