@@ -6,10 +6,13 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <climits>
+#include <filesystem>
+#include <map>
 #include <random>
-#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -228,18 +231,38 @@ TEST_F(WebhostLongTimeoutTest, ClientsClosingMidRequestAreReleased) {
     close(staying);
 }
 
-// The lowest descriptor number the process does not use: with its limit there, it can open none.
-int lowestFreeDescriptor(pid_t pid) {
-    std::set<int> used;
+// The descriptors the process uses, by number, with what each names.
+std::map<int, std::string> openDescriptors(pid_t pid) {
+    std::map<int, std::string> used;
     const std::string folder = "/proc/" + std::to_string(pid) + "/fd";
     DIR* d = opendir(folder.c_str());
-    if (d == nullptr) return -1;
-    for (dirent* e; (e = readdir(d)) != nullptr;)
-        if (e->d_name[0] != '.') used.insert(std::atoi(e->d_name));
+    if (d == nullptr) return used;
+    for (dirent* e; (e = readdir(d)) != nullptr;) {
+        if (e->d_name[0] == '.') continue;
+        char target[PATH_MAX] = {};
+        const ssize_t n = readlink((folder + "/" + e->d_name).c_str(), target, sizeof target - 1);
+        used[std::atoi(e->d_name)] = n > 0 ? std::string(target, size_t(n)) : std::string();
+    }
     closedir(d);
-    int n = 0;
-    while (used.count(n) != 0) ++n;
-    return n;
+    return used;
+}
+
+// The lowest descriptor number the process does not use once it no longer holds `file` open (a
+// file response is closed a moment after its last byte went out): with its limit there, it can
+// open none. -1 when the file stays open.
+int lowestFreeDescriptorWithout(pid_t pid, const std::string& file) {
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        const std::map<int, std::string> used = openDescriptors(pid);
+        bool holds = false;
+        for (const auto& [fd, target] : used) holds = holds || target == file;
+        if (!holds) {
+            int n = 0;
+            while (used.count(n) != 0) ++n;
+            return n;
+        }
+        usleep(10000);
+    }
+    return -1;
 }
 
 // A file that is there but cannot be opened for want of descriptors is no missing file: 503, and
@@ -256,7 +279,8 @@ TEST_F(WebhostSampleTest, FileThatCannotBeOpenedIsNotMissing) {
 
     rlimit usual = {};
     ASSERT_EQ(prlimit(server_->pid(), RLIMIT_NOFILE, nullptr, &usual), 0);
-    const int free = lowestFreeDescriptor(server_->pid());
+    const int free = lowestFreeDescriptorWithout(
+        server_->pid(), std::filesystem::canonical(dir_ / "docs/index.html").string());
     ASSERT_GT(free, 0);
     rlimit lowered = {rlim_t(free), usual.rlim_max};
     ASSERT_EQ(prlimit(server_->pid(), RLIMIT_NOFILE, &lowered, nullptr), 0) << strerror(errno);
