@@ -155,7 +155,7 @@ bool reportNotRemoved(const RemovalReport& report, RootedTree::Outcome outcome,
 
 // The whole lines of a log; false (errno tells why) when it cannot be opened or read to its end.
 // A last line without its line end was cut off and names nothing that was logged.
-bool readWholeLines(const std::string& path, std::vector<std::string>* lines) {
+bool readLogLines(const std::string& path, std::vector<std::string>* lines) {
     FILE* in = std::fopen(path.c_str(), "re");
     if (in == nullptr) return false;
     char* line = nullptr;
@@ -296,7 +296,7 @@ int Product::unInstall(const VqString& serverRoot, std::vector<std::string>* not
     const std::string logPath = root + "/setup/" + logFile;
     const RemovalReport report(notRemoved);
     std::vector<std::string> lines;
-    if (!readWholeLines(logPath, &lines)) {
+    if (!readLogLines(logPath, &lines)) {
         if (errno == ENOENT) {
             // A run killed before its log was first written may have left the log's new text.
             vq::removeWithPending(logPath);
