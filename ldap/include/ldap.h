@@ -60,6 +60,8 @@ extern "C" {
 #define LDAP_RES_COMPARE 0x6f
 #define LDAP_RES_SEARCH_REFERENCE 0x73
 #define LDAP_RES_EXTENDED 0x78
+/* An IntermediateResponse: its request stays outstanding. */
+#define LDAP_RES_INTERMEDIATE 0x79
 #define LDAP_RES_ANY (-1)
 
 /* Tags inside messages. */
@@ -463,9 +465,9 @@ void ldap_perror(LDAP* ld, const char* s);
 /* ---- Results ----------------------------------------------------------------------------- */
 
 /* Waits for a response to msgid (LDAP_RES_ANY for any) for at most the time-out (null: no
- * limit). all 0 hands out search entries one by one; non-zero the whole chain of a search once
- * its result is in. Returns the message type, 0 on time-out (error 85), -1 on failure. The
- * message is freed with ldap_msgfree. */
+ * limit). all 0 hands out search entries, references and intermediate responses one by one;
+ * non-zero the whole chain of an operation once its result is in. Returns the message type, 0 on
+ * time-out (error 85), -1 on failure. The message is freed with ldap_msgfree. */
 int ldap_result(LDAP* ld, int msgid, int all, struct timeval* timeout, LDAPMessage** result);
 /* Frees a chain; returns the type of the last message freed (0 for none). */
 int ldap_msgfree(LDAPMessage* lm);

@@ -103,10 +103,6 @@ const char* vqldapi_find_text(int code) {
     return nullptr;
 }
 
-bool vqldapi_is_entry_or_reference(const LDAPMessage* lm) {
-    return lm->lm_msgtype == LDAP_RES_SEARCH_ENTRY || lm->lm_msgtype == LDAP_RES_SEARCH_REFERENCE;
-}
-
 }  // namespace
 
 const char* vqldapi_safe_strerror(int e) {
@@ -154,7 +150,7 @@ int ldap_parse_result(LDAP* ld, LDAPMessage* res, int* errcodep, char** matchedd
     if (matcheddnp != nullptr) *matcheddnp = nullptr;
     if (errmsgp != nullptr) *errmsgp = nullptr;
     LDAPMessage* lm = res;
-    while (lm != nullptr && vqldapi_is_entry_or_reference(lm)) lm = lm->lm_chain;
+    while (lm != nullptr && vqldapi_is_interim_response(lm->lm_msgtype)) lm = lm->lm_chain;
     if (lm == nullptr) {
         vqldapi_set_error(ld, LDAP_NO_RESULTS_RETURNED, nullptr, nullptr);
         if (freeit) ldap_msgfree(res);
@@ -170,7 +166,7 @@ int ldap_parse_result(LDAP* ld, LDAPMessage* res, int* errcodep, char** matchedd
         if (matcheddnp != nullptr) *matcheddnp = vqldapi_strdup(matched);
         if (errmsgp != nullptr) *errmsgp = vqldapi_strdup(text);
         for (LDAPMessage* more = lm->lm_chain; more != nullptr; more = more->lm_chain) {
-            if (!vqldapi_is_entry_or_reference(more)) {
+            if (!vqldapi_is_interim_response(more->lm_msgtype)) {
                 err = LDAP_MORE_RESULTS_TO_RETURN;
                 break;
             }

@@ -298,6 +298,12 @@ int vqldapi_build_control(const char* oid, BerElement* ber, int freeber, char is
 
 // ---- Errors and results -------------------------------------------------------------------
 
+/* Whether a response of this type leaves its request outstanding (a search entry or reference,
+ * or an intermediate response); every other response completes its request. */
+inline bool vqldapi_is_interim_response(int type) {
+    return type == LDAP_RES_SEARCH_ENTRY || type == LDAP_RES_SEARCH_REFERENCE ||
+           type == LDAP_RES_INTERMEDIATE;
+}
 int vqldapi_parse_result(LDAP* ld, int msgtype, BerElement* rber, int* errcodep, char** matchednp,
                          char** errmsgp, char*** referralsp, LDAPControl*** serverctrlsp);
 const char* vqldapi_safe_strerror(int e);

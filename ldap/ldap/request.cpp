@@ -52,6 +52,18 @@ void vqldapi_reset_sockbuf(Sockbuf* sb) {
     sb->sb_rpos = sb->sb_rend = 0;
 }
 
+// A connection closed while requests still use it (a forced close: a dead default connection
+// dropped by a reconnecting bind, a referral connection whose bind failed) leaves them without a
+// connection: they can get no answer any more, and a wait for one of them reports the loss.
+void vqldapi_detach_requests(LDAP* ld, LDAPConn* lc) {
+    VqldapLock requests(ld, LDAP_REQ_LOCK);
+    for (LDAPRequest* lr = ld->ld_requests; lr != nullptr; lr = lr->lr_next) {
+        if (lr->lr_conn != lc) continue;
+        lr->lr_conn = nullptr;
+        lr->lr_status = LDAP_REQST_CONNDEAD;
+    }
+}
+
 }  // namespace
 
 void vqldapi_free_servers(LDAPServer* srvlist) {
@@ -168,6 +180,7 @@ void vqldapi_free_connection(LDAP* ld, LDAPConn* lc, LDAPControl** serverctrls, 
         vqldapi_iostatus_interest_clear(ld, lc->lconn_sb);
         if (unbind == VQLDAP_SEND_UNBIND) vqldapi_send_unbind(ld, lc->lconn_sb, serverctrls);
     }
+    vqldapi_detach_requests(ld, lc);
     vqldapi_close_connection(ld, lc->lconn_sb);
     for (LDAPConn** link = &ld->ld_conns; *link != nullptr; link = &(*link)->lconn_next) {
         if (*link == lc) {

@@ -14,15 +14,9 @@
 
 namespace {
 
-bool vqldapi_is_entry_or_ref(int type) {
-    return type == LDAP_RES_SEARCH_ENTRY || type == LDAP_RES_SEARCH_REFERENCE;
-}
-
 // The operations a server may send (the protocol's response types, the intermediate response
 // included). Any other tag is no message a caller can be given: it would go out as its type, or,
 // with tag 0, read as a time-out.
-constexpr ber_tag_t kIntermediateResponse = 0x79;
-
 bool vqldapi_is_response_type(ber_tag_t tag) {
     switch (tag) {
         case LDAP_RES_BIND:
@@ -35,17 +29,17 @@ bool vqldapi_is_response_type(ber_tag_t tag) {
         case LDAP_RES_COMPARE:
         case LDAP_RES_SEARCH_REFERENCE:
         case LDAP_RES_EXTENDED:
-        case kIntermediateResponse:
+        case LDAP_RES_INTERMEDIATE:
             return true;
         default:
             return false;
     }
 }
 
-// A result is never followed by an entry or reference in a queued chain, so a chain holds one
-// exactly when its last message is one.
+// A result is never followed by an entry, reference or intermediate response in a queued chain,
+// so a chain holds one exactly when its last message is one.
 bool vqldapi_chain_has_result(const LDAPMessage* lm) {
-    return lm->lm_tail != nullptr && lm->lm_tail->lm_msgtype == LDAP_RES_SEARCH_RESULT;
+    return lm->lm_tail != nullptr && !vqldapi_is_interim_response(lm->lm_tail->lm_msgtype);
 }
 
 // Takes a chain out of the queue at *link: all of it, or only its first message (the rest
@@ -82,12 +76,7 @@ bool check_response_queue(LDAP* ld, int msgid, int all, bool do_abandon_check,
             continue;
         }
         if (msgid == LDAP_RES_ANY || lm->lm_msgid == msgid) {
-            bool take = true;
-            if (all &&
-                (vqldapi_is_entry_or_ref(lm->lm_msgtype) ||
-                 lm->lm_msgtype == LDAP_RES_SEARCH_RESULT) &&
-                !vqldapi_chain_has_result(lm))
-                take = false;
+            bool take = !all || vqldapi_chain_has_result(lm);
             LDAPRequest* lr = vqldapi_find_request_by_msgid(ld, lm->lm_msgid);
             if (lr != nullptr && lr->lr_outrefcnt > 0) take = false;
             if (take) *result = vqldapi_unlink_chain(link, all);
@@ -217,7 +206,9 @@ int vqldapi_read_step(LDAP* ld, Sockbuf* sb, LDAPConn* lc, Incoming* in) {
 // the top request's own result arrived without referrals.
 int vqldapi_referral_step(LDAP* ld, LDAPConn* lc, Incoming* in, Delivery* d) {
     LDAPRequest* lr = in->lr;
-    if (lr == nullptr || in->tag == LDAP_RES_SEARCH_ENTRY) return kReadGoOn;
+    // An entry or an intermediate response brings no referral and leaves its request outstanding.
+    if (lr == nullptr || in->tag == LDAP_RES_SEARCH_ENTRY || in->tag == LDAP_RES_INTERMEDIATE)
+        return kReadGoOn;
     int refcnt = 0;
     int chased = 0;
     vqldapi_check_for_refs(ld, lr, in->ber, lc->lconn_version, &refcnt, &chased);
@@ -247,7 +238,7 @@ int vqldapi_referral_step(LDAP* ld, LDAPConn* lc, Incoming* in, Delivery* d) {
         if (lr->lr_outrefcnt > 0) break;
     }
     if (lr->lr_parent != nullptr || lr->lr_outrefcnt > 0 ||
-        vqldapi_is_entry_or_ref(lr->lr_res_msgtype)) {
+        vqldapi_is_interim_response(lr->lr_res_msgtype)) {
         d->may_return = in->ber != nullptr;
         return kReadGoOn;
     }
@@ -268,7 +259,8 @@ int vqldapi_referral_step(LDAP* ld, LDAPConn* lc, Incoming* in, Delivery* d) {
 }
 
 // Hands the message to the caller when it is the one asked for (for "all", when it completes its
-// chain), else files it at the end of its request's chain of entries and references.
+// chain), else files it at the end of its request's chain of entries, references and intermediate
+// responses.
 int vqldapi_queue_step(LDAP* ld, int msgid, int all, const Incoming& in, const Delivery& d,
                        LDAPMessage** result) {
     if (in.ber == nullptr) return kReadNothingYet;
@@ -287,9 +279,10 @@ int vqldapi_queue_step(LDAP* ld, int msgid, int all, const Incoming& in, const D
 
     bool found = false;
     if (d.may_return && (msgid == LDAP_RES_ANY || in.id == msgid)) {
-        if (in.tag == LDAP_RES_SEARCH_RESULT) {
+        // A result goes out after what its request received before it.
+        if (!vqldapi_is_interim_response(static_cast<int>(in.tag))) {
             found = true;
-        } else if (!all || !vqldapi_is_entry_or_ref(static_cast<int>(in.tag))) {
+        } else if (!all) {
             *result = msg;
             vqldapi_set_error(ld, LDAP_SUCCESS, nullptr, nullptr);
             return static_cast<int>(in.tag);
@@ -312,12 +305,14 @@ int vqldapi_queue_step(LDAP* ld, int msgid, int all, const Incoming& in, const D
         return kReadNothingYet;
     }
     LDAPMessage* chain = *link;
-    // The last entry or reference: the tail, unless a result already ends the chain.
+    // The last entry, reference or intermediate response: the tail, unless a result already ends
+    // the chain.
     LDAPMessage* last = chain;
-    if (chain->lm_tail != nullptr && vqldapi_is_entry_or_ref(chain->lm_tail->lm_msgtype)) {
+    if (chain->lm_tail != nullptr && vqldapi_is_interim_response(chain->lm_tail->lm_msgtype)) {
         last = chain->lm_tail;
     } else {
-        while (last->lm_chain != nullptr && vqldapi_is_entry_or_ref(last->lm_chain->lm_msgtype)) {
+        while (last->lm_chain != nullptr &&
+               vqldapi_is_interim_response(last->lm_chain->lm_msgtype)) {
             last = last->lm_chain;
         }
     }
@@ -563,12 +558,11 @@ int vqldapi_result_nolock(LDAP* ld, int msgid, int all, int unlock_permitted,
     } else {
         rc = wait4msg(ld, msgid, all, unlock_permitted, timeout, result);
     }
-    // What the server sent for a search goes into the in-memory cache; references too, so that a
-    // result served from the cache is the whole of what the server gave.
+    // What the server sent for a search goes into the in-memory cache; references and intermediate
+    // responses too, so that a result served from the cache is the whole of what the server gave.
     LDAPMessage* lm = rc > 0 ? *result : nullptr;
     if (lm != nullptr && !lm->lm_fromcache &&
-        (lm->lm_msgtype == LDAP_RES_SEARCH_ENTRY || lm->lm_msgtype == LDAP_RES_SEARCH_RESULT ||
-         lm->lm_msgtype == LDAP_RES_SEARCH_REFERENCE))
+        (vqldapi_is_interim_response(lm->lm_msgtype) || lm->lm_msgtype == LDAP_RES_SEARCH_RESULT))
         ldap_memcache_append(ld, lm->lm_msgid, all || lm->lm_msgtype == LDAP_RES_SEARCH_RESULT, lm);
     return rc;
 }
@@ -607,7 +601,8 @@ int ldap_msgdelete(LDAP* ld, int msgid) {
         }
     }
     if (lm == nullptr) return -1;
-    return vqldapi_is_entry_or_ref(ldap_msgfree(lm)) ? -1 : 0;
+    const int last = ldap_msgfree(lm);
+    return last == LDAP_RES_SEARCH_ENTRY || last == LDAP_RES_SEARCH_REFERENCE ? -1 : 0;
 }
 
 }  // extern "C"

@@ -215,9 +215,12 @@ TEST_F(LdapFakeServer, OnlyResponseTypesAreHandedOut) {
         ASSERT_GT(msgid, 0);
         LDAPMessage* res = nullptr;
         struct timeval limit = {2, 0};
-        // An entry or a reference alone completes no chain: ask for one message at a time.
-        const int all =
-            a.tag == LDAP_RES_SEARCH_ENTRY || a.tag == LDAP_RES_SEARCH_REFERENCE ? 0 : 1;
+        // An entry, a reference or an intermediate response alone completes no chain: ask for
+        // one message at a time.
+        const int all = a.tag == LDAP_RES_SEARCH_ENTRY || a.tag == LDAP_RES_SEARCH_REFERENCE ||
+                                a.tag == LDAP_RES_INTERMEDIATE
+                            ? 0
+                            : 1;
         const int type = ldap_result(ld_, msgid, all, &limit, &res);
         if (a.response) {
             EXPECT_EQ(type, static_cast<int>(a.tag));
@@ -241,6 +244,33 @@ TEST_F(LdapFakeServer, ServerDownAfterLostConnectionLeavesNoRequest) {
     // The request on the dead connection is gone with the next wait for it.
     EXPECT_EQ(ldap_result(ld_, msgid, 1, nullptr, &res), -1);
     EXPECT_EQ(ldap_get_lderrno(ld_, nullptr, nullptr), LDAP_SERVER_DOWN);
+    EXPECT_EQ(ld_->ld_requests, nullptr);
+}
+
+// A reconnecting bind drops the dead default connection while a search sent on it was never
+// waited for; the search's request is left without a connection, so that losing the new
+// connection too reports the loss instead of following the first one, and a wait for the old
+// search still tells that its connection is gone.
+TEST_F(LdapFakeServer, SecondLossAfterAReconnectingBindIsServerDown) {
+    ASSERT_NO_FATAL_FAILURE(open("drop_on_search"));
+    ASSERT_EQ(ldap_set_option(ld_, LDAP_OPT_RECONNECT, LDAP_OPT_ON), 0);
+    int searches[2] = {-1, -1};
+    for (int& msgid : searches) {
+        ASSERT_EQ(ldap_simple_bind_s(ld_, "", ""), LDAP_SUCCESS);
+        ASSERT_EQ(ldap_search_ext(ld_, "dc=fake", LDAP_SCOPE_SUBTREE, nullptr, nullptr, 0, nullptr,
+                                  nullptr, nullptr, 0, &msgid),
+                  LDAP_SUCCESS);
+        LDAPMessage* res = nullptr;
+        EXPECT_EQ(ldap_result(ld_, LDAP_RES_ANY, 1, nullptr, &res), -1);
+        EXPECT_EQ(res, nullptr);
+        EXPECT_EQ(ldap_get_lderrno(ld_, nullptr, nullptr), LDAP_SERVER_DOWN);
+    }
+    for (int msgid : searches) {
+        SCOPED_TRACE(msgid);
+        LDAPMessage* res = nullptr;
+        EXPECT_EQ(ldap_result(ld_, msgid, 1, nullptr, &res), -1);
+        EXPECT_EQ(ldap_get_lderrno(ld_, nullptr, nullptr), LDAP_SERVER_DOWN);
+    }
     EXPECT_EQ(ld_->ld_requests, nullptr);
 }
 
@@ -362,4 +392,89 @@ TEST_F(LdapFakeServer, BracketedIpv6HostConnects) {
     EXPECT_EQ(ldap_simple_bind_s(ld, "", ""), LDAP_SUCCESS);  // version 2 is accepted
     ldap_unbind(ld);
     EXPECT_NE(fake.finish().find("op=0x60 version=2"), std::string::npos);
+}
+
+// An intermediate response between the two entries of a search leaves the search outstanding:
+// handed out on its own when one message is asked for, carried in its place in the chain of the
+// whole search otherwise; ldap_parse_result passes over it as over the entries. The search-result
+// cache keeps it too, so that the search repeated is answered with the same four messages.
+TEST_F(LdapFakeServer, IntermediateResponseLeavesItsSearchOutstanding) {
+    const std::vector<int> kServerSent = {LDAP_RES_SEARCH_ENTRY, LDAP_RES_INTERMEDIATE,
+                                          LDAP_RES_SEARCH_ENTRY, LDAP_RES_SEARCH_RESULT};
+    for (int all : {0, 1}) {
+        SCOPED_TRACE(all);
+        ASSERT_NO_FATAL_FAILURE(open("intermediate"));
+        LDAPMemCache* cache = nullptr;
+        ASSERT_EQ(ldap_memcache_init(0, 0, nullptr, nullptr, &cache), LDAP_SUCCESS);
+        ASSERT_EQ(ldap_memcache_set(ld_, cache), LDAP_SUCCESS);
+        for (const char* answered_by : {"server", "cache"}) {
+            SCOPED_TRACE(answered_by);
+            int msgid = -1;
+            ASSERT_EQ(ldap_search_ext(ld_, "dc=fake", LDAP_SCOPE_SUBTREE, nullptr, nullptr, 0,
+                                      nullptr, nullptr, nullptr, 0, &msgid),
+                      LDAP_SUCCESS);
+            std::vector<int> types;
+            while (types.empty() || types.back() != LDAP_RES_SEARCH_RESULT) {
+                LDAPMessage* res = nullptr;
+                const int type = ldap_result(ld_, msgid, all, nullptr, &res);
+                ASSERT_GT(type, 0) << ldap_get_lderrno(ld_, nullptr, nullptr);
+                EXPECT_EQ(type, res->lm_msgtype);
+                for (LDAPMessage* m = res; m != nullptr; m = m->lm_chain) {
+                    EXPECT_EQ(m->lm_msgid, msgid);
+                    types.push_back(m->lm_msgtype);
+                }
+                if (types.back() == LDAP_RES_SEARCH_RESULT) {
+                    EXPECT_EQ(ldap_count_entries(ld_, res), all ? 2 : 0);
+                    EXPECT_EQ(ldap_result2error(ld_, res, 0), LDAP_SUCCESS);
+                }
+                ldap_msgfree(res);
+            }
+            EXPECT_EQ(types, kServerSent);
+            EXPECT_EQ(ld_->ld_requests, nullptr);
+        }
+        ldap_unbind(ld_);
+        ld_ = nullptr;
+        ldap_memcache_destroy(cache);
+        const std::string seen = fake_->finish();
+        ASSERT_NE(seen.find("op=0x63"), std::string::npos) << seen;
+        EXPECT_EQ(seen.find("op=0x63"), seen.rfind("op=0x63")) << seen;
+    }
+}
+
+// The synchronous calls pass over an intermediate response and give the operation's result.
+TEST_F(LdapFakeServer, SynchronousCallsPassOverAnIntermediateResponse) {
+    ASSERT_NO_FATAL_FAILURE(open("intermediate"));
+    struct Call {
+        const char* name;
+        int (*run)(LDAP*);
+    };
+    const Call calls[] = {
+        {"bind", [](LDAP* ld) { return ldap_simple_bind_s(ld, "", ""); }},
+        {"search",
+         [](LDAP* ld) {
+             LDAPMessage* res = nullptr;
+             int rc = ldap_search_ext_s(ld, "dc=fake", LDAP_SCOPE_SUBTREE, nullptr, nullptr, 0,
+                                        nullptr, nullptr, nullptr, 0, &res);
+             // Both entries came with the result.
+             if (rc == LDAP_SUCCESS && ldap_count_entries(ld, res) != 2) rc = LDAP_OTHER;
+             ldap_msgfree(res);
+             return rc;
+         }},
+        {"delete", [](LDAP* ld) { return ldap_delete_s(ld, "cn=x,dc=fake"); }},
+        {"modify",
+         [](LDAP* ld) {
+             char* values[] = {const_cast<char*>("v"), nullptr};
+             LDAPMod mod{};
+             mod.mod_op = LDAP_MOD_REPLACE;
+             mod.mod_type = const_cast<char*>("description");
+             mod.mod_values = values;
+             LDAPMod* mods[] = {&mod, nullptr};
+             return ldap_modify_s(ld, "cn=x,dc=fake", mods);
+         }},
+    };
+    for (const Call& call : calls) {
+        EXPECT_EQ(call.run(ld_), LDAP_SUCCESS) << call.name;
+        EXPECT_EQ(ld_->ld_requests, nullptr) << call.name;
+        EXPECT_EQ(ld_->ld_responses, nullptr) << call.name;
+    }
 }
