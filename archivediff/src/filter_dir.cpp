@@ -2,8 +2,9 @@
 // as "." followed by the name. "/" is walked first, then every "+" entry that no earlier walk
 // reached; the walks mark the entries they used so that nothing is walked twice. Below a walk
 // root every folder is opened from its parent's descriptor, so a name swapped for a link while
-// the walk runs is never followed, and the walk reaches any depth. What cannot be read or looked
-// up is passed over without a word; only a limit of the walk itself is said.
+// the walk runs is never followed, and the walk keeps its place on a stack of its own, so it
+// reaches any depth. What cannot be read or looked up is passed over without a word; only a
+// limit of the walk itself is said.
 #include <errno.h>
 
 #include <string>
@@ -11,10 +12,10 @@
 #include "commands.h"
 #include "file_info.h"
 #include "filter_list.h"
+#include "folder_path.h"
 #include "list_names.h"
 #include "messages.h"
 #include "output.h"
-#include "vqcommon/descriptor.h"
 
 namespace {
 
@@ -26,75 +27,110 @@ class TreeFilter {
   public:
     TreeFilter(FilterTable& table, std::string root) : table_(table), root_(std::move(root)) {}
 
-    // A walk root, looked up by the path the filter list gives.
-    void browse_dir(const std::string& name) { browse(name, NameAt::path(root_ + name)); }
+    // A walk root, looked up by the path the filter list gives; the folders below it are walked
+    // from the deepest one held, one entry at a time.
+    void browse_dir(const std::string& name) {
+        name_ = name;
+        if (!browse(NameAt::path(root_ + name), fitsOnLine(name))) return;
+        while (!folders_.empty()) visitNext();
+    }
 
   private:
-    void browse(const std::string& name, const NameAt& at) {
-        size_t pos = table_.find(name);
+    // A folder being walked: its entries, the next one to visit, and its name's length in name_.
+    struct Folder {
+        std::vector<std::string> entries;
+        size_t next;
+        size_t nameLength;
+        bool fits;
+    };
+
+    void visitNext() {
+        Folder& folder = folders_.back();
+        if (folder.next == folder.entries.size()) {
+            folders_.pop_back();
+            path_.pop();
+            if (!folders_.empty()) name_.resize(folders_.back().nameLength);
+            return;
+        }
+        size_t nameLength = folder.nameLength;
+        bool fits = folder.fits;
+        std::string entry = std::move(folder.entries[folder.next++]);
+        appendEntry(name_, entry);
+        if (!visitChild(path_.entry(entry), fits && fitsOnLine(entry))) name_.resize(nameLength);
+    }
+
+    // The folder named name_: true when it is now the deepest one walked.
+    bool browse(const NameAt& at, bool fits) {
+        size_t pos = table_.find(name_);
         if (pos != FilterTable::kNotFound) {
             char type = table_.type(pos);
-            if (type == '-') return;
+            if (type == '-') return false;
             table_.setType(pos, '-');
             if (type == '.') {
-                print(name);
-                return;
+                print(fits);
+                return false;
             }
         }
-        if (name.size() > 1 && !print(name)) return;
+        if (name_.size() > 1 && !print(fits)) return false;
         struct stat st;
-        if (!lookUp(at, st)) return warnAtWalkLimit(msg::kCannotCheckName, name);
-        if (!S_ISDIR(st.st_mode)) return;
-        vq::Descriptor folder(openFolder(at));
+        if (!lookUp(at, st)) return warnAtWalkLimit(msg::kCannotCheckName);
+        if (!S_ISDIR(st.st_mode)) return false;
+        int fd = path_.push(at);
         std::optional<std::vector<std::string>> entries;
-        if (folder.valid()) entries = listFolder(folder.get());
+        if (fd >= 0) entries = listFolder(fd);
         // A folder the user may not read, or one swapped for a link since it was looked up, is
         // passed over.
-        if (!entries) return warnAtWalkLimit(msg::kCannotOpenDirectory, name);
-        for (const std::string& entry : *entries) {
-            visitChild(childName(name, entry), NameAt{folder.get(), entry, 0});
+        if (!entries) {
+            path_.pop();
+            return warnAtWalkLimit(msg::kCannotOpenDirectory);
         }
+        folders_.push_back(Folder{std::move(*entries), 0, name_.size(), fits});
+        return true;
     }
 
-    void visitChild(const std::string& child, const NameAt& at) {
-        size_t pos = table_.find(child);
+    // The entry named name_: true when it is a folder now walked.
+    bool visitChild(const NameAt& at, bool fits) {
+        size_t pos = table_.find(name_);
         if (pos != FilterTable::kNotFound) {
             char type = table_.type(pos);
-            if (type == '-') return;
+            if (type == '-') return false;
             if (type == '.') {
-                print(child);
+                print(fits);
                 table_.setType(pos, '-');
-                return;
+                return false;
             }
         }
         struct stat st;
-        if (!lookUp(at, st)) return warnAtWalkLimit(msg::kCannotCheckName, child);
-        if (S_ISDIR(st.st_mode)) {
-            browse(child, at);
-        } else {
-            print(child);
-        }
+        if (!lookUp(at, st)) return warnAtWalkLimit(msg::kCannotCheckName);
+        if (S_ISDIR(st.st_mode)) return browse(at, fits);
+        print(fits);
+        return false;
     }
 
-    // The name's line; a name that a line cannot hold gets a warning instead.
-    bool print(const std::string& name) {
-        if (!fitsOnLine(name)) {
-            warnUnlisted(root_ + name);
+    // The line of name_; a name that a line cannot hold gets a warning instead.
+    bool print(bool fits) {
+        if (!fits) {
+            warnUnlisted(root_ + name_);
             return false;
         }
-        writeLine(".", name);
+        writeLine(".", name_);
         return true;
     }
 
     // After a failed lookup or open (errno): a name the walk cannot reach for want of descriptors
     // or memory is said to be left out, so that a deep tree is never cut short unannounced; what
     // is missing, unreadable or no longer a folder is not.
-    void warnAtWalkLimit(const char* key, const std::string& name) {
-        if (isWalkLimit(errno)) warn(key, root_ + name);
+    bool warnAtWalkLimit(const char* key) {
+        if (isWalkLimit(errno)) warn(key, root_ + name_);
+        return false;
     }
 
     FilterTable& table_;
     std::string root_;
+    // The name being visited, and the folders above it.
+    std::string name_;
+    std::vector<Folder> folders_;
+    FolderPath path_;
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The length-grouped filter table and the deciding-entry walk over a name's ancestors.
 #include "filter_table.h"
 
+#include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -8,9 +9,18 @@
 
 namespace {
 
-// Equal lengths are a precondition: only names of one group are ever compared.
+// Equal lengths are a precondition: only names of one group are ever compared. From the last
+// character towards the first, a word at a time, since the names of a deep tree are long.
 bool sameName(const char* a, const char* b, size_t length) {
-    for (size_t i = length; i > 0; --i) {
+    size_t i = length;
+    for (; i >= sizeof(uint64_t); i -= sizeof(uint64_t)) {
+        uint64_t x;
+        uint64_t y;
+        memcpy(&x, a + i - sizeof x, sizeof x);
+        memcpy(&y, b + i - sizeof y, sizeof y);
+        if (x != y) return false;
+    }
+    for (; i > 0; --i) {
         if (a[i - 1] != b[i - 1]) return false;
     }
     return true;
@@ -27,7 +37,11 @@ FilterTable::~FilterTable() {
 void FilterTable::clear() {
     for (size_t i = 0; i < count_; ++i) free(entries_[i].name);
     count_ = 0;
-    if (longer_ != nullptr) memset(longer_, 0, slots_ * sizeof *longer_);
+    // No count at or past the longest name is set: a table cleared often (the names seen in one
+    // folder) costs what its names are long, not what the longest name ever was.
+    if (longer_ != nullptr)
+        memset(longer_, 0, (longest_ < slots_ ? longest_ : slots_) * sizeof *longer_);
+    longest_ = 0;
 }
 
 void FilterTable::growIndex(size_t length) {
@@ -50,6 +64,7 @@ void FilterTable::insert(std::string_view name, char type) {
     memmove(entries_ + at + 1, entries_ + at, (count_ - at) * sizeof *entries_);
     entries_[at] = Entry{xstrndup(name.data(), name.size()), name.size(), type};
     ++count_;
+    if (name.size() > longest_) longest_ = name.size();
     for (size_t length = 0; length < name.size(); ++length) ++longer_[length];
 }
 

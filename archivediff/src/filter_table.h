@@ -66,6 +66,8 @@ class FilterTable {
     // longest name, growing as longer names arrive.
     size_t* longer_ = nullptr;
     size_t slots_ = 0;
+    // The longest name inserted since the table was last cleared.
+    size_t longest_ = 0;
 };
 
 #endif
