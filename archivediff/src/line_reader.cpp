@@ -2,11 +2,13 @@
 // the x* functions), and the opening of inputs.
 #include "line_reader.h"
 
+#include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 
 #include <utility>
 
+#include "memory.h"
 #include "messages.h"
 
 LineReader::LineReader(FILE* in, std::string name, InputFailure failure)
@@ -34,10 +36,19 @@ bool LineReader::next() {
 }
 
 Input::Input(FILE* in, bool owned, std::string name, InputFailure failure)
-    : in_(in), owned_(owned), reader_(in, std::move(name), failure) {}
+    : in_(in), owned_(owned), reader_(in, std::move(name), failure) {
+    // Reads of a quarter megabyte rather than a block: a state list of a deep tree runs to
+    // hundreds of megabytes. Nothing has been read from the file yet; standard input, which
+    // outlives the object, keeps its own buffer.
+    if (owned_) {
+        buffer_ = static_cast<char*>(xmalloc(kReadSize));
+        setvbuf(in_, buffer_, _IOFBF, kReadSize);
+    }
+}
 
 Input::~Input() {
     if (owned_) fclose(in_);
+    free(buffer_);
 }
 
 namespace {

@@ -51,6 +51,16 @@ int TreeLookup::openFolder(std::string_view name) {
     if (name.empty() || name == "/") {
         return open((root_ + "/").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     }
+    // The folder whose entries were just looked up is held already, opened as place() would
+    // open it (from its parent, or by its path when it is a walk root).
+    char type = filter_.typeOf(name);
+    if ((type == '\0' || type == '+') && folders_.depth() > 0 && name == dir_) {
+        if (folders_.fd() < 0) {
+            errno = folders_.error();
+            return -1;
+        }
+        return fcntl(folders_.fd(), F_DUPFD_CLOEXEC, 0);
+    }
     return ::openFolder(place(name));
 }
 
