@@ -16,6 +16,7 @@
 #include "list_names.h"
 #include "messages.h"
 #include "output.h"
+#include "walk_place.h"
 
 namespace {
 
@@ -30,38 +31,25 @@ class TreeFilter {
     // A walk root, looked up by the path the filter list gives; the folders below it are walked
     // from the deepest one held, one entry at a time.
     void browse_dir(const std::string& name) {
-        name_ = name;
+        place_.start(name);
         if (!browse(NameAt::path(root_ + name), fitsOnLine(name))) return;
-        while (!folders_.empty()) visitNext();
+        while (!place_.empty()) visitNext();
     }
 
   private:
-    // A folder being walked: its entries, the next one to visit, and its name's length in name_.
-    struct Folder {
-        std::vector<std::string> entries;
-        size_t next;
-        size_t nameLength;
-        bool fits;
-    };
-
     void visitNext() {
-        Folder& folder = folders_.back();
-        if (folder.next == folder.entries.size()) {
-            folders_.pop_back();
+        std::string entry;
+        bool fits;
+        if (!place_.next(entry, fits)) {
             path_.pop();
-            if (!folders_.empty()) name_.resize(folders_.back().nameLength);
-            return;
+        } else if (!visitChild(path_.entry(entry), fits)) {
+            place_.back();
         }
-        size_t nameLength = folder.nameLength;
-        bool fits = folder.fits;
-        std::string entry = std::move(folder.entries[folder.next++]);
-        appendEntry(name_, entry);
-        if (!visitChild(path_.entry(entry), fits && fitsOnLine(entry))) name_.resize(nameLength);
     }
 
-    // The folder named name_: true when it is now the deepest one walked.
+    // The folder named place_.name(): true when it is now the deepest one walked.
     bool browse(const NameAt& at, bool fits) {
-        size_t pos = table_.find(name_);
+        size_t pos = table_.find(place_.name());
         if (pos != FilterTable::kNotFound) {
             char type = table_.type(pos);
             if (type == '-') return false;
@@ -71,7 +59,7 @@ class TreeFilter {
                 return false;
             }
         }
-        if (name_.size() > 1 && !print(fits)) return false;
+        if (place_.name().size() > 1 && !print(fits)) return false;
         struct stat st;
         if (!lookUp(at, st)) return warnAtWalkLimit(msg::kCannotCheckName);
         if (!S_ISDIR(st.st_mode)) return false;
@@ -84,13 +72,13 @@ class TreeFilter {
             path_.pop();
             return warnAtWalkLimit(msg::kCannotOpenDirectory);
         }
-        folders_.push_back(Folder{std::move(*entries), 0, name_.size(), fits});
+        place_.enter(std::move(*entries), fits);
         return true;
     }
 
-    // The entry named name_: true when it is a folder now walked.
+    // The entry named place_.name(): true when it is a folder now walked.
     bool visitChild(const NameAt& at, bool fits) {
-        size_t pos = table_.find(name_);
+        size_t pos = table_.find(place_.name());
         if (pos != FilterTable::kNotFound) {
             char type = table_.type(pos);
             if (type == '-') return false;
@@ -107,13 +95,13 @@ class TreeFilter {
         return false;
     }
 
-    // The line of name_; a name that a line cannot hold gets a warning instead.
+    // The line of place_.name(); a name that a line cannot hold gets a warning instead.
     bool print(bool fits) {
         if (!fits) {
-            warnUnlisted(root_ + name_);
+            warnUnlisted(root_ + place_.name());
             return false;
         }
-        writeLine(".", name_);
+        writeLine(".", place_.name());
         return true;
     }
 
@@ -121,15 +109,14 @@ class TreeFilter {
     // or memory is said to be left out, so that a deep tree is never cut short unannounced; what
     // is missing, unreadable or no longer a folder is not.
     bool warnAtWalkLimit(const char* key) {
-        if (isWalkLimit(errno)) warn(key, root_ + name_);
+        if (isWalkLimit(errno)) warn(key, root_ + place_.name());
         return false;
     }
 
     FilterTable& table_;
     std::string root_;
-    // The name being visited, and the folders above it.
-    std::string name_;
-    std::vector<Folder> folders_;
+    // The name being visited, the folders above it, and their descriptors.
+    WalkPlace place_;
     FolderPath path_;
 };
 

@@ -16,6 +16,7 @@
 #include "messages.h"
 #include "output.h"
 #include "state_recorder.h"
+#include "walk_place.h"
 
 namespace {
 
@@ -46,9 +47,9 @@ class StateWalk {
             table_.setType(pos, '-');
             walkRoot = true;
         }
-        name_ = name;
+        place_.start(name);
         if (!walk(rootPath(name), oldPath(name), own, walkRoot, fitsOnLine(name))) return;
-        while (!folders_.empty()) walkNext();
+        while (!place_.empty()) walkNext();
     }
 
   private:
@@ -57,14 +58,6 @@ class StateWalk {
         NameAt at;
         std::optional<NameAt> old;
     };
-    // A folder whose lines are written: its entries, the next one to walk into, and its name's
-    // length in name_.
-    struct Folder {
-        std::vector<std::string> entries;
-        size_t next;
-        size_t nameLength;
-    };
-
     NameAt rootPath(const std::string& name) const { return NameAt::path(root_ + name); }
     std::optional<NameAt> oldPath(const std::string& name) const {
         if (!oldRoot_) return std::nullopt;
@@ -76,25 +69,25 @@ class StateWalk {
         return oldPath_.entry(entry);
     }
 
-    // The name name_: its lines and those of its entries. True when it is a folder whose
+    // The name place_.name(): its lines and those of its entries. True when it is a folder whose
     // entries are to be walked into.
     bool walk(const NameAt& at, const std::optional<NameAt>& old, const Lines& own, bool walkRoot,
               bool fits) {
         if (!fits) {
-            warnUnlisted(root_ + name_);
+            warnUnlisted(root_ + place_.name());
             return false;
         }
         struct stat st;
         if (!lookUp(at, st)) {
-            warn(msg::kCannotCheckName, root_ + name_);
+            warn(msg::kCannotCheckName, root_ + place_.name());
             return false;
         }
         if (!S_ISDIR(st.st_mode)) {
-            recorder_.file_state_save(name_, own.at, own.old);
+            recorder_.file_state_save(place_.name(), own.at, own.old);
             writeText("\\\n");
             return false;
         }
-        if (walkRoot) recorder_.file_state_save(name_, own.at, own.old, true);
+        if (walkRoot) recorder_.file_state_save(place_.name(), own.at, own.old, true);
         int fd = path_.push(at);
         std::optional<std::vector<std::string>> entries;
         if (fd >= 0) entries = listFolder(fd);
@@ -102,44 +95,38 @@ class StateWalk {
         // allow, is not walked.
         if (!entries) {
             path_.pop();
-            warn(msg::kCannotOpenDirectory, root_ + name_);
+            warn(msg::kCannotOpenDirectory, root_ + place_.name());
             writeText("\\\n");
             return false;
         }
         // The same folder under the old root: when it is no folder there, the reason is what
         // every lookup of its entries gives.
         if (oldRoot_) oldPath_.push(*old);
-        size_t nameLength = name_.size();
-        for (const std::string& entry : *entries) {
-            appendEntry(name_, entry);
+        place_.enter(std::move(*entries), true);
+        for (const std::string& entry : place_.entries()) {
+            place_.child(entry);
             saveEntry(Lines{NameAt{fd, entry, 0}, oldEntry(entry)});
-            name_.resize(nameLength);
+            place_.back();
         }
         if (oldRoot_) saveOldOnly(fd);
-        writeLine("\\d", name_);
-        folders_.push_back(Folder{std::move(*entries), 0, nameLength});
+        writeLine("\\d", place_.name());
         return true;
     }
 
     // A child that is not listed at all and is a folder is walked in turn.
     void walkNext() {
-        Folder& folder = folders_.back();
-        if (folder.next == folder.entries.size()) {
-            folders_.pop_back();
+        std::string entry;
+        bool fits;
+        if (!place_.next(entry, fits)) {
             path_.pop();
             if (oldRoot_) oldPath_.pop();
-            if (!folders_.empty()) name_.resize(folders_.back().nameLength);
-            return;
+        } else if (!walkChild(entry, fits)) {
+            place_.back();
         }
-        size_t nameLength = folder.nameLength;
-        std::string entry = std::move(folder.entries[folder.next++]);
-        appendEntry(name_, entry);
-        if (!walkChild(entry)) name_.resize(nameLength);
     }
 
-    bool walkChild(const std::string& entry) {
-        // The folder's own name fits on a line, or it would not be walked.
-        if (table_.typeOf(name_) != '\0' || !fitsOnLine(entry)) return false;
+    bool walkChild(const std::string& entry, bool fits) {
+        if (table_.typeOf(place_.name()) != '\0' || !fits) return false;
         Lines own{path_.entry(entry), oldEntry(entry)};
         struct stat st;
         if (!lookUp(own.at, st) || !S_ISDIR(st.st_mode)) return false;
@@ -147,14 +134,14 @@ class StateWalk {
     }
 
     void saveEntry(const Lines& where) {
-        size_t pos = table_.find(name_);
+        size_t pos = table_.find(place_.name());
         if (pos == FilterTable::kNotFound) {
-            recorder_.file_state_save(name_, where.at, where.old);
+            recorder_.file_state_save(place_.name(), where.at, where.old);
             return;
         }
         char type = table_.type(pos);
         if (type == '-') return;
-        recorder_.file_state_save(name_, where.at, where.old);
+        recorder_.file_state_save(place_.name(), where.at, where.old);
         if (type == '.') table_.setType(pos, '-');
     }
 
@@ -163,20 +150,19 @@ class StateWalk {
         if (oldPath_.fd() < 0) return;
         std::optional<std::vector<std::string>> entries = listFolder(oldPath_.fd());
         if (!entries) return;
-        size_t nameLength = name_.size();
         for (const std::string& entry : *entries) {
-            appendEntry(name_, entry);
+            place_.child(entry);
             saveOldOnlyEntry(folder, entry);
-            name_.resize(nameLength);
+            place_.back();
         }
     }
 
     void saveOldOnlyEntry(int folder, const std::string& entry) {
         struct stat now;
         if (lookUp(NameAt{folder, entry, 0}, now) || !isMissing(errno)) return;
-        char type = table_.typeOf(name_);
+        char type = table_.typeOf(place_.name());
         if (type != '\0' && type != '+') return;
-        recorder_.file_state_save_old(name_, oldPath_.entry(entry));
+        recorder_.file_state_save_old(place_.name(), oldPath_.entry(entry));
     }
 
     FilterTable& table_;
@@ -185,8 +171,7 @@ class StateWalk {
     StateRecorder recorder_;
     // The name being saved, the folders above it, and their descriptors in the tree and under
     // the old root.
-    std::string name_;
-    std::vector<Folder> folders_;
+    WalkPlace place_;
     FolderPath path_;
     FolderPath oldPath_;
 };
