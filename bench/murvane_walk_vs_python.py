@@ -2,22 +2,21 @@
 """murvane's walks on a chain of folders beside a Python lstat walk of the same tree: filter_dir,
 dir_state_save and dir_state_check (of the unchanged tree) on chains of 200, 2,000 and 20,000
 folders "d" (one file at the bottom), and a walk that lists every folder from its parent's
-descriptor, lstats every entry and writes every name, as murvane's walks do. Median of the runs,
-processor time (user + system: on a busy machine the wall time drifts with the load) and wall
-time, each less its program's start (the same command on an empty folder: Python's start would
-otherwise hide how its walk grows). Prints, per command, the growth exponent between the two deepest chains (goal: at most
+descriptor, lstats every entry and writes every name, as murvane's walks do. The least of the
+runs (another load on the machine only adds to a run), processor time (user + system: on a busy
+machine the wall time drifts with the load) and wall time; the Python walk's own, measured in its
+process, since the interpreter's start would otherwise hide how the walk grows. Prints, per command, the growth exponent between the two deepest chains (goal: at most
 1.15) and how much its ratio to the Python walk grows from the middle chain to the deepest (goal:
 at most 1.5 times), then the peak memory of each command beside find's on the deepest chain.
 
   scripts/build    (or any release build holding murvane; a sanitized build measures the sanitizers)
-  bench/murvane_walk_vs_python.py [BUILD_DIR] [--murvane PATH] [--depths 200,2000,20000] [--runs 3]
+  bench/murvane_walk_vs_python.py [BUILD_DIR] [--murvane PATH] [--depths 200,2000,20000] [--runs 5]
       [--limit SECONDS]
 """
 import argparse
 import math
 import os
 import resource
-import statistics
 import subprocess
 import sys
 import tempfile
@@ -42,6 +41,7 @@ def make_chain(root, depth):
 def python_walk(root):
     """The peer: every folder opened from its parent's descriptor without following a link, each
     entry lstat'ed there and its name written; the folders still to walk wait open."""
+    cpu, wall = time.process_time(), time.perf_counter()
     out = sys.stdout
     flags = os.O_RDONLY | os.O_DIRECTORY | os.O_NOFOLLOW
     waiting = [(os.open(root, os.O_RDONLY | os.O_DIRECTORY), "")]
@@ -55,6 +55,8 @@ def python_walk(root):
                 if (st.st_mode & 0o170000) == 0o040000:
                     waiting.append((os.open(entry.name, flags, dir_fd=fd), child))
         os.close(fd)
+    out.flush()
+    print(f"{time.perf_counter() - wall} {time.process_time() - cpu}", file=sys.stderr)
 
 
 def cpu_now():
@@ -63,8 +65,8 @@ def cpu_now():
 
 
 def timed(argv, stdin=None, limit=None):
-    """(wall, processor) seconds of argv with its output thrown away; None when it failed or ran
-    past `limit` seconds."""
+    """(wall, processor) seconds of argv with its output thrown away, or why there are none (it
+    failed, or ran past `limit` seconds). The Python walk gives its own on standard error."""
     cpu = cpu_now()
     start = time.perf_counter()
     with open(os.devnull, "wb") as sink:
@@ -72,41 +74,44 @@ def timed(argv, stdin=None, limit=None):
             done = subprocess.run(argv, stdin=stdin, stdout=sink, stderr=subprocess.PIPE,
                                   timeout=limit, check=False)
         except subprocess.TimeoutExpired:
-            return None
+            return f"past {limit:g} s"
+    if argv[0] == sys.executable and done.returncode == 0:
+        wall, cpu = done.stderr.split()
+        return float(wall), float(cpu)
     if done.returncode != 0 or done.stderr:
-        print(f"  {argv[1] if len(argv) > 1 else argv[0]}: status {done.returncode} "
+        print(f"  {argv[1]}: status {done.returncode} "
               f"{done.stderr.decode(errors='replace')[:200]!r}", file=sys.stderr)
-        return None
+        if done.returncode < 0:
+            return f"killed by signal {-done.returncode}"
+        return f"status {done.returncode}"
     return time.perf_counter() - start, cpu_now() - cpu
 
 
-def peak_kb(argv, stdin=None):
-    """Maximum resident set size of argv in KB, through /usr/bin/time -v."""
+def peak_kb(argv, stdin=None, limit=None):
+    """Maximum resident set size of argv in KB, through /usr/bin/time -v (a run that fails is
+    measured all the same); None past `limit` seconds."""
     with open(os.devnull, "wb") as sink:
-        done = subprocess.run(["/usr/bin/time", "-v"] + argv, stdin=stdin, stdout=sink,
-                              stderr=subprocess.PIPE, check=False)
+        try:
+            done = subprocess.run(["/usr/bin/time", "-v"] + argv, stdin=stdin, stdout=sink,
+                                  stderr=subprocess.PIPE, timeout=limit, check=False)
+        except subprocess.TimeoutExpired:
+            return None
     for line in done.stderr.decode(errors="replace").splitlines():
         if "Maximum resident set size" in line:
             return int(line.split(":")[1])
     return None
 
 
-def median_of(runs, argv, state=None, limit=None):
+def least_of(runs, argv, state=None, limit=None):
     walls, cpus = [], []
     for _ in range(runs):
         with open(state, "rb") if state else open(os.devnull, "rb") as stdin:
             got = timed(argv, stdin=stdin, limit=limit)
-        if got is None:
-            return None
+        if isinstance(got, str):
+            return got
         walls.append(got[0])
         cpus.append(got[1])
-    return statistics.median(walls), statistics.median(cpus)
-
-
-def less(measured, start):
-    if measured is None:
-        return None
-    return tuple(max(m - s, 1e-6) for m, s in zip(measured, start))
+    return min(walls), min(cpus)
 
 
 def command_argv(murvane, command, work, tree):
@@ -116,14 +121,10 @@ def command_argv(murvane, command, work, tree):
 
 
 def measure(args, murvane, work):
-    """times[command][depth] = (wall, cpu) or None; peer[depth] likewise; peaks of the deepest."""
+    """times[command][depth] = (wall, cpu) or why not; peer[depth] likewise; peaks of the
+    deepest."""
     times = {command: {} for command in COMMANDS}
     peer, peaks = {}, {}
-    empty = os.path.join(work, "empty")
-    os.mkdir(empty)
-    start = {command: median_of(args.runs, command_argv(murvane, command, work, empty))
-             for command in COMMANDS}
-    peer_start = median_of(args.runs, [sys.executable, __file__, "--walk", empty])
     for depth in args.depths:
         tree = os.path.join(work, f"chain{depth}")
         make_chain(tree, depth)
@@ -133,17 +134,15 @@ def measure(args, murvane, work):
                            stderr=subprocess.DEVNULL, check=False)
         for command in COMMANDS:
             argv = command_argv(murvane, command, work, tree)
-            times[command][depth] = less(
-                median_of(args.runs, argv, state if command == "dir_state_check" else None,
-                          args.limit), start[command])
-        peer[depth] = less(median_of(args.runs, [sys.executable, __file__, "--walk", tree]),
-                           peer_start)
+            times[command][depth] = least_of(
+                args.runs, argv, state if command == "dir_state_check" else None, args.limit)
+        peer[depth] = least_of(args.runs, [sys.executable, __file__, "--walk", tree])
         print(f"depth {depth}: done", file=sys.stderr)
         if depth == args.depths[-1]:
             for command in COMMANDS:
                 argv = command_argv(murvane, command, work, tree)
                 with open(state if command == "dir_state_check" else os.devnull, "rb") as stdin:
-                    peaks[command] = peak_kb(argv, stdin=stdin)
+                    peaks[command] = peak_kb(argv, stdin=stdin, limit=args.limit)
             peaks["find"] = peak_kb(["find", tree, "-printf", "/%P\n"])
             peaks["python"] = peak_kb([sys.executable, __file__, "--walk", tree])
         subprocess.run(["rm", "-rf", tree, state], check=False)
@@ -162,14 +161,14 @@ def report(args, times, peer, peaks):
     for command in COMMANDS:
         for depth in args.depths:
             got, theirs = times[command][depth], peer[depth]
-            if got is None:
-                print(f"| {command} | {depth:,} | failed or past {args.limit} s | "
+            if isinstance(got, str):
+                print(f"| {command} | {depth:,} | {got} | "
                       f"{theirs[1]:.3f} / {theirs[0]:.3f} | |")
                 continue
             print(f"| {command} | {depth:,} | {got[1]:.3f} / {got[0]:.3f} | "
                   f"{theirs[1]:.3f} / {theirs[0]:.3f} | {got[1] / theirs[1]:.2f} |")
         a, b = times[command][middle], times[command][deepest]
-        if a is None or b is None:
+        if isinstance(a, str) or isinstance(b, str):
             verdicts.append(f"{command}: not measured at both deepest chains")
             continue
         grow = exponent(a[1], b[1], middle, deepest)
@@ -197,7 +196,7 @@ def main():
     p.add_argument("build", nargs="?", default=os.path.join(TOP, "build/release"))
     p.add_argument("--murvane", help="the program to measure (default: the build's)")
     p.add_argument("--depths", default="200,2000,20000")
-    p.add_argument("--runs", type=int, default=3)
+    p.add_argument("--runs", type=int, default=5)
     p.add_argument("--limit", type=float, default=None,
                    help="seconds after which a run counts as not measured")
     args = p.parse_args()
