@@ -5,9 +5,10 @@ folders "d" (one file at the bottom), and a walk that lists every folder from it
 descriptor, lstats every entry and writes every name, as murvane's walks do. The least of the
 runs (another load on the machine only adds to a run), processor time (user + system: on a busy
 machine the wall time drifts with the load) and wall time; the Python walk's own, measured in its
-process, since the interpreter's start would otherwise hide how the walk grows. Prints, per command, the growth exponent between the two deepest chains (goal: at most
-1.15) and how much its ratio to the Python walk grows from the middle chain to the deepest (goal:
-at most 1.5 times), then the peak memory of each command beside find's on the deepest chain.
+process, since the interpreter's start would otherwise hide how the walk grows. Prints, per
+command, the growth exponent between the two deepest chains (goal: at most 1.15) and how much its
+ratio to the Python walk grows from the middle chain to the deepest (goal: at most 1.5 times),
+then the peak memory of each command beside find's on the deepest chain.
 
   scripts/build    (or any release build holding murvane; a sanitized build measures the sanitizers)
   bench/murvane_walk_vs_python.py [BUILD_DIR] [--murvane PATH] [--depths 200,2000,20000] [--runs 5]
