@@ -93,10 +93,14 @@ std::optional<std::vector<std::string>> listDirectory(const std::string& path) {
 }
 
 std::string childName(std::string_view dir, std::string_view entry) {
-    std::string child(dir == "/" ? "" : dir);
-    child += '/';
-    child += entry;
+    std::string child(dir);
+    appendEntry(child, entry);
     return child;
+}
+
+void appendEntry(std::string& dir, std::string_view entry) {
+    if (dir != "/") dir += '/';
+    dir += entry;
 }
 
 bool metadataDiffers(const struct stat& a, const struct stat& b, const NameAt& atA,

@@ -67,6 +67,8 @@ bool metadataDiffers(const struct stat& a, const struct stat& b, const NameAt& a
 
 // The name of `entry` inside the directory named `dir` ("/" joins without a second slash).
 std::string childName(std::string_view dir, std::string_view entry);
+// The same made in place: `dir` becomes the name of `entry` inside it.
+void appendEntry(std::string& dir, std::string_view entry);
 
 // Times and sizes are kept in state lists by their low 32 bits.
 inline uint32_t low32(int64_t value) {

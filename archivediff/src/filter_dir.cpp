@@ -2,8 +2,9 @@
 // as "." followed by the name. "/" is walked first, then every "+" entry that no earlier walk
 // reached; the walks mark the entries they used so that nothing is walked twice. Below a walk
 // root every folder is opened from its parent's descriptor, so a name swapped for a link while
-// the walk runs is never followed, and the walk reaches any depth. What cannot be read or looked
-// up is passed over without a word; only a limit of the walk itself is said.
+// the walk runs is never followed, and the walk keeps its place on a stack of its own, so it
+// reaches any depth. What cannot be read or looked up is passed over without a word; only a
+// limit of the walk itself is said.
 #include <errno.h>
 
 #include <string>
@@ -11,10 +12,11 @@
 #include "commands.h"
 #include "file_info.h"
 #include "filter_list.h"
+#include "folder_path.h"
 #include "list_names.h"
 #include "messages.h"
 #include "output.h"
-#include "vqcommon/descriptor.h"
+#include "walk_place.h"
 
 namespace {
 
@@ -26,75 +28,96 @@ class TreeFilter {
   public:
     TreeFilter(FilterTable& table, std::string root) : table_(table), root_(std::move(root)) {}
 
-    // A walk root, looked up by the path the filter list gives.
-    void browse_dir(const std::string& name) { browse(name, NameAt::path(root_ + name)); }
+    // A walk root, looked up by the path the filter list gives; the folders below it are walked
+    // from the deepest one held, one entry at a time.
+    void browse_dir(const std::string& name) {
+        place_.start(name);
+        if (!browse(NameAt::path(root_ + name), fitsOnLine(name))) return;
+        while (!place_.empty()) visitNext();
+    }
 
   private:
-    void browse(const std::string& name, const NameAt& at) {
-        size_t pos = table_.find(name);
+    void visitNext() {
+        std::string entry;
+        bool fits;
+        if (!place_.next(entry, fits)) {
+            path_.pop();
+        } else if (!visitChild(path_.entry(entry), fits)) {
+            place_.back();
+        }
+    }
+
+    // The folder named place_.name(): true when it is now the deepest one walked.
+    bool browse(const NameAt& at, bool fits) {
+        size_t pos = table_.find(place_.name());
         if (pos != FilterTable::kNotFound) {
             char type = table_.type(pos);
-            if (type == '-') return;
+            if (type == '-') return false;
             table_.setType(pos, '-');
             if (type == '.') {
-                print(name);
-                return;
+                print(fits);
+                return false;
             }
         }
-        if (name.size() > 1 && !print(name)) return;
+        if (place_.name().size() > 1 && !print(fits)) return false;
         struct stat st;
-        if (!lookUp(at, st)) return warnAtWalkLimit(msg::kCannotCheckName, name);
-        if (!S_ISDIR(st.st_mode)) return;
-        vq::Descriptor folder(openFolder(at));
+        if (!lookUp(at, st)) return warnAtWalkLimit(msg::kCannotCheckName);
+        if (!S_ISDIR(st.st_mode)) return false;
+        int fd = path_.push(at);
         std::optional<std::vector<std::string>> entries;
-        if (folder.valid()) entries = listFolder(folder.get());
+        if (fd >= 0) entries = listFolder(fd);
         // A folder the user may not read, or one swapped for a link since it was looked up, is
         // passed over.
-        if (!entries) return warnAtWalkLimit(msg::kCannotOpenDirectory, name);
-        for (const std::string& entry : *entries) {
-            visitChild(childName(name, entry), NameAt{folder.get(), entry, 0});
+        if (!entries) {
+            path_.pop();
+            return warnAtWalkLimit(msg::kCannotOpenDirectory);
         }
+        place_.enter(std::move(*entries), fits);
+        return true;
     }
 
-    void visitChild(const std::string& child, const NameAt& at) {
-        size_t pos = table_.find(child);
+    // The entry named place_.name(): true when it is a folder now walked.
+    bool visitChild(const NameAt& at, bool fits) {
+        size_t pos = table_.find(place_.name());
         if (pos != FilterTable::kNotFound) {
             char type = table_.type(pos);
-            if (type == '-') return;
+            if (type == '-') return false;
             if (type == '.') {
-                print(child);
+                print(fits);
                 table_.setType(pos, '-');
-                return;
+                return false;
             }
         }
         struct stat st;
-        if (!lookUp(at, st)) return warnAtWalkLimit(msg::kCannotCheckName, child);
-        if (S_ISDIR(st.st_mode)) {
-            browse(child, at);
-        } else {
-            print(child);
-        }
+        if (!lookUp(at, st)) return warnAtWalkLimit(msg::kCannotCheckName);
+        if (S_ISDIR(st.st_mode)) return browse(at, fits);
+        print(fits);
+        return false;
     }
 
-    // The name's line; a name that a line cannot hold gets a warning instead.
-    bool print(const std::string& name) {
-        if (!fitsOnLine(name)) {
-            warnUnlisted(root_ + name);
+    // The line of place_.name(); a name that a line cannot hold gets a warning instead.
+    bool print(bool fits) {
+        if (!fits) {
+            warnUnlisted(root_ + place_.name());
             return false;
         }
-        writeLine(".", name);
+        writeLine(".", place_.name());
         return true;
     }
 
     // After a failed lookup or open (errno): a name the walk cannot reach for want of descriptors
     // or memory is said to be left out, so that a deep tree is never cut short unannounced; what
     // is missing, unreadable or no longer a folder is not.
-    void warnAtWalkLimit(const char* key, const std::string& name) {
-        if (isWalkLimit(errno)) warn(key, root_ + name);
+    bool warnAtWalkLimit(const char* key) {
+        if (isWalkLimit(errno)) warn(key, root_ + place_.name());
+        return false;
     }
 
     FilterTable& table_;
     std::string root_;
+    // The name being visited, the folders above it, and their descriptors.
+    WalkPlace place_;
+    FolderPath path_;
 };
 
 }  // namespace

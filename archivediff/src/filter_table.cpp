@@ -1,6 +1,7 @@
 // The length-grouped filter table and the deciding-entry walk over a name's ancestors.
 #include "filter_table.h"
 
+#include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -8,9 +9,18 @@
 
 namespace {
 
-// Equal lengths are a precondition: only names of one group are ever compared.
+// Equal lengths are a precondition: only names of one group are ever compared. From the last
+// character towards the first, a word at a time, since the names of a deep tree are long.
 bool sameName(const char* a, const char* b, size_t length) {
-    for (size_t i = length; i > 0; --i) {
+    size_t i = length;
+    for (; i >= sizeof(uint64_t); i -= sizeof(uint64_t)) {
+        uint64_t x;
+        uint64_t y;
+        memcpy(&x, a + i - sizeof x, sizeof x);
+        memcpy(&y, b + i - sizeof y, sizeof y);
+        if (x != y) return false;
+    }
+    for (; i > 0; --i) {
         if (a[i - 1] != b[i - 1]) return false;
     }
     return true;
@@ -21,36 +31,36 @@ bool sameName(const char* a, const char* b, size_t length) {
 FilterTable::~FilterTable() {
     clear();
     free(entries_);
-    free(longer_);
 }
 
 void FilterTable::clear() {
     for (size_t i = 0; i < count_; ++i) free(entries_[i].name);
     count_ = 0;
-    if (longer_ != nullptr) memset(longer_, 0, slots_ * sizeof *longer_);
 }
 
-void FilterTable::growIndex(size_t length) {
-    if (length < slots_) return;
-    size_t slots = slots_ == 0 ? 64 : slots_;
-    while (slots <= length) slots *= 2;
-    longer_ = static_cast<size_t*>(xrealloc(longer_, slots * sizeof *longer_));
-    // No entry is longer than a length that had no slot yet.
-    memset(longer_ + slots_, 0, (slots - slots_) * sizeof *longer_);
-    slots_ = slots;
+size_t FilterTable::groupStart(size_t length) const {
+    size_t low = 0;
+    size_t high = count_;
+    while (low < high) {
+        size_t middle = low + (high - low) / 2;
+        if (entries_[middle].length > length) {
+            low = middle + 1;
+        } else {
+            high = middle;
+        }
+    }
+    return low;
 }
 
 void FilterTable::insert(std::string_view name, char type) {
-    growIndex(name.size());
     if (count_ == capacity_) {
         capacity_ = capacity_ == 0 ? 32 : capacity_ * 2;
         entries_ = static_cast<Entry*>(xrealloc(entries_, capacity_ * sizeof *entries_));
     }
-    size_t at = longer_[name.size()];
+    size_t at = groupStart(name.size());
     memmove(entries_ + at + 1, entries_ + at, (count_ - at) * sizeof *entries_);
     entries_[at] = Entry{xstrndup(name.data(), name.size()), name.size(), type};
     ++count_;
-    for (size_t length = 0; length < name.size(); ++length) ++longer_[length];
 }
 
 size_t FilterTable::find(std::string_view name) const {

@@ -55,17 +55,13 @@ class FilterTable {
         size_t length;
         char type;
     };
-    // Entries longer than `length`: where the group of that length begins.
-    size_t groupStart(size_t length) const { return length < slots_ ? longer_[length] : 0; }
-    void growIndex(size_t length);
+    // Entries longer than `length`: where the group of that length begins, found by halving,
+    // so that an entry costs the same to add whatever its length.
+    size_t groupStart(size_t length) const;
 
     Entry* entries_ = nullptr;
     size_t count_ = 0;
     size_t capacity_ = 0;
-    // longer_[L] counts the entries longer than L; it has a slot for every length up to the
-    // longest name, growing as longer names arrive.
-    size_t* longer_ = nullptr;
-    size_t slots_ = 0;
 };
 
 #endif

@@ -1,6 +1,8 @@
-// Line reading into a buffer that grows with the line, and the opening of inputs.
+// Line reading into a buffer that grows with the line (getdelim's, ended by "Out of memory." like
+// the x* functions), and the opening of inputs.
 #include "line_reader.h"
 
+#include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 
@@ -17,36 +19,36 @@ LineReader::~LineReader() {
 }
 
 bool LineReader::next() {
-    len_ = 0;
-    bool any = false;
-    bool cut = false;
-    int c;
-    while ((c = getc_unlocked(in_)) != EOF) {
-        any = true;
-        if (c == '\n') break;
-        if (c == '\0') cut = true;
-        if (cut) continue;
-        if (len_ + 1 >= cap_) {
-            cap_ = cap_ == 0 ? 256 : cap_ * 2;
-            buf_ = static_cast<char*>(xrealloc(buf_, cap_));
-        }
-        buf_[len_++] = static_cast<char>(c);
+    // getdelim finds the end of the line by memchr in the stream's buffer, where a byte loop
+    // would cost more than everything else done with a state list of a deep tree.
+    ssize_t n = getdelim(&buf_, &cap_, '\n', in_);
+    if (ferror(in_)) failure_(name_);
+    if (n < 0) {
+        if (!feof(in_)) error_exit(tr(msg::kOutOfMemory));
+        return false;
     }
-    if (c == EOF && ferror(in_)) failure_(name_);
-    if (!any) return false;
-    if (buf_ == nullptr) {
-        cap_ = 256;
-        buf_ = static_cast<char*>(xmalloc(cap_));
-    }
+    size_t size = static_cast<size_t>(n);
+    if (size > 0 && buf_[size - 1] == '\n') --size;
+    const char* nul = static_cast<const char*>(memchr(buf_, '\0', size));
+    len_ = nul != nullptr ? static_cast<size_t>(nul - buf_) : size;
     buf_[len_] = '\0';
     return true;
 }
 
 Input::Input(FILE* in, bool owned, std::string name, InputFailure failure)
-    : in_(in), owned_(owned), reader_(in, std::move(name), failure) {}
+    : in_(in), owned_(owned), reader_(in, std::move(name), failure) {
+    // Reads of a quarter megabyte rather than a block: a state list of a deep tree runs to
+    // hundreds of megabytes. Nothing has been read from the file yet; standard input, which
+    // outlives the object, keeps its own buffer.
+    if (owned_) {
+        buffer_ = static_cast<char*>(xmalloc(kReadSize));
+        setvbuf(in_, buffer_, _IOFBF, kReadSize);
+    }
+}
 
 Input::~Input() {
     if (owned_) fclose(in_);
+    free(buffer_);
 }
 
 namespace {

@@ -51,9 +51,12 @@ class Input {
     LineReader& lines() { return reader_; }
 
   private:
+    static constexpr size_t kReadSize = 256 * 1024;
+
     Input(FILE* in, bool owned, std::string name, InputFailure failure);
     FILE* in_;
     bool owned_;
+    char* buffer_ = nullptr;
     LineReader reader_;
 };
 

@@ -1,10 +1,15 @@
 // Names left out of murvane's line-based lists, and how a warning shows them.
 #include "list_names.h"
 
+#include <string.h>
+
 #include "messages.h"
 
 bool fitsOnLine(std::string_view name) {
-    return name.find_first_of("\n\t") == std::string_view::npos;
+    // Two scans of memchr's speed: a state list's names can be as long as the tree is deep.
+    if (name.empty()) return true;
+    return memchr(name.data(), '\n', name.size()) == nullptr &&
+           memchr(name.data(), '\t', name.size()) == nullptr;
 }
 
 bool linkTargetFits(const NameAt& at) {

@@ -1,5 +1,6 @@
 // The program's allocation functions: each returns the memory asked for or ends the run with
-// "Out of memory." (status 2). The tables and line buffers of murvane allocate through them.
+// "Out of memory." (status 2). The tables of murvane allocate through them; the line reader's
+// buffer grows through getdelim and ends the run the same way.
 #ifndef MURVANE_MEMORY_H
 #define MURVANE_MEMORY_H
 

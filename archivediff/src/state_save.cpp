@@ -3,7 +3,7 @@
 // ("\d" and the name) or, for a walk root that is not walked as a directory, a backslash line.
 // Below a walk root every folder, in the tree and under the old root, is opened from its
 // parent's descriptor, so a name swapped for a link while the walk runs is never followed, and
-// the walk reaches any depth.
+// the walk keeps its place on a stack of its own, so it reaches any depth.
 #include <errno.h>
 
 #include <string>
@@ -11,34 +11,18 @@
 #include "commands.h"
 #include "file_info.h"
 #include "filter_list.h"
+#include "folder_path.h"
 #include "list_names.h"
 #include "messages.h"
 #include "output.h"
 #include "state_recorder.h"
-#include "vqcommon/descriptor.h"
+#include "walk_place.h"
 
 namespace {
 
 [[noreturn]] void failComparison(const std::string&) {
     error_exit(tr(msg::kComparison));
 }
-
-// The same folder under the old root (when there is one): open when it is a folder there, else
-// the reason, which every lookup of its entries then gives.
-struct OldFolder {
-    bool present;
-    vq::Descriptor fd;
-    int error;
-
-    explicit OldFolder(const std::optional<NameAt>& at)
-        : present(at.has_value()),
-          fd(at ? openFolder(*at) : -1),
-          error(at && !fd.valid() ? errno : 0) {}
-    std::optional<NameAt> entry(const std::string& name) const {
-        if (!present) return std::nullopt;
-        return NameAt{fd.get(), name, error};
-    }
-};
 
 class StateWalk {
   public:
@@ -63,7 +47,9 @@ class StateWalk {
             table_.setType(pos, '-');
             walkRoot = true;
         }
-        walk(name, rootPath(name), oldPath(name), own, walkRoot);
+        place_.start(name);
+        if (!walk(rootPath(name), oldPath(name), own, walkRoot, fitsOnLine(name))) return;
+        while (!place_.empty()) walkNext();
     }
 
   private:
@@ -72,85 +58,122 @@ class StateWalk {
         NameAt at;
         std::optional<NameAt> old;
     };
-
     NameAt rootPath(const std::string& name) const { return NameAt::path(root_ + name); }
     std::optional<NameAt> oldPath(const std::string& name) const {
         if (!oldRoot_) return std::nullopt;
         return NameAt::path(*oldRoot_ + name);
     }
+    // The same entry under the old root, when there is one.
+    std::optional<NameAt> oldEntry(const std::string& entry) const {
+        if (!oldRoot_) return std::nullopt;
+        return oldPath_.entry(entry);
+    }
 
-    void walk(const std::string& name, const NameAt& at, const std::optional<NameAt>& old,
-              const Lines& own, bool walkRoot) {
-        if (!fitsOnLine(name)) return warnUnlisted(root_ + name);
-        struct stat st;
-        if (!lookUp(at, st)) return warn(msg::kCannotCheckName, root_ + name);
-        if (!S_ISDIR(st.st_mode)) {
-            recorder_.file_state_save(name, own.at, own.old);
-            writeText("\\\n");
-            return;
+    // The name place_.name(): its lines and those of its entries. True when it is a folder whose
+    // entries are to be walked into.
+    bool walk(const NameAt& at, const std::optional<NameAt>& old, const Lines& own, bool walkRoot,
+              bool fits) {
+        if (!fits) {
+            warnUnlisted(root_ + place_.name());
+            return false;
         }
-        if (walkRoot) recorder_.file_state_save(name, own.at, own.old, true);
-        vq::Descriptor folder(openFolder(at));
+        struct stat st;
+        if (!lookUp(at, st)) {
+            warn(msg::kCannotCheckName, root_ + place_.name());
+            return false;
+        }
+        if (!S_ISDIR(st.st_mode)) {
+            recorder_.file_state_save(place_.name(), own.at, own.old);
+            writeText("\\\n");
+            return false;
+        }
+        if (walkRoot) recorder_.file_state_save(place_.name(), own.at, own.old, true);
+        int fd = path_.push(at);
         std::optional<std::vector<std::string>> entries;
-        if (folder.valid()) entries = listFolder(folder.get());
-        // A folder swapped for a link since it was looked up, or one deeper than the descriptors
+        if (fd >= 0) entries = listFolder(fd);
+        // A folder swapped for a link since it was looked up, or one the descriptors do not
         // allow, is not walked.
         if (!entries) {
-            warn(msg::kCannotOpenDirectory, root_ + name);
+            path_.pop();
+            warn(msg::kCannotOpenDirectory, root_ + place_.name());
             writeText("\\\n");
-            return;
+            return false;
         }
-        OldFolder oldFolder(old);
-        for (const std::string& entry : *entries) {
-            saveEntry(childName(name, entry),
-                      Lines{NameAt{folder.get(), entry, 0}, oldFolder.entry(entry)});
+        // The same folder under the old root: when it is no folder there, the reason is what
+        // every lookup of its entries gives.
+        if (oldRoot_) oldPath_.push(*old);
+        place_.enter(std::move(*entries), true);
+        for (const std::string& entry : place_.entries()) {
+            place_.child(entry);
+            saveEntry(Lines{NameAt{fd, entry, 0}, oldEntry(entry)});
+            place_.back();
         }
-        if (oldRoot_) saveOldOnly(name, folder.get(), oldFolder);
-        writeLine("\\d", name);
-        for (const std::string& entry : *entries)
-            walkChild(childName(name, entry), folder.get(), oldFolder, entry);
+        if (oldRoot_) saveOldOnly(fd);
+        writeLine("\\d", place_.name());
+        return true;
     }
 
     // A child that is not listed at all and is a folder is walked in turn.
-    void walkChild(const std::string& child, int folder, const OldFolder& oldFolder,
-                   const std::string& entry) {
-        if (table_.typeOf(child) != '\0' || !fitsOnLine(child)) return;
-        Lines own{NameAt{folder, entry, 0}, oldFolder.entry(entry)};
-        struct stat st;
-        if (lookUp(own.at, st) && S_ISDIR(st.st_mode)) walk(child, own.at, own.old, own, false);
+    void walkNext() {
+        std::string entry;
+        bool fits;
+        if (!place_.next(entry, fits)) {
+            path_.pop();
+            if (oldRoot_) oldPath_.pop();
+        } else if (!walkChild(entry, fits)) {
+            place_.back();
+        }
     }
 
-    void saveEntry(const std::string& child, const Lines& where) {
-        size_t pos = table_.find(child);
+    bool walkChild(const std::string& entry, bool fits) {
+        if (table_.typeOf(place_.name()) != '\0' || !fits) return false;
+        Lines own{path_.entry(entry), oldEntry(entry)};
+        struct stat st;
+        if (!lookUp(own.at, st) || !S_ISDIR(st.st_mode)) return false;
+        return walk(own.at, own.old, own, false, true);
+    }
+
+    void saveEntry(const Lines& where) {
+        size_t pos = table_.find(place_.name());
         if (pos == FilterTable::kNotFound) {
-            recorder_.file_state_save(child, where.at, where.old);
+            recorder_.file_state_save(place_.name(), where.at, where.old);
             return;
         }
         char type = table_.type(pos);
         if (type == '-') return;
-        recorder_.file_state_save(child, where.at, where.old);
+        recorder_.file_state_save(place_.name(), where.at, where.old);
         if (type == '.') table_.setType(pos, '-');
     }
 
     // Names under the old root's folder that are gone from the root's `folder`.
-    void saveOldOnly(const std::string& name, int folder, const OldFolder& oldFolder) {
-        if (!oldFolder.fd.valid()) return;
-        std::optional<std::vector<std::string>> entries = listFolder(oldFolder.fd.get());
+    void saveOldOnly(int folder) {
+        if (oldPath_.fd() < 0) return;
+        std::optional<std::vector<std::string>> entries = listFolder(oldPath_.fd());
         if (!entries) return;
         for (const std::string& entry : *entries) {
-            std::string child = childName(name, entry);
-            struct stat now;
-            if (lookUp(NameAt{folder, entry, 0}, now) || !isMissing(errno)) continue;
-            char type = table_.typeOf(child);
-            if (type != '\0' && type != '+') continue;
-            recorder_.file_state_save_old(child, *oldFolder.entry(entry));
+            place_.child(entry);
+            saveOldOnlyEntry(folder, entry);
+            place_.back();
         }
+    }
+
+    void saveOldOnlyEntry(int folder, const std::string& entry) {
+        struct stat now;
+        if (lookUp(NameAt{folder, entry, 0}, now) || !isMissing(errno)) return;
+        char type = table_.typeOf(place_.name());
+        if (type != '\0' && type != '+') return;
+        recorder_.file_state_save_old(place_.name(), oldPath_.entry(entry));
     }
 
     FilterTable& table_;
     std::string root_;
     std::optional<std::string> oldRoot_;
     StateRecorder recorder_;
+    // The name being saved, the folders above it, and their descriptors in the tree and under
+    // the old root.
+    WalkPlace place_;
+    FolderPath path_;
+    FolderPath oldPath_;
 };
 
 }  // namespace

@@ -10,9 +10,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "file_info.h"
 #include "filter_table.h"
+#include "folder_path.h"
 #include "vqcommon/descriptor.h"
 
 class TreeLookup {
@@ -28,18 +30,41 @@ class TreeLookup {
     int openFolder(std::string_view name);
 
   private:
+    // A folder to look names up in: its descriptor, or the error that every lookup then gives.
+    struct Folder {
+        int fd;
+        int error;
+    };
+    // A part of the folder held ("/" first): where its name ends in dir_, and the nearest part
+    // at or above it that is a walk root (0, the root's, when none is).
+    struct Part {
+        size_t end;
+        size_t walkRoot;
+    };
+
     // The nearest "+" entry that is `dir` or holds it; empty when none does.
     std::string_view walkRootOf(std::string_view dir) const;
-    // Opens the folder `dir` (a name) into `parent_`, reusing it when it is the last one opened:
-    // the lines of one folder come together.
-    void openParent(std::string_view dir);
+    // The folder `dir` (a name), opened from the nearest walk root above it, or from the root.
+    // For a name of the form the walks write ("/" and names without empty parts) the folders of
+    // the last one stay open, and only the parts that differ are opened, so names that come in
+    // walk order cost one open or none each.
+    Folder openParent(std::string_view dir);
+    // Holds `dir`, whose first `kept` parts are those of the folder held.
+    Folder moveTo(std::string_view dir, size_t kept);
+    // The folders of the parts from `from` on, each from the one above it.
+    void openParts(size_t from);
+    // Any other name: opened anew each time.
+    Folder openOnce(std::string_view dir);
 
     const FilterTable& filter_;
     std::string root_;
-    std::string parentName_;
-    bool parentOpen_ = false;
-    vq::Descriptor parent_;
-    int parentError_ = 0;
+    // The folder held: its name, its parts ("/" first) and, from the one its walk root or the
+    // root stands at (heldRoot_), their folders.
+    std::string dir_;
+    std::vector<Part> parts_;
+    size_t heldRoot_ = 0;
+    FolderPath folders_;
+    vq::Descriptor once_;
 };
 
 #endif

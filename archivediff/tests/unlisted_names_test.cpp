@@ -1,7 +1,11 @@
 // Names murvane's lists cannot hold (a newline or a tab in a name, a newline in a link target),
-// planted by another user (uid 65534), and trees deeper than a path can name: every name is
-// listed or named in a warning, no line is forged, and the check of an unchanged tree is silent.
+// planted by another user (uid 65534), and trees deeper than a path can name, down to a chain of
+// 20,000 folders: every name is listed or named in a warning, no line is forged, and the check of
+// an unchanged tree is silent.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <set>
@@ -135,7 +139,6 @@ struct DeepTree {
     int depth;
     size_t nameLength;
     std::string limit;  // what murvane runs under
-    bool warns;
 };
 
 void PrintTo(const DeepTree& c, std::ostream* os) {
@@ -144,10 +147,10 @@ void PrintTo(const DeepTree& c, std::ostream* os) {
 
 class ArchivediffDeepTree : public ArchivediffTree, public testing::WithParamInterface<DeepTree> {};
 
-// Every name find -P lists is listed and recorded, or lies in a folder a warning names: nothing
-// is left out silently. Beyond PATH_MAX nothing is left out at all, and the unchanged tree checks
-// clean.
-TEST_P(ArchivediffDeepTree, EveryNameListedOrWarnedAbout) {
+// Every name find -P lists is listed and recorded, whether the tree's paths are longer than
+// PATH_MAX or it is deeper than the descriptors murvane may hold, and the unchanged tree checks
+// clean under the same limit.
+TEST_P(ArchivediffDeepTree, EveryNameListed) {
     const DeepTree& c = GetParam();
     std::string script = "cd " + quote(tree_);
     for (int i = 0; i < c.depth; ++i)
@@ -160,45 +163,86 @@ TEST_P(ArchivediffDeepTree, EveryNameListedOrWarnedAbout) {
     RunOptions options{"", c.limit, "", ""};
 
     MurvaneResult filtered = runMurvane({"filter_dir", work_ / "all", tree_}, options);
+    EXPECT_EQ(filtered.status, 0);
+    EXPECT_EQ(filtered.err, "");
+    std::multiset<std::string> listed;
+    for (const std::string& line : lines(filtered.out)) listed.insert(line.substr(1));
+    EXPECT_EQ(listed, std::multiset<std::string>(found.begin(), found.end()));
+
     MurvaneResult saved = runMurvane({"dir_state_save", work_ / "all", tree_}, options);
-    for (const MurvaneResult* r : {&filtered, &saved}) {
-        EXPECT_EQ(r->status, 0);
-        EXPECT_EQ(!r->err.empty(), c.warns) << r->err;
-        // The folders warned about, as names below the tree.
-        std::vector<std::string> cut;
-        for (const std::string& line : lines(r->err)) {
-            const std::string prefix = "WARNING:Cannot open directory " + tree_;
-            ASSERT_EQ(line.rfind(prefix, 0), 0u) << line;
-            cut.push_back(line.substr(prefix.size(), line.size() - prefix.size() - 1) + "/");
-        }
-        std::multiset<std::string> expected;
-        for (const std::string& name : found) {
-            bool below = std::any_of(cut.begin(), cut.end(), [&](const std::string& dir) {
-                return name.rfind(dir, 0) == 0;
-            });
-            if (!below) expected.insert(name);
-        }
-        if (r == &filtered) {
-            std::multiset<std::string> listed;
-            for (const std::string& line : lines(r->out)) listed.insert(line.substr(1));
-            EXPECT_EQ(listed, expected);
-        } else {
-            expected.insert("/");
-            EXPECT_EQ(stateNames(r->out), expected);
-        }
-    }
-    if (c.warns) return;
-    MurvaneResult checked =
-        runMurvane({"dir_state_check", tree_}, RunOptions{saved.out, "", "", ""});
+    EXPECT_EQ(saved.status, 0);
+    EXPECT_EQ(saved.err, "");
+    std::multiset<std::string> recorded(found.begin(), found.end());
+    recorded.insert("/");
+    EXPECT_EQ(stateNames(saved.out), recorded);
+
+    options.input = saved.out;
+    MurvaneResult checked = runMurvane({"dir_state_check", tree_}, options);
     EXPECT_EQ(checked.out, "");
     EXPECT_EQ(checked.err, "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ArchivediffDeepTree,
-                         testing::Values(DeepTree{"18 folders of 250-character names", 18, 250, "",
-                                                  false},
+                         testing::Values(DeepTree{"18 folders of 250-character names", 18, 250, ""},
                                          DeepTree{"60 folders under a limit of 20 descriptors", 60,
-                                                  1, "prlimit --nofile=20:20", true}));
+                                                  1, "prlimit --nofile=20:20"}));
+
+// ---- a chain of any depth ----
+
+// `depth` folders "d", one in the other below `root`, with the file "bottom" in the deepest;
+// made through descriptors, since no path names the deep ones. With `mode` given, the folders
+// get it instead.
+void makeChain(const std::string& root, int depth, mode_t mode = 0) {
+    int fd = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    for (int i = 0; i < depth; ++i) {
+        if (mode != 0) {
+            ASSERT_EQ(fchmodat(fd, "d", mode, 0), 0);
+        } else {
+            ASSERT_EQ(mkdirat(fd, "d", 0755), 0);
+        }
+        int child = openat(fd, "d", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        close(fd);
+        ASSERT_GE(child, 0) << "at depth " << i;
+        fd = child;
+    }
+    if (mode == 0) close(openat(fd, "bottom", O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+    close(fd);
+}
+
+// The walks and the check keep their place on a stack of their own: 20,000 folders deep, each
+// command gives a line for every name find -P lists, in find's order, and nothing else. The
+// outputs (hundreds of megabytes, a name a line) are compared as streams.
+TEST_F(ArchivediffTree, ChainOfAnyDepthIsWalkedWhole) {
+    const int kDepth = 20000;
+    makeChain(tree_, kDepth);
+    std::string murvane = quote(VQ_PROGRAM_MURVANE);
+    std::string all = quote(work_ / "all");
+    std::string found = quote(work_ / "found");
+    std::string state = quote(work_ / "state");
+    std::string err = quote(work_ / "err");
+    ASSERT_EQ(vqtest::exitCode("cd " + quote(tree_) +
+                               " && find -P . -mindepth 1 -printf '/%P\\n' > " + found),
+              0);
+    ASSERT_EQ(vqtest::capture("wc -l < " + found), std::to_string(kDepth + 1) + "\n");
+    // Each command's output against the names, and its standard error, which must be empty.
+    auto run = [&](const char* title, const std::string& pipeline) {
+        EXPECT_EQ(vqtest::exitCode("bash -o pipefail -c " + quote(pipeline)), 0) << title;
+        EXPECT_EQ(vqtest::readFile(work_ / "err"), "") << title;
+    };
+    std::string tree = quote(tree_);
+    run("filter_dir", murvane + " filter_dir " + all + " " + tree + " 2> " + err +
+                          " | cut -c2- | cmp - " + found);
+    run("dir_state_save", murvane + " dir_state_save " + all + " " + tree + " 2> " + err + " > " +
+                              state + " && sed '1,/^checklist$/d' " + state +
+                              " | grep -v '^\\\\' | cut -f1 | cmp - <(echo /; cat " + found + ")");
+    // Every folder, the root's own included, changes its mode: the check names each.
+    ASSERT_EQ(chmod(tree_.c_str(), 0700), 0);
+    makeChain(tree_, kDepth, 0700);
+    run("dir_state_check", murvane + " dir_state_check " + state + " " + tree + " 2> " + err +
+                               " | cmp - <(echo mode /; head -n " + std::to_string(kDepth) + " " +
+                               found + " | sed 's/^/mode /')");
+}
 
 }  // namespace
 }  // namespace archivediff_test
