@@ -119,7 +119,8 @@ bool LineReader::blockLines(const unsigned char* from, size_t avail, size_t* bas
     size_t done = 0;
     for (; avail - at >= 16; at += 16) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at));
-        const unsigned feeds = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, feed)));
+        const unsigned feeds =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, feed)));
         // Each byte's predecessor: the block shifted by one, the last byte of the block before
         // first.
         const __m128i last = _mm_or_si128(_mm_slli_si128(bytes, 1), _mm_cvtsi32_si128(before));
@@ -135,8 +136,8 @@ bool LineReader::blockLines(const unsigned char* from, size_t avail, size_t* bas
         // A longer line is cut into pieces; the later lines of a block are shorter than that.
         // Without a line feed in the block this stops only a line already too long, which would
         // stop at its line feed all the same.
-        const bool tooLong = at + static_cast<unsigned>(__builtin_ctz(feeds | 0x10000)) - done >
-                             kMaxPiece;
+        const bool tooLong =
+            at + static_cast<unsigned>(__builtin_ctz(feeds | 0x10000)) - done > kMaxPiece;
         if (tooLong) break;
         // Chosen by a mask: a branch here would follow the line lengths and guess wrong.
         const size_t keep = static_cast<size_t>(fit != 0) - 1;  // all ones when none fits
