@@ -280,7 +280,7 @@ bool TUnicodeToDoubleByteEncodingConverter::convertFromUtf8(unsigned char* dst, 
     unsigned char* d = dst;
     while (s < end) {
         if (*s < 0x80 && asciiKept) {
-            copyAsciiRunAt(s, end, d);
+            copyAsciiPrefixAt(s, end, d);
             continue;
         }
         unsigned u;
