@@ -104,6 +104,8 @@ TEST_F(OnePassUtf8, LongTextsAgreeWithIconvAndWithTheirPieces) {
         "\xE0\x9F\xBF", "\xC1\xBF", "\xED\xA0\x80", "\xF0\x9F\x98\x80", "\x80\xBF",
         "\xE4\xBD",     "\xFF",     "\xC3",         "\xEF\xBF\xBF",
     };
+    // One case a row, its characters and odd sequences beside it.
+    // clang-format off
     const struct {
         const char* from;
         const char* to;
@@ -113,56 +115,22 @@ TEST_F(OnePassUtf8, LongTextsAgreeWithIconvAndWithTheirPieces) {
         std::vector<std::string> odd;
     } cases[] = {
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-        {"UTF-8",
-         kUCS2,
-         "UTF-8",
-         "UCS-2LE",
-         {"a", "\xD0\xB6", " ", "\xE4\xB8\xAD", "\xE3\x81\x82", "bc", "\xC3\xA9", "\xE6\x96\x87"},
-         utf8Odd},
+        {"UTF-8", kUCS2, "UTF-8", "UCS-2LE",
+         {"a", "\xD0\xB6", " ", "\xE4\xB8\xAD", "\xE3\x81\x82", "bc", "\xC3\xA9", "\xE6\x96\x87"}, utf8Odd},
 #endif
-        {"UTF-8",
-         "windows-1251",
-         "UTF-8",
-         "CP1251",
-         {"\xD0\xB6", "\xD0\xAF", " ", "\xD1\x8F", "ab", "\xD0\xB6", "."},
-         utf8Odd},
-        {"UTF-8",
-         "GBK",
-         "UTF-8",
-         "GBK",
-         {"\xE4\xB8\xAD", "a", "\xE6\x96\x87", " ", "bcd"},
-         utf8Odd},
-        {"GBK",
-         "UTF-8",
-         "GBK",
-         "UTF-8",
-         {"\xD6\xD0", "a", "\xCE\xC4", " ", "bcd"},
-         {"\x81\x7F", "\xA1", "\x80", "\xFF", "\xA1\xA0"}},
-        {"Big5",
-         "UTF-8",
-         "BIG5",
-         "UTF-8",
-         {"\xA4\xA4", "a ", "\xA4\xE5"},
-         {"\x80", "\xA4", "\xF9\xFE"}},
-        {"Shift_JIS",
-         "UTF-8",
-         "SHIFT_JIS",
-         "UTF-8",
-         {"\x82\xA0", "\xB1", "a", "\x88\x9F", " "},
-         {"\x81", "\xA0", "\x85\x40"}},
-        {"Extended_UNIX_Code_Packed_Format_for_Japanese",
-         "UTF-8",
-         "EUC-JP",
-         "UTF-8",
-         {"\xA4\xA2", "\x8E\xB1", "a", "\xB0\xA1", " "},
-         {"\x8F\xB0\xA1", "\xA1", "\x8E", "\xA9\xA1"}},
-        {"KS_C_5601-1987",
-         "UTF-8",
-         "EUC-KR",
-         "UTF-8",
-         {"\xC7\xD1", "a ", "\xB1\xB9"},
-         {"\xA1", "\xC9\x41"}},
+        {"UTF-8", "windows-1251", "UTF-8", "CP1251",
+         {"\xD0\xB6", "\xD0\xAF", " ", "\xD1\x8F", "ab", "\xD0\xB6", "."}, utf8Odd},
+        {"UTF-8", "GBK", "UTF-8", "GBK", {"\xE4\xB8\xAD", "a", "\xE6\x96\x87", " ", "bcd"}, utf8Odd},
+        {"GBK", "UTF-8", "GBK", "UTF-8",
+         {"\xD6\xD0", "a", "\xCE\xC4", " ", "bcd"}, {"\x81\x7F", "\xA1", "\x80", "\xFF", "\xA1\xA0"}},
+        {"Big5", "UTF-8", "BIG5", "UTF-8", {"\xA4\xA4", "a ", "\xA4\xE5"}, {"\x80", "\xA4", "\xF9\xFE"}},
+        {"Shift_JIS", "UTF-8", "SHIFT_JIS", "UTF-8",
+         {"\x82\xA0", "\xB1", "a", "\x88\x9F", " "}, {"\x81", "\xA0", "\x85\x40"}},
+        {"Extended_UNIX_Code_Packed_Format_for_Japanese", "UTF-8", "EUC-JP", "UTF-8",
+         {"\xA4\xA2", "\x8E\xB1", "a", "\xB0\xA1", " "}, {"\x8F\xB0\xA1", "\xA1", "\x8E", "\xA9\xA1"}},
+        {"KS_C_5601-1987", "UTF-8", "EUC-KR", "UTF-8", {"\xC7\xD1", "a ", "\xB1\xB9"}, {"\xA1", "\xC9\x41"}},
     };
+    // clang-format on
     for (const auto& c : cases) {
         std::string common;
         for (size_t i = 0; common.size() < 150; ++i)
