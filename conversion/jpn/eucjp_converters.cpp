@@ -5,6 +5,7 @@
 #include "double_byte_converter.h"
 #include "japanese_tables.h"
 #include "ucs2_units.h"
+#include "utf8_one_pass.h"
 
 namespace {
 
@@ -54,6 +55,36 @@ bool nextEucJpUnit(const vqjpn::EucJpTables& t, const unsigned char*& s, const u
         s += 1;
     }
     return true;
+}
+
+// Into UTF-8 over the packed map: runs of ASCII eight bytes at a time, the kana and kanji of
+// JIS X 0208 and the single bytes one table read and one four-byte store each. Stops before what
+// the table leaves to nextEucJpUnit: JIS X 0212, a row without characters, U+FFFD, a character
+// cut by the end. Room as for convertIntoUtf8.
+void walkPackedUtf8(const vqjpn::EucJpTables& t, bool asciiKept, const unsigned char*& s,
+                    const unsigned char* end, unsigned char*& d) {
+    const uint16_t* const rows = t.toUcs2Rows;
+    const uint32_t* const packed = t.toUtf8Map();
+    while (s < end) {
+        const unsigned b = *s;
+        if (b < 0x80 && asciiKept) {
+            copyAsciiPrefixAt(s, end, d);
+            continue;
+        }
+        uint32_t entry = 0;
+        unsigned length = 1;
+        if (b == 0x8E || (b >= 0xA1 && b <= 0xFE)) {
+            const unsigned row = rows[b];
+            if (end - s < 2 || row == vqjpn::kNoRow) return;
+            entry = packed[row * 256u + s[1]];
+            length = 2;
+        } else if (b != 0x8F) {
+            entry = packed[b];
+        }
+        if (entry == 0) return;
+        putPackedUtf8(d, entry);
+        s += length;
+    }
 }
 
 }  // namespace
@@ -136,10 +167,8 @@ bool TEUCJPToUnicodeEncodingConverter::convertIntoUtf8(unsigned char* dst, unsig
     const unsigned char* const end = src + srcLen;
     unsigned char* d = dst;
     while (s < end) {
-        if (*s < 0x80 && kAsciiKept) {
-            copyAsciiRunAt(s, end, d);
-            continue;
-        }
+        walkPackedUtf8(t, kAsciiKept, s, end, d);
+        if (s == end) break;
         uint16_t unit;
         if (!nextEucJpUnit(t, s, end, &unit)) {
             status = NLS_CONVERSION_SOURCE_EXHAUSTED;

@@ -3,17 +3,24 @@
 #include <cstdint>
 
 #include "japanese_tables.h"
+#include "utf8_one_pass.h"
 
 namespace {
 #include "tables/eucjp.inc"
+
+const uint32_t* eucJpToUtf8() {
+    static const PackedUtf8Map<sizeof kEucJpToUcs2Map / 2> kMap = packedUtf8Map(kEucJpToUcs2Map);
+    return kMap.entries;
+}
 }  // namespace
 
 namespace vqjpn {
 
 const EucJpTables& eucJp() {
     static const EucJpTables kTables = {
-        kEucJpToUcs2Rows,   kEucJpToUcs2Map,   kEucJp0212ToUcs2Rows,   kEucJp0212ToUcs2Map,
-        kEucJpFromUcs2Rows, kEucJpFromUcs2Map, kEucJp0212FromUcs2Rows, kEucJp0212FromUcs2Map};
+        kEucJpToUcs2Rows,     kEucJpToUcs2Map,        eucJpToUtf8,
+        kEucJp0212ToUcs2Rows, kEucJp0212ToUcs2Map,    kEucJpFromUcs2Rows,
+        kEucJpFromUcs2Map,    kEucJp0212FromUcs2Rows, kEucJp0212FromUcs2Map};
     return kTables;
 }
 

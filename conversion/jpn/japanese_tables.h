@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "utf8_one_pass.h"
+
 namespace vqjpn {
 
 // Two-level tables in the form of the double-byte bases: rows indexed by a byte (or by the high
@@ -13,6 +15,7 @@ namespace vqjpn {
 struct ShiftJisTables {
     const int16_t* toUcs2Rows;  // > 0: a lead byte and its block
     const uint16_t* toUcs2Map;
+    PackedUtf8Source toUtf8Map;    // toUcs2Map in packed UTF-8 (utf8_one_pass.h)
     const uint16_t* fromUcs2Rows;  // 0xFFFF: no character of the row
     const uint16_t* fromUcs2Map;
 };
@@ -20,6 +23,7 @@ struct ShiftJisTables {
 struct EucJpTables {
     const uint16_t* toUcs2Rows;  // by lead byte, 0xFFFF none; block 0 the single bytes
     const uint16_t* toUcs2Map;
+    PackedUtf8Source toUtf8Map;         // toUcs2Map in packed UTF-8 (utf8_one_pass.h)
     const uint16_t* jis0212ToUcs2Rows;  // by the second byte of 0x8F b2 b3
     const uint16_t* jis0212ToUcs2Map;
     const uint16_t* fromUcs2Rows;  // JIS X 0208 and 0201 as EUC codes

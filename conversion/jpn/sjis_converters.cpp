@@ -6,7 +6,8 @@
 
 TSJISToUnicodeEncodingConverter::TSJISToUnicodeEncodingConverter()
     : TDoubleByteToUnicodeEncodingConverter("Shift_JIS", kUCS2Name, vqjpn::shiftJis().toUcs2Rows,
-                                            vqjpn::shiftJis().toUcs2Map) {}
+                                            vqjpn::shiftJis().toUcs2Map,
+                                            vqjpn::shiftJis().toUtf8Map) {}
 
 TUnicodeToSJISEncodingConverter::TUnicodeToSJISEncodingConverter()
     : TUnicodeToDoubleByteEncodingConverter(kUCS2Name, "Shift_JIS", vqjpn::shiftJis().fromUcs2Rows,

@@ -82,14 +82,89 @@ LineReader::End LineReader::next(unsigned char** piece, size_t* length) {
     return gather(length);
 }
 
+// The bytes that may not end a line of a run, listed once per table when they are few (the sets
+// here refuse the carriage return and at most a byte or two that begins a longer character), so
+// that the line ends of sixteen bytes are judged at once.
+void LineReader::listRefused(const bool lastByteFits[256]) {
+    refusedFor_ = lastByteFits;
+    refusedCount_ = 0;
+    for (unsigned b = 0; b < 256; ++b) {
+        // A line feed before a line feed ends an empty line, which always fits.
+        if (b == '\n' || lastByteFits[b]) continue;
+        if (refusedCount_ == kMaxRefused) {
+            refusedCount_ = kMaxRefused + 1;  // too many to list: a line at a time only
+            return;
+        }
+        refused_[refusedCount_++] = static_cast<unsigned char>(b);
+    }
+    // The unused places repeat a listed byte (or stay unused when none is listed).
+    for (unsigned i = refusedCount_; i < kMaxRefused && refusedCount_ > 0; ++i)
+        refused_[i] = refused_[0];
+}
+
+#ifdef __SSE2__
+// Whole lines from the start of `from` (avail bytes), sixteen bytes at a time without a branch
+// on where the line feeds fall (lines are as short as a block). True when a line that cannot go
+// was met (*taken is then final); false when too few bytes were left for a block, with *base
+// where the blocks stopped and *taken the lines found before it.
+bool LineReader::blockLines(const unsigned char* from, size_t avail, size_t* base,
+                            size_t* taken) const {
+    const __m128i feed = _mm_set1_epi8('\n');
+    __m128i refused[kMaxRefused];
+    for (unsigned i = 0; i < kMaxRefused; ++i)
+        refused[i] = _mm_set1_epi8(static_cast<char>(refused_[i]));
+    const __m128i listed = refusedCount_ > 0 ? _mm_set1_epi8(-1) : _mm_setzero_si128();
+    int before = '\n';  // a line feed first in the window ends an empty line
+    size_t at = 0;
+    size_t done = 0;
+    for (; avail - at >= 16; at += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at));
+        const unsigned feeds =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, feed)));
+        // Each byte's predecessor: the block shifted by one, the last byte of the block before
+        // first.
+        const __m128i last = _mm_or_si128(_mm_slli_si128(bytes, 1), _mm_cvtsi32_si128(before));
+        before = from[at + 15];
+        __m128i hit = _mm_setzero_si128();
+        for (unsigned i = 0; i < kMaxRefused; ++i)
+            hit = _mm_or_si128(hit, _mm_cmpeq_epi8(last, refused[i]));
+        const unsigned stop =
+            feeds & static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(hit, listed)));
+        // The lines before the first refused end still go (all of them when none is refused).
+        const unsigned fit = feeds & ((stop & (0u - stop)) - 1);
+        const size_t end = at + 32 - static_cast<unsigned>(__builtin_clz(fit | 1));
+        // A longer line is cut into pieces; the later lines of a block are shorter than that.
+        // Without a line feed in the block this stops only a line already too long, which would
+        // stop at its line feed all the same.
+        const bool tooLong =
+            at + static_cast<unsigned>(__builtin_ctz(feeds | 0x10000)) - done > kMaxPiece;
+        if (tooLong) break;
+        // Chosen by a mask: a branch here would follow the line lengths and guess wrong.
+        const size_t keep = static_cast<size_t>(fit != 0) - 1;  // all ones when none fits
+        done = (end & ~keep) | (done & keep);
+        if (stop != 0) break;
+    }
+    *taken = done;
+    *base = at;
+    return avail - at >= 16;
+}
+#endif
+
 size_t LineReader::nextLines(unsigned char** run, size_t maxRun, const bool lastByteFits[256]) {
     unsigned char* const from = chunk_ + pos_;
     size_t avail = end_ - pos_;
     if (avail > maxRun) avail = maxRun;
+    if (lastByteFits != refusedFor_) listRefused(lastByteFits);
     size_t taken = 0;
-    LineFeeds feeds(from, avail);
-    for (;;) {
-        const size_t feed = feeds.next();
+    size_t base = 0;
+    bool stopped = false;
+#ifdef __SSE2__
+    if (refusedCount_ <= kMaxRefused) stopped = blockLines(from, avail, &base, &taken);
+#endif
+    // The bytes after the last block (or all of them), a line at a time.
+    LineFeeds feeds(from + base, avail - base);
+    while (!stopped) {
+        const size_t feed = base + feeds.next();
         if (feed == avail) break;
         if (feed - taken > kMaxPiece) break;  // a longer line is cut into pieces
         if (feed > taken && !lastByteFits[from[feed - 1]]) break;

@@ -38,6 +38,8 @@ class LineReader {
 
   private:
     bool fill();
+    void listRefused(const bool lastByteFits[256]);
+    bool blockLines(const unsigned char* from, size_t avail, size_t* base, size_t* taken) const;
 
     FILE* in_;
     End gather(size_t* length);
@@ -48,6 +50,12 @@ class LineReader {
     size_t end_ = 0;
     bool atEnd_ = false;
     bool failed_ = false;
+    // The bytes that lastByteFits refuses, when there are at most kMaxRefused of them (else the
+    // count is kMaxRefused + 1 and runs are found a line at a time).
+    static const unsigned kMaxRefused = 4;
+    const bool* refusedFor_ = nullptr;
+    unsigned char refused_[kMaxRefused] = {};
+    unsigned refusedCount_ = 0;
 };
 
 #endif

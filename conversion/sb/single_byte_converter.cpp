@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "utf8_blocks.h"
+
 TSingleByteEncodingConverter::TSingleByteEncodingConverter(
     const char* fromName, const char* toName, const UnicodeTableSet* tableSet,
     const UnicodeTableList* fromUCS2List, const UnicodeTableList* toUCS2List, unsigned short mainId,
@@ -104,6 +106,21 @@ bool TSingleByteEncodingConverter::convertFromUtf8(unsigned char* dst, unsigned*
     const unsigned char* const end = src + srcLen;
     unsigned char* d = dst;
     while (s < end) {
+#ifdef VQ_UTF8_BLOCKS
+        if (end - s >= 64 && utf8blocks::haveSsse3()) {
+            // A window of characters decoded at once, then each unit looked up: one byte each.
+            unsigned char units[2 * 64 + 16];
+            unsigned char* u = units;
+            const unsigned char* const before = s;
+            utf8blocks::decodeWindow(s, u, false);
+            for (const unsigned char* p = units; p < u; p += 2) {
+                uint16_t unit;
+                std::memcpy(&unit, p, 2);
+                *d++ = fromUcs2[unit];
+            }
+            if (s != before) continue;
+        }
+#endif
         unsigned u;
         if (!nextCommonUtf8(s, end, &u)) return false;
         *d++ = fromUcs2[u];

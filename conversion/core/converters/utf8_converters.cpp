@@ -10,6 +10,7 @@
 
 #include "ascii_runs.h"
 #include "ucs2_units.h"
+#include "utf8_blocks.h"
 #include "vqcommon/vq_assert.h"
 
 const unsigned char bytesFromUTF8[256] = {
@@ -74,6 +75,45 @@ unsigned narrowAscii(const unsigned char* s, unsigned char* d, unsigned limit) {
     return n + narrowAsciiRun(s + 2 * n, limit - n, d + n);
 }
 
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+#define VQ_UTF8_WORDS 1
+// Text of one script comes in runs of characters of one length; these read such runs a word at a
+// time (little-endian machines only), each with one test instead of a few per character.
+
+// Two well-formed three-byte characters outside the surrogates at s, 8 bytes readable: their
+// units in *first and *second. False for anything else in the six bytes.
+inline bool twoThreeByteUtf8(const unsigned char* s, unsigned* first, unsigned* second) {
+    std::uint64_t w;
+    std::memcpy(&w, s, sizeof w);
+    if ((w & 0xC0C0F0C0C0F0ull) != 0x8080E08080E0ull) return false;
+    const unsigned a =
+        static_cast<unsigned>(((w & 0x0F) << 12) | ((w >> 2) & 0xFC0) | ((w >> 16) & 0x3F));
+    const unsigned b =
+        static_cast<unsigned>(((w >> 12) & 0xF000) | ((w >> 26) & 0xFC0) | ((w >> 40) & 0x3F));
+    // Below U+0800 is an overlong form, and a surrogate is no character.
+    if (a < 0x800 || b < 0x800 || (a & 0xF800) == 0xD800 || (b & 0xF800) == 0xD800) return false;
+    *first = a;
+    *second = b;
+    return true;
+}
+
+// Four well-formed two-byte characters at s, 8 bytes readable: their units, in machine order, as
+// the four 16-bit lanes of *units. False for anything else in the eight bytes.
+inline bool fourTwoByteUtf8(const unsigned char* s, std::uint64_t* units) {
+    std::uint64_t w;
+    std::memcpy(&w, s, sizeof w);
+    if ((w & 0xC0E0C0E0C0E0C0E0ull) != 0x80C080C080C080C0ull) return false;
+    const std::uint64_t u = ((w & 0x001F001F001F001Full) << 6) | ((w >> 8) & 0x003F003F003F003Full);
+    // Each at least U+0080 (C0 and C1 begin overlong forms): adding 0x7F80 to bits 7-10 of a lane
+    // reaches its top bit exactly then.
+    const std::uint64_t tops =
+        ((u & 0x0780078007800780ull) + 0x7F807F807F807F80ull) & 0x8000800080008000ull;
+    if (tops != 0x8000800080008000ull) return false;
+    *units = u;
+    return true;
+}
+#endif
+
 // The common characters of UTF-8 text (ASCII, well-formed two- and three-byte forms) decoded
 // without room checks: the caller guarantees 2 bytes of room per source byte left. Stops before
 // anything else, and 3 bytes before the end so that no look-ahead passes it.
@@ -84,7 +124,7 @@ void decodeCommon(const unsigned char* src, unsigned srcLen, unsigned* inOut, un
     const unsigned char* const end = src + srcLen;
     unsigned char* d = dst + *outOut;
     while (end - s >= 3) {
-        const unsigned char lead = *s;
+        unsigned char lead = *s;
         if (lead < 0x80) {
 #ifdef __SSE2__
             if (end - s >= 16) {
@@ -106,6 +146,35 @@ void decodeCommon(const unsigned char* src, unsigned srcLen, unsigned* inOut, un
             d += 2;
             continue;
         }
+#ifdef VQ_UTF8_BLOCKS
+        if (end - s >= 64 && utf8blocks::haveSsse3()) {
+            utf8blocks::decodeBlocks(s, end, d, true);
+            if (end - s < 3 || *s < 0x80) continue;
+            lead = *s;
+        }
+#endif
+#ifdef VQ_UTF8_WORDS
+        if (lead >= 0xE0) {
+            unsigned first = 0;
+            unsigned second = 0;
+            while (end - s >= 8 && twoThreeByteUtf8(s, &first, &second)) {
+                storeUnit(d, static_cast<unsigned short>(first));
+                storeUnit(d + 2, static_cast<unsigned short>(second));
+                s += 6;
+                d += 4;
+            }
+        } else {
+            std::uint64_t units = 0;
+            while (end - s >= 8 && fourTwoByteUtf8(s, &units)) {
+                std::memcpy(d, &units, sizeof units);
+                s += 8;
+                d += 8;
+            }
+        }
+        // The character that ended the run, one by one below (ASCII by the loop's start).
+        if (end - s < 3 || *s < 0x80) continue;
+        lead = *s;
+#endif
         const unsigned char b1 = s[1];
         if (!isContinuation(b1)) break;
         if (lead >= 0xC2 && lead <= 0xDF) {

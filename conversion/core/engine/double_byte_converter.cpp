@@ -81,13 +81,43 @@ long decodeAll(const int16_t* rows, const uint16_t* map, bool asciiKept, const u
     return kNlsOk;
 }
 
+// Into UTF-8 over the packed map: runs of ASCII eight bytes at a time, every other character one
+// table read and one four-byte store, without a branch on its length. Stops before a character
+// the table leaves to decodeAll (U+FFFD, a surrogate) and before a lead byte that ends the text.
+// Room as for decodeAll.
+void walkPackedUtf8(const int16_t* rows, const uint32_t* packed, bool asciiKept,
+                    const unsigned char*& s, const unsigned char* end, unsigned char*& d) {
+    while (s < end) {
+        const unsigned b = *s;
+        if (b < 0x80 && asciiKept) {
+            copyAsciiPrefixAt(s, end, d);
+            continue;
+        }
+        const int row = rows[b];
+        uint32_t entry;
+        unsigned length = 1;
+        if (row > 0) {
+            if (end - s < 2) return;
+            entry = packed[row * 256 + s[1]];
+            length = 2;
+        } else {
+            entry = packed[b];
+        }
+        if (entry == 0) return;
+        putPackedUtf8(d, entry);
+        s += length;
+    }
+}
+
 }  // namespace
 
 TDoubleByteToUnicodeEncodingConverter::TDoubleByteToUnicodeEncodingConverter(
-    const char* fromName, const char* toName, const int16_t* rowTable, const uint16_t* mappingTable)
+    const char* fromName, const char* toName, const int16_t* rowTable, const uint16_t* mappingTable,
+    PackedUtf8Source utf8Table)
     : TEncodingConverter(fromName, toName, nullptr, nullptr, nullptr, 0, 2, nullptr, 0, kIntoUCS2),
       rowTable_(rowTable),
       mappingTable_(mappingTable),
+      utf8Table_(utf8Table),
       asciiKept_(asciiKeptInto(rowTable, mappingTable)) {}
 
 long TDoubleByteToUnicodeEncodingConverter::Convert(unsigned char* dst, unsigned* written,
@@ -157,12 +187,25 @@ bool TDoubleByteToUnicodeEncodingConverter::convertIntoUtf8(unsigned char* dst, 
                                                             unsigned srcLen, unsigned* used,
                                                             long* result) {
     if (rowTable_ == nullptr || mappingTable_ == nullptr) return false;
+    const int16_t* const rows = rowTable_;  // locals, as in Convert
+    if (packedUtf8_ == nullptr && utf8Table_ != nullptr) packedUtf8_ = utf8Table_();
+    const uint32_t* const packed = packedUtf8_;
     const unsigned char* s = src;
+    const unsigned char* const end = src + srcLen;
     unsigned char* d = dst;
-    bool whole = true;
-    const long status =
-        decodeAll<Utf8Out>(rowTable_, mappingTable_, asciiKept_, s, src + srcLen, d, &whole);
-    if (!whole) return false;
+    long status = kNlsOk;
+    while (s < end) {
+        if (packed != nullptr) walkPackedUtf8(rows, packed, asciiKept_, s, end, d);
+        if (s == end) break;
+        // What the table leaves (all of the text without a table) by the steps of Convert: with
+        // a table one character, and then the walk goes on.
+        const unsigned char* stop = end;
+        if (packed != nullptr) stop = s + (rows[*s] > 0 && end - s >= 2 ? 2 : 1);
+        bool whole = true;
+        status = decodeAll<Utf8Out>(rows, mappingTable_, asciiKept_, s, stop, d, &whole);
+        if (!whole) return false;
+        if (status != kNlsOk) break;
+    }
     *d = 0;
     *written = static_cast<unsigned>(d - dst);
     *used = static_cast<unsigned>(s - src);
@@ -237,7 +280,7 @@ bool TUnicodeToDoubleByteEncodingConverter::convertFromUtf8(unsigned char* dst, 
     unsigned char* d = dst;
     while (s < end) {
         if (*s < 0x80 && asciiKept) {
-            copyAsciiRunAt(s, end, d);
+            copyAsciiPrefixAt(s, end, d);
             continue;
         }
         unsigned u;

@@ -24,10 +24,12 @@ inline unsigned invalidSequenceLength(const unsigned char* p, unsigned length) {
 class TDoubleByteToUnicodeEncodingConverter : public TEncodingConverter, public TIntoUtf8 {
   public:
     // No table set, main id 0, buffer factor 2 (so the base's 2 x srcLen + 2 sizes the buffer),
-    // direction 0 (into UCS-2).
+    // direction 0 (into UCS-2). utf8Table, when given, gives mappingTable in packed UTF-8
+    // (packedUtf8Map) for the one pass into UTF-8; it is asked at the first such pass.
     TDoubleByteToUnicodeEncodingConverter(const char* fromName, const char* toName,
                                           const int16_t* rowTable = nullptr,
-                                          const uint16_t* mappingTable = nullptr);
+                                          const uint16_t* mappingTable = nullptr,
+                                          PackedUtf8Source utf8Table = nullptr);
 
     // Needs 4 bytes of room per character (status 2 when less is left); a lead byte that ends the
     // source gives -1304 with everything before it consumed; an unmapped pair whose second byte
@@ -42,6 +44,8 @@ class TDoubleByteToUnicodeEncodingConverter : public TEncodingConverter, public 
     const uint16_t* mappingTable_;
 
   private:
+    PackedUtf8Source utf8Table_;
+    const uint32_t* packedUtf8_ = nullptr;  // what utf8Table_ gave
     bool asciiKept_;  // bytes below 0x80 map to themselves: runs of them are widened in bulk
 };
 

@@ -5,6 +5,7 @@
 #ifndef VQ_CONVERSION_UTF8_ONE_PASS_H
 #define VQ_CONVERSION_UTF8_ONE_PASS_H
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -44,6 +45,74 @@ inline void copyAsciiRunAt(const unsigned char*& s, const unsigned char* end, un
         d += 8;
     }
     while (s < end && *s < 0x80) *d++ = *s++;
+}
+
+// Copies the run of ASCII at s (before end) to d and moves both past it, eight bytes at a time
+// whatever they hold: a run shorter than eight costs one step rather than one per byte. Needs
+// room for 8 bytes at d while 8 source bytes remain (what lies past the run is overwritten by
+// the next character or lies past the terminator).
+inline void copyAsciiPrefixAt(const unsigned char*& s, const unsigned char* end,
+                              unsigned char*& d) {
+    while (end - s >= 8) {
+        std::uint64_t block;
+        std::memcpy(&block, s, sizeof block);
+        std::memcpy(d, &block, sizeof block);
+        const std::uint64_t high = block & 0x8080808080808080ull;
+        if (high != 0) {
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+            const unsigned n = static_cast<unsigned>(__builtin_ctzll(high)) / 8;
+#else
+            const unsigned n = static_cast<unsigned>(__builtin_clzll(high)) / 8;
+#endif
+            s += n;
+            d += n;
+            return;
+        }
+        s += 8;
+        d += 8;
+    }
+    while (s < end && *s < 0x80) *d++ = *s++;
+}
+
+// A unit's UTF-8 form packed for a table walk: its bytes in the low bytes, first byte lowest, and
+// their count in the top byte; 0 for U+FFFD and the surrogates, which the careful steps take.
+constexpr std::uint32_t packedUtf8(unsigned unit) {
+    if (unit == 0xFFFD || (unit >= 0xD800 && unit <= 0xDFFF)) return 0;
+    if (unit < 0x80) return unit | (1u << 24);
+    if (unit < 0x800) return (0xC0 | (unit >> 6)) | ((0x80 | (unit & 0x3F)) << 8) | (2u << 24);
+    return (0xE0 | (unit >> 12)) | ((0x80 | ((unit >> 6) & 0x3F)) << 8) |
+           ((0x80 | (unit & 0x3F)) << 16) | (3u << 24);
+}
+
+// A mapping array of UCS-2 units in packed UTF-8, entry for entry. A set makes it the first time
+// a conversion into UTF-8 asks for it (a function-local static: once, whatever the threads), so
+// that only the programs that convert into UTF-8 give it memory.
+template <std::size_t N>
+struct PackedUtf8Map {
+    std::uint32_t entries[N];
+};
+
+template <std::size_t N>
+PackedUtf8Map<N> packedUtf8Map(const std::uint16_t (&units)[N]) {
+    PackedUtf8Map<N> map;
+    for (std::size_t i = 0; i < N; ++i) map.entries[i] = packedUtf8(units[i]);
+    return map;
+}
+
+// What a set hands its converter: the function that gives its packed map.
+using PackedUtf8Source = const std::uint32_t* (*)();
+
+// Writes a packed entry (not 0) at d, four bytes whatever its count (room for 4 needed), and
+// moves d past its bytes.
+inline void putPackedUtf8(unsigned char*& d, std::uint32_t packed) {
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    std::memcpy(d, &packed, 4);
+#else
+    d[0] = static_cast<unsigned char>(packed);
+    d[1] = static_cast<unsigned char>(packed >> 8);
+    d[2] = static_cast<unsigned char>(packed >> 16);
+#endif
+    d += packed >> 24;
 }
 
 // Writes a unit outside the surrogates as UTF-8 at d and moves d past it.

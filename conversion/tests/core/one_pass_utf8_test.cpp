@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "converter_test_support.h"
 #include "nls.h"
 #include "nls_test_support.h"
 #include "vqcck31.h"
@@ -89,6 +91,72 @@ TEST_F(OnePassUtf8, IntoTheSetsGivesWhatTheTwoStagesGive) {
     for (const char* set : {"GBK", "Big5", "KS_C_5601-1987", "Shift_JIS", "windows-1251",
                             "Extended_UNIX_Code_Packed_Format_for_Japanese"})
         for (const std::string& text : texts) expectTwoStages("UTF-8", set, text);
+}
+
+// Texts long enough for the fast roads (ASCII a word at a time, UTF-8 eight bytes at a time in
+// windows of 64, double-byte characters through their UTF-8 forms), of characters of every
+// length, with an odd sequence after 0 to 60 of them: so it falls on every place of a step and
+// across a window's end. Common text gives what iconv(3) gives; with the odd sequence, the text
+// gives what its three pieces give one by one, the odd one by the character-by-character steps,
+// and what the two stages through UCS-2 give.
+TEST_F(OnePassUtf8, LongTextsAgreeWithIconvAndWithTheirPieces) {
+    const std::vector<std::string> utf8Odd = {
+        "\xE0\x9F\xBF", "\xC1\xBF", "\xED\xA0\x80", "\xF0\x9F\x98\x80", "\x80\xBF",
+        "\xE4\xBD",     "\xFF",     "\xC3",         "\xEF\xBF\xBF",
+    };
+    // One case a row, its characters and odd sequences beside it.
+    // clang-format off
+    const struct {
+        const char* from;
+        const char* to;
+        const char* iconvFrom;
+        const char* iconvTo;
+        std::vector<std::string> characters;  // of the common text, in turn
+        std::vector<std::string> odd;
+    } cases[] = {
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        {"UTF-8", kUCS2, "UTF-8", "UCS-2LE",
+         {"a", "\xD0\xB6", " ", "\xE4\xB8\xAD", "\xE3\x81\x82", "bc", "\xC3\xA9", "\xE6\x96\x87"}, utf8Odd},
+#endif
+        {"UTF-8", "windows-1251", "UTF-8", "CP1251",
+         {"\xD0\xB6", "\xD0\xAF", " ", "\xD1\x8F", "ab", "\xD0\xB6", "."}, utf8Odd},
+        {"UTF-8", "GBK", "UTF-8", "GBK", {"\xE4\xB8\xAD", "a", "\xE6\x96\x87", " ", "bcd"}, utf8Odd},
+        {"GBK", "UTF-8", "GBK", "UTF-8",
+         {"\xD6\xD0", "a", "\xCE\xC4", " ", "bcd"}, {"\x81\x7F", "\xA1", "\x80", "\xFF", "\xA1\xA0"}},
+        {"Big5", "UTF-8", "BIG5", "UTF-8", {"\xA4\xA4", "a ", "\xA4\xE5"}, {"\x80", "\xA4", "\xF9\xFE"}},
+        {"Shift_JIS", "UTF-8", "SHIFT_JIS", "UTF-8",
+         {"\x82\xA0", "\xB1", "a", "\x88\x9F", " "}, {"\x81", "\xA0", "\x85\x40"}},
+        {"Extended_UNIX_Code_Packed_Format_for_Japanese", "UTF-8", "EUC-JP", "UTF-8",
+         {"\xA4\xA2", "\x8E\xB1", "a", "\xB0\xA1", " "}, {"\x8F\xB0\xA1", "\xA1", "\x8E", "\xA9\xA1"}},
+        {"KS_C_5601-1987", "UTF-8", "EUC-KR", "UTF-8", {"\xC7\xD1", "a ", "\xB1\xB9"}, {"\xA1", "\xC9\x41"}},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        std::string common;
+        for (size_t i = 0; common.size() < 150; ++i)
+            common += c.characters[i % c.characters.size()];
+        std::string what = std::string(c.from) + ">" + c.to;
+        EXPECT_EQ(convert(c.from, c.to, common).bytes, viaIconv(c.iconvFrom, c.iconvTo, common))
+            << what;
+        std::string tail;
+        for (size_t i = 3; tail.size() < 70; ++i) tail += c.characters[i % c.characters.size()];
+        tail += " ";
+        for (const std::string& odd : c.odd) {
+            std::string head;
+            for (size_t k = 0; k <= 60; ++k) {
+                const std::string text = head + odd + " " + tail;
+                const Result whole = convert(c.from, c.to, text);
+                const Result piece = convert(c.from, c.to, odd + " ");
+                const std::string pieces = convert(c.from, c.to, head).bytes + piece.bytes +
+                                           convert(c.from, c.to, tail).bytes;
+                EXPECT_EQ(whole.bytes, pieces) << what << " of " << ::testing::PrintToString(text);
+                EXPECT_EQ(whole.status, piece.status)
+                    << what << " of " << ::testing::PrintToString(text);
+                if (std::string(c.to) != kUCS2) expectTwoStages(c.from, c.to, text);
+                head += c.characters[k % c.characters.size()];
+            }
+        }
+    }
 }
 
 }  // namespace

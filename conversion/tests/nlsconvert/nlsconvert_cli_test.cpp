@@ -509,6 +509,7 @@ for n, (src, dst, stray) in enumerate(zip(*[iter(sys.argv[2:])] * 3)):
 #endif
 #ifdef VQ_NLSCONVERT_SB
     cases.push_back({"windows-1251", "UTF-8", "cp1251", "utf-8", ""});
+    cases.push_back({"UTF-8", "windows-1251", "utf-8", "cp1251", ""});
 #endif
     Scratch s;
     std::string command = VQ_PYTHON " -c " + vqtest::quote(kMake) + " " + vqtest::quote(s.path(""));
