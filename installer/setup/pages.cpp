@@ -5,6 +5,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -245,8 +246,13 @@ DialogAction askClientRootSetup(Dialog* page) {
 }
 
 DialogAction askServerRootNext(Dialog* page) {
+    // Without the blanks around it, which the records could not keep (they drop trailing ones),
+    // and without trailing slashes, a lone "/" kept.
     std::string path = answerOf(page);
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    path.erase(0, std::min(path.find_first_not_of(" \t"), path.size()));
+    const std::string::size_type end = path.find_last_not_of("/ \t");
+    path.erase(end == std::string::npos ? std::min<std::string::size_type>(path.size(), 1)
+                                        : end + 1);
     if (page->isDone() && strcasecmp(path.c_str(), stored(page, kServerRoot).c_str()) == 0)
         return kDialogNext;
     DialogAction result = kDialogNext;

@@ -1,11 +1,10 @@
 // The installed suite's records under the server root's "setup" folder (read back by later runs
 // and by the uninstaller), the version attributes in the configuration directory, and the
 // clean-up at the end of a run.
-#include <fcntl.h>
 #include <strings.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -18,6 +17,7 @@
 #include "setupkit/page_texts.h"
 #include "setupkit/setup_directory.h"
 #include "setupkit/setup_functions.h"
+#include "setupkit/whole_file.h"
 #include "text_helpers.h"
 
 using installtext::present;
@@ -220,14 +220,11 @@ void Installer::writeInstallCache() {
     }
 
     const std::string path = dir + "/install.inf";
-    // Owner-only from its first byte, and never through a link put in its place.
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-    int written = -1;
-    if (fd >= 0) {
-        cache.setFormat(1);
-        if (fchmod(fd, 0600) == 0) written = cache.writeTo(fd);
-        close(fd);
-    }
+    cache.setFormat(1);
+    // Owner-only from its first byte, never through a link put in its place, and replaced whole:
+    // a cache that cannot be written leaves the last one as it was.
+    const int written = vq::replacePrivateFile(
+        path, 0600, [&cache](FILE* out) { return cache.writeTo(fileno(out)) == 0; });
     if (written != 0) logWarning(formatText("Can't write to %s\n", {path.c_str()}));
     if (mode == kInstallInteractive && !keepCache) unlink(path.c_str());
 }

@@ -399,18 +399,23 @@ TEST_F(InstallerTmux, FailedProductProgramAsksWhetherToGoOn) {
     }
 }
 
-TEST_F(InstallerTmux, ConsoleOnlySuiteEndsAtItsLocation) {
-    const std::string suite = t_ / "consoles";
+// A suite of two consoles, whose walk ends at its location page: its folder.
+std::string consoleSuite(const std::string& suite) {
     std::filesystem::create_directories(suite);
-    ASSERT_TRUE(vqtest::writeFile(suite + "/setup.inf",
+    EXPECT_TRUE(vqtest::writeFile(suite + "/setup.inf",
                                   "Name   Demo Consoles\nVendor   Example Vendor\nRequireDomain   "
                                   "False\nComponents   con1, con2\n[con1]\nComponentInfoFile   "
                                   "con1.inf\n[con2]\nComponentInfoFile   con2.inf\n"));
     for (const char* nick : {"con1", "con2"})
-        ASSERT_TRUE(vqtest::writeFile(suite + "/" + nick + ".inf",
+        EXPECT_TRUE(vqtest::writeFile(suite + "/" + nick + ".inf",
                                       std::string("Name   Console ") + nick + "\nNickName   " +
                                           nick + "\nVersion   4.5\nIsHvm   True\n"));
-    ASSERT_EQ(0, symlink(VQ_PROGRAM_SETUP, (suite + "/setup").c_str()));
+    EXPECT_EQ(0, symlink(VQ_PROGRAM_SETUP, (suite + "/setup").c_str()));
+    return suite;
+}
+
+TEST_F(InstallerTmux, ConsoleOnlySuiteEndsAtItsLocation) {
+    const std::string suite = consoleSuite(t_ / "consoles");
     const std::string root = t_ / "hvm";
     start("", "", suite);
     answer("Would you like to continue with installation?", "Enter");
@@ -422,6 +427,51 @@ TEST_F(InstallerTmux, ConsoleOnlySuiteEndsAtItsLocation) {
     EXPECT_EQ(std::string::npos, seen_.find("components:"));
     const std::string records = vqtest::readFile(root + "/setup/setup.inf");
     EXPECT_NE(std::string::npos, records.find("Components=   con1,con2")) << records;
+}
+
+// A location typed with Backspace and blanks: Backspace takes a whole character under a UTF-8
+// locale, erasing the columns it showed in, and one byte in the C locale; blanks around the
+// location are dropped. What setup makes is what the page showed and what the kept cache records.
+TEST_F(InstallerTmux, TypedLocationIsWhatIsMadeAndRecorded) {
+    const std::string suite = consoleSuite(t_ / "consoles");
+    const std::string at = t_.path() + "/";
+    struct Case {
+        const char* locale;
+        std::string typed;  // then Backspace, when `then` is given, and `then`
+        const char* then;
+        std::string shown;  // the answer as the page shows it before Return; empty: not checked
+        std::string made;   // the folder made, below the test's own
+    };
+    const Case cases[] = {
+        {"C.UTF-8", at + "one\u00e9", "", at + "one", "one"},
+        {"C.UTF-8", at + "two\u4e2d", "z", at + "twoz", "twoz"},
+        {"C", at + "three\u00e9", "", "", "three\xC3"},
+        {"C.UTF-8", "  " + at + "four  ", nullptr, "", "four"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.made);
+        start("-k", "LC_ALL=" + std::string(c.locale), suite);
+        answer("Would you like to continue with installation?", "Enter");
+        type("Do you agree to the license terms?", "yes");
+        answer("Install location", literal(c.typed));
+        if (c.then != nullptr) {
+            keys("BSpace");
+            if (*c.then != '\0') keys(literal(c.then));
+        }
+        if (!c.shown.empty()) {
+            EXPECT_TRUE(shows("]: " + c.shown + "\n")) << look();
+        }
+        keys("Enter");
+        answer("Press Return to continue...", "Enter");
+        ASSERT_TRUE(finished()) << look();
+        EXPECT_EQ("0", exitStatus()) << look();
+        const std::string root = at + c.made;
+        EXPECT_TRUE(vqtest::fileExists(root + "/setup/setup.inf"))
+            << vqtest::capture("ls " + quote(t_.path()));
+        EXPECT_NE(
+            vqtest::readFile(root + "/setup/install.inf").find("ServerRoot=   " + root + "\n"),
+            std::string::npos);
+    }
 }
 
 // A reader of the output that goes away, silently and on the pages, and Control-\ on a page end

@@ -149,22 +149,25 @@ class InstallerMachineFailures : public ::testing::Test {
                          {"ASAN_OPTIONS", asanOptions_.c_str()}};
         return o;
     }
-    // `setup -s -f answers.inf`, behind `wrapper` when one is given.
+    // `words` run behind `wrapper` when one is given.
+    vqtest::ProgramResult run(const std::vector<std::string>& wrapper,
+                              const std::vector<std::string>& words, const std::string& tmp) const {
+        std::vector<std::string> argv = wrapper;
+        argv.insert(argv.end(), words.begin(), words.end());
+        return vqtest::runProgram(argv, options(tmp));
+    }
+    // `setup -s -f answers.inf`.
     vqtest::ProgramResult setup(const std::vector<std::string>& wrapper = {},
                                 const std::string& tmp = "") const {
-        std::vector<std::string> argv = wrapper;
-        for (const std::string& word :
-             {suite_ + "/setup", std::string("-s"), std::string("-f"), t_ / "answers.inf"})
-            argv.push_back(word);
-        return vqtest::runProgram(argv, options(tmp));
+        return run(wrapper, {suite_ + "/setup", "-s", "-f", t_ / "answers.inf"}, tmp);
+    }
+    // `setup -b <root>`, which keeps its answers in the installation cache.
+    vqtest::ProgramResult binaryOnly(const std::vector<std::string>& wrapper = {}) const {
+        return run(wrapper, {suite_ + "/setup", "-b", root_}, "");
     }
     vqtest::ProgramResult uninstall(const std::vector<std::string>& wrapper = {},
                                     const std::string& tmp = "") const {
-        std::vector<std::string> argv = wrapper;
-        for (const std::string& word :
-             {root_ + "/uninstall", std::string("-s"), std::string("-force")})
-            argv.push_back(word);
-        return vqtest::runProgram(argv, options(tmp));
+        return run(wrapper, {root_ + "/uninstall", "-s", "-force"}, tmp);
     }
 
     void resizeDisk(long pages) {
@@ -372,14 +375,8 @@ TEST_F(InstallerMachineFailures, FullDiskDuringAReinstallationKeepsTheEditedFile
     EXPECT_GT(keptInACopy, 0);
 }
 
-// A kill at a write of a record or extraction log: `record` under its own name or the name its
-// new text is written under first, at the `at`th such write.
-struct KillAt {
-    const char* record;
-    int at;
-};
-
-class InstallerKilledAtARecord : public InstallerMachineFailures {
+// The programs under strace, which injects a fault into their writes of one file.
+class InstallerTraced : public InstallerMachineFailures {
   protected:
     void SetUp() override {
         InstallerMachineFailures::SetUp();
@@ -387,23 +384,54 @@ class InstallerKilledAtARecord : public InstallerMachineFailures {
         strace_ = vqtest::captureLine("command -v strace");
         if (strace_.empty()) GTEST_SKIP() << "strace is not installed (scripts/packages.txt)";
     }
+    // The wrapper that makes the writes to `file`, under its own name or the name its new text is
+    // written under first, meet `fault` (strace's inject=write:<fault>).
+    std::vector<std::string> faultAtWrite(const std::string& file, const std::string& fault) const {
+        const std::string folder = file.substr(0, file.rfind('/') + 1);
+        const std::string pending = folder + "." + file.substr(folder.size()) + ".new";
+        return {strace_, "-qq",   "-o", "/dev/null",   "-P", file,
+                "-P",    pending, "-e", "trace=write", "-e", "inject=write:" + fault};
+    }
+
+    std::string strace_;
+};
+
+// A kill at a write of a record or extraction log: `record` under its own name or the name its
+// new text is written under first, at the `at`th such write.
+struct KillAt {
+    const char* record;
+    int at;
+};
+
+class InstallerKilledAtARecord : public InstallerTraced {
+  protected:
     // setup killed at that write: the whole records stay whole, and a rerun and the uninstaller
     // leave nothing.
     void killThenRerunAndRemove(const KillAt& k) {
-        const std::string record = root_ + "/" + k.record;
-        const std::string folder = record.substr(0, record.rfind('/') + 1);
-        const std::string pending = folder + "." + record.substr(folder.size()) + ".new";
         vqtest::ProgramResult killed =
-            setup({strace_, "-qq", "-o", "/dev/null", "-P", record, "-P", pending, "-e",
-                   "trace=write", "-e", "inject=write:signal=KILL:when=" + std::to_string(k.at)});
+            setup(faultAtWrite(root_ + "/" + k.record, "signal=KILL:when=" + std::to_string(k.at)));
         EXPECT_NE(killed.status, 0) << "not killed:\n" << killed.out << killed.err;
         expectWholeRecords(false);
         expectCopiesLogged();
         rerunAndRemove();
     }
-
-    std::string strace_;
 };
+
+// The installation cache cannot be written (the disk is full at its writes): the last run's cache
+// stays whole, and the log says so; the run still succeeds, the cache being no record of it.
+TEST_F(InstallerTraced, UnwritableCacheKeepsTheLastOne) {
+    const vqtest::ProgramResult first = binaryOnly();
+    ASSERT_EQ(first.status, 0) << first.out << first.err;
+    const std::string cache = root_ + "/setup/install.inf";
+    const std::string last = readFile(cache);
+    ASSERT_NE(last, "");
+    const vqtest::ProgramResult again = binaryOnly(faultAtWrite(cache, "error=ENOSPC"));
+    EXPECT_EQ(again.status, 0) << again.out << again.err;
+    EXPECT_EQ(readFile(cache), last);
+    EXPECT_NE(readFile(root_ + "/setup/setup.log").find("Can't write to " + cache + "\n"),
+              std::string::npos);
+    EXPECT_EQ(pendingFiles(), "");
+}
 
 TEST_F(InstallerKilledAtARecord, FirstInstallation) {
     referenceInstallation();

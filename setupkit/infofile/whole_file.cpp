@@ -54,17 +54,20 @@ bool resolveLink(const std::string& path, std::string* target) {
     return true;
 }
 
-}  // namespace
+// How a file is replaced: whether a link in its place is followed, and the permission bits the
+// new file gets (-1: an old file's own, or the umask's for a new one).
+struct Rules {
+    bool followLink;
+    int mode;
+};
 
-std::string vq::pendingName(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    return folder + "." + name.substr(0, kKeptNameLength) + ".new";
-}
-
-int vq::replaceFile(const std::string& path, const std::function<bool(FILE*)>& write) {
+int replaceBy(const std::string& path, const std::function<bool(FILE*)>& write,
+              const Rules& rules) {
     struct stat old;
+    if (!rules.followLink && lstat(path.c_str(), &old) == 0 && S_ISLNK(old.st_mode)) {
+        errno = ELOOP;
+        return -1;
+    }
     const bool exists = stat(path.c_str(), &old) == 0;
     if (exists && S_ISDIR(old.st_mode)) {
         errno = EISDIR;
@@ -74,8 +77,9 @@ int vq::replaceFile(const std::string& path, const std::function<bool(FILE*)>& w
     std::string target;
     if (exists && !resolveLink(path, &target)) return -1;
     if (!exists) target = path;
-    const std::string pending = pendingName(target);
-    const int fd = createPending(pending, exists);
+    const std::string pending = vq::pendingName(target);
+    const bool fixedMode = rules.mode >= 0;
+    const int fd = createPending(pending, exists || fixedMode);
     if (fd < 0) return -1;
     FILE* out = fdopen(fd, "w");
     bool done = out != nullptr && writeAndFlush(out, write);
@@ -87,14 +91,33 @@ int vq::replaceFile(const std::string& path, const std::function<bool(FILE*)>& w
         // file away; anyone else keeps the new file as their own.
         const int ignored = fchown(fd, old.st_uid, old.st_gid);
         (void)ignored;
-        done = fchmod(fd, old.st_mode & 07777) == 0;
     }
+    if (done && (exists || fixedMode))
+        done = fchmod(fd, fixedMode ? static_cast<mode_t>(rules.mode) : old.st_mode & 07777) == 0;
     if ((out != nullptr ? fclose(out) : close(fd)) != 0) done = false;
     if (done && rename(pending.c_str(), target.c_str()) == 0) return 0;
     const int error = errno;
     unlink(pending.c_str());
     errno = error;
     return -1;
+}
+
+}  // namespace
+
+std::string vq::pendingName(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    return folder + "." + name.substr(0, kKeptNameLength) + ".new";
+}
+
+int vq::replaceFile(const std::string& path, const std::function<bool(FILE*)>& write) {
+    return replaceBy(path, write, Rules{true, -1});
+}
+
+int vq::replacePrivateFile(const std::string& path, mode_t mode,
+                           const std::function<bool(FILE*)>& write) {
+    return replaceBy(path, write, Rules{false, static_cast<int>(mode)});
 }
 
 int vq::removeWithPending(const std::string& path) {

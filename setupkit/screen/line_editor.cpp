@@ -1,12 +1,16 @@
 // The line editor of the setup pages: reads one answer key by key with the setup programs' own
 // keys (Return, Ctrl-B to go back, Ctrl-U, Backspace/Delete, Tab for the default answer).
+// Backspace and Delete take a whole character where the locale's encoding is UTF-8.
 // Keys come as the terminal delivers them; nothing is translated (no keypad mode).
 #include <curses.h>
+#include <langinfo.h>
+#include <locale.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
 
 #include "page_record.h"
 #include "setupkit/terminal_screen.h"
@@ -92,6 +96,41 @@ void eraseLast() {
     }
 }
 
+constexpr int kLongestUtf8 = 4;  // bytes of one character
+
+// What Backspace takes from the end of the typed bytes, and the screen columns it erases.
+struct LastCharacter {
+    int bytes;
+    int columns;
+};
+
+// Under a locale whose encoding is UTF-8, the whole last character (its continuation bytes with
+// it) and the columns the terminal gave it; in any other locale, and for bytes that form no
+// character there, one byte and one column. The locale is the one the environment names, as the
+// terminal's is, whatever the program set.
+LastCharacter lastCharacter(const char* typed, int length) {
+    LastCharacter last{1, 1};
+    locale_t locale = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
+    if (locale == static_cast<locale_t>(nullptr)) return last;
+    if (std::strcmp(nl_langinfo_l(CODESET, locale), "UTF-8") == 0) {
+        int start = length - 1;
+        while (start > 0 && length - start < kLongestUtf8 &&
+               (static_cast<unsigned char>(typed[start]) & 0xC0) == 0x80)
+            --start;
+        const size_t bytes = static_cast<size_t>(length - start);
+        const locale_t previous = uselocale(locale);
+        std::mbstate_t state{};
+        wchar_t character = 0;
+        if (std::mbrtowc(&character, typed + start, bytes, &state) == bytes) {
+            const int columns = wcwidth(character);
+            last = {static_cast<int>(bytes), columns < 0 ? 1 : columns};
+        }
+        uselocale(previous);
+    }
+    freelocale(locale);
+    return last;
+}
+
 void echoTyped(const char* typed, int length) {
     for (int i = 0; i < length; ++i)
         addch(static_cast<chtype>(static_cast<unsigned char>(typed[i])));
@@ -154,8 +193,11 @@ int grab_string_generic(char* buffer, int size, int echo, const char* defaultAns
             case kBackspace:
             case kDelete:
                 if (len > 0) {
-                    --len;
-                    if (screen && echo) eraseLast();
+                    const LastCharacter last = lastCharacter(buffer, len);
+                    len -= last.bytes;
+                    if (screen && echo) {
+                        for (int column = 0; column < last.columns; ++column) eraseLast();
+                    }
                 } else if (screen) {
                     move(startY, startX);
                 }

@@ -383,12 +383,12 @@ void UnInstaller::updateFarrowendInfo() {
             suite->delListItem(kComponents, product->get(kNickName));
         } else if (present(infFile)) {
             product->info->setFormat(1);
-            product->info->write((setupDir + "/" + infFile).c_str());
+            rewriteRecord(*product->info, setupDir + "/" + infFile);
         }
     }
     if (suite->numListItems(kComponents) > 0) {
         suite->setFormat(1);
-        suite->write((setupDir + "/setup.inf").c_str());
+        rewriteRecord(*suite, setupDir + "/setup.inf");
     } else {
         vq::removeWithPending(setupDir + "/setup.inf");
         unlink((setupDir + "/setup.log").c_str());
@@ -400,6 +400,13 @@ void UnInstaller::updateFarrowendInfo() {
         unlink((root + "/uninstall.inf").c_str());
         rmdir(root.c_str());
     }
+}
+
+void UnInstaller::rewriteRecord(const NVPair& record, const std::string& path) {
+    if (record.write(path.c_str()) == 0) return;
+    DialogManager::disableWinMode();
+    std::fprintf(stderr, "ERROR: Can't write to %s\n", path.c_str());
+    exitStatus_ = 1;
 }
 
 Bool UnInstaller::serverRootEmpty() const {

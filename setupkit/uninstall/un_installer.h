@@ -5,6 +5,8 @@
 #ifndef VQ_UN_INSTALLER_H
 #define VQ_UN_INSTALLER_H
 
+#include <string>
+
 #include "setupkit/installer_services.h"
 #include "setupkit/nv_pair.h"
 #include "setupkit/set_up.h"
@@ -28,7 +30,8 @@ class UnInstaller : public SetUp {
     void updateFarrowendInfo();
     Bool serverRootEmpty() const;
     static void signalHandler(int sig);
-    // The program's exit status after run(): 0, or 1 when the answer file could not be written.
+    // The program's exit status after run(): 0, or 1 when the answer file or a record could not
+    // be written.
     int exitStatus() const { return exitStatus_; }
 
     int silent;
@@ -36,6 +39,9 @@ class UnInstaller : public SetUp {
   private:
     // Writes the answers, owner-only, to a new temporary file; false when it cannot.
     bool writeAnswerFile();
+    // Writes a record the removal changed. One that cannot be written is named on standard error
+    // and fails the run; it is replaced whole or not at all, so a later run still reads it.
+    void rewriteRecord(const NVPair& record, const std::string& path);
     // "continue [n]?" after a failed step: true when the user goes on.
     bool askContinue(const Product* product) const;
 

@@ -160,14 +160,66 @@ pthread_mutex_t bridgesMutex = PTHREAD_MUTEX_INITIALIZER;
 Bridge* bridges[kRegistrationCount] = {};
 
 __attribute__((destructor)) void closeBridges() {
+    pthread_mutex_lock(&bridgesMutex);
     for (Bridge*& bridge : bridges) {
         if (bridge != nullptr) closeBridge(bridge);
         bridge = nullptr;
     }
+    pthread_mutex_unlock(&bridgesMutex);
+}
+
+// Set while a fork waits for the descriptors: a call then waits for the fork to end before it
+// takes one, so that calls that keep taking them cannot hold the fork off.
+std::atomic<bool> forkWaiting{false};
+
+// A fork copies only the thread that calls it: a descriptor another thread was converting with
+// would stay taken in the child for ever. So the fork waits until it holds every descriptor and
+// the bridges' lock, which parent and child then give back.
+void takeAllForFork() {
+    pthread_mutex_lock(&bridgesMutex);
+    forkWaiting.store(true);
+    for (Bridge* bridge : bridges) {
+        if (bridge == nullptr) continue;
+        for (Bridge::Slot& slot : bridge->slots) pthread_mutex_lock(&slot.lock);
+    }
+}
+
+void releaseAllAfterFork() {
+    for (Bridge* bridge : bridges) {
+        if (bridge == nullptr) continue;
+        for (Bridge::Slot& slot : bridge->slots) pthread_mutex_unlock(&slot.lock);
+    }
+    forkWaiting.store(false);
+    pthread_mutex_unlock(&bridgesMutex);
+}
+
+pthread_mutex_t forkHandlersMutex = PTHREAD_MUTEX_INITIALIZER;
+bool forkHandled = false;  // under forkHandlersMutex
+
+// Registers the fork handlers once: false when that failed (registering allocates). Never under
+// bridgesMutex: a fork holds glibc's lock of the handlers while takeAllForFork waits for
+// bridgesMutex, and registering waits for that lock.
+bool handleForks() {
+    pthread_mutex_lock(&forkHandlersMutex);
+    if (!forkHandled)
+        forkHandled = pthread_atfork(takeAllForFork, releaseAllAfterFork, releaseAllAfterFork) == 0;
+    const bool handled = forkHandled;
+    pthread_mutex_unlock(&forkHandlersMutex);
+    return handled;
+}
+
+// Registered as glibc loads this object for an open, so that the opens themselves find them
+// registered; should that fail, gconv_init tries again and fails the open when it cannot.
+__attribute__((constructor)) void handleForksOnLoad() {
+    handleForks();
 }
 
 // A descriptor no other call holds: a free one, or else the next in turn once it is given back.
 Bridge::Slot& takeDescriptor(Bridge* bridge) {
+    if (forkWaiting.load()) {
+        pthread_mutex_lock(&bridgesMutex);
+        pthread_mutex_unlock(&bridgesMutex);
+    }
     for (Bridge::Slot& slot : bridge->slots) {
         if (pthread_mutex_trylock(&slot.lock) == 0) return slot;
     }
@@ -202,6 +254,7 @@ ICV_GCONV_EXPORT int gconv_init(struct __gconv_step* step) {
     setBridge(step, nullptr);
     const size_t index = findRegistration(step->__from_name, step->__to_name);
     if (index == kRegistrationCount) return __GCONV_NOCONV;
+    if (!handleForks()) return __GCONV_NOMEM;
     Bridge* bridge = nullptr;
     const int status = findBridge(index, &bridge);
     if (status != __GCONV_OK) return status;

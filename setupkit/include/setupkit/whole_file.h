@@ -5,6 +5,8 @@
 #ifndef VQ_WHOLE_FILE_H
 #define VQ_WHOLE_FILE_H
 
+#include <sys/types.h>
+
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -23,6 +25,12 @@ std::string pendingName(const std::string& path);
 // written directly. Every write, the flush, the sync to disk and the close are checked: 0, or -1
 // with the old file as it was and nothing left under the pending name.
 int replaceFile(const std::string& path, const std::function<bool(FILE*)>& write);
+
+// The same for a file that its owner alone may read: the new file gets exactly `mode`, whether
+// it is new or replaces one, and is written at 0600 until then; a link in its place is not
+// followed (-1 with errno ELOOP, the file it names left as it was).
+int replacePrivateFile(const std::string& path, mode_t mode,
+                       const std::function<bool(FILE*)>& write);
 
 // Removes `path` and a pending name a killed run left beside it; unlink's result for `path`.
 int removeWithPending(const std::string& path);

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,7 @@
 
 #include "resource_limits.h"
 #include "setupkit/charset_seam.h"
+#include "setupkit/whole_file.h"
 #include "vqtest/child.h"
 #include "vqtest/command.h"
 #include "vqtest/files.h"
@@ -475,6 +477,38 @@ TEST(InfoFileWriter, TheReplacedFileKeepsItsModeOwnerAndLinks) {
     EXPECT_EQ(modeOf(dir.file("new.inf")) & 07777, 0640u);
     EXPECT_EQ(namesIn(dir.path()), "link.inf\nnew.inf\ntarget.inf\n");
     ADM_pi_done(tree);
+}
+
+// A private file gets exactly its mode, whether new or replacing one, whatever the umask and the
+// old file's mode; a failed write leaves the old file; a link in its place is refused and the file
+// it names stays as it was.
+TEST(InfoFileWriter, PrivateFileGetsItsModeAndFollowsNoLink) {
+    TempDir dir;
+    const std::string file = dir.file("private.inf"), victim = dir.file("victim");
+    auto writing = [](const char* text) {
+        return [text](FILE* out) { return std::fputs(text, out) >= 0; };
+    };
+    const mode_t mask = umask(0277);
+    EXPECT_EQ(vq::replacePrivateFile(file, 0600, writing("new\n")), 0);
+    umask(mask);
+    EXPECT_EQ(readFile(file), "new\n");
+    EXPECT_EQ(modeOf(file) & 07777, 0600u);
+    ASSERT_EQ(chmod(file.c_str(), 0644), 0);
+    EXPECT_EQ(vq::replacePrivateFile(file, 0600, writing("replaced\n")), 0);
+    EXPECT_EQ(readFile(file), "replaced\n");
+    EXPECT_EQ(modeOf(file) & 07777, 0600u);
+    EXPECT_EQ(vq::replacePrivateFile(file, 0600, [](FILE*) { return false; }), -1);
+    EXPECT_EQ(readFile(file), "replaced\n");
+
+    ASSERT_TRUE(writeFile(victim, "untouched\n", 0644));
+    ASSERT_EQ(unlink(file.c_str()), 0);
+    ASSERT_EQ(symlink(victim.c_str(), file.c_str()), 0);
+    errno = 0;
+    EXPECT_EQ(vq::replacePrivateFile(file, 0600, writing("through\n")), -1);
+    EXPECT_EQ(errno, ELOOP);
+    EXPECT_EQ(readFile(victim), "untouched\n");
+    EXPECT_EQ(modeOf(victim) & 07777, 0644u);
+    EXPECT_EQ(namesIn(dir.path()), "private.inf\nvictim\n");
 }
 
 TEST(InfoFileWriter, NullPathWritesToStandardOutputAndLeavesItOpen) {

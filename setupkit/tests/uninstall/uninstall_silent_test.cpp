@@ -6,12 +6,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "setupkit/whole_file.h"
 #include "vqtest/command.h"
 #include "vqtest/files.h"
+#include "vqtest/program.h"
 #include "vqtest/temp_dir.h"
 
 namespace {
@@ -228,6 +231,45 @@ TEST_F(UninstallSilent, Variants) {
         }
         EXPECT_TRUE(tempFiles().empty());
     }
+}
+
+// The records a removal changes cannot be written (strace fails their writes, as a full disk
+// would): here base stays, its core's removal program failing, so base's record and the suite's
+// are rewritten. Each failure is named on standard error and fails the run; the old records stay
+// whole, and a later run removes the rest.
+TEST_F(UninstallSilent, UnwritableRecordsFailTheRun) {
+    const std::string strace = vqtest::captureLine("command -v strace");
+    if (strace.empty()) GTEST_SKIP() << "strace is not installed (scripts/packages.txt)";
+    const std::string suite = root_ + "/setup/setup.inf", base = root_ + "/setup/base/base.inf";
+    const std::string suiteText = readFile(suite), baseText = readFile(base);
+    writeFile(t_ + "/rc.preuninst", "3\n");
+    // LeakSanitizer cannot run under strace.
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    const std::string asan = std::string(sanitizer != nullptr ? sanitizer : "") + ":detect_leaks=0";
+    vqtest::ProgramOptions options;
+    options.workdir = t_;
+    options.environment = {
+        {"HOME", t_.c_str()}, {"TMPDIR", t_.c_str()}, {"ASAN_OPTIONS", asan.c_str()}};
+    std::vector<std::string> argv = {strace, "-qq",         "-o", "/dev/null",
+                                     "-e",   "trace=write", "-e", "inject=write:error=ENOSPC"};
+    for (const std::string& record : {suite, base})
+        for (const std::string& path : {record, vq::pendingName(record)})
+            argv.insert(argv.end(), {"-P", path});
+    argv.insert(argv.end(), {root_ + "/uninstall", "-s"});
+    const vqtest::ProgramResult r = vqtest::runProgram(argv, options);
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    for (const std::string& record : {suite, base})
+        EXPECT_NE(r.err.find("ERROR: Can't write to " + record + "\n"), std::string::npos) << r.err;
+    EXPECT_EQ(readFile(suite), suiteText);
+    EXPECT_EQ(readFile(base), baseText);
+    EXPECT_FALSE(exists("/bin/mail/mail.bin"));
+    EXPECT_TRUE(exists("/bin/base/base.bin"));
+
+    unlink((t_ + "/rc.preuninst").c_str());
+    const vqtest::CommandResult later = uninstall("-s");
+    EXPECT_EQ(later.status, 0) << later.out;
+    EXPECT_FALSE(exists("/bin/base/base.bin"));
+    EXPECT_FALSE(exists("/setup/base")) << readFile(suite);
 }
 
 TEST_F(UninstallSilent, ServerRootIsWhereTheProgramLies) {
