@@ -295,6 +295,10 @@ size_t count_complex(const char* s) {
 
 // The scratch bytes with each item's header in its place.
 int write_filter(BerElement* ber, const FilterWriter& w) {
+    // Room for all of it at once: the buffer would otherwise grow by a step per kilobyte.
+    const size_t at = ber->ber_sos != nullptr ? ber->ber_sos->sos_ptr
+                                              : static_cast<size_t>(ber->ber_ptr - ber->ber_buf);
+    if (vqlberi_ensure_room(ber, at, scratch_size(w.scratch) + w.headers) != 0) return -1;
     size_t done = 0;
     for (long i = 0; i < w.count; ++i) {
         const ComplexItem& item = w.items[i];

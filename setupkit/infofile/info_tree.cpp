@@ -36,8 +36,8 @@ char* copyOf(const char* s) {
 constexpr int kScanLimit = 8;
 
 struct TreeNames {
-    vq::NameIndex values;
-    vq::NameIndex sections;
+    vq::NameIndex values{false};   // answers the first value of a name
+    vq::NameIndex sections{true};  // answers the last section of a name
 };
 
 TreeNames* namesOf(const ADM_piTree* tree) {
@@ -79,7 +79,7 @@ void noteRemoving(const ADM_piTree* tree, const vq::NameArray& names, int at, bo
 int findValue(const ADM_piTree* tree, const char* name) {
     const vq::NameArray names = valueNames(tree);
     if (const vq::NameIndex* index = indexFor(tree, names, &TreeNames::values))
-        return index->first(names, name);
+        return index->lookup(names, name);
     for (int i = 0; i < tree->valueCount; ++i)
         if (asciiCaseEqual(tree->valueNames[i], name)) return i;
     return -1;
@@ -109,7 +109,7 @@ int findFirstSection(const ADM_piTree* tree, const char* name) {
 int findLastSection(const ADM_piTree* tree, const char* name) {
     const vq::NameArray names = sectionNames(tree);
     if (const vq::NameIndex* index = indexFor(tree, names, &TreeNames::sections))
-        return index->last(names, name);
+        return index->lookup(names, name);
     for (int i = tree->sectionCount - 1; i >= 0; --i)
         if (asciiCaseEqual(tree->sections[i].name, name)) return i;
     return -1;

@@ -1,5 +1,6 @@
 // The info tree's index of names: open addressing over the positions of the tree's own texts,
-// which it compares with the tree's case rule; the texts are not copied.
+// which it compares with the tree's case rule; the texts are not copied. A slot is eight bytes,
+// so the index of a large file stays small beside the file's own texts.
 #include "name_index.h"
 
 #include "setupkit/ascii_text.h"
@@ -10,41 +11,41 @@ namespace {
 
 constexpr int32_t kNeverUsed = -1;
 constexpr int32_t kGone = -2;
+constexpr uint32_t kShared = 0x80000000u;
 
 uint32_t foldedHash(const char* name) {
     uint32_t h = 2166136261u;
     for (; *name != '\0'; ++name) h = (h ^ asciiLower(*name)) * 16777619u;
-    return h;
+    return h & ~kShared;
 }
 
 }  // namespace
-
-void NameIndex::rebuild(const NameArray& names) {
-    slots_.clear();
-    used_ = 0;
-    indexed_ = 0;
-    for (int i = 0; i < names.count; ++i) insert(names, i);
-}
 
 long NameIndex::find(const NameArray& names, const char* name, uint32_t hash) const {
     if (slots_.empty()) return -1;
     const size_t mask = slots_.size() - 1;
     for (size_t i = hash & mask;; i = (i + 1) & mask) {
         const Slot& slot = slots_[i];
-        if (slot.first == kNeverUsed) return -1;
-        if (slot.count > 0 && slot.hash == hash && asciiCaseEqual(names.at(slot.first), name))
+        if (slot.at == kNeverUsed) return -1;
+        if (slot.at >= 0 && (slot.tag & ~kShared) == hash &&
+            asciiCaseEqual(names.at(slot.at), name))
             return static_cast<long>(i);
     }
 }
 
-int NameIndex::first(const NameArray& names, const char* name) const {
+int NameIndex::lookup(const NameArray& names, const char* name) const {
     const long i = find(names, name, foldedHash(name));
-    return i >= 0 ? slots_[static_cast<size_t>(i)].first : -1;
+    return i >= 0 ? slots_[static_cast<size_t>(i)].at : -1;
 }
 
-int NameIndex::last(const NameArray& names, const char* name) const {
+int NameIndex::first(const NameArray& names, const char* name) const {
     const long i = find(names, name, foldedHash(name));
-    return i >= 0 ? slots_[static_cast<size_t>(i)].last : -1;
+    if (i < 0) return -1;
+    const Slot& slot = slots_[static_cast<size_t>(i)];
+    if (!last_ || (slot.tag & kShared) == 0) return slot.at;
+    int k = 0;
+    while (!asciiCaseEqual(names.at(k), name)) ++k;
+    return k;
 }
 
 NameIndex::Slot& NameIndex::place(const NameArray& names, const char* name, uint32_t hash) {
@@ -52,14 +53,14 @@ NameIndex::Slot& NameIndex::place(const NameArray& names, const char* name, uint
     Slot* gone = nullptr;
     for (size_t i = hash & mask;; i = (i + 1) & mask) {
         Slot& slot = slots_[i];
-        if (slot.first == kNeverUsed) {
+        if (slot.at == kNeverUsed) {
             if (gone != nullptr) return *gone;
             ++used_;
             return slot;
         }
-        if (slot.count == 0) {
+        if (slot.at == kGone) {
             if (gone == nullptr) gone = &slot;
-        } else if (slot.hash == hash && asciiCaseEqual(names.at(slot.first), name)) {
+        } else if ((slot.tag & ~kShared) == hash && asciiCaseEqual(names.at(slot.at), name)) {
             return slot;
         }
     }
@@ -70,17 +71,24 @@ void NameIndex::grow(const NameArray& names) {
     std::vector<Slot> old;
     old.swap(slots_);
     size_t size = 16;
-    while (size < static_cast<size_t>(names.count) * 4) size *= 2;
-    slots_.assign(size, Slot{0, kNeverUsed, 0, 0});
+    while (size < static_cast<size_t>(names.count) * 2 + 2) size *= 2;
+    slots_.assign(size, Slot{0, kNeverUsed});
     used_ = 0;
+    const size_t mask = size - 1;
     for (const Slot& slot : old) {
-        if (slot.count == 0) continue;
-        const size_t mask = slots_.size() - 1;
-        size_t i = slot.hash & mask;
-        while (slots_[i].first != kNeverUsed) i = (i + 1) & mask;
+        if (slot.at < 0) continue;
+        size_t i = slot.tag & ~kShared & mask;
+        while (slots_[i].at != kNeverUsed) i = (i + 1) & mask;
         slots_[i] = slot;
         ++used_;
     }
+}
+
+void NameIndex::rebuild(const NameArray& names) {
+    slots_.clear();
+    used_ = 0;
+    indexed_ = 0;
+    for (int i = 0; i < names.count; ++i) insert(names, i);
 }
 
 void NameIndex::added(const NameArray& names, int at) {
@@ -96,39 +104,39 @@ void NameIndex::insert(const NameArray& names, int at) {
     const char* name = names.at(at);
     const uint32_t hash = foldedHash(name);
     Slot& slot = place(names, name, hash);
-    if (slot.count == 0) {
-        slot = Slot{hash, at, at, 1};
+    if (slot.at < 0) {
+        slot = Slot{hash, at};
     } else {
-        if (at < slot.first) slot.first = at;
-        if (at > slot.last) slot.last = at;
-        ++slot.count;
+        slot.tag |= kShared;
+        if (last_ ? at > slot.at : at < slot.at) slot.at = at;
     }
     ++indexed_;
 }
 
 void NameIndex::removing(const NameArray& names, int at, bool shift) {
     if (!covers(names)) return;
-    const long i = find(names, names.at(at), foldedHash(names.at(at)));
+    const char* name = names.at(at);
+    const long i = find(names, name, foldedHash(name));
     if (i < 0) return;
     Slot& slot = slots_[static_cast<size_t>(i)];
-    if (--slot.count == 0) {
-        slot.first = kGone;
-    } else if (at == slot.first) {
-        int next = at + 1;
-        while (!asciiCaseEqual(names.at(next), names.at(at))) ++next;
-        slot.first = next;
-    } else if (at == slot.last) {
-        int before = at - 1;
-        while (!asciiCaseEqual(names.at(before), names.at(at))) --before;
-        slot.last = before;
+    if (slot.at == at) {
+        // The record that answers goes: the nearest other record of the name answers instead.
+        int other = kGone;
+        if ((slot.tag & kShared) != 0) {
+            const int step = last_ ? -1 : 1;
+            for (int k = at + step; k >= 0 && k < names.count; k += step) {
+                if (asciiCaseEqual(names.at(k), name)) {
+                    other = k;
+                    break;
+                }
+            }
+        }
+        slot.at = other;
     }
     --indexed_;
     if (!shift) return;
-    for (Slot& s : slots_) {
-        if (s.count == 0) continue;
-        if (s.first > at) --s.first;
-        if (s.last > at) --s.last;
-    }
+    for (Slot& s : slots_)
+        if (s.at > at) --s.at;
 }
 
 }  // namespace vq

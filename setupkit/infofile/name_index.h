@@ -22,15 +22,19 @@ struct NameArray {
     }
 };
 
-// For each distinct name: its first and last position and how many records carry it. The
-// owner tells it of every record appended and removed, in order.
+// For each distinct name, the position of its first record (values) or of its last (sections),
+// and whether other records may carry it. The owner tells it of every record appended, removed
+// and renamed, in order.
 class NameIndex {
   public:
+    explicit NameIndex(bool last) : last_(last) {}
+
     // True when it covers exactly the records of the array.
     bool covers(const NameArray& names) const { return !slots_.empty() && indexed_ == names.count; }
-    // The first and the last position of the name, or -1.
+    // The first, or the last, record of that name; -1 when there is none.
+    int lookup(const NameArray& names, const char* name) const;
+    // The first record of that name; -1 when there is none.
     int first(const NameArray& names, const char* name) const;
-    int last(const NameArray& names, const char* name) const;
     // The record at `at` was just appended, or renamed in place after `removing` without shift.
     // An index that did not cover the other records indexes the whole array again.
     void added(const NameArray& names, int at);
@@ -40,19 +44,17 @@ class NameIndex {
 
   private:
     struct Slot {
-        uint32_t hash;
-        int32_t first;  // -1: never used; -2: a name was here and went
-        int32_t last;
-        int32_t count;
+        uint32_t tag;  // the name's hash; the top bit: other records may carry the name
+        int32_t at;    // a record's position, or kNeverUsed, or kGone
     };
 
-    // The slot of the name, or -1.
     long find(const NameArray& names, const char* name, uint32_t hash) const;
     Slot& place(const NameArray& names, const char* name, uint32_t hash);
     void grow(const NameArray& names);
     void rebuild(const NameArray& names);
     void insert(const NameArray& names, int at);
 
+    bool last_;
     std::vector<Slot> slots_;
     int used_ = 0;  // slots holding a name or a gone name
     int indexed_ = 0;
