@@ -208,28 +208,28 @@ struct FilterWriter {
     bool der;        // shortest lengths; else the encoder's fixed 5-byte form
 };
 
-size_t scratch_size(const BerElement* ber) {
+size_t vqldapi_scratch_size(const BerElement* ber) {
     return static_cast<size_t>(ber->ber_ptr - ber->ber_buf);
 }
 
-size_t header_size(const FilterWriter& w, const ComplexItem& item) {
+size_t vqldapi_header_size(const FilterWriter& w, const ComplexItem& item) {
     return static_cast<size_t>(ber_calc_taglen(item.tag)) +
            (w.der ? static_cast<size_t>(ber_calc_lenlen(item.length)) : 5);
 }
 
-void open_complex(FilterWriter& w, ber_tag_t tag) {
+void put_complex_filter(FilterWriter& w, ber_tag_t tag) {
     ComplexItem& item = w.items[w.count];
-    item.at = scratch_size(w.scratch);
+    item.at = vqldapi_scratch_size(w.scratch);
     item.length = w.headers;
     item.parent = w.open;
     item.tag = tag;
     w.open = w.count++;
 }
 
-int close_complex(FilterWriter& w) {
+int vqldapi_close_complex(FilterWriter& w) {
     ComplexItem& item = w.items[w.open];
-    item.length = scratch_size(w.scratch) - item.at + (w.headers - item.length);
-    const size_t header = header_size(w, item);
+    item.length = vqldapi_scratch_size(w.scratch) - item.at + (w.headers - item.length);
+    const size_t header = vqldapi_header_size(w, item);
     // The limits of a closing sequence.
     if (item.length > INT_MAX - header) return -1;
     w.headers += header;
@@ -239,14 +239,14 @@ int close_complex(FilterWriter& w) {
 
 // str points at a "(": encodes a simple item, or opens an and/or/not item. Returns the position
 // after what was read, or null.
-char* put_item(FilterWriter& w, char* str) {
+char* vqldapi_put_item(FilterWriter& w, char* str) {
     ++str;
     ber_tag_t tag = *str == '&'   ? kFilterAnd
                     : *str == '|' ? kFilterOr
                     : *str == '!' ? kFilterNot
                                   : ber_tag_t{0};
     if (tag != 0) {
-        open_complex(w, tag);
+        put_complex_filter(w, tag);
         return str + 1;
     }
     char* close = find_right_paren(str);
@@ -265,7 +265,7 @@ int put_filter(FilterWriter& w, char* str) {
         if (w.open >= 0) {
             while (isspace(static_cast<unsigned char>(*str))) ++str;
             if (*str == ')') {
-                if (close_complex(w) == -1) return -1;
+                if (vqldapi_close_complex(w) == -1) return -1;
                 ++str;
                 continue;
             }
@@ -281,12 +281,12 @@ int put_filter(FilterWriter& w, char* str) {
         } else if (*str != '(') {
             return put_simple_filter(w.scratch, str);
         }
-        if ((str = put_item(w, str)) == nullptr) return -1;
+        if ((str = vqldapi_put_item(w, str)) == nullptr) return -1;
     }
 }
 
 // The and/or/not items that the text can hold at most.
-size_t count_complex(const char* s) {
+size_t vqldapi_count_complex(const char* s) {
     size_t n = 0;
     for (; *s != '\0'; ++s)
         if (*s == '(' && (s[1] == '&' || s[1] == '|' || s[1] == '!')) ++n;
@@ -294,11 +294,11 @@ size_t count_complex(const char* s) {
 }
 
 // The scratch bytes with each item's header in its place.
-int write_filter(BerElement* ber, const FilterWriter& w) {
+int vqldapi_write_filter(BerElement* ber, const FilterWriter& w) {
     // Room for all of it at once: the buffer would otherwise grow by a step per kilobyte.
     const size_t at = ber->ber_sos != nullptr ? ber->ber_sos->sos_ptr
                                               : static_cast<size_t>(ber->ber_ptr - ber->ber_buf);
-    if (vqlberi_ensure_room(ber, at, scratch_size(w.scratch) + w.headers) != 0) return -1;
+    if (vqlberi_ensure_room(ber, at, vqldapi_scratch_size(w.scratch) + w.headers) != 0) return -1;
     size_t done = 0;
     for (long i = 0; i < w.count; ++i) {
         const ComplexItem& item = w.items[i];
@@ -315,15 +315,15 @@ int write_filter(BerElement* ber, const FilterWriter& w) {
         }
         done = item.at;
     }
-    const size_t total = scratch_size(w.scratch);
+    const size_t total = vqldapi_scratch_size(w.scratch);
     return ber_write(ber, w.scratch->ber_buf + done, total - done, 0) == -1 ? -1 : 0;
 }
 
 // put_filter on the private copy, then the encoded filter into ber. LDAP_SUCCESS, -1 for a
 // filter that cannot be encoded, or LDAP_NO_MEMORY.
-int encode_filter(BerElement* ber, char* copy) {
+int vqldapi_encode_filter(BerElement* ber, char* copy) {
     FilterWriter w{nullptr, nullptr, 0, -1, 0, (ber->ber_options & VQLBERI_OPT_USE_DER) != 0};
-    const size_t most = count_complex(copy);
+    const size_t most = vqldapi_count_complex(copy);
     if (most > 0) {
         w.items = static_cast<ComplexItem*>(ldap_x_malloc(most * sizeof(ComplexItem)));
         if (w.items == nullptr) return LDAP_NO_MEMORY;
@@ -332,7 +332,7 @@ int encode_filter(BerElement* ber, char* copy) {
     int rc = LDAP_NO_MEMORY;
     if (w.scratch != nullptr) {
         w.scratch->ber_options = ber->ber_options;
-        rc = put_filter(w, copy) == -1 || write_filter(ber, w) == -1 ? -1 : LDAP_SUCCESS;
+        rc = put_filter(w, copy) == -1 || vqldapi_write_filter(ber, w) == -1 ? -1 : LDAP_SUCCESS;
         ber_free(w.scratch, 1);
     }
     ldap_memfree(w.items);
@@ -344,7 +344,7 @@ int encode_filter(BerElement* ber, char* copy) {
 int vqldapi_put_filter(BerElement* ber, const char* filter) {
     char* copy = vqldapi_strdup(filter);
     if (copy == nullptr) return LDAP_NO_MEMORY;
-    int rc = encode_filter(ber, copy);
+    int rc = vqldapi_encode_filter(ber, copy);
     ldap_memfree(copy);
     return rc == -1 ? LDAP_FILTER_ERROR : rc;
 }
