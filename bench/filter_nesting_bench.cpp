@@ -2,7 +2,8 @@
 // bench/growth_vs_peers.py, which encodes the same filter with a fixed encoder beside it and
 // compares the bytes.
 //   bench_filter_nesting LEVELS RUNS [OUT]
-// Prints the median seconds of the runs and the length of the encoding; OUT receives its bytes.
+// Prints the median and the best seconds of the runs and the length of the encoding; OUT
+// receives its bytes.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -38,14 +39,15 @@ int main(int argc, char** argv) {
     if (encoded == nullptr) return 1;
     if (argc == 4) {
         FILE* out = std::fopen(argv[3], "wb");
-        if (out == nullptr || std::fwrite(encoded->bv_val, 1, encoded->bv_len, out) !=
-                                  encoded->bv_len) {
+        if (out == nullptr ||
+            std::fwrite(encoded->bv_val, 1, encoded->bv_len, out) != encoded->bv_len) {
             std::perror(argv[3]);
             return 1;
         }
         std::fclose(out);
     }
-    std::printf("%.6f %lu\n", vqbench::median(times), static_cast<unsigned long>(encoded->bv_len));
+    std::printf("%.6f %.6f %lu\n", vqbench::median(times), vqbench::best(times),
+                static_cast<unsigned long>(encoded->bv_len));
     ber_bvfree(encoded);
     return 0;
 }

@@ -8,8 +8,9 @@ Times, in the same run and on the same input:
   sections  ADM_pi_section for every section of an info file            / configparser's [name]
   keys      ADM_pi_value for every key of an info file's one section    / configparser's get
   filter    a search filter of LEVELS nested "(&" around "(cn=x)"       / a fixed encoder (below)
-Each line gives the median seconds of --runs runs of ours and of the peer, and ours / peer (below
-1: ours is faster). Per item it then prints the growth exponent of our time between the two
+Each line gives the best seconds of --runs runs (--median: the median) of ours and of the peer,
+and ours / peer (below 1: ours is faster); on a shared machine the best run is the one least
+disturbed. Per item it then prints the growth exponent of our time between the two
 largest sizes, log(t3 / t2) / log(n3 / n2), which must be at most 1.15, and how much the ratio to
 the peer grew from the middle size to the largest, which must be at most 1.5. The results of both
 sides must agree (the filter's bytes are compared whole). The exit status is 1 when a bound is
@@ -39,7 +40,9 @@ import time
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 
 SIZES = {
-    "replace": [100000, 1000000, 10000000],
+    # Past 1,000,000 units the result's buffer passes glibc's largest mmap threshold (32 MB), so
+    # every run would time the kernel's first touch of fresh pages rather than the copy.
+    "replace": [10000, 100000, 1000000],
     "find": [100000, 1000000, 10000000],
     "sections": [1000, 10000, 100000],
     "keys": [1000, 10000, 100000],
@@ -56,24 +59,27 @@ MAX_EXPONENT = 1.15
 MAX_RATIO_GROWTH = 1.5
 
 
-def median_time(call, runs):
+STATISTIC = min
+
+
+def timed(call, runs):
     times = []
     result = None
     for _ in range(runs):
         start = time.perf_counter()
         result = call()
         times.append(time.perf_counter() - start)
-    return statistics.median(times), result
+    return STATISTIC(times), result
 
 
 def peer_text(item, n, runs):
     if item == "replace":
         text = "ab" * (n // 2)
-        seconds, result = median_time(lambda: text.replace("a", "xyz"), runs)
+        seconds, result = timed(lambda: text.replace("a", "xyz"), runs)
         return seconds, len(result)
     text = "a" * (n - 1) + "b"
     needle = "a" * (n // 100) + "b"
-    return median_time(lambda: text.find(needle), runs)
+    return timed(lambda: text.find(needle), runs)
 
 
 def write_info_file(item, n, path):
@@ -92,10 +98,10 @@ def peer_info(item, n, path, runs):
     parser.read(path)
     if item == "sections":
         names = parser.sections()
-        return median_time(lambda: sum(1 for name in names if parser[name] is not None), runs)
+        return timed(lambda: sum(1 for name in names if parser[name] is not None), runs)
     keys = parser["Keys"]
     names = list(keys)
-    return median_time(
+    return timed(
         lambda: sum(1 for name in names if parser.get("Keys", name) is not None), runs)
 
 
@@ -126,7 +132,7 @@ def fixed_filter_encoding(text):
 
 def peer_filter(n, runs):
     text = "(&" * n + "(cn=x)" + ")" * n
-    return median_time(lambda: fixed_filter_encoding(text), runs)
+    return timed(lambda: fixed_filter_encoding(text), runs)
 
 
 def ours(build, item, n, runs, scratch):
@@ -138,8 +144,8 @@ def ours(build, item, n, runs, scratch):
     else:
         args = [item, os.path.join(scratch, "info.inf"), str(runs)]
     out = subprocess.run([program] + args, check=True, capture_output=True, text=True).stdout
-    seconds, result = out.split()
-    return float(seconds), int(result)
+    median, best, result = out.split()
+    return float(best if STATISTIC is min else median), int(result)
 
 
 def measure(build, item, n, runs, scratch):
@@ -167,9 +173,12 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--build", default=os.path.join(ROOT, "build/rel"))
     parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--median", action="store_true")
     parser.add_argument("--items", default=",".join(SIZES))
     parser.add_argument("--sizes", nargs="*", default=[], metavar="ITEM=N1,N2,N3")
     args = parser.parse_args()
+    global STATISTIC
+    STATISTIC = statistics.median if args.median else min
     sizes = dict(SIZES)
     for spec in args.sizes:
         item, values = spec.split("=")

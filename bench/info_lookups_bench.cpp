@@ -2,8 +2,8 @@
 // which times configparser's look-ups of the same names beside it.
 //   bench_info_lookups sections FILE RUNS: ADM_pi_section for each section of the file
 //   bench_info_lookups keys FILE RUNS: ADM_pi_value for each key of the file's one section
-// The file is read once (format 1, name=value), outside the timing. Prints the median seconds
-// of the runs and the number of names found.
+// The file is read once (format 1, name=value), outside the timing. Prints the median and the
+// best seconds of the runs and the number of names found.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
                                    : ADM_pi_value(keys, name.c_str())) != nullptr;
         }));
     }
-    std::printf("%.6f %ld\n", vqbench::median(times), found);
+    std::printf("%.6f %.6f %ld\n", vqbench::median(times), vqbench::best(times), found);
     ADM_pi_done(tree);
     return 0;
 }

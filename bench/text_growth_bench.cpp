@@ -3,7 +3,8 @@
 //   bench_text_growth replace UNITS RUNS: 'a' -> 'xyz' over "abab..." of UNITS units
 //   bench_text_growth find UNITS RUNS: a needle of UNITS/100 'a's and a 'b' in UNITS - 1 'a's
 //                                      and a 'b'
-// Prints the median seconds of the runs and the result (the new length, or the offset found).
+// Prints the median and the best seconds of the runs and the result (the new length, or the
+// offset found).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -47,6 +48,6 @@ int main(int argc, char** argv) {
         for (int run = 0; run < runs; ++run)
             times.push_back(vqbench::seconds([&] { result = text.indexOf(needle); }));
     }
-    std::printf("%.6f %ld\n", vqbench::median(times), result);
+    std::printf("%.6f %.6f %ld\n", vqbench::median(times), vqbench::best(times), result);
     return 0;
 }
