@@ -31,6 +31,11 @@ inline double median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
+// The fastest run: on a shared machine, the one least disturbed.
+inline double best(const std::vector<double>& v) {
+    return *std::min_element(v.begin(), v.end());
+}
+
 }  // namespace vqbench
 
 #endif

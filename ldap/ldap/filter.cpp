@@ -5,6 +5,9 @@
 #include <string.h>
 #include <strings.h>
 
+#include <climits>
+
+#include "lber_int.h"
 #include "ldap_int.h"
 
 namespace {
@@ -27,8 +30,6 @@ constexpr ber_tag_t kExtRule = 0x81;
 constexpr ber_tag_t kExtType = 0x82;
 constexpr ber_tag_t kExtValue = 0x83;
 constexpr ber_tag_t kExtDnAttrs = 0x84;
-
-int put_filter(BerElement* ber, char* str);
 
 int hexchar2int(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -184,73 +185,158 @@ int put_simple_filter(BerElement* ber, const char* item) {
     return rc;
 }
 
-// Each "(...)" of an and/or/not list in turn.
-int put_filter_list(BerElement* ber, char* str) {
-    while (*str != '\0') {
-        while (*str != '\0' && isspace(static_cast<unsigned char>(*str))) ++str;
-        if (*str == '\0') break;
-        char* close = find_right_paren(str + 1);
-        if (close == nullptr) return -1;
-        char* next = close + 1;
-        char save = *next;
-        *next = '\0';
-        int rc = put_filter(ber, str);
-        *next = save;
-        if (rc == -1) return -1;
-        str = next;
-    }
+// An and/or/not item of the filter being read: where its contents begin among the scratch
+// bytes, and their length once it is closed.
+struct ComplexItem {
+    size_t at;      // scratch bytes written before its contents
+    size_t length;  // while open: header bytes of the items closed before it; then its length
+    long parent;    // the enclosing open item, or -1
+    ber_tag_t tag;
+};
+
+// The header of an and/or/not item can only be written once the length of its contents is
+// known, and a sequence of the encoder would move the bytes of every inner level again as each
+// level closes. So the filter is read once, its simple items encoded into a scratch element and
+// the places and lengths of the and/or/not items noted; the headers are put between the scratch
+// bytes afterwards, in one copy. The bytes are those a sequence per item would give.
+struct FilterWriter {
+    BerElement* scratch;
+    ComplexItem* items;
+    long count;      // items opened so far
+    long open;       // the innermost open item, or -1 at the top
+    size_t headers;  // header bytes of the items closed so far
+    bool der;        // shortest lengths; else the encoder's fixed 5-byte form
+};
+
+size_t vqldapi_scratch_size(const BerElement* ber) {
+    return static_cast<size_t>(ber->ber_ptr - ber->ber_buf);
+}
+
+size_t vqldapi_header_size(const FilterWriter& w, const ComplexItem& item) {
+    return static_cast<size_t>(ber_calc_taglen(item.tag)) +
+           (w.der ? static_cast<size_t>(ber_calc_lenlen(item.length)) : 5);
+}
+
+void put_complex_filter(FilterWriter& w, ber_tag_t tag) {
+    ComplexItem& item = w.items[w.count];
+    item.at = vqldapi_scratch_size(w.scratch);
+    item.length = w.headers;
+    item.parent = w.open;
+    item.tag = tag;
+    w.open = w.count++;
+}
+
+int vqldapi_close_complex(FilterWriter& w) {
+    ComplexItem& item = w.items[w.open];
+    item.length = vqldapi_scratch_size(w.scratch) - item.at + (w.headers - item.length);
+    const size_t header = vqldapi_header_size(w, item);
+    // The limits of a closing sequence.
+    if (item.length > INT_MAX - header) return -1;
+    w.headers += header;
+    w.open = item.parent;
     return 0;
 }
 
-// str points at the operator of "(&...)": returns the position after its ")", or null.
-char* put_complex_filter(BerElement* ber, char* str, ber_tag_t tag) {
-    if (ber_printf(ber, "t{", tag) == -1) return nullptr;
+// str points at a "(": encodes a simple item, or opens an and/or/not item. Returns the position
+// after what was read, or null.
+char* vqldapi_put_item(FilterWriter& w, char* str) {
     ++str;
+    ber_tag_t tag = *str == '&'   ? kFilterAnd
+                    : *str == '|' ? kFilterOr
+                    : *str == '!' ? kFilterNot
+                                  : ber_tag_t{0};
+    if (tag != 0) {
+        put_complex_filter(w, tag);
+        return str + 1;
+    }
     char* close = find_right_paren(str);
     if (close == nullptr) return nullptr;
     *close = '\0';
-    int rc = put_filter_list(ber, str);
+    int rc = put_simple_filter(w.scratch, str);
     *close = ')';
-    if (rc == -1 || ber_printf(ber, "}") == -1) return nullptr;
-    return close + 1;
+    return rc == -1 ? nullptr : close + 1;
 }
 
-int put_filter(BerElement* ber, char* str) {
-    while (*str != '\0') {
-        switch (*str) {
-            case ' ':
+// Reads the whole filter. At the top, blanks are skipped and a text without "(" is one bare
+// item; inside an and/or/not item, white space is skipped and only "(" items may come until the
+// ")" that closes it.
+int put_filter(FilterWriter& w, char* str) {
+    for (;;) {
+        if (w.open >= 0) {
+            while (isspace(static_cast<unsigned char>(*str))) ++str;
+            if (*str == ')') {
+                if (vqldapi_close_complex(w) == -1) return -1;
                 ++str;
-                break;
-            case '(': {
-                ++str;
-                ber_tag_t tag = *str == '&'   ? kFilterAnd
-                                : *str == '|' ? kFilterOr
-                                : *str == '!' ? kFilterNot
-                                              : ber_tag_t{0};
-                if (tag != 0) {
-                    if ((str = put_complex_filter(ber, str, tag)) == nullptr) return -1;
-                    break;
-                }
-                char* close = find_right_paren(str);
-                if (close == nullptr) return -1;
-                *close = '\0';
-                int rc = put_simple_filter(ber, str);
-                *close = ')';
-                if (rc == -1) return -1;
-                str = close + 1;
-                break;
+                continue;
             }
-            case ')':
-                // Nothing at this level is open: a stray parenthesis.
-                return -1;
-            default:
-                // A bare item: the rest of the text.
-                if (put_simple_filter(ber, str) == -1) return -1;
-                str += strlen(str);
-                break;
+            if (*str != '(') return -1;
+        } else if (*str == '\0') {
+            return 0;
+        } else if (*str == ' ') {
+            ++str;
+            continue;
+        } else if (*str == ')') {
+            // Nothing at this level is open: a stray parenthesis.
+            return -1;
+        } else if (*str != '(') {
+            return put_simple_filter(w.scratch, str);
         }
+        if ((str = vqldapi_put_item(w, str)) == nullptr) return -1;
     }
-    return 0;
+}
+
+// The and/or/not items that the text can hold at most.
+size_t vqldapi_count_complex(const char* s) {
+    size_t n = 0;
+    for (; *s != '\0'; ++s)
+        if (*s == '(' && (s[1] == '&' || s[1] == '|' || s[1] == '!')) ++n;
+    return n;
+}
+
+// The scratch bytes with each item's header in its place.
+int vqldapi_write_filter(BerElement* ber, const FilterWriter& w) {
+    // Room for all of it at once: the buffer would otherwise grow by a step per kilobyte.
+    const size_t at = ber->ber_sos != nullptr ? ber->ber_sos->sos_ptr
+                                              : static_cast<size_t>(ber->ber_ptr - ber->ber_buf);
+    if (vqlberi_ensure_room(ber, at, vqldapi_scratch_size(w.scratch) + w.headers) != 0) return -1;
+    size_t done = 0;
+    for (long i = 0; i < w.count; ++i) {
+        const ComplexItem& item = w.items[i];
+        if (ber_write(ber, w.scratch->ber_buf + done, item.at - done, 0) == -1 ||
+            ber_put_tag(ber, item.tag, 0) == -1)
+            return -1;
+        if (w.der) {
+            if (ber_put_len(ber, item.length, 0) == -1) return -1;
+        } else {
+            const char fixed[5] = {
+                '\x84', static_cast<char>(item.length >> 24), static_cast<char>(item.length >> 16),
+                static_cast<char>(item.length >> 8), static_cast<char>(item.length)};
+            if (ber_write(ber, fixed, sizeof fixed, 0) == -1) return -1;
+        }
+        done = item.at;
+    }
+    const size_t total = vqldapi_scratch_size(w.scratch);
+    return ber_write(ber, w.scratch->ber_buf + done, total - done, 0) == -1 ? -1 : 0;
+}
+
+// put_filter on the private copy, then the encoded filter into ber. LDAP_SUCCESS, -1 for a
+// filter that cannot be encoded, or LDAP_NO_MEMORY.
+int vqldapi_encode_filter(BerElement* ber, char* copy) {
+    FilterWriter w{nullptr, nullptr, 0, -1, 0, (ber->ber_options & VQLBERI_OPT_USE_DER) != 0};
+    const size_t most = vqldapi_count_complex(copy);
+    if (most > 0) {
+        w.items = static_cast<ComplexItem*>(ldap_x_malloc(most * sizeof(ComplexItem)));
+        if (w.items == nullptr) return LDAP_NO_MEMORY;
+    }
+    w.scratch = ber_alloc_t(0);
+    int rc = LDAP_NO_MEMORY;
+    if (w.scratch != nullptr) {
+        w.scratch->ber_options = ber->ber_options;
+        rc = put_filter(w, copy) == -1 || vqldapi_write_filter(ber, w) == -1 ? -1 : LDAP_SUCCESS;
+        ber_free(w.scratch, 1);
+    }
+    ldap_memfree(w.items);
+    return rc;
 }
 
 }  // namespace
@@ -258,7 +344,7 @@ int put_filter(BerElement* ber, char* str) {
 int vqldapi_put_filter(BerElement* ber, const char* filter) {
     char* copy = vqldapi_strdup(filter);
     if (copy == nullptr) return LDAP_NO_MEMORY;
-    int rc = put_filter(ber, copy);
+    int rc = vqldapi_encode_filter(ber, copy);
     ldap_memfree(copy);
-    return rc == -1 ? LDAP_FILTER_ERROR : LDAP_SUCCESS;
+    return rc == -1 ? LDAP_FILTER_ERROR : rc;
 }

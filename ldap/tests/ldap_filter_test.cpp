@@ -3,15 +3,17 @@
 #include <gtest/gtest.h>
 #include <ldap.h>
 
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "ldap_int.h"
 
 namespace {
 
 // The Filter written for the text as hex, or "bad" (with the code) when it is refused.
-std::string encode(const char* filter) {
-    BerElement* ber = ber_alloc_t(LBER_USE_DER);
+std::string encode(const char* filter, int options = LBER_USE_DER) {
+    BerElement* ber = ber_alloc_t(options);
     int rc = vqldapi_put_filter(ber, filter);
     std::string out;
     if (rc != LDAP_SUCCESS) {
@@ -80,6 +82,53 @@ TEST(LdapFilter, EncodesEachKindByteForByte) {
         {"(cn=\\28x\\29)", "a3090402636e0403287829"},
     };
     for (const Case& c : cases) EXPECT_EQ(encode(c.filter), c.hex) << c.filter;
+    // Without DER every and/or/not length takes the 0x84 form with four bytes.
+    EXPECT_EQ(
+        encode("(&(|(a=1))(!(b=2)))", 0),
+        "a08400000024a1840000000ca38400000006040161040131a2840000000ca38400000006040162040132");
+}
+
+std::string repeat(const std::string& piece, size_t n) {
+    std::string s;
+    for (size_t i = 0; i < n; ++i) s += piece;
+    return s;
+}
+
+// Shortest-form tag and length of an and, as hex.
+std::string andHeader(size_t length) {
+    char head[32];
+    if (length < 0x80)
+        snprintf(head, sizeof head, "a0%02zx", length);
+    else if (length < 0x10000)
+        snprintf(head, sizeof head, length < 0x100 ? "a081%02zx" : "a082%04zx", length);
+    else
+        snprintf(head, sizeof head, "a083%06zx", length);
+    return head;
+}
+
+TEST(LdapFilter, DeepNestingIsEncodedWhole) {
+    // Far deeper than a call per level could go: built from the inside out, each level's header
+    // before the ones inside it.
+    const size_t levels = 100000;
+    std::string inner = "a3070402636e040178";  // (cn=x)
+    std::vector<std::string> headers;
+    for (size_t size = inner.size() / 2, i = 0; i < levels; ++i) {
+        headers.push_back(andHeader(size));
+        size += headers.back().size() / 2;
+    }
+    std::string expected;
+    for (auto h = headers.rbegin(); h != headers.rend(); ++h) expected += *h;
+    expected += inner;
+    const std::string open = repeat("(&", levels), close(levels, ')');
+    EXPECT_EQ(encode((open + "(cn=x)" + close).c_str()), expected);
+
+    const std::string refused[] = {
+        open + "(cn=x)" + close.substr(1),        // one level left open
+        open + "(cn=x)" + close + ")",            // one ")" too many
+        open + "(c n=x)" + close,                 // a bad item at the bottom
+        open + "(cn=x)" + close.substr(1) + "x",  // a bare text inside a list
+    };
+    for (const std::string& f : refused) EXPECT_EQ(encode(f.c_str()), "bad 87");
 }
 
 TEST(LdapFilter, RefusesWhatBreaksTheGrammar) {

@@ -8,6 +8,7 @@
 #include <type_traits>
 
 #include "info_tree_internal.h"
+#include "name_index.h"
 #include "setupkit/ascii_text.h"
 #include "setupkit/charset_seam.h"
 #include "setupkit/kit_memory.h"
@@ -31,7 +32,54 @@ char* copyOf(const char* s) {
     return vq::duplicate(s);
 }
 
+// Up to this many names a look-up scans; a tree with more keeps an index of them.
+constexpr int kScanLimit = 8;
+
+struct TreeNames {
+    vq::NameIndex values{false};   // answers the first value of a name
+    vq::NameIndex sections{true};  // answers the last section of a name
+};
+
+TreeNames* namesOf(const ADM_piTree* tree) {
+    return static_cast<TreeNames*>(tree->nameIndex);
+}
+
+vq::NameArray valueNames(const ADM_piTree* tree) {
+    return {tree->valueNames, sizeof(char*), tree->valueCount};
+}
+
+vq::NameArray sectionNames(const ADM_piTree* tree) {
+    return {tree->sections != nullptr ? &tree->sections[0].name : nullptr, sizeof(ADM_piSection),
+            tree->sectionCount};
+}
+
+// The index of the tree's values or sections once it covers them, else null (look-ups scan).
+const vq::NameIndex* indexFor(const ADM_piTree* tree, const vq::NameArray& names,
+                              vq::NameIndex TreeNames::*kind) {
+    const TreeNames* all = namesOf(tree);
+    return all != nullptr && (all->*kind).covers(names) ? &(all->*kind) : nullptr;
+}
+
+// A record was appended (or renamed in place) at `at`: the index learns it, and a tree that has
+// outgrown scanning gets one.
+void noteAdded(ADM_piTree* tree, const vq::NameArray& names, int at,
+               vq::NameIndex TreeNames::*kind) {
+    if (tree->nameIndex == nullptr) {
+        if (names.count <= kScanLimit) return;
+        tree->nameIndex = new TreeNames();
+    }
+    (namesOf(tree)->*kind).added(names, at);
+}
+
+void noteRemoving(const ADM_piTree* tree, const vq::NameArray& names, int at, bool shift,
+                  vq::NameIndex TreeNames::*kind) {
+    if (TreeNames* all = namesOf(tree)) (all->*kind).removing(names, at, shift);
+}
+
 int findValue(const ADM_piTree* tree, const char* name) {
+    const vq::NameArray names = valueNames(tree);
+    if (const vq::NameIndex* index = indexFor(tree, names, &TreeNames::values))
+        return index->lookup(names, name);
     for (int i = 0; i < tree->valueCount; ++i)
         if (asciiCaseEqual(tree->valueNames[i], name)) return i;
     return -1;
@@ -50,15 +98,31 @@ int findList(const ADM_piTree* tree, const char* name) {
 }
 
 int findFirstSection(const ADM_piTree* tree, const char* name) {
+    const vq::NameArray names = sectionNames(tree);
+    if (const vq::NameIndex* index = indexFor(tree, names, &TreeNames::sections))
+        return index->first(names, name);
     for (int i = 0; i < tree->sectionCount; ++i)
         if (asciiCaseEqual(tree->sections[i].name, name)) return i;
     return -1;
 }
 
 int findLastSection(const ADM_piTree* tree, const char* name) {
+    const vq::NameArray names = sectionNames(tree);
+    if (const vq::NameIndex* index = indexFor(tree, names, &TreeNames::sections))
+        return index->lookup(names, name);
     for (int i = tree->sectionCount - 1; i >= 0; --i)
         if (asciiCaseEqual(tree->sections[i].name, name)) return i;
     return -1;
+}
+
+// Appends a section that takes the name text (owned) and an empty tree; returns its tree.
+ADM_piTree* appendSection(ADM_piTree* tree, char* ownName) {
+    vq::reserveOneMore(tree->sections, tree->sectionCount, tree->sectionCapacity);
+    ADM_piSection& section = tree->sections[tree->sectionCount++];
+    section.name = ownName;
+    section.tree = ADM_pi_init(nullptr, 0);
+    noteAdded(tree, sectionNames(tree), tree->sectionCount - 1, &TreeNames::sections);
+    return section.tree;
 }
 
 template <class T>
@@ -121,6 +185,7 @@ void ADM_pi_done(ADM_piTree* tree) {
         ADM_pi_done(tree->sections[i].tree);
     }
     free(tree->sections);
+    delete namesOf(tree);
     free(tree);
 }
 
@@ -138,13 +203,8 @@ void ADM_pi_copy(ADM_piTree* dst, const ADM_piTree* src) {
         ADM_piList* list = addList(dst, src->lists[i].name);
         for (int k = 0; k < src->lists[i].count; ++k) appendItem(list, src->lists[i].items[k]);
     }
-    for (int i = 0; i < src->sectionCount; ++i) {
-        vq::reserveOneMore(dst->sections, dst->sectionCount, dst->sectionCapacity);
-        ADM_piSection& section = dst->sections[dst->sectionCount++];
-        section.name = copyOf(src->sections[i].name);
-        section.tree = ADM_pi_init(nullptr, 0);
-        ADM_pi_copy(section.tree, src->sections[i].tree);
-    }
+    for (int i = 0; i < src->sectionCount; ++i)
+        ADM_pi_copy(appendSection(dst, copyOf(src->sections[i].name)), src->sections[i].tree);
 }
 
 char* ADM_pi_value(const ADM_piTree* tree, const char* name) {
@@ -167,6 +227,7 @@ void ADM_pi_delValue(ADM_piTree* tree, const char* name) {
     if (tree == nullptr || name == nullptr) return;
     int i = findValue(tree, name);
     if (i < 0) return;
+    noteRemoving(tree, valueNames(tree), i, true, &TreeNames::values);
     free(tree->valueNames[i]);
     free(tree->values[i]);
     int count = tree->valueCount;
@@ -182,6 +243,7 @@ void addValue(ADM_piTree* tree, const char* name, const char* value) {
     tree->valueNames[tree->valueCount] = copyOf(name);
     tree->values[tree->valueCount] = copyOf(value);
     tree->valueCount++;
+    noteAdded(tree, valueNames(tree), tree->valueCount - 1, &TreeNames::values);
 }
 
 void ADM_pi_setBoolean(ADM_piTree* tree, const char* name, const char* text) {
@@ -301,8 +363,7 @@ int ADM_pi_canDo(const ADM_piTree* tree, const char* name, const char* item) {
 }
 
 ADM_piTree* ADM_pi_section(const ADM_piTree* tree, const char* name) {
-    if (tree == nullptr || name == nullptr) return nullptr;
-    int i = findLastSection(tree, name);
+    int i = vq::lastSection(tree, name);
     return i >= 0 ? tree->sections[i].tree : nullptr;
 }
 
@@ -318,18 +379,14 @@ const char* ADM_pi_sectName(const ADM_piTree* tree, int i) {
 
 ADM_piTree* ADM_pi_addSection(ADM_piTree* tree, const char* name) {
     if (tree == nullptr || name == nullptr) return nullptr;
-    char* ownName = copyOf(name);  // name may be one of this tree's own texts
-    vq::reserveOneMore(tree->sections, tree->sectionCount, tree->sectionCapacity);
-    ADM_piSection& section = tree->sections[tree->sectionCount++];
-    section.name = ownName;
-    section.tree = ADM_pi_init(nullptr, 0);
-    return section.tree;
+    return appendSection(tree, copyOf(name));  // name may be one of this tree's own texts
 }
 
 void ADM_pi_delSection(ADM_piTree* tree, const char* name) {
     if (tree == nullptr || name == nullptr) return;
     int i = findFirstSection(tree, name);
     if (i < 0) return;
+    noteRemoving(tree, sectionNames(tree), i, true, &TreeNames::sections);
     free(tree->sections[i].name);
     ADM_pi_done(tree->sections[i].tree);
     removeAt(tree->sections, tree->sectionCount, i);
@@ -339,7 +396,9 @@ void ADM_pi_rename(ADM_piTree* tree, const char* from, const char* to) {
     if (tree == nullptr || from == nullptr || to == nullptr) return;
     int i = findValue(tree, from);
     if (i >= 0) {
+        noteRemoving(tree, valueNames(tree), i, false, &TreeNames::values);
         replaceText(tree->valueNames[i], to);
+        noteAdded(tree, valueNames(tree), i, &TreeNames::values);
         return;
     }
     i = findBoolean(tree, from);
@@ -351,9 +410,12 @@ void ADM_pi_rename(ADM_piTree* tree, const char* from, const char* to) {
     char* source = copyOf(from);
     for (int k = 0; k < tree->listCount; ++k)
         if (asciiCaseEqual(tree->lists[k].name, source)) replaceText(tree->lists[k].name, target);
-    for (int k = 0; k < tree->sectionCount; ++k)
-        if (asciiCaseEqual(tree->sections[k].name, source))
-            replaceText(tree->sections[k].name, target);
+    for (int k = 0; k < tree->sectionCount; ++k) {
+        if (!asciiCaseEqual(tree->sections[k].name, source)) continue;
+        noteRemoving(tree, sectionNames(tree), k, false, &TreeNames::sections);
+        replaceText(tree->sections[k].name, target);
+        noteAdded(tree, sectionNames(tree), k, &TreeNames::sections);
+    }
     free(source);
     free(target);
 }
@@ -392,3 +454,7 @@ int remove_trailing_blanks(char* text) {
 }
 
 }  // extern "C"
+
+int vq::lastSection(const ADM_piTree* tree, const char* name) {
+    return tree != nullptr && name != nullptr ? findLastSection(tree, name) : -1;
+}

@@ -4,9 +4,13 @@
 
 #include <cstddef>
 
+#include "setupkit/info_tree.h"
 #include "setupkit/kit_memory.h"
 
 namespace vq {
+
+// The position of the last section of that name (ADM_pi_section's), or -1.
+int lastSection(const ADM_piTree* tree, const char* name);
 
 // Makes room for one more element in an array that grows by doubling.
 template <class T>

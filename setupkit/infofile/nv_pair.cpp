@@ -10,6 +10,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "info_tree_internal.h"
+
 namespace {
 
 char* copyOrNull(const char* s) {
@@ -288,21 +290,10 @@ int NVPair::numSections() const {
     return tree->sectionCount;
 }
 
-namespace {
-
-// The stored name of a section tree, so a view carries the file's own spelling.
-const char* storedSectionName(const ADM_piTree* tree, const ADM_piTree* section) {
-    for (int i = tree->sectionCount - 1; i >= 0; --i)
-        if (tree->sections[i].tree == section) return tree->sections[i].name;
-    return nullptr;
-}
-
-}  // namespace
-
+// A view of the last section of that name, carrying the file's own spelling of it.
 NVPair* NVPair::getSection(const char* name) const {
-    ADM_piTree* section = ADM_pi_section(tree, name);
-    if (section == nullptr) return nullptr;
-    return new NVPair(section, storedSectionName(tree, section));
+    const int i = vq::lastSection(tree, name);
+    return i >= 0 ? new NVPair(tree->sections[i].tree, tree->sections[i].name) : nullptr;
 }
 
 NVPair* NVPair::getSection(int i) const {
@@ -311,9 +302,8 @@ NVPair* NVPair::getSection(int i) const {
 }
 
 NVPair* NVPair::createSection(const char* name) {
-    ADM_piTree* section = sectionFor(name);
-    if (section == nullptr) return nullptr;
-    return new NVPair(section, storedSectionName(tree, section));
+    // The section found or appended is the last of that name.
+    return sectionFor(name) != nullptr ? getSection(name) : nullptr;
 }
 
 void NVPair::addSection(const char* name, NVPair* source) {

@@ -36,6 +36,184 @@ bool unitsEqual(const unsigned short* a, const unsigned short* b, int32_t count)
            std::memcmp(a, b, static_cast<size_t>(count) * sizeof(unsigned short)) == 0;
 }
 
+// A needle prepared for the two-way search: the text is scanned once, left to right, with
+// shifts that never undo a comparison, so a search costs the text's length plus the needle's
+// whatever their content (a plain scan costs their product on texts such as "aaa...ab").
+class UnitSearch {
+  public:
+    UnitSearch(const unsigned short* needle, int32_t length) : needle_(needle), length_(length) {
+        if (length_ < 2) return;
+        int32_t period = 0, periodReversed = 0;
+        const int32_t split = maximalSuffix(false, period);
+        const int32_t splitReversed = maximalSuffix(true, periodReversed);
+        // The later of the two maximal suffixes gives a critical factorization.
+        split_ = split > splitReversed ? split : splitReversed;
+        period_ = split > splitReversed ? period : periodReversed;
+        periodic_ = unitsEqual(needle_, needle_ + period_, split_);
+        if (!periodic_) {
+            const int32_t longer = split_ > length_ - split_ ? split_ : length_ - split_;
+            period_ = longer + 1;
+        }
+    }
+
+    // The offset of the first occurrence in text[0, count), or -1.
+    int32_t find(const unsigned short* text, int32_t count) const {
+        if (length_ == 0) return 0;
+        if (count < length_) return -1;
+        if (length_ == 1) {
+            for (int32_t at = 0; at < count; ++at)
+                if (text[at] == needle_[0]) return at;
+            return -1;
+        }
+        return periodic_ ? findPeriodic(text, count) : findAperiodic(text, count);
+    }
+
+  private:
+    // Start of the maximal suffix under unit order (or its reverse) and that suffix's period.
+    int32_t maximalSuffix(bool reversed, int32_t& period) const {
+        int32_t before = -1, at = 0, k = 1, p = 1;
+        while (at + k < length_) {
+            const unsigned short a = needle_[at + k], b = needle_[before + k];
+            if (reversed ? a > b : a < b) {
+                at += k;
+                k = 1;
+                p = at - before;
+            } else if (a == b) {
+                if (k != p) {
+                    ++k;
+                } else {
+                    at += p;
+                    k = 1;
+                }
+            } else {
+                before = at++;
+                k = p = 1;
+            }
+        }
+        period = p;
+        return before + 1;
+    }
+
+    // Moves `at` to the first place, up to `last`, where the unit after the split can match.
+    int32_t skipToSplitUnit(const unsigned short* text, int32_t at, int32_t last) const {
+        const unsigned short unit = needle_[split_];
+        while (at <= last && text[at + split_] != unit) ++at;
+        return at;
+    }
+
+    // The needle is a repetition of its period: after a full right half the matched periods
+    // are remembered, so no unit is compared twice.
+    int32_t findPeriodic(const unsigned short* text, int32_t count) const {
+        const int32_t last = count - length_;
+        int32_t at = 0, memory = 0;
+        while (at <= last) {
+            if (memory == 0 && (at = skipToSplitUnit(text, at, last)) > last) break;
+            int32_t i = split_ > memory ? split_ : memory;
+            while (i < length_ && needle_[i] == text[at + i]) ++i;
+            if (i < length_) {
+                at += i - split_ + 1;
+                memory = 0;
+                continue;
+            }
+            i = split_;
+            while (i > memory && needle_[i - 1] == text[at + i - 1]) --i;
+            if (i <= memory) return at;
+            at += period_;
+            memory = length_ - period_;
+        }
+        return -1;
+    }
+
+    // The two halves differ: any mismatch allows the largest shift, and nothing is remembered.
+    int32_t findAperiodic(const unsigned short* text, int32_t count) const {
+        const int32_t last = count - length_;
+        int32_t at = 0;
+        while (at <= last) {
+            if ((at = skipToSplitUnit(text, at, last)) > last) break;
+            int32_t i = split_;
+            while (i < length_ && needle_[i] == text[at + i]) ++i;
+            if (i < length_) {
+                at += i - split_ + 1;
+                continue;
+            }
+            i = split_;
+            while (i > 0 && needle_[i - 1] == text[at + i - 1]) --i;
+            if (i == 0) return at;
+            at += period_;
+        }
+        return -1;
+    }
+
+    const unsigned short* needle_;
+    int32_t length_;
+    int32_t split_ = 0;
+    int32_t period_ = 1;
+    bool periodic_ = false;
+};
+
+// What replacing every hit of a window will do, found before anything is written: the hits, the
+// first of them, the new length, and the capacity that one replace per hit would end with (each
+// growth past the buffer reallocating as resize does), or that one of them would fail.
+struct ReplacePlan {
+    int32_t hits = 0;
+    int32_t first = 0;
+    int32_t length = 0;
+    int32_t capacity = 0;
+    bool reallocates = false;
+    bool fails = false;
+};
+
+ReplacePlan planReplace(const UnitSearch& search, const unsigned short* chars, int32_t length,
+                        int32_t capacity, int32_t oldCount, int32_t newCount, int32_t start,
+                        int32_t end) {
+    ReplacePlan plan;
+    int64_t total = length, room = capacity;
+    for (int32_t from = start;;) {
+        const int32_t at = search.find(chars + from, end - from);
+        if (at < 0) break;
+        if (plan.hits++ == 0) plan.first = from + at;
+        from += at + oldCount;
+        total += newCount - oldCount;
+        // resize reallocates once the length reaches the capacity, also for an equal length.
+        if (newCount >= oldCount && total >= room) {
+            room = total * 3 / 2 + 64;
+            plan.reallocates = true;
+        }
+        if (total > INT32_MAX || room > INT32_MAX) {
+            plan.fails = true;
+            return plan;
+        }
+    }
+    plan.length = static_cast<int32_t>(total);
+    plan.capacity = static_cast<int32_t>(room);
+    return plan;
+}
+
+// Copies src[from, count) to dst from `from` on, with every hit inside the window (which ends at
+// `end`) replaced. dst may be src itself, or lie before it, as long as writing stays behind
+// reading.
+struct Splice {
+    const UnitSearch& search;
+    int32_t oldCount;
+    const unsigned short* newUnits;
+    int32_t newCount;
+    int32_t end;
+
+    void run(const unsigned short* src, int32_t from, int32_t count, unsigned short* dst) const {
+        int32_t read = from, write = from;
+        for (;;) {
+            const int32_t at = search.find(src + read, end - read);
+            if (at < 0) break;
+            UnicodeString::copy(src + read, dst + write, at);
+            write += at;
+            UnicodeString::copy(newUnits, dst + write, newCount);
+            write += newCount;
+            read += at + oldCount;
+        }
+        UnicodeString::copy(src + read, dst + write, count - read);
+    }
+};
+
 bool trimmable(unsigned short u) {
     return u <= 0x0020 || Unicode::getType(u) == Unicode::SPACE_SEPARATOR;
 }
@@ -252,10 +430,8 @@ int32_t UnicodeString::indexOf(const UnicodeString& text, int32_t start, int32_t
     if (start < 0) start = 0;
     if (start > length_) start = length_;
     if (length < 0 || length > length_ - start) length = length_ - start;
-    const int32_t last = start + length - text.length_;
-    for (int32_t at = start; at <= last; ++at)
-        if (unitsEqual(chars_ + at, text.chars_, text.length_)) return at;
-    return -1;
+    const int32_t at = UnitSearch(text.chars_, text.length_).find(chars_ + start, length);
+    return at < 0 ? -1 : start + at;
 }
 
 int32_t UnicodeString::indexOf(unsigned short unit, int32_t start, int32_t length) const {
@@ -418,16 +594,39 @@ void UnicodeString::findAndReplace(const UnicodeString& oldText, const UnicodeSt
     if (start < 0) start = 0;
     if (start > length_) start = length_;
     if (length < 0 || length > length_ - start) length = length_ - start;
-    int64_t end = static_cast<int64_t>(start) + length;
-    int32_t from = start;
-    for (;;) {
-        const int32_t at = indexOf(oldText, from, static_cast<int32_t>(end - from));
-        if (at < 0) return;
-        replace(at, oldText.length_, newText, 0, newText.length_);
-        if (bogus_) return;
-        from = at + newText.length_;
-        end += newText.length_ - oldText.length_;
+    const UnitSearch search(oldText.chars_, oldText.length_);
+    const ReplacePlan plan = planReplace(search, chars_, length_, capacity_, oldText.length_,
+                                         newText.length_, start, start + length);
+    if (plan.hits == 0) return;
+    if (plan.fails) {
+        setToBogus();
+        return;
     }
+    const Splice splice{search, oldText.length_, newText.chars_, newText.length_, start + length};
+    if (plan.reallocates) {
+        // The text outgrows its buffer: build it in the buffer a run of single replacements
+        // would have ended in.
+        auto* grown = new (std::nothrow) unsigned short[plan.capacity];
+        if (grown == nullptr) {
+            setToBogus();
+            return;
+        }
+        copy(chars_, grown, plan.first);
+        splice.run(chars_, plan.first, length_, grown);
+        if (!notOwned_) delete[] chars_;
+        notOwned_ = false;
+        chars_ = grown;
+        capacity_ = plan.capacity;
+    } else {
+        // In place: a growing text first moves its rest to the end of the new length, so that
+        // writing never overtakes reading.
+        const int32_t shift = plan.length > length_ ? plan.length - length_ : 0;
+        copy(chars_ + plan.first, chars_ + plan.first + shift, length_ - plan.first);
+        splice.run(chars_ + shift, plan.first, length_, chars_);
+    }
+    length_ = plan.length;
+    dropHash();
+    terminateIfRoom();
 }
 
 UnicodeString& UnicodeString::trim() {

@@ -2,6 +2,7 @@
 // search, editing, trimming and padding, language case rules, hashing and output.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -240,6 +241,84 @@ TEST(UnicodeStringEdit, ReplaceInsertRemoveFindAndReplace) {
         t.findAndReplace(UnicodeString(c.oldText), UnicodeString(c.newText), c.start, c.length);
         EXPECT_EQ(ascii(t), c.result) << c.text;
     }
+}
+
+namespace {
+
+// Every text of at most `longest` units over the alphabet.
+std::vector<Units> allTexts(const Units& alphabet, size_t longest) {
+    std::vector<Units> texts{Units{}};
+    for (size_t i = 0; i < texts.size(); ++i) {
+        if (texts[i].size() == longest) continue;
+        for (unsigned short unit : alphabet) {
+            texts.push_back(texts[i]);
+            texts.back().push_back(unit);
+        }
+    }
+    return texts;
+}
+
+// The first place from `from` on where the needle lies, trying each place in turn.
+int32_t firstPlace(const Units& text, const Units& needle, size_t from) {
+    for (size_t at = from; at + needle.size() <= text.size(); ++at)
+        if (std::equal(needle.begin(), needle.end(), text.begin() + static_cast<long>(at)))
+            return static_cast<int32_t>(at);
+    return -1;
+}
+
+// A surrogate unit beside ASCII ones: units must compare as unsigned numbers.
+const Units kAlphabet = {'a', 'b', 0xD800};
+
+}  // namespace
+
+TEST(UnicodeStringSearch, AgreesWithTryingEveryPlace) {
+    const std::vector<Units> texts = allTexts(kAlphabet, 6), needles = allTexts(kAlphabet, 4);
+    for (const Units& text : texts) {
+        const UnicodeString s = u16(text);
+        for (const Units& needle : needles)
+            ASSERT_EQ(s.indexOf(u16(needle)), firstPlace(text, needle, 0))
+                << ascii(s) << " / " << ascii(u16(needle));
+    }
+    // Long periodic needles, found at the very end and missing by one unit.
+    Units text(3000, 'a'), needle(700, 'a');
+    text.push_back('b');
+    needle.push_back('b');
+    EXPECT_EQ(u16(text).indexOf(u16(needle)), 3000 - 700);
+    needle.insert(needle.begin(), 'b');
+    EXPECT_EQ(u16(text).indexOf(u16(needle)), -1);
+}
+
+TEST(UnicodeStringEdit, FindAndReplaceIsAReplaceOfEachHitInTurn) {
+    const std::vector<Units> texts = allTexts(kAlphabet, 5), olds = allTexts(kAlphabet, 2);
+    const Units news[] = {{}, {'x'}, {'x', 0xDC00, 'z'}};
+    for (const Units& text : texts) {
+        for (const Units& oldText : olds) {
+            if (oldText.empty()) continue;
+            for (const Units& newText : news) {
+                UnicodeString once = u16(text), stepwise = u16(text);
+                once.findAndReplace(u16(oldText), u16(newText));
+                for (int32_t at = 0; (at = firstPlace(unitsOf(stepwise), oldText, at)) >= 0;) {
+                    stepwise.replace(at, static_cast<int32_t>(oldText.size()), u16(newText));
+                    at += static_cast<int32_t>(newText.size());
+                }
+                ASSERT_EQ(unitsOf(once), unitsOf(stepwise)) << ascii(u16(text));
+                ASSERT_EQ(once.capacity(), stepwise.capacity()) << ascii(u16(text));
+            }
+        }
+    }
+    // An aliased buffer is written in place while the text fits, and left as it was once the
+    // text needs a buffer of its own (an equal length too, when the buffer is full).
+    unsigned short roomy[8] = {'a', 'b', 'a', 'b'};
+    UnicodeString inPlace(roomy, 4, 8);
+    inPlace.findAndReplace(UnicodeString("a"), UnicodeString("xy"));
+    EXPECT_EQ(ascii(inPlace), "xybxyb");
+    EXPECT_EQ(inPlace.buffer(), roomy);
+    unsigned short full[4] = {'a', 'b', 'a', 'b'};
+    UnicodeString moved(full, 4, 4);
+    moved.findAndReplace(UnicodeString("a"), UnicodeString("c"));
+    EXPECT_EQ(ascii(moved), "cbcb");
+    EXPECT_NE(moved.buffer(), full);
+    EXPECT_EQ(full[0], 'a');
 }
 
 TEST(UnicodeStringEdit, TrimPadTruncateReverse) {

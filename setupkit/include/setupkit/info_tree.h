@@ -24,7 +24,8 @@ typedef struct ADM_piSection {
     struct ADM_piTree* tree;
 } ADM_piSection;
 
-/* One section. Arrays keep insertion order; the capacity fields belong to the implementation. */
+/* One section. Arrays keep insertion order; the capacity fields and the index of names belong to
+ * the implementation. */
 typedef struct ADM_piTree {
     int format; /* 0, 1 or 2: how a name is separated from its value; only the top's counts */
     char* header;
@@ -44,6 +45,7 @@ typedef struct ADM_piTree {
     ADM_piSection* sections;
 
     int valueCapacity, booleanCapacity, listCapacity, sectionCapacity;
+    void* nameIndex;
 } ADM_piTree;
 
 /* A new tree with the given format, filled from `path` when it opens; never null. Free with

@@ -657,6 +657,45 @@ TEST(InfoTree, Sections) {
     ADM_pi_done(tree);
 }
 
+TEST(InfoTree, LookUpsInALargeFileKeepWhichOfEqualNamesIsFound) {
+    // More names than a look-up scans; equal names differ in case.
+    std::string text;
+    for (int i = 0; i < 20; ++i) text += "k" + std::to_string(i) + "=" + std::to_string(i) + "\n";
+    text += "Dup=first\nDUP=second\n";
+    for (int i = 0; i < 20; ++i) text += "[s" + std::to_string(i) + "]\n";
+    text += "[Twin]\nx=1\n[TWIN]\nx=2\n";
+    TempDir dir;
+    writeFile(dir.file("in"), text);
+    ADM_piTree* tree = ADM_pi_init(dir.file("in").c_str(), 1);
+    EXPECT_STREQ(ADM_pi_value(tree, "dup"), "first");
+    EXPECT_STREQ(ADM_pi_value(tree, "K19"), "19");
+    EXPECT_STREQ(ADM_pi_value(ADM_pi_section(tree, "twin"), "x"), "2");
+
+    ADM_pi_delValue(tree, "dUp");  // the first goes, the second is found
+    EXPECT_STREQ(ADM_pi_value(tree, "dup"), "second");
+    ADM_pi_delValue(tree, "dup");
+    EXPECT_EQ(ADM_pi_value(tree, "dup"), nullptr);
+    ADM_pi_setValue(tree, "DUP", "third");  // appended again
+    EXPECT_STREQ(ADM_pi_value(tree, "dup"), "third");
+    ADM_pi_rename(tree, "k3", "K4");  // two of that name now: the earlier one is found
+    EXPECT_STREQ(ADM_pi_value(tree, "k4"), "3");
+    EXPECT_EQ(ADM_pi_value(tree, "k3"), nullptr);
+
+    ADM_pi_delSection(tree, "TWIN");  // the first goes, the last is still found
+    EXPECT_STREQ(ADM_pi_value(ADM_pi_section(tree, "twin"), "x"), "2");
+    ADM_pi_delSection(tree, "twin");
+    EXPECT_EQ(ADM_pi_section(tree, "twin"), nullptr);
+    ADM_piTree* again = ADM_pi_addSection(tree, "Twin");
+    EXPECT_EQ(ADM_pi_section(tree, "TWIN"), again);
+    ADM_pi_delSection(tree, "s0");  // the sections after it move up and are still found
+    for (int i = 1; i < 20; ++i)
+        EXPECT_EQ(ADM_pi_section(tree, ("S" + std::to_string(i)).c_str()),
+                  ADM_pi_nsection(tree, i - 1));
+    ADM_pi_rename(tree, "twin", "s5");  // the renamed section is now the last s5
+    EXPECT_EQ(ADM_pi_section(tree, "s5"), again);
+    ADM_pi_done(tree);
+}
+
 TEST(InfoTree, RenameFindsValueThenBooleanThenListsAndSections) {
     ADM_piTree* tree = ADM_pi_init(nullptr);
     ADM_pi_setValue(tree, "X", "v");
