@@ -86,8 +86,12 @@ int main(int argc, char** argv) {
         if (!file.first->empty() && !readText(*file.first, *file.second))
             return failStart("cannot read " + *file.first);
     vqhost::Listener listener;
-    err = listener.start(config.listenAddress, config.port, config.maxRequestBody,
-                         config.connectionTimeout, tls);
+    vqhost::ListenerSettings settings;
+    settings.maxRequestBody = config.maxRequestBody;
+    settings.connectionTimeout = config.connectionTimeout;
+    settings.headerTimeout = config.headerTimeout;
+    settings.maxConnections = config.maxConnections;
+    err = listener.start(config.listenAddress, config.port, settings, tls);
     if (!err.empty()) return failStart(err);
     host.secure = tls.enabled();
     host.port = listener.port();

@@ -115,7 +115,18 @@ void finishRequest(VqSession* sn, VqRequest* rq, int result) {
         runFirst(VQ_DIR_ERROR, sn, rq, rq->status);
         if (!st->started) sendHostErrorPage(sn, rq);
     }
-    if (rq == st->current) st->finish();
+    if (rq != st->current) return;
+    // A road that fails once its answer has begun cannot send the error page any more; the
+    // answer is ended so that the client sees it cut short (a whole file was complete at once).
+    if (result == VQ_REQ_ABORTED && st->started && !st->gone && !st->fileSent) {
+        INTlog_ereport(VQ_LOG_FAILURE,
+                       "the answer to %s failed after it had begun; its connection is closed "
+                       "without ending it",
+                       uriOf(rq));
+        st->fail();
+        return;
+    }
+    st->finish();
 }
 
 }  // namespace vqhost
