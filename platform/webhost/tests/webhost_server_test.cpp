@@ -10,9 +10,11 @@
 
 #include <chrono>
 #include <climits>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -377,7 +379,7 @@ const char* const kPluginConfig = R"(Listen 127.0.0.1:0
 PortFile port
 ErrorLog errors
 Workers 4
-Load @PLUGIN@ tp_init tp_nametrans tp_echo tp_include tp_child tp_error tp_status
+Load @PLUGIN@ tp_init tp_nametrans tp_echo tp_include tp_child tp_error tp_status tp_bulk tp_wait
 Init fn=tp_init order=1 first=yes late=yes
 Init fn=tp_init order=2
 Init fn=tp_init order=3 late=yes
@@ -389,6 +391,9 @@ NameTrans fn=tp_nametrans from=/inc object=inc
 NameTrans fn=tp_nametrans from=/child object=child
 NameTrans fn=tp_nametrans from=/ins object=ins
 NameTrans fn=tp_nametrans from=/status object=status
+NameTrans fn=tp_nametrans from=/bulk object=bulk
+NameTrans fn=tp_nametrans from=/fail object=fail
+NameTrans fn=tp_nametrans from=/wait object=wait
 NameTrans fn=document-root
 Service fn=send-file
 Error fn=tp_error code=404
@@ -402,6 +407,12 @@ Object name=ins
 Service fn=tp-inserted
 Object name=status
 Service fn=tp_status
+Object name=bulk
+Service fn=tp_bulk
+Object name=fail
+Service fn=tp_bulk fail=yes
+Object name=wait
+Service fn=tp_wait seconds=15
 )";
 
 std::string pluginConfigWith(const std::string& more) {
@@ -576,6 +587,230 @@ TEST(WebhostPluginTest, UnresolvedLibraryOrFunctionStopsTheStart) {
         EXPECT_NE(why.find(c.logged), std::string::npos) << why;
         EXPECT_EQ(server.signal(SIGTERM), 1);
     }
+}
+
+// The lines of the log holding the text.
+int countInLog(const std::string& log, const std::string& text) {
+    int n = 0;
+    for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
+    return n;
+}
+
+// Processor time the process has used (user and system), in seconds.
+double processorSeconds(pid_t pid) {
+    std::string stat = vqtest::readFile("/proc/" + std::to_string(pid) + "/stat");
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos) return -1;
+    std::istringstream fields(stat.substr(close + 2));
+    std::string skip;
+    // After the name: state and ten more fields, then utime and stime.
+    for (int i = 0; i < 11; ++i) fields >> skip;
+    long long user = 0, system = 0;
+    fields >> user >> system;
+    return double(user + system) / double(sysconf(_SC_CLK_TCK));
+}
+
+// Resident memory of the process in KiB.
+long residentKib(pid_t pid) {
+    std::string status = vqtest::readFile("/proc/" + std::to_string(pid) + "/status");
+    const size_t at = status.find("VmRSS:");
+    return at == std::string::npos ? -1 : std::atol(status.c_str() + at + 6);
+}
+
+// Raises this process's soft descriptor limit to the hard one; false when that is below `need`.
+bool descriptorsForTest(rlim_t need) {
+    rlimit limit = {};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return false;
+    limit.rlim_cur = limit.rlim_max;
+    return setrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur >= need;
+}
+
+class WebhostHeaderTimeoutTest : public WebhostSampleTest {
+  protected:
+    WebhostHeaderTimeoutTest() { extraConfig_ = "HeaderTimeout 3\n"; }
+};
+
+// 2,000 connections that send nothing and 200 that trickle their header a byte a second: a new
+// client is still answered, each trickling header gets 408 and its connection closed once the
+// header time-out has passed since its first byte, and the idle connections stay open (their
+// time-out is the connection time-out).
+TEST_F(WebhostHeaderTimeoutTest, IdleAndTricklingConnectionsLeaveRoomForANewClient) {
+    if (!descriptorsForTest(2400)) GTEST_SKIP() << "the test needs 2,400 descriptors";
+    std::vector<int> idle;
+    for (int i = 0; i < 2000; ++i) {
+        idle.push_back(vqtest::connectLoopback(server_->port()));
+        ASSERT_GE(idle.back(), 0) << i;
+    }
+    const std::string header = "GET /index.html HTTP/1.1\r\nHost: x\r\nX-Slow: " +
+                               std::string(100, 'a');
+    struct Trickler {
+        int fd = -1;
+        size_t sent = 0;
+        std::string reply;
+        bool ended = false;
+        std::chrono::steady_clock::time_point firstByte, end;
+    };
+    std::vector<Trickler> tricklers(200);
+    for (Trickler& t : tricklers) {
+        t.fd = vqtest::connectLoopback(server_->port());
+        ASSERT_GE(t.fd, 0);
+        t.firstByte = std::chrono::steady_clock::now();
+        ASSERT_TRUE(vqtest::sendAll(t.fd, header.substr(t.sent++, 1)));
+    }
+    EXPECT_EQ(curl("--max-time 10 " + quote(server_->url("/index.html"))),
+              vqtest::readFile(dir_ / "docs/index.html"));
+
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (size_t open = tricklers.size(); open > 0 && std::chrono::steady_clock::now() < giveUp;) {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        open = 0;
+        for (Trickler& t : tricklers) {
+            for (char buf[4096]; !t.ended;) {
+                const ssize_t n = recv(t.fd, buf, sizeof buf, MSG_DONTWAIT);
+                if (n > 0) {
+                    t.reply.append(buf, size_t(n));
+                    continue;
+                }
+                if (n < 0 && errno == EAGAIN) break;
+                t.ended = true;
+                t.end = std::chrono::steady_clock::now();
+            }
+            if (t.ended) continue;
+            ++open;
+            vqtest::sendAll(t.fd, header.substr(t.sent++, 1));
+        }
+    }
+    for (Trickler& t : tricklers) {
+        EXPECT_TRUE(t.ended) << "trickler " << t.fd << " still open";
+        EXPECT_EQ(vqtest::statusOf(t.reply), 408) << t.reply;
+        // The time-out counts from the first byte the server read, a moment after it was sent.
+        EXPECT_GE(t.end - t.firstByte, std::chrono::milliseconds(2900));
+        close(t.fd);
+    }
+    int stillOpen = 0;
+    for (int fd : idle) {
+        char c;
+        stillOpen += recv(fd, &c, 1, MSG_DONTWAIT) < 0 && errno == EAGAIN;
+        close(fd);
+    }
+    EXPECT_EQ(stillOpen, 2000);
+    EXPECT_EQ(code(quote(server_->url("/index.html"))), "200");
+}
+
+// With its descriptors used up by idle connections, the server waits instead of trying to accept
+// over and over, says so once, and serves again once the connections end.
+TEST_F(WebhostSampleTest, DescriptorLimitUsedUpCostsNoProcessor) {
+    const pid_t pid = server_->pid();
+    int free = -1;
+    for (int attempt = 0; attempt < 100 && free < 0; ++attempt) {
+        const std::map<int, std::string> used = openDescriptors(pid);
+        free = 0;
+        while (used.count(free) != 0) ++free;
+    }
+    rlimit usual = {};
+    ASSERT_EQ(prlimit(pid, RLIMIT_NOFILE, nullptr, &usual), 0);
+    rlimit lowered = {rlim_t(free + 10), usual.rlim_max};
+    ASSERT_EQ(prlimit(pid, RLIMIT_NOFILE, &lowered, nullptr), 0) << strerror(errno);
+    std::vector<int> clients;
+    for (int i = 0; i < 40; ++i) clients.push_back(vqtest::connectLoopback(server_->port()));
+    ASSERT_TRUE(server_->waitForLog("Too many open files")) << server_->log();
+    const double before = processorSeconds(pid);
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    const double spent = processorSeconds(pid) - before;
+    EXPECT_LT(spent, 0.3) << "seconds of processor in 3 s";
+    for (int fd : clients) close(fd);
+    EXPECT_EQ(code("--max-time 20 " + quote(server_->url("/index.html"))), "200");
+    EXPECT_EQ(countInLog(server_->log(), "Too many open files"), 1) << server_->log();
+    ASSERT_EQ(prlimit(pid, RLIMIT_NOFILE, &usual, nullptr), 0);
+}
+
+// A plug-in that fails once 600,000 bytes of its answer have gone: the answer ends without its
+// last chunk, so the client sees it cut short, and the log says so once; the same answer without
+// the failure is whole.
+TEST(WebhostPluginTest, AnswerFailingMidwayIsNotFramedAsWhole) {
+    vqtest::TempDir dir("webhost-fail");
+    ASSERT_EQ(vqtest::exitCode("mkdir -p " + quote(dir / "docs")), 0);
+    vqtest::ServerProcess server(dir.path(), pluginConfigWith(""));
+    ASSERT_EQ(server.start(), "");
+    int status = 0;
+    const std::string whole =
+        vqtest::capture("curl -s " + quote(server.url("/bulk?bytes=600000")), &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(whole.size(), 600000u);
+    vqtest::capture("curl -s -o /dev/null " + quote(server.url("/fail?bytes=600000")), &status);
+    EXPECT_NE(status, 0);
+    std::string head, rest, content;
+    const std::string body = vqtest::afterHead(
+        server.port(), "GET /fail?bytes=600000 HTTP/1.1\r\nHost: x\r\n\r\n", "", head);
+    EXPECT_TRUE(vqtest::hasField(head, "Transfer-Encoding: chunked")) << head;
+    EXPECT_FALSE(vqtest::dechunk(body, content)) << body.size() << " bytes framed as whole";
+    EXPECT_EQ(countInLog(server.log(), "failed after it had begun"), 2) << server.log();
+}
+
+// Four clients that stop reading a 100 MB answer hold no worker (a static file is still
+// answered) and little memory: the answers wait in temporary files, and each reader gets the
+// whole answer once it reads.
+TEST(WebhostPluginTest, SlowReadersHoldNeitherWorkersNorMemory) {
+    vqtest::TempDir dir("webhost-slowreaders");
+    ASSERT_EQ(vqtest::exitCode("mkdir -p " + quote(dir / "docs")), 0);
+    ASSERT_TRUE(vqtest::writeFile(dir / "docs/page.txt", "a static page\n"));
+#if defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer keeps freed memory aside for a while, which would count as the server's:
+    // the server started here frees at once.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    setenv("ASAN_OPTIONS",
+           (std::string(asan != nullptr ? asan : "") + ":quarantine_size_mb=0").c_str(), 1);
+#endif
+    vqtest::ServerProcess server(dir.path(), pluginConfigWith("") + "ConnectionTimeout 600\n");
+    ASSERT_EQ(server.start(), "");
+    // The answer's road warmed up once, read to its end.
+    EXPECT_EQ(vqtest::capture("curl -s " + quote(server.url("/bulk?bytes=3000000"))).size(),
+              3000000u);
+    const long before = residentKib(server.pid());
+    auto stalled = vqtest::stalledClients(
+        server.port(), "GET /bulk?bytes=100000000 HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n",
+        4);
+    EXPECT_EQ(vqtest::capture("curl -s --max-time 30 " + quote(server.url("/page.txt"))),
+              "a static page\n");
+    for (int i = 0; i < 2400 && countInLog(server.log(), "tp bulk done") < 5; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(countInLog(server.log(), "tp bulk done"), 5) << "the answers were not all written";
+    const long grown = residentKib(server.pid()) - before;
+    EXPECT_LE(grown, 8 * 1024) << "KiB more resident memory";
+    std::string content;
+    EXPECT_TRUE(vqtest::dechunk(vqtest::readFrom(stalled[0].fd, stalled[0].rest), content));
+    EXPECT_EQ(content.size(), 100000000u);
+    for (const auto& c : stalled) close(c.fd);
+}
+
+// A stop with one request in service and two queued behind it (one worker): the queued ones are
+// dropped, never begun, and the process ends once the one in service is done, well within the
+// grace of 30 s.
+TEST(WebhostPluginTest, StopDropsQueuedRequests) {
+    vqtest::TempDir dir("webhost-stopqueue");
+    ASSERT_EQ(vqtest::exitCode("mkdir -p " + quote(dir / "docs")), 0);
+    std::string config = pluginConfigWith("");
+    config.replace(config.find("Workers 4"), 9, "Workers 1");
+    vqtest::ServerProcess server(dir.path(), config);
+    ASSERT_EQ(server.start(), "");
+    std::vector<std::string> replies(3);
+    std::vector<std::thread> clients;
+    for (std::string& reply : replies)
+        clients.emplace_back([&reply, &server] {
+            reply = rawExchange(server.port(),
+                                "GET /wait HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+        });
+    ASSERT_TRUE(server.waitForLog("tp wait begins"));
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const auto stopped = std::chrono::steady_clock::now();
+    EXPECT_EQ(server.signal(SIGTERM), 0);
+    const auto took = std::chrono::steady_clock::now() - stopped;
+    for (std::thread& t : clients) t.join();
+    EXPECT_LT(took, std::chrono::seconds(30 + 5));
+    EXPECT_EQ(countInLog(server.log(), "tp wait begins"), 1) << server.log();
+    int answered = 0;
+    for (const std::string& reply : replies) answered += vqtest::statusOf(reply) == 200;
+    EXPECT_EQ(answered, 1);
 }
 
 }  // namespace
