@@ -697,6 +697,41 @@ TEST_F(WebhostHeaderTimeoutTest, IdleAndTricklingConnectionsLeaveRoomForANewClie
     EXPECT_EQ(code(quote(server_->url("/index.html"))), "200");
 }
 
+// On a kept connection the header time-out counts from the first byte of each request: a second
+// header trickled after an answer gets 408, while a kept connection that sends nothing more stays
+// open past the header time-out and is served again.
+TEST_F(WebhostHeaderTimeoutTest, LaterHeaderOnAKeptConnectionTimesOut) {
+    const std::string page = vqtest::readFile(dir_ / "docs/index.html");
+    const std::string request = "GET /index.html HTTP/1.1\r\nHost: x\r\n\r\n";
+    int kept[2];
+    for (int& fd : kept) {
+        fd = vqtest::connectLoopback(server_->port());
+        std::string head, rest;
+        ASSERT_TRUE(vqtest::sendAll(fd, request) && vqtest::readHead(fd, head, rest));
+        ASSERT_EQ(vqtest::statusOf(head), 200) << head;
+        ASSERT_EQ(vqtest::readFrom(fd, rest, page.size()), page);
+    }
+    const int slow = kept[0], quiet = kept[1];
+    const auto firstByte = std::chrono::steady_clock::now();
+    std::string reply;
+    for (size_t sent = 0; sent < request.size() - 2; ++sent) {
+        vqtest::sendAll(slow, request.substr(sent, 1));
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        char buf[4096];
+        ssize_t n;
+        while ((n = recv(slow, buf, sizeof buf, MSG_DONTWAIT)) > 0) reply.append(buf, size_t(n));
+        if (n == 0 || (n < 0 && errno != EAGAIN)) break;
+    }
+    EXPECT_GE(std::chrono::steady_clock::now() - firstByte, std::chrono::seconds(3));
+    EXPECT_EQ(vqtest::statusOf(reply), 408) << reply;
+    char c;
+    EXPECT_TRUE(recv(quiet, &c, 1, MSG_DONTWAIT) < 0 && errno == EAGAIN) << "closed";
+    std::string head, rest;
+    ASSERT_TRUE(vqtest::sendAll(quiet, request) && vqtest::readHead(quiet, head, rest));
+    EXPECT_EQ(vqtest::statusOf(head), 200) << head;
+    for (int fd : kept) close(fd);
+}
+
 // With its descriptors used up by idle connections, the server waits instead of trying to accept
 // over and over, says so once, and serves again once the connections end.
 TEST_F(WebhostSampleTest, DescriptorLimitUsedUpCostsNoProcessor) {
@@ -718,9 +753,10 @@ TEST_F(WebhostSampleTest, DescriptorLimitUsedUpCostsNoProcessor) {
     std::this_thread::sleep_for(std::chrono::seconds(3));
     const double spent = processorSeconds(pid) - before;
     EXPECT_LT(spent, 0.3) << "seconds of processor in 3 s";
+    // One line for the whole wait.
+    EXPECT_EQ(countInLog(server_->log(), "Too many open files"), 1) << server_->log();
     for (int fd : clients) close(fd);
     EXPECT_EQ(code("--max-time 20 " + quote(server_->url("/index.html"))), "200");
-    EXPECT_EQ(countInLog(server_->log(), "Too many open files"), 1) << server_->log();
     ASSERT_EQ(prlimit(pid, RLIMIT_NOFILE, &usual, nullptr), 0);
 }
 
