@@ -819,6 +819,36 @@ TEST(WebhostPluginTest, SlowReadersHoldNeitherWorkersNorMemory) {
     for (const auto& c : stalled) close(c.fd);
 }
 
+// A temporary folder that fills up under an answer its client does not read: that answer ends cut
+// short and the log says why; the next one is whole.
+TEST(WebhostPluginTest, FullTemporaryFolderFailsThatAnswerAlone) {
+    vqtest::TempDir dir("webhost-fulldisk");
+    const std::string folder = dir / "tmp";
+    ASSERT_EQ(vqtest::exitCode("mkdir -p " + quote(dir / "docs") + " " + quote(folder)), 0);
+    if (vqtest::exitCode("mount -t tmpfs -o size=2m tmpfs " + quote(folder) + " 2>/dev/null") != 0)
+        GTEST_SKIP() << "mounting a small tmpfs needs root";
+    struct Unmount {
+        std::string path;
+        ~Unmount() { vqtest::exitCode("umount -l " + quote(path)); }
+    } unmount{folder};
+    setenv("TMPDIR", folder.c_str(), 1);
+    vqtest::ServerProcess server(dir.path(), pluginConfigWith(""));
+    ASSERT_EQ(server.start(), "");
+    auto stalled = vqtest::stalledClients(
+        server.port(), "GET /bulk?bytes=10000000 HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n",
+        1);
+    ASSERT_TRUE(server.waitForLog("tp bulk done"));
+    const std::string log = server.log();
+    EXPECT_NE(log.find("the answer to /bulk?bytes=10000000 is cut short: cannot write a temporary "
+                       "file in " + folder + ": No space left on device"),
+              std::string::npos)
+        << log;
+    std::string content;
+    EXPECT_FALSE(vqtest::dechunk(vqtest::readFrom(stalled[0].fd, stalled[0].rest), content));
+    close(stalled[0].fd);
+    EXPECT_EQ(vqtest::capture("curl -s " + quote(server.url("/bulk?bytes=100000"))).size(), 100000u);
+}
+
 // A stop with one request in service and two queued behind it (one worker): the queued ones are
 // dropped, never begun, and the process ends once the one in service is done, well within the
 // grace of 30 s.
