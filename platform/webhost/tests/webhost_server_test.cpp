@@ -617,6 +617,30 @@ long residentKib(pid_t pid) {
     return at == std::string::npos ? -1 : std::atol(status.c_str() + at + 6);
 }
 
+// An environment variable of this process (which the servers it starts inherit) set for a while.
+class ScopedVariable {
+  public:
+    ScopedVariable(const char* name, const std::string& value) : name_(name) {
+        const char* old = std::getenv(name);
+        if (old != nullptr) old_ = old;
+        had_ = old != nullptr;
+        setenv(name, value.c_str(), 1);
+    }
+    ~ScopedVariable() {
+        if (had_)
+            setenv(name_, old_.c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+  private:
+    const char* name_;
+    std::string old_;
+    bool had_ = false;
+};
+
 // Raises this process's soft descriptor limit to the hard one; false when that is below `need`.
 bool descriptorsForTest(rlim_t need) {
     rlimit limit = {};
@@ -790,13 +814,11 @@ TEST(WebhostPluginTest, SlowReadersHoldNeitherWorkersNorMemory) {
     vqtest::TempDir dir("webhost-slowreaders");
     ASSERT_EQ(vqtest::exitCode("mkdir -p " + quote(dir / "docs")), 0);
     ASSERT_TRUE(vqtest::writeFile(dir / "docs/page.txt", "a static page\n"));
-#if defined(__SANITIZE_ADDRESS__)
     // AddressSanitizer keeps freed memory aside for a while, which would count as the server's:
     // the server started here frees at once.
     const char* asan = std::getenv("ASAN_OPTIONS");
-    setenv("ASAN_OPTIONS",
-           (std::string(asan != nullptr ? asan : "") + ":quarantine_size_mb=0").c_str(), 1);
-#endif
+    ScopedVariable quarantine("ASAN_OPTIONS",
+                              std::string(asan != nullptr ? asan : "") + ":quarantine_size_mb=0");
     vqtest::ServerProcess server(dir.path(), pluginConfigWith("") + "ConnectionTimeout 600\n");
     ASSERT_EQ(server.start(), "");
     // The answer's road warmed up once, read to its end.
@@ -831,7 +853,7 @@ TEST(WebhostPluginTest, FullTemporaryFolderFailsThatAnswerAlone) {
         std::string path;
         ~Unmount() { vqtest::exitCode("umount -l " + quote(path)); }
     } unmount{folder};
-    setenv("TMPDIR", folder.c_str(), 1);
+    ScopedVariable temporary("TMPDIR", folder);
     vqtest::ServerProcess server(dir.path(), pluginConfigWith(""));
     ASSERT_EQ(server.start(), "");
     auto stalled = vqtest::stalledClients(
