@@ -130,8 +130,9 @@ int main(int argc, char** argv) {
     // few seconds later is not waited for.
     for (int i = 0; i < 50 && !requestWorkersIdle(); ++i) usleep(100000);
     if (!requestWorkersIdle()) {
-        INTlog_ereport(VQ_LOG_FAILURE, "requests still in service after the stop's grace are "
-                                       "abandoned; shutdown incomplete");
+        INTlog_ereport(VQ_LOG_FAILURE,
+                       "requests still in service after the stop's grace are "
+                       "abandoned; shutdown incomplete");
         std::fflush(nullptr);
         _exit(0);
     }

@@ -63,7 +63,8 @@ std::string Acceptor::start(int listenFd, const AcceptorSettings& settings, Hand
     peek_.resize(kPeekLimit);
     epollFd_ = epoll_create1(EPOLL_CLOEXEC);
     wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    if (epollFd_ < 0 || wakeFd_ < 0) return std::string("cannot watch connections: ") + strerror(errno);
+    if (epollFd_ < 0 || wakeFd_ < 0)
+        return std::string("cannot watch connections: ") + strerror(errno);
     epoll_event ev = {};
     ev.events = EPOLLIN;
     ev.data.fd = wakeFd_;

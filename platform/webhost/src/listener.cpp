@@ -87,7 +87,7 @@ struct Connection : ResponseOutput {
     Socket* socket = nullptr;
     // Where the library keeps the request target (only compared, never read).
     uintptr_t targetAddress = 0;
-    bool closed = false;  // the connection ended, or a stop gave up waiting for the worker
+    bool closed = false;   // the connection ended, or a stop gave up waiting for the worker
     bool running = false;  // a worker has begun the request
     bool finished = false;
     bool failed = false;  // the answer cannot be completed: it is never framed as whole
@@ -142,8 +142,8 @@ struct Connection : ResponseOutput {
         if (closed || failed) return false;
         std::string why;
         if (!queued.append(data, size, why)) {
-            INTlog_ereport(VQ_LOG_FAILURE, "the answer to %s is cut short: %s", input.target.c_str(),
-                           why.c_str());
+            INTlog_ereport(VQ_LOG_FAILURE, "the answer to %s is cut short: %s",
+                           input.target.c_str(), why.c_str());
             failed = finished = true;
         }
         wake();
@@ -191,8 +191,10 @@ ssize_t readContent(void* cls, uint64_t, char* buf, size_t max) {
     if (!c->queued.empty()) {
         ssize_t n = c->queued.take(buf, max);
         if (n > 0) return n;
-        INTlog_ereport(VQ_LOG_FAILURE, "the answer to %s is cut short: cannot read its temporary "
-                       "file: %s", c->input.target.c_str(), strerror(errno));
+        INTlog_ereport(VQ_LOG_FAILURE,
+                       "the answer to %s is cut short: cannot read its temporary "
+                       "file: %s",
+                       c->input.target.c_str(), strerror(errno));
         c->failed = true;
     }
     // A failed answer ends its connection without its last chunk, or short of its length.
@@ -595,8 +597,7 @@ std::string libraryOptions(const TlsSettings& tls, unsigned& flags, MHD_OptionIt
         options[n++] = {MHD_OPTION_HTTPS_PRIORITIES, 0, const_cast<char*>(kTlsPriorities)};
         // A trusted CA makes the listener ask every client for a certificate.
         if (!tls.clientCA.empty())
-            options[n++] = {MHD_OPTION_HTTPS_MEM_TRUST, 0,
-                            const_cast<char*>(tls.clientCA.c_str())};
+            options[n++] = {MHD_OPTION_HTTPS_MEM_TRUST, 0, const_cast<char*>(tls.clientCA.c_str())};
     }
     options[n] = {MHD_OPTION_END, 0, nullptr};
     return "";
@@ -670,7 +671,8 @@ std::string Listener::start(const std::string& address, int port, const Listener
     const size_t capacity = connectionCapacity(settings.maxConnections);
     std::string why;
     const int listenFd = listenOn(addr, why);
-    if (listenFd < 0) return "cannot listen on " + address + ":" + std::to_string(port) + ": " + why;
+    if (listenFd < 0)
+        return "cannot listen on " + address + ":" + std::to_string(port) + ": " + why;
     sockaddr_in bound = {};
     socklen_t size = sizeof bound;
     if (getsockname(listenFd, reinterpret_cast<sockaddr*>(&bound), &size) == 0)

@@ -665,8 +665,8 @@ TEST_F(WebhostHeaderTimeoutTest, IdleAndTricklingConnectionsLeaveRoomForANewClie
         idle.push_back(vqtest::connectLoopback(server_->port()));
         ASSERT_GE(idle.back(), 0) << i;
     }
-    const std::string header = "GET /index.html HTTP/1.1\r\nHost: x\r\nX-Slow: " +
-                               std::string(100, 'a');
+    const std::string header =
+        "GET /index.html HTTP/1.1\r\nHost: x\r\nX-Slow: " + std::string(100, 'a');
     struct Trickler {
         int fd = -1;
         size_t sent = 0;
@@ -862,13 +862,15 @@ TEST(WebhostPluginTest, FullTemporaryFolderFailsThatAnswerAlone) {
     ASSERT_TRUE(server.waitForLog("tp bulk done"));
     const std::string log = server.log();
     EXPECT_NE(log.find("the answer to /bulk?bytes=10000000 is cut short: cannot write a temporary "
-                       "file in " + folder + ": No space left on device"),
+                       "file in " +
+                       folder + ": No space left on device"),
               std::string::npos)
         << log;
     std::string content;
     EXPECT_FALSE(vqtest::dechunk(vqtest::readFrom(stalled[0].fd, stalled[0].rest), content));
     close(stalled[0].fd);
-    EXPECT_EQ(vqtest::capture("curl -s " + quote(server.url("/bulk?bytes=100000"))).size(), 100000u);
+    EXPECT_EQ(vqtest::capture("curl -s " + quote(server.url("/bulk?bytes=100000"))).size(),
+              100000u);
 }
 
 // A stop with one request in service and two queued behind it (one worker): the queued ones are
