@@ -611,7 +611,14 @@ void Listener::Impl::handOver(int fd, const sockaddr_in& peer, SteadyClock::time
     s->headerStart = firstByte;
     {
         std::lock_guard<std::mutex> guard(m);
-        arriving[fd] = s;
+        // A record left under this number belongs to a connection the library closed without
+        // telling of its start.
+        Socket*& slot = arriving[fd];
+        if (slot != nullptr) {
+            delete slot;
+            acceptor.connectionEnded();
+        }
+        slot = s;
     }
     if (MHD_add_connection(daemon, fd, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) ==
         MHD_YES)
