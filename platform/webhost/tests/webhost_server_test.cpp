@@ -786,7 +786,7 @@ TEST_F(WebhostSampleTest, DescriptorLimitUsedUpCostsNoProcessor) {
 
 // A plug-in that fails once 600,000 bytes of its answer have gone: the answer ends without its
 // last chunk, so the client sees it cut short, and the log says so once; the same answer without
-// the failure is whole.
+// the failure is whole, and so is the error page of a road that fails before answering.
 TEST(WebhostPluginTest, AnswerFailingMidwayIsNotFramedAsWhole) {
     vqtest::TempDir dir("webhost-fail");
     ASSERT_EQ(vqtest::exitCode("mkdir -p " + quote(dir / "docs")), 0);
@@ -805,6 +805,10 @@ TEST(WebhostPluginTest, AnswerFailingMidwayIsNotFramedAsWhole) {
     EXPECT_TRUE(vqtest::hasField(head, "Transfer-Encoding: chunked")) << head;
     EXPECT_FALSE(vqtest::dechunk(body, content)) << body.size() << " bytes framed as whole";
     EXPECT_EQ(countInLog(server.log(), "failed after it had begun"), 2) << server.log();
+    // A road that fails before its answer begins gets its error page, whole.
+    EXPECT_EQ(vqtest::capture("curl -s " + quote(server.url("/missing.html")), &status),
+              "custom error 404 for /missing.html\n");
+    EXPECT_EQ(status, 0);
 }
 
 // Four clients that stop reading a 100 MB answer hold no worker (a static file is still
