@@ -5,6 +5,7 @@
 // error pages, statuses, virtual-server callbacks, reconfiguration and shutdown hooks).
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -754,6 +755,29 @@ TEST_F(WebhostHeaderTimeoutTest, LaterHeaderOnAKeptConnectionTimesOut) {
     ASSERT_TRUE(vqtest::sendAll(quiet, request) && vqtest::readHead(quiet, head, rest));
     EXPECT_EQ(vqtest::statusOf(head), 200) << head;
     for (int fd : kept) close(fd);
+}
+
+class WebhostMaxConnectionsTest : public WebhostSampleTest {
+  protected:
+    WebhostMaxConnectionsTest() { extraConfig_ = "MaxConnections 3\n"; }
+};
+
+// With MaxConnections held, a further client waits in the listening queue, unanswered and not
+// refused, until a connection ends; then it is served.
+TEST_F(WebhostMaxConnectionsTest, FurtherClientsWaitForAConnectionToEnd) {
+    std::vector<int> held;
+    for (int i = 0; i < 3; ++i) held.push_back(vqtest::connectLoopback(server_->port()));
+    int waiting = vqtest::connectLoopback(server_->port());
+    ASSERT_TRUE(vqtest::sendAll(
+        waiting, "GET /index.html HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n"));
+    ASSERT_TRUE(server_->waitForLog("all 3 connections allowed are in use"));
+    pollfd answer = {waiting, POLLIN, 0};
+    EXPECT_EQ(poll(&answer, 1, 1000), 0) << "answered while every connection was in use";
+    close(held.back());
+    held.pop_back();
+    EXPECT_EQ(vqtest::statusOf(vqtest::readFrom(waiting)), 200);
+    for (int fd : held) close(fd);
+    close(waiting);
 }
 
 // With its descriptors used up by idle connections, the server waits instead of trying to accept
