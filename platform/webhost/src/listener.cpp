@@ -244,6 +244,7 @@ struct Listener::Impl {
     TlsSettings tls;
     int port = 0;
     Acceptor acceptor;
+    unsigned sweeps = 0;  // on the acceptor's thread only
     std::mutex m;  // guards what follows
     std::condition_variable idle;
     std::set<Socket*> sockets;
@@ -638,11 +639,14 @@ void Listener::Impl::handOver(int fd, const sockaddr_in& peer, SteadyClock::time
 // connection is ended. A connection between requests begins its next header when more bytes come.
 void Listener::Impl::sweep(SteadyClock::time_point now) {
     const auto limit = std::chrono::seconds(settings.headerTimeout);
+    // The kernel is asked about idle kept connections once a second, not at every sweep: a
+    // header's start is seen that much late at most.
+    const bool probe = ++sweeps % 4 == 0;
     std::lock_guard<std::mutex> guard(m);
     for (Socket* s : sockets) {
         if (s->phase == Phase::kRequest || s->timedOut) continue;
         if (s->headerStart == SteadyClock::time_point()) {
-            if (s->phase == Phase::kBetween && bytesReceived(s->fd) > s->receivedBefore)
+            if (probe && s->phase == Phase::kBetween && bytesReceived(s->fd) > s->receivedBefore)
                 s->headerStart = now;
             continue;
         }
