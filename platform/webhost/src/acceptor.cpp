@@ -52,6 +52,10 @@ uint64_t bytesReceived(int fd) {
 
 Acceptor::~Acceptor() {
     stop();
+    // Kept until here: connections handed on may still end (and wake a paused acceptor) after
+    // the stop, until the library has stopped.
+    for (int fd : {epollFd_, wakeFd_})
+        if (fd >= 0) close(fd);
 }
 
 std::string Acceptor::start(int listenFd, const AcceptorSettings& settings, HandOver handOver,
@@ -91,13 +95,11 @@ void Acceptor::stop() {
         (void)!write(wakeFd_, &one, sizeof one);
         thread_.join();
     }
+    paused_ = false;
     for (auto& entry : waiting_) close(entry.first);
     waiting_.clear();
-    for (int* fd : {&listenFd_, &epollFd_, &wakeFd_})
-        if (*fd >= 0) {
-            close(*fd);
-            *fd = -1;
-        }
+    if (listenFd_ >= 0) close(listenFd_);
+    listenFd_ = -1;
 }
 
 void Acceptor::run() {

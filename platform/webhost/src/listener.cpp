@@ -245,7 +245,7 @@ struct Listener::Impl {
     int port = 0;
     Acceptor acceptor;
     unsigned sweeps = 0;  // on the acceptor's thread only
-    std::mutex m;  // guards what follows
+    std::mutex m;         // guards what follows
     std::condition_variable idle;
     std::set<Socket*> sockets;
     // Connections handed to the library whose start it has not yet told, by descriptor.
