@@ -22,7 +22,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
-#include <deque>
 #include <set>
 #include <unordered_map>
 
