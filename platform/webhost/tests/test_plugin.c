@@ -218,7 +218,7 @@ static long queryNumber(VqRequest* rq, const char* name, long fallback) {
  * length; with "fail" in the configuration it then fails (a plug-in that throws mid-answer). Logs
  * "tp bulk done" once it has written everything it could. */
 int tp_bulk(VqPblock* pb, VqSession* sn, VqRequest* rq) {
-    static char piece[65536];
+    char piece[16384];
     long left = queryNumber(rq, "bytes", 0);
     int ok = 1;
     memset(piece, 'x', sizeof piece);
