@@ -862,7 +862,14 @@ TEST(WebhostPluginTest, SlowReadersHoldNeitherWorkersNorMemory) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(countInLog(server.log(), "tp bulk done"), 5) << "the answers were not all written";
     const long grown = residentKib(server.pid()) - before;
-    EXPECT_LE(grown, 8 * 1024) << "KiB more resident memory";
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer's allocator and shadow memory add to what the server holds, more so on a
+    // loaded machine (up to 10 MiB seen); without it the server grows by 4 to 5 MiB.
+    const long bound = 16 * 1024;
+#else
+    const long bound = 8 * 1024;
+#endif
+    EXPECT_LE(grown, bound) << "KiB more resident memory";
     std::string content;
     EXPECT_TRUE(vqtest::dechunk(vqtest::readFrom(stalled[0].fd, stalled[0].rest), content));
     EXPECT_EQ(content.size(), 100000000u);
