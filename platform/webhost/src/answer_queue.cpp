@@ -39,27 +39,9 @@ bool AnswerQueue::append(const char* data, size_t size, std::string& why) {
     if (size == 0) return true;
     // Once bytes wait in the file, later ones follow them there.
     if (fileWritten_ > fileRead_ || inMemory_ + size > kMemoryLimit) return spill(data, size, why);
-    grow(inMemory_ + size);
-    const size_t at = (head_ + inMemory_) % ring_.size();
-    const size_t first = std::min(size, ring_.size() - at);
-    std::memcpy(ring_.data() + at, data, first);
-    std::memcpy(ring_.data(), data + first, size - first);
+    chunks_.emplace_back(data, size);
     inMemory_ += size;
     return true;
-}
-
-void AnswerQueue::grow(size_t need) {
-    if (need <= ring_.size()) return;
-    size_t capacity = ring_.empty() ? 4096 : ring_.size();
-    while (capacity < need) capacity *= 2;
-    std::vector<char> larger(std::min(capacity, kMemoryLimit));
-    if (inMemory_ > 0) {
-        const size_t first = std::min(inMemory_, ring_.size() - head_);
-        std::memcpy(larger.data(), ring_.data() + head_, first);
-        std::memcpy(larger.data() + first, ring_.data(), inMemory_ - first);
-    }
-    ring_.swap(larger);
-    head_ = 0;
 }
 
 bool AnswerQueue::spill(const char* data, size_t size, std::string& why) {
@@ -82,16 +64,20 @@ bool AnswerQueue::spill(const char* data, size_t size, std::string& why) {
 }
 
 ssize_t AnswerQueue::take(char* buffer, size_t max) {
-    const size_t n = std::min(max, inMemory_);
-    if (n > 0) {
-        const size_t first = std::min(n, ring_.size() - head_);
-        std::memcpy(buffer, ring_.data() + head_, first);
-        std::memcpy(buffer + first, ring_.data(), n - first);
-        head_ = (head_ + n) % ring_.size();
-        inMemory_ -= n;
-        return ssize_t(n);
+    size_t n = 0;
+    while (n < max && !chunks_.empty()) {
+        std::string& front = chunks_.front();
+        size_t part = std::min(max - n, front.size() - chunkOffset_);
+        std::memcpy(buffer + n, front.data() + chunkOffset_, part);
+        n += part;
+        chunkOffset_ += part;
+        if (chunkOffset_ == front.size()) {
+            chunks_.pop_front();
+            chunkOffset_ = 0;
+        }
     }
-    if (fileRead_ == fileWritten_) return 0;
+    inMemory_ -= n;
+    if (n > 0 || fileRead_ == fileWritten_) return ssize_t(n);
     ssize_t got;
     do {
         got = pread(file_, buffer, size_t(std::min<off_t>(off_t(max), fileWritten_ - fileRead_)),

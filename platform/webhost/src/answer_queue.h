@@ -7,8 +7,8 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <deque>
 #include <string>
-#include <vector>
 
 namespace vqhost {
 
@@ -33,12 +33,9 @@ class AnswerQueue {
 
   private:
     bool spill(const char* data, size_t size, std::string& why);
-    void grow(size_t need);
 
-    // A ring of bytes, grown by doubling up to the limit: a writer's pieces are copied in, not
-    // allocated one by one.
-    std::vector<char> ring_;
-    size_t head_ = 0;  // the oldest byte kept in the ring
+    std::deque<std::string> chunks_;
+    size_t chunkOffset_ = 0;
     size_t inMemory_ = 0;
     int file_ = -1;
     off_t fileRead_ = 0;
