@@ -16,6 +16,7 @@
 
 #include "../src/host_internal.h"
 #include "../src/listener.h"
+#include "vqtp.h"
 
 namespace {
 
@@ -36,6 +37,14 @@ bool writePortFile(const std::string& path, int port) {
     ok = std::fclose(f) == 0 && ok;
     // Renamed into place, so a reader never sees a half-written number.
     return ok && std::rename(tmp.c_str(), path.c_str()) == 0;
+}
+
+// Whether the pool that serves requests has none queued or in service.
+bool requestWorkersIdle() {
+    VQTP_PoolStats* stats = VQTP_GetPoolStats(poolTable[0].pool);
+    if (stats == nullptr) return true;
+    auto word = [stats](int i) { return __atomic_load_n(&stats->words[i], __ATOMIC_RELAXED); };
+    return word(VQTP_STAT_QUEUED) == 0 && word(VQTP_STAT_IDLE) == word(VQTP_STAT_THREADS);
 }
 
 int failStart(const std::string& why) {
@@ -86,8 +95,12 @@ int main(int argc, char** argv) {
         if (!file.first->empty() && !readText(*file.first, *file.second))
             return failStart("cannot read " + *file.first);
     vqhost::Listener listener;
-    err = listener.start(config.listenAddress, config.port, config.maxRequestBody,
-                         config.connectionTimeout, tls);
+    vqhost::ListenerSettings settings;
+    settings.maxRequestBody = config.maxRequestBody;
+    settings.connectionTimeout = config.connectionTimeout;
+    settings.headerTimeout = config.headerTimeout;
+    settings.maxConnections = config.maxConnections;
+    err = listener.start(config.listenAddress, config.port, settings, tls);
     if (!err.empty()) return failStart(err);
     host.secure = tls.enabled();
     host.port = listener.port();
@@ -113,6 +126,16 @@ int main(int argc, char** argv) {
     }
     INTlog_ereport(VQ_LOG_INFORM, "shutting down");
     listener.stop();
+    // The listener has waited its grace for the requests in service; a plug-in still at work a
+    // few seconds later is not waited for.
+    for (int i = 0; i < 50 && !requestWorkersIdle(); ++i) usleep(100000);
+    if (!requestWorkersIdle()) {
+        INTlog_ereport(VQ_LOG_FAILURE,
+                       "requests still in service after the stop's grace are "
+                       "abandoned; shutdown incomplete");
+        std::fflush(nullptr);
+        _exit(0);
+    }
     host.shutdown();
     INTlog_ereport(VQ_LOG_INFORM, "shutdown complete");
     // Plug-ins may run threads the server cannot stop (a JVM's, which is never destroyed): the

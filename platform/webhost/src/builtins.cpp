@@ -200,6 +200,8 @@ const char* reasonPhrase(int status) {
             return "Not Found";
         case 405:
             return "Method Not Allowed";
+        case 408:
+            return "Request Timeout";
         case 413:
             return "Payload Too Large";
         case 500:
@@ -213,10 +215,14 @@ const char* reasonPhrase(int status) {
     }
 }
 
+std::string hostErrorPage(int status) {
+    const char* reason = reasonPhrase(status);
+    return "<HTML><HEAD><TITLE>" + std::to_string(status) + " " + reason +
+           "</TITLE></HEAD>\n<BODY><H1>" + reason + "</H1></BODY></HTML>\n";
+}
+
 void sendHostErrorPage(VqSession* sn, VqRequest* rq) {
-    const char* reason = reasonPhrase(rq->status);
-    std::string page = "<HTML><HEAD><TITLE>" + std::to_string(rq->status) + " " + reason +
-                       "</TITLE></HEAD>\n<BODY><H1>" + reason + "</H1></BODY></HTML>\n";
+    const std::string page = hostErrorPage(rq->status);
     pblock_nvreplace("content-type", "text/html", rq->srvhdrs);
     pblock_nvreplace("content-length", std::to_string(page.size()).c_str(), rq->srvhdrs);
     if (INThttp_start_response(sn, rq) == VQ_REQ_PROCEED)

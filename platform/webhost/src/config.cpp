@@ -199,7 +199,8 @@ std::string ConfigReader::readSetting() {
         out_.jvmCheckJni = strcasecmp(value.c_str(), "yes") == 0;
         return "";
     }
-    if (key_ == "Workers" || key_ == "MaxRequestBody" || key_ == "ConnectionTimeout")
+    if (key_ == "Workers" || key_ == "MaxRequestBody" || key_ == "ConnectionTimeout" ||
+        key_ == "HeaderTimeout" || key_ == "MaxConnections")
         return readNumberSetting();
     return fail("unknown keyword " + key_);
 }
@@ -229,9 +230,14 @@ std::string ConfigReader::readNumberSetting() {
     std::string err = single(value);
     if (!err.empty()) return err;
     long long number = 0;
-    if (key_ == "ConnectionTimeout") {
+    if (key_ == "ConnectionTimeout" || key_ == "HeaderTimeout") {
         if (!parseInt(value, 1, 86400, number)) return fail("bad number " + value);
-        out_.connectionTimeout = unsigned(number);
+        (key_ == "HeaderTimeout" ? out_.headerTimeout : out_.connectionTimeout) = unsigned(number);
+        return "";
+    }
+    if (key_ == "MaxConnections") {
+        if (!parseInt(value, 1, 1 << 24, number)) return fail("bad number " + value);
+        out_.maxConnections = unsigned(number);
         return "";
     }
     if (!parseInt(value, 1, key_ == "Workers" ? 256 : (1ll << 40), number))

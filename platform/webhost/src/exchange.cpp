@@ -221,6 +221,12 @@ void SessionState::finish() {
     out->finish();
 }
 
+void SessionState::fail() {
+    flush();
+    buffered = false;
+    out->fail();
+}
+
 Exchange::Exchange(std::shared_ptr<VqVirtualServer> vs, ExchangeInput input,
                    std::shared_ptr<ResponseOutput> out)
     : input_(std::move(input)) {

@@ -88,6 +88,10 @@ struct ServerConfig {
     size_t maxRequestBody = 1024 * 1024;
     // A connection that makes no progress (nothing read, nothing sent) this long is closed.
     unsigned connectionTimeout = 60;
+    // A request header begun but not whole this long after its first byte gets 408.
+    unsigned headerTimeout = 30;
+    // The most connections held at once; 0: as many as the descriptor limit allows.
+    unsigned maxConnections = 0;
     std::string workingFolder;
     std::vector<std::pair<std::string, std::string>> settings;
     // The JVM the Java side runs in (see JVMControl): the servlet engine's jar, further class-path
@@ -132,6 +136,8 @@ std::mutex& aclListMutex();
 const char* mimeTypeFor(const std::string& path);
 // Writes the server's own error page for the request's status and ends it.
 void sendHostErrorPage(VqSession* sn, VqRequest* rq);
+// The HTML of the server's own error page for a status.
+std::string hostErrorPage(int status);
 const char* reasonPhrase(int status);
 // A status that ends a response: the server sends no interim (1xx) responses of its own.
 inline bool isFinalStatus(int status) {
@@ -147,6 +153,9 @@ class ResponseOutput {
                                long long contentLength) = 0;
     virtual bool writeBody(const char* data, size_t size) = 0;
     virtual void finish() = 0;
+    // The answer begun cannot be completed: what went stays, and the answer must not read as
+    // whole (a connection ends without its last chunk, or short of its length).
+    virtual void fail() { finish(); }
     // The whole response at once: headers and the size bytes of the open file fd, which the
     // output owns from here on. false: client gone. This one copies the file through writeBody.
     virtual bool commitFile(int status, const std::string& reason, const HeaderList& headers,
@@ -219,6 +228,8 @@ struct SessionState {
     int sendFile(VqRequest* rq, int fd, long long size);
     bool flush();
     void finish();
+    // Ends an answer that failed after it had started: never framed as whole.
+    void fail();
     // Before a child request is freed: its head is kept if it started the response and the head
     // has not gone yet, and the parent stands in as the starter.
     void release(VqRequest* child, VqRequest* parent);

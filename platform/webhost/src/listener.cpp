@@ -1,11 +1,12 @@
-// HTTP/1.1 on the listening socket through libmicrohttpd, one library thread per connection. That
-// thread parses the request and reads its body, hands the request to the worker pool and waits
-// for the worker's status and headers; the response then streams back through a content reader
-// fed by the worker, or goes out as a whole file that the library sends by itself; either way the
-// worker never waits for a slow client. Connections are never suspended: the library drops a
-// suspended connection whose client has closed its sending side (RFC 9112 lets a client do that
-// once its request is sent), and with epoll it kept the sockets of clients gone mid-request until
-// the time-out.
+// HTTP/1.1 on the listening socket through libmicrohttpd. The acceptor holds each new connection
+// until its first header is whole, then hands it to the library, which gives it a thread of its
+// own (small stacks). That thread parses the request and reads its body, hands the request to the
+// worker pool and waits for the worker's status and headers; the response then streams back
+// through a content reader fed by the worker (its bytes waiting in an answer queue), or goes out
+// as a whole file that the library sends by itself; either way the worker never waits for a slow
+// client. Connections are never suspended: the library drops a suspended connection whose client
+// has closed its sending side (RFC 9112 lets a client do that once its request is sent), and with
+// epoll it kept the sockets of clients gone mid-request until the time-out.
 #include "listener.h"
 
 #include <arpa/inet.h>
@@ -13,6 +14,7 @@
 #include <gnutls/x509.h>
 #include <microhttpd.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -20,9 +22,11 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
-#include <deque>
 #include <set>
+#include <unordered_map>
 
+#include "acceptor.h"
+#include "answer_queue.h"
 #include "host_internal.h"
 #include "request_rules.h"
 #include "vqtp.h"
@@ -31,12 +35,17 @@ namespace vqhost {
 
 namespace {
 
-// Response bytes a worker may queue for a client before it waits for the client to read: far
-// more than most responses, so a client that reads nothing holds no worker; one that stays
-// without progress is closed after the connection time-out.
-constexpr size_t kMaxQueued = size_t(64) << 20;
 // How long a stop lets requests in service finish.
 constexpr auto kStopGrace = std::chrono::seconds(30);
+// Descriptors kept from the connections for the files, logs and plug-ins of the process.
+constexpr rlim_t kReservedDescriptors = 128;
+// A connection's thread runs the library's parser, TLS and the server's own answers, never a
+// plug-in; the sanitizers' frames are larger.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr size_t kConnectionStack = size_t(1) << 20;
+#else
+constexpr size_t kConnectionStack = size_t(256) << 10;
+#endif
 // TLS 1.2 and 1.3 only (1.0 and 1.1 are not to be negotiated at all), with the current
 // "intermediate" profile's suites: for 1.2 ECDHE with AES-GCM or ChaCha20-Poly1305, the groups
 // X25519, P-256 and P-384. The README names this string; keep the two alike.
@@ -47,9 +56,22 @@ constexpr char kTlsPriorities[] =
 
 struct Connection;
 
-// One client socket from its accept to its close.
+// Where a connection stands between its requests.
+enum class Phase {
+    kHeader,   // its request header is being read
+    kRequest,  // its request is being read or answered
+    kBetween   // an answer went; it may send the next request
+};
+
+// One client socket from its hand-over to its close.
 struct Socket {
     MHD_socket fd = MHD_INVALID_SOCKET;
+    Phase phase = Phase::kHeader;
+    // The first byte of the header being read (epoch: none seen yet), and the bytes received
+    // when the last answer ended, which tell when the next header begins.
+    SteadyClock::time_point headerStart;
+    uint64_t receivedBefore = 0;
+    bool timedOut = false;   // answered 408 by the listener: no request of it is served
     bool inService = false;  // a request on it is being answered
     // The request a worker answers, which the connection's thread may be waiting on.
     std::shared_ptr<Connection> served;
@@ -60,13 +82,14 @@ struct Socket {
 struct Connection : ResponseOutput {
     std::mutex m;
     std::condition_variable changed;  // the worker gave headers or output, or ended
-    std::condition_variable drained;  // queued output was sent, or the connection ended
     MHD_Connection* conn = nullptr;
     Socket* socket = nullptr;
     // Where the library keeps the request target (only compared, never read).
     uintptr_t targetAddress = 0;
-    bool closed = false;  // the connection ended, or a stop gave up waiting for the worker
+    bool closed = false;   // the connection ended, or a stop gave up waiting for the worker
+    bool running = false;  // a worker has begun the request
     bool finished = false;
+    bool failed = false;  // the answer cannot be completed: it is never framed as whole
     bool headersReady = false;
     bool submitted = false;
     bool headersSeen = false;
@@ -74,9 +97,7 @@ struct Connection : ResponseOutput {
     HeaderList headers;
     long long length = -1;
     int fileFd = -1;  // a whole-file response, handed to the library when it is queued
-    std::deque<std::string> chunks;
-    size_t chunkOffset = 0;
-    size_t pending = 0;
+    AnswerQueue queued;
     ExchangeInput input;
 
     ~Connection() override {
@@ -90,7 +111,6 @@ struct Connection : ResponseOutput {
     void end() {
         closed = true;
         changed.notify_all();
-        drained.notify_all();
     }
 
     // Caller holds m. The connection's thread queues the response once it is woken.
@@ -117,18 +137,27 @@ struct Connection : ResponseOutput {
     }
 
     bool writeBody(const char* data, size_t size) override {
-        std::unique_lock<std::mutex> guard(m);
-        drained.wait(guard, [this] { return closed || pending < kMaxQueued; });
-        if (closed) return false;
-        chunks.emplace_back(data, size);
-        pending += size;
+        std::lock_guard<std::mutex> guard(m);
+        if (closed || failed) return false;
+        std::string why;
+        if (!queued.append(data, size, why)) {
+            INTlog_ereport(VQ_LOG_FAILURE, "the answer to %s is cut short: %s",
+                           input.target.c_str(), why.c_str());
+            failed = finished = true;
+        }
         wake();
-        return true;
+        return !failed;
     }
 
     void finish() override {
         std::lock_guard<std::mutex> guard(m);
         finished = true;
+        wake();
+    }
+
+    void fail() override {
+        std::lock_guard<std::mutex> guard(m);
+        failed = finished = true;
         wake();
     }
 };
@@ -144,6 +173,12 @@ struct Job {
 
 void runJob(void* raw) {
     std::unique_ptr<Job> job(static_cast<Job*>(raw));
+    {
+        // A request whose connection is gone (a stop dropped it from the queue) is not begun.
+        std::lock_guard<std::mutex> guard(job->c->m);
+        if (job->c->closed) return;
+        job->c->running = true;
+    }
     job->exchange->serve();
 }
 
@@ -151,25 +186,19 @@ void runJob(void* raw) {
 ssize_t readContent(void* cls, uint64_t, char* buf, size_t max) {
     Connection* c = static_cast<Holder*>(cls)->c.get();
     std::unique_lock<std::mutex> guard(c->m);
-    c->changed.wait(guard, [c] { return c->pending > 0 || c->finished || c->closed; });
-    if (c->pending > 0) {
-        size_t n = 0;
-        while (n < max && !c->chunks.empty()) {
-            std::string& front = c->chunks.front();
-            size_t take = std::min(max - n, front.size() - c->chunkOffset);
-            std::memcpy(buf + n, front.data() + c->chunkOffset, take);
-            n += take;
-            c->chunkOffset += take;
-            if (c->chunkOffset == front.size()) {
-                c->chunks.pop_front();
-                c->chunkOffset = 0;
-            }
-        }
-        c->pending -= n;
-        c->drained.notify_all();
-        return ssize_t(n);
+    c->changed.wait(guard, [c] { return !c->queued.empty() || c->finished || c->closed; });
+    if (!c->queued.empty()) {
+        ssize_t n = c->queued.take(buf, max);
+        if (n > 0) return n;
+        INTlog_ereport(VQ_LOG_FAILURE,
+                       "the answer to %s is cut short: cannot read its temporary "
+                       "file: %s",
+                       c->input.target.c_str(), strerror(errno));
+        c->failed = true;
     }
-    return c->finished ? MHD_CONTENT_READER_END_OF_STREAM : MHD_CONTENT_READER_END_WITH_ERROR;
+    // A failed answer ends its connection without its last chunk, or short of its length.
+    return c->finished && !c->failed ? MHD_CONTENT_READER_END_OF_STREAM
+                                     : MHD_CONTENT_READER_END_WITH_ERROR;
 }
 
 void releaseReader(void* cls) {
@@ -210,11 +239,16 @@ MHD_Result queueWithOwner(const std::shared_ptr<Connection>& c) {
 
 struct Listener::Impl {
     MHD_Daemon* daemon = nullptr;
-    size_t maxBody = 1024 * 1024;
+    ListenerSettings settings;
     TlsSettings tls;
-    std::mutex m;  // guards what follows
+    int port = 0;
+    Acceptor acceptor;
+    unsigned sweeps = 0;  // on the acceptor's thread only
+    std::mutex m;         // guards what follows
     std::condition_variable idle;
     std::set<Socket*> sockets;
+    // Connections handed to the library whose start it has not yet told, by descriptor.
+    std::unordered_map<int, Socket*> arriving;
     int inService = 0;
     bool stopping = false;
     bool abandoning = false;  // the stop's grace is over: nothing more is waited for
@@ -249,6 +283,8 @@ struct Listener::Impl {
         std::lock_guard<std::mutex> guard(m);
         return stopping;
     }
+    void handOver(int fd, const sockaddr_in& peer, SteadyClock::time_point firstByte);
+    void sweep(SteadyClock::time_point now);
 };
 
 namespace {
@@ -263,11 +299,13 @@ void onConnection(void* cls, MHD_Connection* conn, void** socketContext,
                   MHD_ConnectionNotificationCode code) {
     auto* impl = static_cast<Listener::Impl*>(cls);
     if (code == MHD_CONNECTION_NOTIFY_STARTED) {
-        auto* s = new Socket;
         const MHD_ConnectionInfo* info =
             MHD_get_connection_info(conn, MHD_CONNECTION_INFO_CONNECTION_FD);
-        if (info != nullptr) s->fd = info->connect_fd;
         std::lock_guard<std::mutex> guard(impl->m);
+        auto it = info == nullptr ? impl->arriving.end() : impl->arriving.find(info->connect_fd);
+        if (it == impl->arriving.end()) return;
+        Socket* s = it->second;
+        impl->arriving.erase(it);
         impl->sockets.insert(s);
         *socketContext = s;
         return;
@@ -275,10 +313,13 @@ void onConnection(void* cls, MHD_Connection* conn, void** socketContext,
     auto* s = static_cast<Socket*>(*socketContext);
     if (s == nullptr) return;
     impl->leaveService(s);
-    std::lock_guard<std::mutex> guard(impl->m);
-    impl->sockets.erase(s);
-    delete s;
-    *socketContext = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(impl->m);
+        impl->sockets.erase(s);
+        delete s;
+        *socketContext = nullptr;
+    }
+    impl->acceptor.connectionEnded();
 }
 
 void* onUri(void*, const char* uri, MHD_Connection* conn) {
@@ -297,7 +338,16 @@ void onCompleted(void* cls, MHD_Connection*, void** conCls, MHD_RequestTerminati
         std::lock_guard<std::mutex> guard(holder->c->m);
         holder->c->end();
     }
-    static_cast<Listener::Impl*>(cls)->leaveService(holder->c->socket);
+    auto* impl = static_cast<Listener::Impl*>(cls);
+    impl->leaveService(holder->c->socket);
+    if (Socket* s = holder->c->socket) {
+        // The next request's header begins with the next byte received.
+        const uint64_t received = bytesReceived(s->fd);
+        std::lock_guard<std::mutex> guard(impl->m);
+        s->phase = Phase::kBetween;
+        s->headerStart = SteadyClock::time_point();
+        s->receivedBefore = received;
+    }
     delete holder;
     *conCls = nullptr;
 }
@@ -448,8 +498,12 @@ MHD_Result onRequest(void* cls, MHD_Connection* conn, const char*, const char* m
     std::shared_ptr<Connection> c = holder->c;
     if (!c->headersSeen) {
         c->headersSeen = true;
-        // A stop takes no further requests.
-        if (impl->isStopping()) return MHD_NO;
+        {
+            // A stop takes no further requests, nor is a header answered with 408 served.
+            std::lock_guard<std::mutex> guard(impl->m);
+            if (impl->stopping || (c->socket != nullptr && c->socket->timedOut)) return MHD_NO;
+            if (c->socket != nullptr) c->socket->phase = Phase::kRequest;
+        }
         c->input.method = method;
         c->input.protocol = version;
         std::vector<FieldLine> fields;
@@ -468,13 +522,13 @@ MHD_Result onRequest(void* cls, MHD_Connection* conn, const char*, const char* m
         if (!authority.empty()) useAuthority(c->input.headers, authority);
         const char* length = MHD_lookup_connection_value(conn, MHD_HEADER_KIND, "Content-Length");
         // Refused before "100 Continue" goes out, so the client need not send the body at all.
-        if (length != nullptr && std::strtoull(length, nullptr, 10) > impl->maxBody)
+        if (length != nullptr && std::strtoull(length, nullptr, 10) > impl->settings.maxRequestBody)
             return answerNow(impl, c, 413);
         return MHD_YES;
     }
     if (*uploadSize > 0) {
         if (!c->input.bodyTooLarge) {
-            if (c->input.body.size() + *uploadSize > impl->maxBody) {
+            if (c->input.body.size() + *uploadSize > impl->settings.maxRequestBody) {
                 c->input.bodyTooLarge = true;
                 c->input.body.clear();
             } else {
@@ -498,7 +552,112 @@ void logFromLibrary(void*, const char* format, va_list args) {
     INTlog_ereport(VQ_LOG_FAILURE, "%s", text);
 }
 
+// The soft descriptor limit raised to the hard one, as servers do; the connections the listener
+// may hold are what it leaves beside the process's own files, or fewer when the setting says so.
+size_t connectionCapacity(unsigned maxConnections) {
+    rlimit limit = {};
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        rlimit raised = {limit.rlim_max, limit.rlim_max};
+        if (setrlimit(RLIMIT_NOFILE, &raised) == 0) limit = raised;
+    }
+    const rlim_t descriptors = limit.rlim_cur == RLIM_INFINITY ? rlim_t(1) << 20 : limit.rlim_cur;
+    size_t capacity = descriptors > 2 * kReservedDescriptors
+                          ? size_t(descriptors - kReservedDescriptors)
+                          : size_t(descriptors / 2);
+    if (maxConnections != 0 && maxConnections < capacity) capacity = maxConnections;
+    return capacity < 1 ? 1 : capacity;
+}
+
+// A listening socket on the address, or -1 with the reason.
+int listenOn(const sockaddr_in& addr, std::string& why) {
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    int on = 1;
+    if (fd >= 0 && setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) == 0 &&
+        bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0 &&
+        listen(fd, SOMAXCONN) == 0)
+        return fd;
+    why = strerror(errno);
+    if (fd >= 0) close(fd);
+    return -1;
+}
+
+// The library's flags and its TLS options (which end at an empty slot); "" or why it cannot.
+std::string libraryOptions(const TlsSettings& tls, unsigned& flags, MHD_OptionItem (&options)[5]) {
+    // A thread per connection, which may wait for its worker; poll() takes descriptors of any
+    // number; the acceptor takes the connections and hands them on.
+    flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_THREAD_PER_CONNECTION | MHD_USE_POLL |
+            MHD_USE_ITC | MHD_USE_ERROR_LOG | MHD_USE_NO_LISTEN_SOCKET;
+    size_t n = 0;
+    if (tls.enabled()) {
+        if (MHD_is_feature_supported(MHD_FEATURE_TLS) != MHD_YES)
+            return "this libmicrohttpd has no TLS";
+        flags |= MHD_USE_TLS;
+        options[n++] = {MHD_OPTION_HTTPS_MEM_CERT, 0, const_cast<char*>(tls.certificate.c_str())};
+        options[n++] = {MHD_OPTION_HTTPS_MEM_KEY, 0, const_cast<char*>(tls.key.c_str())};
+        options[n++] = {MHD_OPTION_HTTPS_PRIORITIES, 0, const_cast<char*>(kTlsPriorities)};
+        // A trusted CA makes the listener ask every client for a certificate.
+        if (!tls.clientCA.empty())
+            options[n++] = {MHD_OPTION_HTTPS_MEM_TRUST, 0, const_cast<char*>(tls.clientCA.c_str())};
+    }
+    options[n] = {MHD_OPTION_END, 0, nullptr};
+    return "";
+}
+
 }  // namespace
+
+void Listener::Impl::handOver(int fd, const sockaddr_in& peer, SteadyClock::time_point firstByte) {
+    auto* s = new Socket;
+    s->fd = fd;
+    s->headerStart = firstByte;
+    {
+        std::lock_guard<std::mutex> guard(m);
+        // A record left under this number belongs to a connection the library closed without
+        // telling of its start.
+        Socket*& slot = arriving[fd];
+        if (slot != nullptr) {
+            delete slot;
+            acceptor.connectionEnded();
+        }
+        slot = s;
+    }
+    if (MHD_add_connection(daemon, fd, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) ==
+        MHD_YES)
+        return;
+    // The library closed the socket; unless it told of the connection's start (and will tell of
+    // its end), the record goes here.
+    std::lock_guard<std::mutex> guard(m);
+    auto it = arriving.find(fd);
+    if (it == arriving.end() || it->second != s) return;
+    arriving.erase(it);
+    delete s;
+    acceptor.connectionEnded();
+}
+
+// Headers begun on the library's connections and not whole within the header time-out get 408
+// (in plain text: the library's thread is only reading, so nothing else is written) and their
+// connection is ended. A connection between requests begins its next header when more bytes come.
+void Listener::Impl::sweep(SteadyClock::time_point now) {
+    const auto limit = std::chrono::seconds(settings.headerTimeout);
+    // The kernel is asked about idle kept connections once a second, not at every sweep: a
+    // header's start is seen that much late at most.
+    const bool probe = ++sweeps % 4 == 0;
+    std::lock_guard<std::mutex> guard(m);
+    for (Socket* s : sockets) {
+        if (s->phase == Phase::kRequest || s->timedOut) continue;
+        if (s->headerStart == SteadyClock::time_point()) {
+            if (probe && s->phase == Phase::kBetween && bytesReceived(s->fd) > s->receivedBefore)
+                s->headerStart = now;
+            continue;
+        }
+        if (now - s->headerStart < limit) continue;
+        s->timedOut = true;
+        if (!tls.enabled()) {
+            const std::string reply = requestTimeoutReply();
+            (void)!send(s->fd, reply.data(), reply.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        }
+        shutdown(s->fd, SHUT_RDWR);
+    }
+}
 
 Listener::Listener() : impl_(new Impl) {}
 
@@ -506,64 +665,86 @@ Listener::~Listener() {
     stop();
 }
 
-std::string Listener::start(const std::string& address, int port, size_t maxBody,
-                            unsigned connectionTimeout, const TlsSettings& tls) {
-    impl_->maxBody = maxBody;
+std::string Listener::start(const std::string& address, int port, const ListenerSettings& settings,
+                            const TlsSettings& tls) {
+    impl_->settings = settings;
     impl_->tls = tls;
     sockaddr_in addr = {};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(uint16_t(port));
     if (inet_pton(AF_INET, address.c_str(), &addr.sin_addr) != 1)
         return "bad listen address " + address;
-    // A thread per connection, which may wait for its worker; poll() takes descriptors of any
-    // number; the channel between threads lets a stop quiesce the listener.
-    unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_THREAD_PER_CONNECTION |
-                     MHD_USE_POLL | MHD_USE_ITC | MHD_USE_ERROR_LOG;
-    // The TLS options go first; an empty slot ends the list where they are not wanted.
+    unsigned flags = 0;
     MHD_OptionItem tlsOptions[5] = {};
-    size_t n = 0;
-    if (tls.enabled()) {
-        if (MHD_is_feature_supported(MHD_FEATURE_TLS) != MHD_YES)
-            return "this libmicrohttpd has no TLS";
-        flags |= MHD_USE_TLS;
-        tlsOptions[n++] = {MHD_OPTION_HTTPS_MEM_CERT, 0,
-                           const_cast<char*>(tls.certificate.c_str())};
-        tlsOptions[n++] = {MHD_OPTION_HTTPS_MEM_KEY, 0, const_cast<char*>(tls.key.c_str())};
-        tlsOptions[n++] = {MHD_OPTION_HTTPS_PRIORITIES, 0, const_cast<char*>(kTlsPriorities)};
-        // A trusted CA makes the listener ask every client for a certificate.
-        if (!tls.clientCA.empty())
-            tlsOptions[n++] = {MHD_OPTION_HTTPS_MEM_TRUST, 0,
-                               const_cast<char*>(tls.clientCA.c_str())};
-    }
-    tlsOptions[n] = {MHD_OPTION_END, 0, nullptr};
+    std::string err = libraryOptions(tls, flags, tlsOptions);
+    if (!err.empty()) return err;
+    const size_t capacity = connectionCapacity(settings.maxConnections);
+    std::string why;
+    const int listenFd = listenOn(addr, why);
+    if (listenFd < 0)
+        return "cannot listen on " + address + ":" + std::to_string(port) + ": " + why;
+    sockaddr_in bound = {};
+    socklen_t size = sizeof bound;
+    if (getsockname(listenFd, reinterpret_cast<sockaddr*>(&bound), &size) == 0)
+        impl_->port = ntohs(bound.sin_port);
+    // The acceptor keeps the count; the library's own limit only has to stay out of its way.
     impl_->daemon = MHD_start_daemon(
         flags, 0, nullptr, nullptr, onRequest, impl_.get(), MHD_OPTION_ARRAY, tlsOptions,
-        MHD_OPTION_EXTERNAL_LOGGER, logFromLibrary, nullptr, MHD_OPTION_SOCK_ADDR, &addr,
-        MHD_OPTION_URI_LOG_CALLBACK, onUri, nullptr, MHD_OPTION_NOTIFY_COMPLETED, onCompleted,
-        impl_.get(), MHD_OPTION_NOTIFY_CONNECTION, onConnection, impl_.get(),
-        MHD_OPTION_CONNECTION_TIMEOUT, connectionTimeout, MHD_OPTION_END);
-    if (impl_->daemon == nullptr) return "cannot listen on " + address + ":" + std::to_string(port);
+        MHD_OPTION_EXTERNAL_LOGGER, logFromLibrary, nullptr, MHD_OPTION_URI_LOG_CALLBACK, onUri,
+        nullptr, MHD_OPTION_NOTIFY_COMPLETED, onCompleted, impl_.get(),
+        MHD_OPTION_NOTIFY_CONNECTION, onConnection, impl_.get(), MHD_OPTION_CONNECTION_TIMEOUT,
+        settings.connectionTimeout, MHD_OPTION_CONNECTION_LIMIT, unsigned(capacity + 16),
+        MHD_OPTION_THREAD_STACK_SIZE, kConnectionStack, MHD_OPTION_END);
+    if (impl_->daemon == nullptr) {
+        close(listenFd);
+        return "cannot listen on " + address + ":" + std::to_string(port);
+    }
+    AcceptorSettings front;
+    front.connectionTimeout = settings.connectionTimeout;
+    front.headerTimeout = settings.headerTimeout;
+    front.capacity = capacity;
+    front.wholeHeaders = !tls.enabled();
+    Impl* impl = impl_.get();
+    err = impl_->acceptor.start(
+        listenFd, front,
+        [impl](int fd, const sockaddr_in& peer, SteadyClock::time_point firstByte) {
+            impl->handOver(fd, peer, firstByte);
+        },
+        [impl](SteadyClock::time_point now) { impl->sweep(now); });
+    if (!err.empty()) return err;
+    INTlog_ereport(VQ_LOG_INFORM, "up to %zu connections at once", capacity);
     return "";
 }
 
 int Listener::port() const {
-    if (impl_->daemon == nullptr) return 0;
-    const MHD_DaemonInfo* info = MHD_get_daemon_info(impl_->daemon, MHD_DAEMON_INFO_BIND_PORT);
-    return info == nullptr ? 0 : info->port;
+    return impl_->daemon == nullptr ? 0 : impl_->port;
 }
 
 void Listener::stop() {
     if (impl_->daemon == nullptr) return;
-    MHD_socket fd = MHD_quiesce_daemon(impl_->daemon);
-    if (fd != MHD_INVALID_SOCKET) close(fd);
+    {
+        std::lock_guard<std::mutex> guard(impl_->m);
+        impl_->stopping = true;
+    }
+    // No new connection; those still waiting for their first header are closed.
+    impl_->acceptor.stop();
     {
         std::unique_lock<std::mutex> guard(impl_->m);
-        impl_->stopping = true;
         // Connections still reading a request, or waiting for one, end now: the library sees
-        // them closed. A socket stays open until the library has told of its close, which
-        // waits for this lock, so no descriptor here belongs to anything else.
-        for (Socket* s : impl_->sockets)
-            if (!s->inService) shutdown(s->fd, SHUT_RDWR);
+        // them closed; so do those whose request waits in the queue, which is never begun. A
+        // socket stays open until the library has told of its close, which waits for this lock,
+        // so no descriptor here belongs to anything else.
+        for (Socket* s : impl_->sockets) {
+            bool drop = !s->inService;
+            if (s->served) {
+                std::lock_guard<std::mutex> served(s->served->m);
+                if (!s->served->running) {
+                    s->served->end();
+                    drop = true;
+                }
+            }
+            if (drop) shutdown(s->fd, SHUT_RDWR);
+        }
         // Requests in service finish and their responses go out before the connections close.
         impl_->idle.wait_for(guard, kStopGrace, [this] { return impl_->inService == 0; });
         // Those still in service are given up: their threads stop waiting for a worker, so the

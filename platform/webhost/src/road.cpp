@@ -105,6 +105,8 @@ int runRoad(VqSession* sn, VqRequest* rq) {
 
 void finishRequest(VqSession* sn, VqRequest* rq, int result) {
     SessionState* st = stateOf(sn);
+    // Whether the road's own answer had begun (an error page sent below is whole).
+    const bool begun = st->started;
     const char* url = INTpblock_findval("url", rq->vars);
     if (!st->started && rq->status >= 300 && rq->status < 400 && url != nullptr) {
         // A redirect: the target a server function left in "url" is where the client goes.
@@ -115,7 +117,18 @@ void finishRequest(VqSession* sn, VqRequest* rq, int result) {
         runFirst(VQ_DIR_ERROR, sn, rq, rq->status);
         if (!st->started) sendHostErrorPage(sn, rq);
     }
-    if (rq == st->current) st->finish();
+    if (rq != st->current) return;
+    // A road that fails once its answer has begun cannot send the error page any more; the
+    // answer is ended so that the client sees it cut short (a whole file was complete at once).
+    if (result == VQ_REQ_ABORTED && begun && !st->gone && !st->fileSent) {
+        INTlog_ereport(VQ_LOG_FAILURE,
+                       "the answer to %s failed after it had begun; its connection is closed "
+                       "without ending it",
+                       uriOf(rq));
+        st->fail();
+        return;
+    }
+    st->finish();
 }
 
 }  // namespace vqhost

@@ -205,3 +205,41 @@ int tp_certinfo(VqPblock* pb, VqSession* sn, VqRequest* rq) {
     }
     return VQ_REQ_PROCEED;
 }
+
+/* The number after "name=" in the query, or the fallback. */
+static long queryNumber(VqRequest* rq, const char* name, long fallback) {
+    const char* query = INTpblock_findval("query", rq->reqpb);
+    size_t len = strlen(name);
+    if (query == NULL || strncmp(query, name, len) != 0 || query[len] != '=') return fallback;
+    return strtol(query + len + 1, NULL, 10);
+}
+
+/* Service: writes the query's "bytes=<n>" bytes of 'x' in pieces, without announcing their
+ * length; with "fail" in the configuration it then fails (a plug-in that throws mid-answer). Logs
+ * "tp bulk done" once it has written everything it could. */
+int tp_bulk(VqPblock* pb, VqSession* sn, VqRequest* rq) {
+    char piece[16384];
+    long left = queryNumber(rq, "bytes", 0);
+    int ok = 1;
+    memset(piece, 'x', sizeof piece);
+    pblock_nvreplace("content-type", "application/octet-stream", rq->srvhdrs);
+    if (INThttp_start_response(sn, rq) != VQ_REQ_PROCEED) return VQ_REQ_ABORTED;
+    while (ok && left > 0) {
+        int n = left < (long)sizeof piece ? (int)left : (int)sizeof piece;
+        ok = INTnet_write(sn->csd, piece, n) == n;
+        left -= n;
+    }
+    INTlog_ereport(VQ_LOG_INFORM, "tp bulk done");
+    return ok && INTpblock_findval("fail", pb) == NULL ? VQ_REQ_PROCEED : VQ_REQ_ABORTED;
+}
+
+/* Service: logs "tp wait begins", waits the configuration's "seconds", then answers. */
+int tp_wait(VqPblock* pb, VqSession* sn, VqRequest* rq) {
+    const char* seconds = INTpblock_findval("seconds", pb);
+    INTlog_ereport(VQ_LOG_INFORM, "tp wait begins");
+    INTsysthread_sleep(1000 * (seconds != NULL ? atoi(seconds) : 1));
+    pblock_nvreplace("content-type", "text/plain", rq->srvhdrs);
+    INThttp_start_response(sn, rq);
+    writeText(sn, "waited\n");
+    return VQ_REQ_PROCEED;
+}

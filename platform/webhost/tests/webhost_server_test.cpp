@@ -5,14 +5,17 @@
 // error pages, statuses, virtual-server callbacks, reconfiguration and shutdown hooks).
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <climits>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -377,7 +380,7 @@ const char* const kPluginConfig = R"(Listen 127.0.0.1:0
 PortFile port
 ErrorLog errors
 Workers 4
-Load @PLUGIN@ tp_init tp_nametrans tp_echo tp_include tp_child tp_error tp_status
+Load @PLUGIN@ tp_init tp_nametrans tp_echo tp_include tp_child tp_error tp_status tp_bulk tp_wait
 Init fn=tp_init order=1 first=yes late=yes
 Init fn=tp_init order=2
 Init fn=tp_init order=3 late=yes
@@ -389,6 +392,9 @@ NameTrans fn=tp_nametrans from=/inc object=inc
 NameTrans fn=tp_nametrans from=/child object=child
 NameTrans fn=tp_nametrans from=/ins object=ins
 NameTrans fn=tp_nametrans from=/status object=status
+NameTrans fn=tp_nametrans from=/bulk object=bulk
+NameTrans fn=tp_nametrans from=/fail object=fail
+NameTrans fn=tp_nametrans from=/wait object=wait
 NameTrans fn=document-root
 Service fn=send-file
 Error fn=tp_error code=404
@@ -402,6 +408,12 @@ Object name=ins
 Service fn=tp-inserted
 Object name=status
 Service fn=tp_status
+Object name=bulk
+Service fn=tp_bulk
+Object name=fail
+Service fn=tp_bulk fail=yes
+Object name=wait
+Service fn=tp_wait seconds=15
 )";
 
 std::string pluginConfigWith(const std::string& more) {
@@ -576,6 +588,354 @@ TEST(WebhostPluginTest, UnresolvedLibraryOrFunctionStopsTheStart) {
         EXPECT_NE(why.find(c.logged), std::string::npos) << why;
         EXPECT_EQ(server.signal(SIGTERM), 1);
     }
+}
+
+// The lines of the log holding the text.
+int countInLog(const std::string& log, const std::string& text) {
+    int n = 0;
+    for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
+    return n;
+}
+
+// Processor time the process has used (user and system), in seconds.
+double processorSeconds(pid_t pid) {
+    std::string stat = vqtest::readFile("/proc/" + std::to_string(pid) + "/stat");
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos) return -1;
+    std::istringstream fields(stat.substr(close + 2));
+    std::string skip;
+    // After the name: state and ten more fields, then utime and stime.
+    for (int i = 0; i < 11; ++i) fields >> skip;
+    long long user = 0, system = 0;
+    fields >> user >> system;
+    return double(user + system) / double(sysconf(_SC_CLK_TCK));
+}
+
+// Resident memory of the process in KiB.
+long residentKib(pid_t pid) {
+    std::string status = vqtest::readFile("/proc/" + std::to_string(pid) + "/status");
+    const size_t at = status.find("VmRSS:");
+    return at == std::string::npos ? -1 : std::atol(status.c_str() + at + 6);
+}
+
+// An environment variable of this process (which the servers it starts inherit) set for a while.
+class ScopedVariable {
+  public:
+    ScopedVariable(const char* name, const std::string& value) : name_(name) {
+        const char* old = std::getenv(name);
+        if (old != nullptr) old_ = old;
+        had_ = old != nullptr;
+        setenv(name, value.c_str(), 1);
+    }
+    ~ScopedVariable() {
+        if (had_)
+            setenv(name_, old_.c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+  private:
+    const char* name_;
+    std::string old_;
+    bool had_ = false;
+};
+
+// Raises this process's soft descriptor limit to the hard one; false when that is below `need`.
+bool descriptorsForTest(rlim_t need) {
+    rlimit limit = {};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return false;
+    limit.rlim_cur = limit.rlim_max;
+    return setrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur >= need;
+}
+
+class WebhostHeaderTimeoutTest : public WebhostSampleTest {
+  protected:
+    WebhostHeaderTimeoutTest() { extraConfig_ = "HeaderTimeout 3\n"; }
+};
+
+// 2,000 connections that send nothing and 200 that trickle their header a byte a second: a new
+// client is still answered, each trickling header gets 408 and its connection closed once the
+// header time-out has passed since its first byte, and the idle connections stay open (their
+// time-out is the connection time-out).
+TEST_F(WebhostHeaderTimeoutTest, IdleAndTricklingConnectionsLeaveRoomForANewClient) {
+    if (!descriptorsForTest(2400)) GTEST_SKIP() << "the test needs 2,400 descriptors";
+    std::vector<int> idle;
+    for (int i = 0; i < 2000; ++i) {
+        idle.push_back(vqtest::connectLoopback(server_->port()));
+        ASSERT_GE(idle.back(), 0) << i;
+    }
+    const std::string header =
+        "GET /index.html HTTP/1.1\r\nHost: x\r\nX-Slow: " + std::string(100, 'a');
+    struct Trickler {
+        int fd = -1;
+        size_t sent = 0;
+        std::string reply;
+        bool ended = false;
+        std::chrono::steady_clock::time_point firstByte, end;
+    };
+    std::vector<Trickler> tricklers(200);
+    for (Trickler& t : tricklers) {
+        t.fd = vqtest::connectLoopback(server_->port());
+        ASSERT_GE(t.fd, 0);
+        t.firstByte = std::chrono::steady_clock::now();
+        ASSERT_TRUE(vqtest::sendAll(t.fd, header.substr(t.sent++, 1)));
+    }
+    EXPECT_EQ(curl("--max-time 10 " + quote(server_->url("/index.html"))),
+              vqtest::readFile(dir_ / "docs/index.html"));
+
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (size_t open = tricklers.size(); open > 0 && std::chrono::steady_clock::now() < giveUp;) {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        open = 0;
+        for (Trickler& t : tricklers) {
+            for (char buf[4096]; !t.ended;) {
+                const ssize_t n = recv(t.fd, buf, sizeof buf, MSG_DONTWAIT);
+                if (n > 0) {
+                    t.reply.append(buf, size_t(n));
+                    continue;
+                }
+                if (n < 0 && errno == EAGAIN) break;
+                t.ended = true;
+                t.end = std::chrono::steady_clock::now();
+            }
+            if (t.ended) continue;
+            ++open;
+            vqtest::sendAll(t.fd, header.substr(t.sent++, 1));
+        }
+    }
+    for (Trickler& t : tricklers) {
+        EXPECT_TRUE(t.ended) << "trickler " << t.fd << " still open";
+        EXPECT_EQ(vqtest::statusOf(t.reply), 408) << t.reply;
+        // The time-out counts from the first byte the server read, a moment after it was sent.
+        EXPECT_GE(t.end - t.firstByte, std::chrono::milliseconds(2900));
+        close(t.fd);
+    }
+    int stillOpen = 0;
+    for (int fd : idle) {
+        char c;
+        stillOpen += recv(fd, &c, 1, MSG_DONTWAIT) < 0 && errno == EAGAIN;
+        close(fd);
+    }
+    EXPECT_EQ(stillOpen, 2000);
+    EXPECT_EQ(code(quote(server_->url("/index.html"))), "200");
+}
+
+// On a kept connection the header time-out counts from the first byte of each request: a second
+// header trickled after an answer gets 408, while a kept connection that sends nothing more stays
+// open past the header time-out and is served again.
+TEST_F(WebhostHeaderTimeoutTest, LaterHeaderOnAKeptConnectionTimesOut) {
+    const std::string page = vqtest::readFile(dir_ / "docs/index.html");
+    const std::string request = "GET /index.html HTTP/1.1\r\nHost: x\r\n\r\n";
+    int kept[2];
+    for (int& fd : kept) {
+        fd = vqtest::connectLoopback(server_->port());
+        std::string head, rest;
+        ASSERT_TRUE(vqtest::sendAll(fd, request) && vqtest::readHead(fd, head, rest));
+        ASSERT_EQ(vqtest::statusOf(head), 200) << head;
+        ASSERT_EQ(vqtest::readFrom(fd, rest, page.size()), page);
+    }
+    const int slow = kept[0], quiet = kept[1];
+    const auto firstByte = std::chrono::steady_clock::now();
+    std::string reply;
+    for (size_t sent = 0; sent < request.size() - 2; ++sent) {
+        vqtest::sendAll(slow, request.substr(sent, 1));
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        char buf[4096];
+        ssize_t n;
+        while ((n = recv(slow, buf, sizeof buf, MSG_DONTWAIT)) > 0) reply.append(buf, size_t(n));
+        if (n == 0 || (n < 0 && errno != EAGAIN)) break;
+    }
+    EXPECT_GE(std::chrono::steady_clock::now() - firstByte, std::chrono::seconds(3));
+    EXPECT_EQ(vqtest::statusOf(reply), 408) << reply;
+    char c;
+    EXPECT_TRUE(recv(quiet, &c, 1, MSG_DONTWAIT) < 0 && errno == EAGAIN) << "closed";
+    std::string head, rest;
+    ASSERT_TRUE(vqtest::sendAll(quiet, request) && vqtest::readHead(quiet, head, rest));
+    EXPECT_EQ(vqtest::statusOf(head), 200) << head;
+    for (int fd : kept) close(fd);
+}
+
+class WebhostMaxConnectionsTest : public WebhostSampleTest {
+  protected:
+    WebhostMaxConnectionsTest() { extraConfig_ = "MaxConnections 3\n"; }
+};
+
+// With MaxConnections held, a further client waits in the listening queue, unanswered and not
+// refused, until a connection ends; then it is served.
+TEST_F(WebhostMaxConnectionsTest, FurtherClientsWaitForAConnectionToEnd) {
+    std::vector<int> held;
+    for (int i = 0; i < 3; ++i) held.push_back(vqtest::connectLoopback(server_->port()));
+    int waiting = vqtest::connectLoopback(server_->port());
+    ASSERT_TRUE(vqtest::sendAll(
+        waiting, "GET /index.html HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n"));
+    ASSERT_TRUE(server_->waitForLog("all 3 connections allowed are in use"));
+    pollfd answer = {waiting, POLLIN, 0};
+    EXPECT_EQ(poll(&answer, 1, 1000), 0) << "answered while every connection was in use";
+    close(held.back());
+    held.pop_back();
+    EXPECT_EQ(vqtest::statusOf(vqtest::readFrom(waiting)), 200);
+    for (int fd : held) close(fd);
+    close(waiting);
+}
+
+// With its descriptors used up by idle connections, the server waits instead of trying to accept
+// over and over, says so once, and serves again once the connections end.
+TEST_F(WebhostSampleTest, DescriptorLimitUsedUpCostsNoProcessor) {
+    const pid_t pid = server_->pid();
+    int free = -1;
+    for (int attempt = 0; attempt < 100 && free < 0; ++attempt) {
+        const std::map<int, std::string> used = openDescriptors(pid);
+        free = 0;
+        while (used.count(free) != 0) ++free;
+    }
+    rlimit usual = {};
+    ASSERT_EQ(prlimit(pid, RLIMIT_NOFILE, nullptr, &usual), 0);
+    rlimit lowered = {rlim_t(free + 10), usual.rlim_max};
+    ASSERT_EQ(prlimit(pid, RLIMIT_NOFILE, &lowered, nullptr), 0) << strerror(errno);
+    std::vector<int> clients;
+    for (int i = 0; i < 40; ++i) clients.push_back(vqtest::connectLoopback(server_->port()));
+    ASSERT_TRUE(server_->waitForLog("Too many open files")) << server_->log();
+    const double before = processorSeconds(pid);
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    const double spent = processorSeconds(pid) - before;
+    EXPECT_LT(spent, 0.3) << "seconds of processor in 3 s";
+    // One line for the whole wait.
+    EXPECT_EQ(countInLog(server_->log(), "Too many open files"), 1) << server_->log();
+    for (int fd : clients) close(fd);
+    EXPECT_EQ(code("--max-time 20 " + quote(server_->url("/index.html"))), "200");
+    ASSERT_EQ(prlimit(pid, RLIMIT_NOFILE, &usual, nullptr), 0);
+}
+
+// A plug-in that fails once 600,000 bytes of its answer have gone: the answer ends without its
+// last chunk, so the client sees it cut short, and the log says so once; the same answer without
+// the failure is whole, and so is the error page of a road that fails before answering.
+TEST(WebhostPluginTest, AnswerFailingMidwayIsNotFramedAsWhole) {
+    vqtest::TempDir dir("webhost-fail");
+    ASSERT_EQ(vqtest::exitCode("mkdir -p " + quote(dir / "docs")), 0);
+    vqtest::ServerProcess server(dir.path(), pluginConfigWith(""));
+    ASSERT_EQ(server.start(), "");
+    int status = 0;
+    const std::string whole =
+        vqtest::capture("curl -s " + quote(server.url("/bulk?bytes=600000")), &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(whole.size(), 600000u);
+    vqtest::capture("curl -s -o /dev/null " + quote(server.url("/fail?bytes=600000")), &status);
+    EXPECT_NE(status, 0);
+    std::string head, rest, content;
+    const std::string body = vqtest::afterHead(
+        server.port(), "GET /fail?bytes=600000 HTTP/1.1\r\nHost: x\r\n\r\n", "", head);
+    EXPECT_TRUE(vqtest::hasField(head, "Transfer-Encoding: chunked")) << head;
+    EXPECT_FALSE(vqtest::dechunk(body, content)) << body.size() << " bytes framed as whole";
+    EXPECT_EQ(countInLog(server.log(), "failed after it had begun"), 2) << server.log();
+    // A road that fails before its answer begins gets its error page, whole.
+    EXPECT_EQ(vqtest::capture("curl -s " + quote(server.url("/missing.html")), &status),
+              "custom error 404 for /missing.html\n");
+    EXPECT_EQ(status, 0);
+}
+
+// Four clients that stop reading a 100 MB answer hold no worker (a static file is still
+// answered) and little memory: the answers wait in temporary files, and each reader gets the
+// whole answer once it reads.
+TEST(WebhostPluginTest, SlowReadersHoldNeitherWorkersNorMemory) {
+    vqtest::TempDir dir("webhost-slowreaders");
+    ASSERT_EQ(vqtest::exitCode("mkdir -p " + quote(dir / "docs")), 0);
+    ASSERT_TRUE(vqtest::writeFile(dir / "docs/page.txt", "a static page\n"));
+    // AddressSanitizer keeps freed memory aside for a while, which would count as the server's:
+    // the server started here frees at once.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    ScopedVariable quarantine("ASAN_OPTIONS",
+                              std::string(asan != nullptr ? asan : "") + ":quarantine_size_mb=0");
+    vqtest::ServerProcess server(dir.path(), pluginConfigWith("") + "ConnectionTimeout 600\n");
+    ASSERT_EQ(server.start(), "");
+    // The answer's road warmed up once, read to its end.
+    EXPECT_EQ(vqtest::capture("curl -s " + quote(server.url("/bulk?bytes=3000000"))).size(),
+              3000000u);
+    const long before = residentKib(server.pid());
+    auto stalled = vqtest::stalledClients(
+        server.port(), "GET /bulk?bytes=100000000 HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n",
+        4);
+    EXPECT_EQ(vqtest::capture("curl -s --max-time 30 " + quote(server.url("/page.txt"))),
+              "a static page\n");
+    for (int i = 0; i < 2400 && countInLog(server.log(), "tp bulk done") < 5; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(countInLog(server.log(), "tp bulk done"), 5) << "the answers were not all written";
+    const long grown = residentKib(server.pid()) - before;
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer's allocator and shadow memory add to what the server holds, more so on a
+    // loaded machine (up to 10 MiB seen); without it the server grows by 4 to 5 MiB.
+    const long bound = 16 * 1024;
+#else
+    const long bound = 8 * 1024;
+#endif
+    EXPECT_LE(grown, bound) << "KiB more resident memory";
+    std::string content;
+    EXPECT_TRUE(vqtest::dechunk(vqtest::readFrom(stalled[0].fd, stalled[0].rest), content));
+    EXPECT_EQ(content.size(), 100000000u);
+    for (const auto& c : stalled) close(c.fd);
+}
+
+// A temporary folder that fills up under an answer its client does not read: that answer ends cut
+// short and the log says why; the next one is whole.
+TEST(WebhostPluginTest, FullTemporaryFolderFailsThatAnswerAlone) {
+    vqtest::TempDir dir("webhost-fulldisk");
+    const std::string folder = dir / "tmp";
+    ASSERT_EQ(vqtest::exitCode("mkdir -p " + quote(dir / "docs") + " " + quote(folder)), 0);
+    if (vqtest::exitCode("mount -t tmpfs -o size=2m tmpfs " + quote(folder) + " 2>/dev/null") != 0)
+        GTEST_SKIP() << "mounting a small tmpfs needs root";
+    struct Unmount {
+        std::string path;
+        ~Unmount() { vqtest::exitCode("umount -l " + quote(path)); }
+    } unmount{folder};
+    ScopedVariable temporary("TMPDIR", folder);
+    vqtest::ServerProcess server(dir.path(), pluginConfigWith(""));
+    ASSERT_EQ(server.start(), "");
+    auto stalled = vqtest::stalledClients(
+        server.port(), "GET /bulk?bytes=10000000 HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n",
+        1);
+    ASSERT_TRUE(server.waitForLog("tp bulk done"));
+    const std::string log = server.log();
+    EXPECT_NE(log.find("the answer to /bulk?bytes=10000000 is cut short: cannot write a temporary "
+                       "file in " +
+                       folder + ": No space left on device"),
+              std::string::npos)
+        << log;
+    std::string content;
+    EXPECT_FALSE(vqtest::dechunk(vqtest::readFrom(stalled[0].fd, stalled[0].rest), content));
+    close(stalled[0].fd);
+    EXPECT_EQ(vqtest::capture("curl -s " + quote(server.url("/bulk?bytes=100000"))).size(),
+              100000u);
+}
+
+// A stop with one request in service and two queued behind it (one worker): the queued ones are
+// dropped, never begun, and the process ends once the one in service is done, well within the
+// grace of 30 s.
+TEST(WebhostPluginTest, StopDropsQueuedRequests) {
+    vqtest::TempDir dir("webhost-stopqueue");
+    ASSERT_EQ(vqtest::exitCode("mkdir -p " + quote(dir / "docs")), 0);
+    std::string config = pluginConfigWith("");
+    config.replace(config.find("Workers 4"), 9, "Workers 1");
+    vqtest::ServerProcess server(dir.path(), config);
+    ASSERT_EQ(server.start(), "");
+    std::vector<std::string> replies(3);
+    std::vector<std::thread> clients;
+    for (std::string& reply : replies)
+        clients.emplace_back([&reply, &server] {
+            reply = rawExchange(server.port(),
+                                "GET /wait HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+        });
+    ASSERT_TRUE(server.waitForLog("tp wait begins"));
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const auto stopped = std::chrono::steady_clock::now();
+    EXPECT_EQ(server.signal(SIGTERM), 0);
+    const auto took = std::chrono::steady_clock::now() - stopped;
+    for (std::thread& t : clients) t.join();
+    EXPECT_LT(took, std::chrono::seconds(30 + 5));
+    EXPECT_EQ(countInLog(server.log(), "tp wait begins"), 1) << server.log();
+    int answered = 0;
+    for (const std::string& reply : replies) answered += vqtest::statusOf(reply) == 200;
+    EXPECT_EQ(answered, 1);
 }
 
 }  // namespace

@@ -1,0 +1,287 @@
+// The listener's front door: one thread and one epoll set for every connection that has not yet
+// sent a whole request header, so an idle or trickling client costs a descriptor and a record,
+// not a thread; the header's bytes are only peeked at, and the library reads them once the
+// connection is handed on.
+#include "acceptor.h"
+
+#include <linux/tcp.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "host_internal.h"
+
+namespace vqhost {
+
+namespace {
+
+// How much of a header is peeked at; a longer one is handed on for the library to refuse.
+constexpr size_t kPeekLimit = 32 * 1024;
+// How long accepting pauses after it failed for want of descriptors or memory, unless a
+// connection ends first.
+constexpr auto kRetryPause = std::chrono::milliseconds(100);
+constexpr auto kSweepEvery = std::chrono::milliseconds(250);
+// How long a connection answered with 408 may go on sending before it is closed regardless.
+constexpr auto kLinger = std::chrono::seconds(2);
+
+bool isResourceShortage(int error) {
+    return error == EMFILE || error == ENFILE || error == ENOMEM || error == ENOBUFS;
+}
+
+}  // namespace
+
+std::string requestTimeoutReply() {
+    const std::string page = hostErrorPage(408);
+    return "HTTP/1.1 408 " + std::string(reasonPhrase(408)) +
+           "\r\nConnection: close\r\nContent-Type: text/html\r\nContent-Length: " +
+           std::to_string(page.size()) + "\r\n\r\n" + page;
+}
+
+uint64_t bytesReceived(int fd) {
+    tcp_info info = {};
+    socklen_t size = sizeof info;
+    if (getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &size) != 0 ||
+        size < offsetof(tcp_info, tcpi_bytes_received) + sizeof info.tcpi_bytes_received)
+        return 0;
+    return info.tcpi_bytes_received;
+}
+
+Acceptor::~Acceptor() {
+    stop();
+    // Kept until here: connections handed on may still end (and wake a paused acceptor) after
+    // the stop, until the library has stopped.
+    for (int fd : {epollFd_, wakeFd_})
+        if (fd >= 0) close(fd);
+}
+
+std::string Acceptor::start(int listenFd, const AcceptorSettings& settings, HandOver handOver,
+                            Sweep sweep) {
+    settings_ = settings;
+    handOver_ = std::move(handOver);
+    sweep_ = std::move(sweep);
+    listenFd_ = listenFd;
+    peek_.resize(kPeekLimit);
+    epollFd_ = epoll_create1(EPOLL_CLOEXEC);
+    wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (epollFd_ < 0 || wakeFd_ < 0)
+        return std::string("cannot watch connections: ") + strerror(errno);
+    epoll_event ev = {};
+    ev.events = EPOLLIN;
+    ev.data.fd = wakeFd_;
+    if (epoll_ctl(epollFd_, EPOLL_CTL_ADD, wakeFd_, &ev) != 0)
+        return std::string("cannot watch connections: ") + strerror(errno);
+    resumeAccepting();
+    thread_ = std::thread([this] { run(); });
+    return "";
+}
+
+void Acceptor::connectionEnded() {
+    active_.fetch_sub(1);
+    // Only a paused acceptor waits for this; a running one needs no wake-up per connection.
+    if (paused_.load()) {
+        uint64_t one = 1;
+        (void)!write(wakeFd_, &one, sizeof one);
+    }
+}
+
+void Acceptor::stop() {
+    if (thread_.joinable()) {
+        stopping_ = true;
+        uint64_t one = 1;
+        (void)!write(wakeFd_, &one, sizeof one);
+        thread_.join();
+    }
+    paused_ = false;
+    for (auto& entry : waiting_) close(entry.first);
+    waiting_.clear();
+    if (listenFd_ >= 0) close(listenFd_);
+    listenFd_ = -1;
+}
+
+void Acceptor::run() {
+    epoll_event events[256];
+    SteadyClock::time_point lastSweep = SteadyClock::now();
+    while (!stopping_) {
+        int n = epoll_wait(epollFd_, events, 256, paused_ ? int(kRetryPause.count()) : 250);
+        bool woken = false;
+        for (int i = 0; i < n; ++i) {
+            const int fd = events[i].data.fd;
+            if (fd == listenFd_) {
+                acceptAll();
+            } else if (fd == wakeFd_) {
+                uint64_t count = 0;
+                (void)!read(wakeFd_, &count, sizeof count);
+                woken = true;
+            } else {
+                examine(fd, (events[i].events & (EPOLLRDHUP | EPOLLHUP | EPOLLERR)) != 0);
+            }
+        }
+        const SteadyClock::time_point now = SteadyClock::now();
+        if (paused_ && !stopping_ && (woken || now - pausedAt_ >= kRetryPause)) {
+            resumeAccepting();
+            acceptAll();
+        }
+        if (now - lastSweep >= kSweepEvery) {
+            lastSweep = now;
+            expire(now);
+            sweep_(now);
+        }
+    }
+}
+
+void Acceptor::acceptAll() {
+    while (!stopping_) {
+        if (active_.load() >= settings_.capacity) {
+            pauseAccepting(0);
+            return;
+        }
+        sockaddr_in peer = {};
+        socklen_t size = sizeof peer;
+        int fd = accept4(listenFd_, reinterpret_cast<sockaddr*>(&peer), &size,
+                         SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) {
+            if (errno == EAGAIN || errno == EWOULDBLOCK) return;
+            if (isResourceShortage(errno) && pauseAccepting(errno)) return;
+            continue;  // a connection gone before it was taken, a signal
+        }
+        logged_ = false;  // accepting works again: a later shortage is logged anew
+        ++active_;
+        Waiting w;
+        w.peer = peer;
+        w.accepted = w.progress = SteadyClock::now();
+        waiting_[fd] = w;
+        // Most clients send their request at once: it is often there already.
+        examine(fd, false);
+        auto held = waiting_.find(fd);
+        if (held == waiting_.end()) continue;
+        epoll_event ev = {};
+        ev.events = EPOLLIN | EPOLLRDHUP | EPOLLET;
+        ev.data.fd = fd;
+        if (epoll_ctl(epollFd_, EPOLL_CTL_ADD, fd, &ev) != 0) drop(fd);
+    }
+}
+
+// Stops watching the listening socket; error 0 is the connection limit. Logged once a pause.
+bool Acceptor::pauseAccepting(int error) {
+    if (listening_) {
+        epoll_ctl(epollFd_, EPOLL_CTL_DEL, listenFd_, nullptr);
+        listening_ = false;
+    }
+    paused_ = true;
+    pausedAt_ = SteadyClock::now();
+    if (!logged_) {
+        logged_ = true;
+        if (error == 0)
+            INTlog_ereport(VQ_LOG_WARN,
+                           "all %zu connections allowed are in use; new connections wait until "
+                           "one ends",
+                           settings_.capacity);
+        else
+            INTlog_ereport(VQ_LOG_FAILURE,
+                           "cannot accept a connection: %s; new connections wait until a "
+                           "connection ends",
+                           strerror(error));
+    }
+    return true;
+}
+
+void Acceptor::resumeAccepting() {
+    paused_ = false;
+    if (listening_) return;
+    epoll_event ev = {};
+    ev.events = EPOLLIN;
+    ev.data.fd = listenFd_;
+    listening_ = epoll_ctl(epollFd_, EPOLL_CTL_ADD, listenFd_, &ev) == 0;
+}
+
+bool Acceptor::wholeHeader(size_t n) const {
+    if (n >= peek_.size()) return true;
+    const std::string_view text(peek_.data(), n);
+    return text.find("\n\r\n") != std::string_view::npos ||
+           text.find("\n\n") != std::string_view::npos;
+}
+
+void Acceptor::examine(int fd, bool hungUp) {
+    auto it = waiting_.find(fd);
+    if (it == waiting_.end()) return;
+    Waiting& w = it->second;
+    if (w.closing) return examineClosing(fd, hungUp);
+    const size_t want = settings_.wholeHeaders ? peek_.size() : 1;
+    const ssize_t n = recv(fd, peek_.data(), want, MSG_PEEK | MSG_DONTWAIT);
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+        if (hungUp) drop(fd);
+        return;
+    }
+    if (n <= 0) return drop(fd);  // gone before it asked for anything
+    const SteadyClock::time_point now = SteadyClock::now();
+    if (w.seen == 0) w.firstByte = now;
+    if (size_t(n) > w.seen) w.progress = now;
+    w.seen = size_t(n);
+    if (!settings_.wholeHeaders || wholeHeader(size_t(n))) return hand(fd);
+    // A client that has closed its side cannot finish its header.
+    if (hungUp) drop(fd);
+}
+
+void Acceptor::examineClosing(int fd, bool hungUp) {
+    char sink[4096];
+    for (;;) {
+        ssize_t n = recv(fd, sink, sizeof sink, MSG_DONTWAIT);
+        if (n > 0) continue;
+        if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) || hungUp)
+            return drop(fd);
+        return;
+    }
+}
+
+void Acceptor::hand(int fd) {
+    auto it = waiting_.find(fd);
+    const sockaddr_in peer = it->second.peer;
+    const SteadyClock::time_point firstByte = it->second.firstByte;
+    waiting_.erase(it);
+    epoll_ctl(epollFd_, EPOLL_CTL_DEL, fd, nullptr);
+    handOver_(fd, peer, firstByte);
+}
+
+void Acceptor::drop(int fd) {
+    waiting_.erase(fd);
+    close(fd);
+    connectionEnded();
+}
+
+void Acceptor::answerTimeout(int fd, Waiting& w, SteadyClock::time_point now) {
+    const std::string reply = requestTimeoutReply();
+    (void)!send(fd, reply.data(), reply.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    shutdown(fd, SHUT_WR);
+    // Its unread input is read and dropped until the client closes: a close with input unread
+    // would reset the connection, and the client might lose the answer.
+    w.closing = true;
+    w.progress = now;
+    examineClosing(fd, false);
+}
+
+void Acceptor::expire(SteadyClock::time_point now) {
+    const auto idleLimit = std::chrono::seconds(settings_.connectionTimeout);
+    const auto headerLimit = std::chrono::seconds(settings_.headerTimeout);
+    std::vector<int> silent;
+    std::vector<int> late;
+    for (auto& [fd, w] : waiting_) {
+        if (w.closing) {
+            if (now - w.progress >= kLinger) silent.push_back(fd);
+        } else if (w.seen > 0 && now - w.firstByte >= headerLimit) {
+            late.push_back(fd);
+        } else if (now - w.progress >= idleLimit) {
+            silent.push_back(fd);
+        }
+    }
+    for (int fd : silent) drop(fd);
+    for (int fd : late) {
+        auto it = waiting_.find(fd);
+        if (it != waiting_.end()) answerTimeout(fd, it->second, now);
+    }
+}
+
+}  // namespace vqhost
