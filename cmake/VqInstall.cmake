@@ -25,15 +25,14 @@ set(VQ_SOVERSION 1)
 # static form of the same library beside it under the same name (lib<name>.a). HEADERS go to
 # include/<HEADER_DIR>, which is what the pkg-config file's Cflags name. LIBS are flags every
 # consumer needs (for a library with no shared form in the library folder, what it links itself);
-# CFLAGS what its headers need beyond their folder (jni.h);
-# VARIABLES become pkg-config variables (their values may use ${prefix}, ${libdir} and
-# ${includedir}).
+# CFLAGS what its headers need beyond their folder (jni.h); VARIABLES become pkg-config variables
+# (their values may use ${prefix}, ${libdir} and ${includedir}).
 # A shared library exports only what its version script EXPORTS lists (kept beside the library:
 # the names of its installed headers, or those its loader looks up); the install test checks the
 # installed file against that list. TEST_EXPORTS names what the library's tests reach beyond it,
-# and TEST_SOURCES the test seams that define some of it: in a build with tests the library of the
-# tree is that test build, and the installed file is the same objects without the seams, linked
-# again under the library's name with EXPORTS alone.
+# and TEST_SOURCES the test seams that define some of it: in a build with tests (or fuzz targets)
+# the library of the tree is that test build, and the installed file is the same objects without
+# the seams, linked again under the library's name with EXPORTS alone.
 function(vq_install_library target)
   cmake_parse_arguments(L ""
     "STATIC;SOVERSION;DESTINATION;HEADER_DIR;PKGCONFIG;DESCRIPTION;EXPORTS;TEST_EXPORTS"
@@ -137,7 +136,9 @@ macro(_vq_library_exports target output exports test_exports test_sources)
     endif()
     set_property(GLOBAL APPEND PROPERTY VQ_INSTALLED_MANIFEST
       "shared ${_vq_prefix}${output} ${_vq_exports}")
-    if(VQ_TESTS AND NOT "${test_exports}${test_sources}" STREQUAL "")
+    # The fuzz tree builds without tests but with fuzz targets, which reach the same seams.
+    if((VQ_TESTS OR VQ_SIDE_TREE STREQUAL "fuzz")
+        AND NOT "${test_exports}${test_sources}" STREQUAL "")
       _vq_installed_build(${target} ${output} "${test_sources}")
       set(VQ_INSTALLED_TARGET ${target}_installed)
       _vq_test_script(_vq_tree_exports ${target} ${_vq_exports} "${test_exports}")
@@ -231,9 +232,9 @@ endfunction()
 # they name and of the modules those require. It then compiles the C (or, for a .cpp file,
 # C++17) program SOURCE with the flags `pkg-config --cflags --libs <modules>` give, against the
 # installed files only, and runs it with ARGS; an argument pkg:<module>:<variable> stands for
-# that pkg-config variable. The test fails when the program fails or any library of this project it loads lies
-# outside the prefix. Test vq_install_everything installs the whole main tree once more, so every
-# install rule runs.
+# that pkg-config variable. The test fails when the program fails or any library of this project
+# it loads lies outside the prefix. Test vq_install_everything installs the whole main tree once
+# more, so every install rule runs.
 function(vq_add_installed_consumer name)
   _vq_registers_side_tests(registers)
   if(NOT registers)
