@@ -22,6 +22,8 @@ foreach(found ${JAVA_JVM_LIBRARY} ${JAVA_INCLUDE_PATH})
   endif()
 endforeach()
 get_filename_component(VQ_JVM_LIBRARY_DIR ${JAVA_JVM_LIBRARY} DIRECTORY)
+# What a program built elsewhere adds to include jni.h (pkg-config files of the JNI libraries).
+set(VQ_JNI_CFLAGS -I${JAVA_INCLUDE_PATH} -I${JAVA_INCLUDE_PATH2})
 set(CMAKE_JAVA_COMPILE_FLAGS --release 17 -encoding UTF-8 -Xlint:all -Werror)
 
 if(NOT TARGET vq_jni)

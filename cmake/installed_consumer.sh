@@ -2,8 +2,8 @@
 # The installed-consumer checks (see vq_add_installed_consumer in VqInstall.cmake).
 #   installed_consumer.sh install <build tree> <prefix> [components, comma-separated]
 #       installs the tree, or only the components named, into a fresh <prefix>
-#   installed_consumer.sh run <prefix> <work dir> <program.c> <modules, comma-separated> [args...]
-#       builds the C program against the installed files through pkg-config and runs it; fails
+#   installed_consumer.sh run <prefix> <work dir> <program.c|.cpp> <modules, comma-separated> [args...]
+#       builds the C (or C++) program against the installed files through pkg-config and runs it; fails
 #       when it fails or when it loads a library of this project from outside <prefix>
 set -eu
 mode=$1
@@ -34,8 +34,12 @@ export PKG_CONFIG_PATH="$pcdir"
 cflags=$(pkg-config --cflags $modules)
 # shellcheck disable=SC2086
 libs=$(pkg-config --libs $modules)
+case "$source" in
+  *.cpp) compiler="c++ -std=c++17" ;;
+  *) compiler="cc -std=c11" ;;
+esac
 # shellcheck disable=SC2086
-cc -std=c11 -Wall -Wextra -Werror $cflags "$source" -o "$work/consumer" $libs
+$compiler -Wall -Wextra -Werror $cflags "$source" -o "$work/consumer" $libs
 
 # pkg:<module>:<variable> arguments stand for the installed value.
 for arg in "$@"; do

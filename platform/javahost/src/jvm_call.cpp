@@ -11,8 +11,6 @@ namespace {
 
 pthread_key_t stickyKey;
 pthread_once_t stickyKeyOnce = PTHREAD_ONCE_INIT;
-std::atomic<long> attaches{0};
-std::atomic<long> detaches{0};
 
 // Runs as the thread ends, for a thread that attached stickily.
 void detachEndingThread(void* vm) {
@@ -27,17 +25,12 @@ void makeStickyKey() {
 
 namespace vqjava {
 
+std::atomic<long> attaches{0};
+std::atomic<long> detaches{0};
+
 void detachWhenThreadEnds(JavaVM* vm) {
     pthread_once(&stickyKeyOnce, makeStickyKey);
     pthread_setspecific(stickyKey, vm);
-}
-
-long attachCount() {
-    return attaches.load();
-}
-
-long detachCount() {
-    return detaches.load();
 }
 
 void countAttach() {

@@ -17,7 +17,6 @@ namespace {
 
 std::mutex createMutex;
 std::atomic<JavaVM*> knownVm{nullptr};
-std::atomic<JavaVM*> testVm{nullptr};
 
 std::mutex signalsMutex;
 int signalsFlag = 0;
@@ -46,9 +45,7 @@ std::string joined(const std::vector<std::string>& parts) {
 }  // namespace
 
 namespace vqjava {
-void useJavaVmForTesting(JavaVM* vm) {
-    testVm.store(vm);
-}
+std::atomic<JavaVM*> testVm{nullptr};
 }  // namespace vqjava
 
 JvmSettings JvmSettings::fromServer() {
@@ -70,7 +67,7 @@ JvmSettings JvmSettings::fromServer() {
 }
 
 JavaVM* JVMControl::current() {
-    if (JavaVM* vm = testVm.load()) return vm;
+    if (JavaVM* vm = vqjava::testVm.load()) return vm;
     if (JavaVM* vm = knownVm.load(std::memory_order_acquire)) return vm;
     JavaVM* vm = nullptr;
     jsize count = 0;

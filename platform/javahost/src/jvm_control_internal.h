@@ -6,17 +6,25 @@
 
 #include <jni.h>
 
+#include <atomic>
+
 namespace vqjava {
 
 // Marks the calling thread to be detached from vm when it ends.
 void detachWhenThreadEnds(JavaVM* vm);
-// Test support: current() answers vm (null: back to the real JVM); counts of attaches and of
-// detaches made by the scopes and the thread-exit hook since the process started.
+// The attaches and detaches made by the scopes and the thread-exit hook since the process started.
+void countAttach();
+void countDetach();
+extern std::atomic<long> attaches;
+extern std::atomic<long> detaches;
+// The JVM current() answers before the real one; set only by the tests' seam.
+extern std::atomic<JavaVM*> testVm;
+
+// Test support (jvm_control_seam.cpp, in the tree's test build only): current() answers vm (null:
+// back to the real JVM); the counts of attaches and of detaches.
 void useJavaVmForTesting(JavaVM* vm);
 long attachCount();
 long detachCount();
-void countAttach();
-void countDetach();
 
 }  // namespace vqjava
 

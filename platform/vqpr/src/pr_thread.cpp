@@ -8,7 +8,7 @@
 #include <atomic>
 #include <new>
 
-#include "vqpr_seam.h"
+#include "pr_thread_failures.h"
 
 struct PRThread {
     pthread_t id;
@@ -17,15 +17,17 @@ struct PRThread {
     bool joinable;
 };
 
-namespace {
+namespace vqpr {
+std::atomic<int> threadFailuresToGive{0};
+}  // namespace vqpr
 
-std::atomic<int> failuresToGive{0};
+namespace {
 
 // Takes one of the failures a test asked for, if any is left.
 bool takeFailure() {
-    int left = failuresToGive.load();
+    int left = vqpr::threadFailuresToGive.load();
     while (left > 0)
-        if (failuresToGive.compare_exchange_weak(left, left - 1)) return true;
+        if (vqpr::threadFailuresToGive.compare_exchange_weak(left, left - 1)) return true;
     return false;
 }
 
@@ -82,9 +84,3 @@ extern "C" PRStatus PR_JoinThread(PRThread* thread) {
     delete thread;
     return PR_SUCCESS;
 }
-
-namespace vqpr {
-void failThreadCreations(int count) {
-    failuresToGive.store(count > 0 ? count : 0);
-}
-}  // namespace vqpr

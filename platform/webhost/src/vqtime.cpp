@@ -1,20 +1,14 @@
 // The server clock: time(), unless a test fixed it.
 #include <atomic>
 
-#include "vqhost_seam.h"
 #include "vqtime.h"
 
-namespace {
+namespace vqhost {
+// Set only by the tests' seam (vqtime_seam.cpp).
 std::atomic<time_t> fixedClock{0};
-}
+}  // namespace vqhost
 
 extern "C" time_t ft_time(void) {
-    time_t fixed = fixedClock.load(std::memory_order_relaxed);
+    time_t fixed = vqhost::fixedClock.load(std::memory_order_relaxed);
     return fixed != 0 ? fixed : time(nullptr);
 }
-
-namespace vqhost {
-void setClock(time_t seconds) {
-    fixedClock.store(seconds, std::memory_order_relaxed);
-}
-}  // namespace vqhost

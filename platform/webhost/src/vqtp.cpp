@@ -10,7 +10,6 @@
 #include <thread>
 #include <vector>
 
-#include "vqhost_seam.h"
 #include "vqtp.h"
 
 VQTP_TableEntry poolTable[VQTP_MAX_POOLS];
@@ -118,11 +117,3 @@ extern "C" void VQTP_ShutdownAll(void) {
         pool->workers.clear();
     }
 }
-
-namespace vqhost {
-void setPoolStatWord(int index, int word, long value) {
-    if (index < 0 || index >= VQTP_MAX_POOLS || word < 0 || word >= VQTP_STAT_WORDS) return;
-    VQTP_Pool* pool = poolTable[index].pool;
-    if (pool != nullptr) pool->store(word, value);
-}
-}  // namespace vqhost
