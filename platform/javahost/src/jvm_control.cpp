@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host_internal.h"
+#include "host_c.h"
 #include "jvm_control.h"
 #include "jvm_control_internal.h"
 #include "vqapi.h"
@@ -42,6 +42,16 @@ std::string joined(const std::vector<std::string>& parts) {
     return text;
 }
 
+// Every value the server's configuration gives one of the JVM's keywords, in order.
+std::vector<std::string> serverValues(const char* keyword) {
+    std::vector<std::string> values;
+    for (int i = 0;; ++i) {
+        const char* value = INTconf_jvm_value(keyword, i);
+        if (value == nullptr) return values;
+        values.emplace_back(value);
+    }
+}
+
 }  // namespace
 
 namespace vqjava {
@@ -50,18 +60,17 @@ std::atomic<JavaVM*> testVm{nullptr};
 
 JvmSettings JvmSettings::fromServer() {
     JvmSettings settings;
-    const vqhost::ServerConfig* config = vqhost::Host::instance().configPtr();
     const std::string here = libraryFolder();
-    std::string jar = config != nullptr ? config->jvmEngineJar : "";
-    if (jar.empty()) jar = here + "/" VQ_LIBDIR_TO_DATADIR "/vq-httpd/servletengine.jar";
-    settings.classPath.push_back(jar);
-    if (config != nullptr) {
-        settings.classPath.insert(settings.classPath.end(), config->jvmClassPath.begin(),
-                                  config->jvmClassPath.end());
-        settings.libraryPath = config->jvmLibraryPath;
-        settings.checkJni = config->jvmCheckJni;
-        settings.options = config->jvmOptions;
-    }
+    const char* jar = INTconf_jvm_value("JvmEngineJar", 0);
+    settings.classPath.push_back(jar != nullptr ? std::string(jar)
+                                                : here + "/" VQ_LIBDIR_TO_DATADIR
+                                                         "/vq-httpd/servletengine.jar");
+    std::vector<std::string> more = serverValues("JvmClassPath");
+    settings.classPath.insert(settings.classPath.end(), more.begin(), more.end());
+    settings.libraryPath = serverValues("JvmLibraryPath");
+    const char* checkJni = INTconf_jvm_value("JvmCheckJni", 0);
+    settings.checkJni = checkJni != nullptr && std::string(checkJni) == "yes";
+    settings.options = serverValues("JvmOption");
     if (settings.libraryPath.empty()) settings.libraryPath.push_back(here + "/vq-httpd/plugins");
     return settings;
 }

@@ -99,7 +99,7 @@ TEST(JavahostTest, SettingsAndRunGlobalFollowTheServer) {
                               "Setting JvmThreadRecyclingDisabled yes\n"
                               "JvmEngineJar engine.jar\nJvmClassPath /opt/app.jar\n"
                               "JvmLibraryPath plugins\nJvmCheckJni yes\nJvmOption -Xmx64m\n"
-                              "VirtualServer id=vs1\n",
+                              "JvmClassPath lib.jar\nJvmOption -Xss1m\nVirtualServer id=vs1\n",
                               dir.path()),
         "");
     EXPECT_EQ(VqJavaUtil::runGlobal(count, &runs, 0), 1);  // after running
@@ -109,10 +109,11 @@ TEST(JavahostTest, SettingsAndRunGlobalFollowTheServer) {
     EXPECT_EQ(JVMControl::isSerializeFirstRequest(), 1);
     EXPECT_EQ(JVMControl::isThreadRecyclingDisabled(), 1);
     JvmSettings configured = JvmSettings::fromServer();
-    EXPECT_EQ(configured.classPath, (std::vector<std::string>{dir / "engine.jar", "/opt/app.jar"}));
+    EXPECT_EQ(configured.classPath,
+              (std::vector<std::string>{dir / "engine.jar", "/opt/app.jar", dir / "lib.jar"}));
     EXPECT_EQ(configured.libraryPath, std::vector<std::string>{dir / "plugins"});
     EXPECT_TRUE(configured.checkJni);
-    EXPECT_EQ(configured.options, std::vector<std::string>{"-Xmx64m"});
+    EXPECT_EQ(configured.options, (std::vector<std::string>{"-Xmx64m", "-Xss1m"}));
     vqhost::shutdownServer();
 }
 

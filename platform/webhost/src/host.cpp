@@ -7,6 +7,7 @@
 #include <chrono>
 #include <thread>
 
+#include "host_c.h"
 #include "host_internal.h"
 #include "vqtp.h"
 
@@ -236,6 +237,23 @@ extern "C" int INTconf_getboolean(const char* name, int defaultValue) {
     for (const char* no : {"no", "off", "false", "0"})
         if (strcasecmp(v, no) == 0) return 0;
     return defaultValue;
+}
+
+extern "C" const char* INTconf_jvm_value(const char* keyword, int index) {
+    const vqhost::ServerConfig* config = Host::instance().configPtr();
+    if (keyword == nullptr || config == nullptr || index < 0) return nullptr;
+    const std::string name = keyword;
+    const std::vector<std::string>* values = nullptr;
+    if (name == "JvmClassPath") values = &config->jvmClassPath;
+    if (name == "JvmLibraryPath") values = &config->jvmLibraryPath;
+    if (name == "JvmOption") values = &config->jvmOptions;
+    if (values != nullptr)
+        return size_t(index) < values->size() ? (*values)[index].c_str() : nullptr;
+    if (index != 0) return nullptr;
+    if (name == "JvmEngineJar")
+        return config->jvmEngineJar.empty() ? nullptr : config->jvmEngineJar.c_str();
+    if (name == "JvmCheckJni") return config->jvmCheckJni ? "yes" : "no";
+    return nullptr;
 }
 
 extern "C" int INTdaemon_atrestart(void (*fn)(void*), void* arg) {
