@@ -65,10 +65,9 @@ work=$(mktemp -d)
 chmod 755 "$work"
 vq='' ng='' IDLE_PID=''
 stop() {
-  [ -n "$IDLE_PID" ] && kill "$IDLE_PID" 2> /dev/null
-  [ -n "$vq" ] && kill "$vq" 2> /dev/null
-  [ -n "$ng" ] && kill "$ng" 2> /dev/null
-  wait 2> /dev/null
+  local p
+  for p in $IDLE_PID $vq $ng; do kill "$p" 2> /dev/null || true; done
+  wait 2> /dev/null || true
   rm -rf "$work"
 }
 trap stop EXIT
@@ -138,11 +137,14 @@ for url in "$url_vq" "$url_ng"; do
 done
 
 pids() { # the server's processes: vq-httpd, or nginx's master and its workers
-  if [ "$1" = vq ]; then echo "$vq"; else echo "$ng $(cat "/proc/$ng/task/$ng/children")"; fi
+  if [ "$1" = vq ]; then echo "$vq"; else echo "$ng $(cat "/proc/$ng/task/$ng/children" 2> /dev/null)"; fi
 }
-rss() { # VmRSS in KiB of the server's processes
-  local p total=0
-  for p in $(pids "$1"); do total=$((total + $(awk '/^VmRSS:/ {print $2}' "/proc/$p/status"))); done
+rss() { # VmRSS in KiB of the server's processes (0 for one that has ended)
+  local p v total=0
+  for p in $(pids "$1"); do
+    v=$(awk '/^VmRSS:/ {print $2}' "/proc/$p/status" 2> /dev/null) || v=0
+    total=$((total + ${v:-0}))
+  done
   echo "$total"
 }
 port_of() { if [ "$1" = vq ]; then echo "$vq_port"; else echo "$ng_port"; fi; }
