@@ -8,10 +8,12 @@
 # - requests per second on kept connections (wrk -t2 -c32), goal at least 0.7;
 #   both the median of --rounds rounds of --seconds, the servers taking turns, after a warm-up;
 # - resident memory (VmRSS; nginx's master and workers added up) per idle connection, with --idle
-#   connections that send nothing held open, goal at most 4 times nginx's plus 16 KiB;
+#   connections held open, goal at most 4 times nginx's plus 16 KiB;
 # - the largest number of idle connections held while a new client (curl, its own connection)
 #   still gets its answer within 1 s: --steps in turn, then three halvings between the last step
 #   held and the first one not held; goal 10,000.
+# The two idle figures are taken for connections that send nothing and for kept connections that
+# have had the file once and wait for their next request.
 # Both descriptor limits are raised to 65,536 (prlimit, root) for the servers and the clients, or
 # to the hard limit where it may not be raised.
 # Idle connections come from bench/idle_connections.py, which resets them when done, so no
@@ -49,9 +51,10 @@ httpd=${httpd:-$build/platform/webhost/vq-httpd}
 py=${VQ_PYTHON:-/usr/bin/python3}
 nginx_bin=/usr/sbin/nginx
 [ -x "$httpd" ] || { echo "no $httpd: build the target vq-httpd (see --help)" >&2; exit 2; }
-[ -x "$nginx_bin" ] || { echo "nginx is missing (scripts/install-packages: nginx-light)" >&2; exit 2; }
+missing() { echo "$1 is missing (scripts/install-packages)" >&2; exit 2; }
+[ -x "$nginx_bin" ] || missing nginx
 for tool in wrk curl ss prlimit "$py"; do
-  command -v "$tool" > /dev/null || { echo "$tool is missing (scripts/install-packages)" >&2; exit 2; }
+  command -v "$tool" > /dev/null || missing "$tool"
 done
 # Both descriptor limits to 65,536; where the hard limit may not be raised (no CAP_SYS_RESOURCE,
 # as in some containers), both to the hard limit, which the report names.
@@ -137,7 +140,11 @@ for url in "$url_vq" "$url_ng"; do
 done
 
 pids() { # the server's processes: vq-httpd, or nginx's master and its workers
-  if [ "$1" = vq ]; then echo "$vq"; else echo "$ng $(cat "/proc/$ng/task/$ng/children" 2> /dev/null)"; fi
+  if [ "$1" = vq ]; then
+    echo "$vq"
+  else
+    echo "$ng $(cat "/proc/$ng/task/$ng/children" 2> /dev/null)"
+  fi
 }
 rss() { # VmRSS in KiB of the server's processes (0 for one that has ended)
   local p v total=0
@@ -164,15 +171,17 @@ rate() {
 }
 median() { printf '%s\n' "$@" | sort -g | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
 
-# One step of idle connections: opens n to the server, waits until its listener has taken them
-# all, counts those still held, measures the server's growth in resident memory and asks for the
-# file on a new connection; sets held, grown (KiB) and answer (curl's status and time).
+# One step of idle connections of a kind (open: they send nothing; kept: they have had the file
+# once): opens n to the server, waits until its listener has taken them all, counts those still
+# held, measures the server's growth in resident memory and asks for the file on a new
+# connection; sets held, grown (KiB) and answer (curl's status and time).
 idle_step() {
-  local who=$1 n=$2 port before line q
+  local who=$1 kind=$2 n=$3 port before line q request=()
   port=$(port_of "$who")
+  [ "$kind" = kept ] && request=(--request /page.html)
   before=$(rss "$who")
-  coproc IDLE { exec "$py" "$here/idle_connections.py" "$port" "$n" --seconds 30; }
-  read -r -t 60 line <&"${IDLE[0]}" || line="connected none"
+  coproc IDLE { exec "$py" "$here/idle_connections.py" "$port" "$n" "${request[@]}" --seconds 30; }
+  read -r -t 60 line <&"${IDLE[0]}" || line="idle none"
   for _ in $(seq 200); do # at most 20 s for the listener's queue to empty
     q=$(ss -Hltn "sport = :$port" | awk '{print $2; exit}')
     [ "${q:-0}" = 0 ] && break
@@ -183,8 +192,8 @@ idle_step() {
   read -r -t 10 held <&"${IDLE[0]}" || held="held 0"
   held=${held#held }
   grown=$(($(rss "$who") - before))
-  answer=$(curl -s -o /dev/null -m 1 -w '%{http_code} %{time_total}' "http://127.0.0.1:$port/page.html" ||
-    true)
+  answer=$(curl -s -o /dev/null -m 1 -w '%{http_code} %{time_total}' \
+    "http://127.0.0.1:$port/page.html" || true)
   echo close >&"${IDLE[1]}"
   wait "$IDLE_PID" || true
   IDLE_PID=''
@@ -193,30 +202,30 @@ idle_step() {
     sleep 0.1
   done
   sleep 1
-  echo "  $who, $n idle connections ($line): $held held, resident +$grown KiB," \
+  echo "  $who, $n idle connections, $kind ($line): $held held, resident +$grown KiB," \
     "new client: ${answer:-none}" >&2
 }
 
-# Whether the server held n idle connections and still answered a new client within 1 s.
+# Whether the server held n idle connections of a kind and still answered a new client within 1 s.
 holds() {
   alive "$1" || return 1
-  idle_step "$1" "$2"
-  [ "$held" -eq "$2" ] && [ "${answer%% *}" = 200 ] && alive "$1"
+  idle_step "$1" "$2" "$3"
+  [ "$held" -eq "$3" ] && [ "${answer%% *}" = 200 ] && alive "$1"
 }
 
 # The largest number of idle connections held with a new client answered: --steps, then three
 # halvings of the gap between the last held and the first not held (in hundreds); sets most.
 largest() {
-  local who=$1 n low=0 high='' mid
+  local who=$1 kind=$2 n low=0 high='' mid
   for n in $steps; do
-    if holds "$who" "$n"; then low=$n; else high=$n; break; fi
+    if holds "$who" "$kind" "$n"; then low=$n; else high=$n; break; fi
   done
   if [ -n "$high" ]; then
     for _ in 1 2 3; do
       mid=$(((low + high) / 2))
       mid=$((mid - mid % 100))
       [ "$mid" -le "$low" ] && break
-      if holds "$who" "$mid"; then low=$mid; else high=$mid; fi
+      if holds "$who" "$kind" "$mid"; then low=$mid; else high=$mid; fi
     done
   fi
   most=$low
@@ -228,10 +237,13 @@ echo "vq-httpd $httpd; $("$nginx_bin" -v 2>&1); $workers workers each; a 1,024-b
 echo "load before: $load_before" >&2
 
 # Memory per idle connection, servers fresh.
-idle_step vq "$idle"
-vq_held=$held vq_grown=$grown
-idle_step nginx "$idle"
-ng_held=$held ng_grown=$grown
+declare -A held_at grown_at most_of
+for kind in open kept; do
+  for who in vq nginx; do
+    idle_step "$who" "$kind" "$idle"
+    held_at[$who.$kind]=$held grown_at[$who.$kind]=$grown
+  done
+done
 
 # Request rates, the servers taking turns.
 for url in "$url_vq" "$url_ng"; do
@@ -249,33 +261,52 @@ echo "rounds, new connections: vq-httpd ${vq_new[*]}; nginx ${ng_new[*]}" >&2
 echo "rounds, kept connections: vq-httpd ${vq_kept[*]}; nginx ${ng_kept[*]}" >&2
 
 # Idle connections held.
-largest vq
-vq_most=$most
-largest nginx
-ng_most=$most
+for kind in open kept; do
+  for who in vq nginx; do
+    largest "$who" "$kind"
+    most_of[$who.$kind]=$most
+  done
+done
 if ! alive vq; then
   echo "vq-httpd has ended; the end of its error log:" >&2
   tail -5 "$work/vq/errors" >&2
 fi
 
 echo "load after: $(uptime)"
+# The idle figures of a kind: held and grown for vq-httpd and nginx, then the most each held.
+figures() {
+  echo "${held_at[vq.$1]} ${grown_at[vq.$1]} ${held_at[nginx.$1]} ${grown_at[nginx.$1]}" \
+    "${most_of[vq.$1]} ${most_of[nginx.$1]}"
+}
 echo "measure | vq-httpd | nginx | ratio | goal"
 awk -v vn="$(median "${vq_new[@]}")" -v nn="$(median "${ng_new[@]}")" \
   -v vk="$(median "${vq_kept[@]}")" -v nk="$(median "${ng_kept[@]}")" \
-  -v s="$seconds" -v r="$rounds" -v n="$idle" -v vh="$vq_held" -v vg="$vq_grown" \
-  -v nh="$ng_held" -v ng="$ng_grown" -v vm="$vq_most" -v nm="$ng_most" '
+  -v s="$seconds" -v r="$rounds" -v n="$idle" \
+  -v idle="$(figures open)" -v kept="$(figures kept)" '
   function verdict(ok) { return ok ? "met" : "not met" }
+  function memory(what, f, v, m) {
+    v = f[1] ? f[2] / f[1] : 0
+    m = f[3] ? f[4] / f[3] : 0
+    if (m < 0) m = 0
+    printf "resident KiB per idle connection (%s), %d opened (held: %d and %d)", what, n, f[1], f[3]
+    printf " | %.2f | %.2f | %s", v, m, (m > 0 ? sprintf("%.2f", v / m) : "-")
+    printf " | <= 4 x nginx + 16 = %.2f, %s\n", 4 * m + 16, verdict(f[1] == n && v <= 4 * m + 16)
+  }
+  function most(what, f) {
+    printf "idle connections held (%s), a new client answered within 1 s", what
+    printf " | %d | %d", f[5], f[6]
+    printf " | %.3f | 10000, %s\n", (f[6] ? f[5] / f[6] : 0), verdict(f[5] >= 10000)
+  }
   BEGIN {
-    printf "requests/s, new connections (wrk -t2 -c32 -d%ss -H '\''Connection: close'\'', median of %d)", s, r
+    printf "requests/s, new connections (wrk -t2 -c32 -d%ss -H '\''Connection: close'\''", s
+    printf ", median of %d)", r
     printf " | %.0f | %.0f | %.3f | >= 0.5, %s\n", vn, nn, vn / nn, verdict(vn / nn >= 0.5)
     printf "requests/s, kept connections (wrk -t2 -c32 -d%ss, median of %d)", s, r
     printf " | %.0f | %.0f | %.3f | >= 0.7, %s\n", vk, nk, vk / nk, verdict(vk / nk >= 0.7)
-    v = vh ? vg / vh : 0
-    m = nh ? ng / nh : 0
-    if (m < 0) m = 0
-    printf "resident KiB per idle connection, %d opened (held: %d and %d)", n, vh, nh
-    printf " | %.2f | %.2f | %s", v, m, (m > 0 ? sprintf("%.2f", v / m) : "-")
-    printf " | <= 4 x nginx + 16 = %.2f, %s\n", 4 * m + 16, verdict(vh == n && v <= 4 * m + 16)
-    printf "idle connections held, a new client answered within 1 s | %d | %d", vm, nm
-    printf " | %.3f | 10000, %s\n", nm ? vm / nm : 0, verdict(vm >= 10000)
+    split(idle, a, " ")
+    split(kept, b, " ")
+    memory("sending nothing", a)
+    memory("kept, after one request", b)
+    most("sending nothing", a)
+    most("kept, after one request", b)
   }'
