@@ -6,7 +6,8 @@
 # - requests per second on a new connection each time (wrk -t2 -c32 -H 'Connection: close'),
 #   goal at least 0.5;
 # - requests per second on kept connections (wrk -t2 -c32), goal at least 0.7;
-#   both the median of --rounds rounds of --seconds, the servers taking turns, after a warm-up;
+#   both the median of --rounds rounds of --seconds, the servers taking turns, after a warm-up,
+#   with the server's processor time (user and system, every process) per request beside them;
 # - resident memory (VmRSS; nginx's master and workers added up) per idle connection, with --idle
 #   connections held open, goal at most 4 times nginx's plus 16 KiB;
 # - the largest number of idle connections held while a new client (curl, its own connection)
@@ -157,19 +158,37 @@ rss() { # VmRSS in KiB of the server's processes (0 for one that has ended)
 port_of() { if [ "$1" = vq ]; then echo "$vq_port"; else echo "$ng_port"; fi; }
 alive() { if [ "$1" = vq ]; then kill -0 "$vq" 2> /dev/null; else kill -0 "$ng" 2> /dev/null; fi; }
 
-# Requests per second of one wrk run; a reply other than 2xx or 3xx fails the run, socket errors
-# are reported.
-rate() {
-  local out
-  out=$(wrk -t2 -c32 -d"$1"s "${@:2}")
+ticks() { # processor time (user and system) of the server's processes, in clock ticks
+  local p v total=0
+  for p in $(pids "$1"); do
+    v=$(awk '{print $14 + $15}' "/proc/$p/stat" 2> /dev/null) || v=0
+    total=$((total + ${v:-0}))
+  done
+  echo "$total"
+}
+hz=$(getconf CLK_TCK)
+
+# One wrk run on a server, on new connections (Connection: close) or kept ones: adds its
+# requests per second to rates and the server's processor time per request (µs) to cost. A reply
+# other than 2xx or 3xx fails the run; socket errors are reported.
+declare -A rates cost
+turn() {
+  local who=$1 kind=$2 before out n header=()
+  [ "$kind" = new ] && header=(-H 'Connection: close')
+  before=$(ticks "$who")
+  out=$(wrk -t2 -c32 -d"$3"s "${header[@]}" "http://127.0.0.1:$(port_of "$who")/page.html")
   if grep -q 'Non-2xx' <<< "$out"; then
     echo "$out" >&2
     exit 1
   fi
-  grep 'Socket errors' <<< "$out" | sed "s|^|${*: -1}: |" >&2 || true
-  awk '/^Requests\/sec:/ {print $2}' <<< "$out"
+  grep 'Socket errors' <<< "$out" | sed "s|^|$who, $kind connections: |" >&2 || true
+  n=$(awk '/ requests in / {print $1}' <<< "$out")
+  rates[$who.$kind]+=" $(awk '/^Requests\/sec:/ {print $2}' <<< "$out")"
+  cost[$who.$kind]+=" $((($(ticks "$who") - before) * 1000000 / hz / (n > 0 ? n : 1)))"
 }
-median() { printf '%s\n' "$@" | sort -g | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
+median() { # of a list of numbers separated by blanks
+  tr -s ' ' '\n' <<< "$1" | grep . | sort -g | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'
+}
 
 # One step of idle connections of a kind (open: they send nothing; kept: they have had the file
 # once): opens n to the server, waits until its listener has taken them all, counts those still
@@ -245,20 +264,24 @@ for kind in open kept; do
   done
 done
 
-# Request rates, the servers taking turns.
-for url in "$url_vq" "$url_ng"; do
-  rate 2 -H 'Connection: close' "$url" > /dev/null
-  rate 2 "$url" > /dev/null
+# Request rates, the servers taking turns after a warm-up.
+for who in vq nginx; do
+  turn "$who" new 2
+  turn "$who" kept 2
 done
-vq_new=() ng_new=() vq_kept=() ng_kept=()
+rates=() cost=()
 for _ in $(seq "$rounds"); do
-  vq_new+=("$(rate "$seconds" -H 'Connection: close' "$url_vq")")
-  ng_new+=("$(rate "$seconds" -H 'Connection: close' "$url_ng")")
-  vq_kept+=("$(rate "$seconds" "$url_vq")")
-  ng_kept+=("$(rate "$seconds" "$url_ng")")
+  for kind in new kept; do
+    turn vq "$kind" "$seconds"
+    turn nginx "$kind" "$seconds"
+  done
 done
-echo "rounds, new connections: vq-httpd ${vq_new[*]}; nginx ${ng_new[*]}" >&2
-echo "rounds, kept connections: vq-httpd ${vq_kept[*]}; nginx ${ng_kept[*]}" >&2
+for kind in new kept; do
+  echo "rounds, $kind connections, requests/s:" \
+    "vq-httpd${rates[vq.$kind]}; nginx${rates[nginx.$kind]}" >&2
+  echo "rounds, $kind connections, µs of server processor a request:" \
+    "vq-httpd${cost[vq.$kind]}; nginx${cost[nginx.$kind]}" >&2
+done
 
 # Idle connections held.
 for kind in open kept; do
@@ -279,8 +302,10 @@ figures() {
     "${most_of[vq.$1]} ${most_of[nginx.$1]}"
 }
 echo "measure | vq-httpd | nginx | ratio | goal"
-awk -v vn="$(median "${vq_new[@]}")" -v nn="$(median "${ng_new[@]}")" \
-  -v vk="$(median "${vq_kept[@]}")" -v nk="$(median "${ng_kept[@]}")" \
+awk -v vn="$(median "${rates[vq.new]}")" -v nn="$(median "${rates[nginx.new]}")" \
+  -v vk="$(median "${rates[vq.kept]}")" -v nk="$(median "${rates[nginx.kept]}")" \
+  -v cvn="$(median "${cost[vq.new]}")" -v cnn="$(median "${cost[nginx.new]}")" \
+  -v cvk="$(median "${cost[vq.kept]}")" -v cnk="$(median "${cost[nginx.kept]}")" \
   -v s="$seconds" -v r="$rounds" -v n="$idle" \
   -v idle="$(figures open)" -v kept="$(figures kept)" '
   function verdict(ok) { return ok ? "met" : "not met" }
@@ -303,6 +328,10 @@ awk -v vn="$(median "${vq_new[@]}")" -v nn="$(median "${ng_new[@]}")" \
     printf " | %.0f | %.0f | %.3f | >= 0.5, %s\n", vn, nn, vn / nn, verdict(vn / nn >= 0.5)
     printf "requests/s, kept connections (wrk -t2 -c32 -d%ss, median of %d)", s, r
     printf " | %.0f | %.0f | %.3f | >= 0.7, %s\n", vk, nk, vk / nk, verdict(vk / nk >= 0.7)
+    printf "server processor µs a request, new connections | %d | %d | %.2f | -\n", cvn, cnn,
+      cvn / (cnn > 0 ? cnn : 1)
+    printf "server processor µs a request, kept connections | %d | %d | %.2f | -\n", cvk, cnk,
+      cvk / (cnk > 0 ? cnk : 1)
     split(idle, a, " ")
     split(kept, b, " ")
     memory("sending nothing", a)
