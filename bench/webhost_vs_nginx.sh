@@ -147,25 +147,23 @@ pids() { # the server's processes: vq-httpd, or nginx's master and its workers
     echo "$ng $(cat "/proc/$ng/task/$ng/children" 2> /dev/null)"
   fi
 }
-rss() { # VmRSS in KiB of the server's processes (0 for one that has ended)
-  local p v total=0
+total() { # a figure summed over the server's processes: awk program $3 on /proc/<pid>/$2
+  local p v sum=0
   for p in $(pids "$1"); do
-    v=$(awk '/^VmRSS:/ {print $2}' "/proc/$p/status" 2> /dev/null) || v=0
-    total=$((total + ${v:-0}))
+    v=$(awk "$3" "/proc/$p/$2" 2> /dev/null) || v=0
+    sum=$((sum + ${v:-0}))
   done
-  echo "$total"
+  echo "$sum"
 }
+# VmRSS in KiB (0 for a process that has ended); the awk programs are meant in single quotes.
+# shellcheck disable=SC2016
+rss() { total "$1" status '/^VmRSS:/ {print $2}'; }
+# Processor time, user and system, in clock ticks.
+# shellcheck disable=SC2016
+ticks() { total "$1" stat '{print $14 + $15}'; }
 port_of() { if [ "$1" = vq ]; then echo "$vq_port"; else echo "$ng_port"; fi; }
 alive() { if [ "$1" = vq ]; then kill -0 "$vq" 2> /dev/null; else kill -0 "$ng" 2> /dev/null; fi; }
 
-ticks() { # processor time (user and system) of the server's processes, in clock ticks
-  local p v total=0
-  for p in $(pids "$1"); do
-    v=$(awk '{print $14 + $15}' "/proc/$p/stat" 2> /dev/null) || v=0
-    total=$((total + ${v:-0}))
-  done
-  echo "$total"
-}
 hz=$(getconf CLK_TCK)
 
 # One wrk run on a server, on new connections (Connection: close) or kept ones: adds its
