@@ -9,6 +9,8 @@
 #   ninja -C build/rel servlet_example
 #   bench/servlet_vs_static.sh build/rel [seconds] [rounds]
 set -eu
+# shellcheck source=bench/vq_httpd_start.sh
+. "$(dirname "$0")/vq_httpd_start.sh"
 build=$(cd "$1" && pwd)
 seconds=${2:-10}
 rounds=${3:-3}
@@ -24,13 +26,8 @@ printf 'hello x=1\n' > "$work/docs/hello.txt"
 sed "s|docroot=[^ ]*|docroot=$work/docs|" "$sample" > "$work/vq-httpd.conf"
 printf 'Workers 8\nSetting JvmStickyAttach yes\nPortFile port\nErrorLog errors\n' \
   >> "$work/vq-httpd.conf"
-"$build/platform/webhost/vq-httpd" -c "$work/vq-httpd.conf" > "$work/stderr" 2>&1 &
-server=$!
-for _ in $(seq 600); do
-  [ -s "$work/port" ] && break
-  kill -0 "$server" 2>/dev/null || { cat "$work/stderr" "$work/errors" >&2; exit 1; }
-  sleep 0.1
-done
+vq_httpd_start "$build/platform/webhost/vq-httpd" "$work/vq-httpd.conf" "$work"
+server=$vq_httpd_pid
 base=http://127.0.0.1:$(cat "$work/port")
 servlet=$base/ctx/hello?x=1
 static=$base/hello.txt

@@ -25,6 +25,8 @@
 #   bench/webhost_vs_nginx.sh [--build DIR | --httpd FILE] [--seconds N] [--rounds N]
 #     [--workers N] [--idle N] [--steps "N N ..."]
 set -eu
+# shellcheck source=bench/vq_httpd_start.sh
+. "$(dirname "$0")/vq_httpd_start.sh"
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(dirname "$here")/build/release
 httpd=
@@ -91,13 +93,8 @@ Object name=default
 NameTrans fn=document-root
 Service fn=send-file
 EOF
-"$httpd" -c "$work/vq/vq-httpd.conf" > "$work/vq/stderr" 2>&1 &
-vq=$!
-for _ in $(seq 600); do
-  [ -s "$work/vq/port" ] && break
-  kill -0 "$vq" 2> /dev/null || { cat "$work/vq/stderr" "$work/vq/errors" >&2; exit 1; }
-  sleep 0.1
-done
+vq_httpd_start "$httpd" "$work/vq/vq-httpd.conf" "$work/vq"
+vq=$vq_httpd_pid
 vq_port=$(cat "$work/vq/port")
 
 # nginx: Debian's defaults for static files (sendfile, tcp_nopush), no access log, kept
