@@ -1,8 +1,9 @@
-// The listener's front door: accepts connections on the listening socket and holds each one,
-// without a thread, until its first request header is whole (plain text) or its first byte has
-// come (TLS), then hands it on. A connection that sends nothing is closed at the connection
-// time-out, a header not whole within the header time-out gets 408. Accepting pauses while every
-// connection allowed is in use, and while accept fails for want of descriptors or memory.
+// The listener's front door: accepts connections on the listening socket and hands each one on,
+// at once (plain text: the server's own loop reads it) or once its first byte has come (TLS,
+// held here without a thread until then). A connection held here that sends nothing is closed at
+// the connection time-out, one whose first byte came but that was not handed on within the
+// header time-out gets 408. Accepting pauses while every connection allowed is in use, and while
+// accept fails for want of descriptors or memory.
 #ifndef VQHOST_ACCEPTOR_H
 #define VQHOST_ACCEPTOR_H
 
@@ -26,7 +27,7 @@ struct AcceptorSettings {
     unsigned connectionTimeout = 60;  // seconds without a byte before a silent close
     unsigned headerTimeout = 30;      // seconds from a header's first byte to its 408
     size_t capacity = 1024;           // connections held here and handed on, at most
-    bool wholeHeaders = true;         // false (TLS): hand a connection on at its first byte
+    bool atAccept = true;             // false (TLS): hand a connection on at its first byte
 };
 
 // The text of the server's 408 answer, which closes its connection.
@@ -71,7 +72,6 @@ class Acceptor {
     void resumeAccepting();
     void examine(int fd, bool hungUp);
     void examineClosing(int fd, bool hungUp);
-    bool wholeHeader(size_t n) const;
     void hold(int fd, const Waiting& w);
     void hand(int fd);
     void drop(int fd);
@@ -92,7 +92,6 @@ class Acceptor {
     bool logged_ = false;            // this pause has been logged
     SteadyClock::time_point pausedAt_;
     std::unordered_map<int, Waiting> waiting_;
-    std::vector<char> peek_;
 };
 
 }  // namespace vqhost

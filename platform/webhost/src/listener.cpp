@@ -28,6 +28,7 @@
 #include "acceptor.h"
 #include "answer_queue.h"
 #include "host_internal.h"
+#include "plain_engine.h"
 #include "request_rules.h"
 #include "vqtp.h"
 
@@ -37,6 +38,8 @@ namespace {
 
 // How long a stop lets requests in service finish.
 constexpr auto kStopGrace = std::chrono::seconds(30);
+// Threads of the plain-text listener's event loop.
+constexpr unsigned kPlainLoops = 1;
 // Descriptors kept from the connections for the files, logs and plug-ins of the process.
 constexpr rlim_t kReservedDescriptors = 128;
 // A connection's thread runs the library's parser, TLS and the server's own answers, never a
@@ -239,6 +242,7 @@ MHD_Result queueWithOwner(const std::shared_ptr<Connection>& c) {
 
 struct Listener::Impl {
     MHD_Daemon* daemon = nullptr;
+    std::unique_ptr<PlainEngine> plain;  // the plain-text listener's own loops
     ListenerSettings settings;
     TlsSettings tls;
     int port = 0;
@@ -284,6 +288,7 @@ struct Listener::Impl {
         return stopping;
     }
     void handOver(int fd, const sockaddr_in& peer, SteadyClock::time_point firstByte);
+    std::string startPlain(int listenFd, const AcceptorSettings& front);
     void sweep(SteadyClock::time_point now);
 };
 
@@ -356,16 +361,6 @@ MHD_Result collectField(void* cls, MHD_ValueKind, const char* key, size_t keySiz
                         const char* value, size_t valueSize) {
     static_cast<std::vector<FieldLine>*>(cls)->push_back({key, keySize, value, valueSize});
     return MHD_YES;
-}
-
-// The target's authority stands for the Host field of an absolute-form request.
-void useAuthority(HeaderList& headers, const std::string& authority) {
-    for (auto& h : headers)
-        if (strcasecmp(h.first.c_str(), "host") == 0) {
-            h.second = authority;
-            return;
-        }
-    headers.emplace_back("Host", authority);
 }
 
 void readAddresses(MHD_Connection* conn, ExchangeInput& in) {
@@ -659,6 +654,25 @@ void Listener::Impl::sweep(SteadyClock::time_point now) {
     }
 }
 
+// Plain text: the acceptor hands each connection at once to the server's own loops.
+std::string Listener::Impl::startPlain(int listenFd, const AcceptorSettings& front) {
+    plain = std::make_unique<PlainEngine>(settings, [this] { acceptor.connectionEnded(); });
+    std::string err = plain->start(kPlainLoops);
+    if (err.empty())
+        err = acceptor.start(
+            listenFd, front,
+            [this](int fd, const sockaddr_in& peer, SteadyClock::time_point) {
+                plain->take(fd, peer);
+            },
+            [](SteadyClock::time_point) {});
+    if (!err.empty()) {
+        plain.reset();
+        return err;
+    }
+    INTlog_ereport(VQ_LOG_INFORM, "up to %zu connections at once", front.capacity);
+    return "";
+}
+
 Listener::Listener() : impl_(new Impl) {}
 
 Listener::~Listener() {
@@ -687,6 +701,12 @@ std::string Listener::start(const std::string& address, int port, const Listener
     socklen_t size = sizeof bound;
     if (getsockname(listenFd, reinterpret_cast<sockaddr*>(&bound), &size) == 0)
         impl_->port = ntohs(bound.sin_port);
+    AcceptorSettings front;
+    front.connectionTimeout = settings.connectionTimeout;
+    front.headerTimeout = settings.headerTimeout;
+    front.capacity = capacity;
+    if (!tls.enabled()) return impl_->startPlain(listenFd, front);
+    front.atAccept = false;
     // The acceptor keeps the count; the library's own limit only has to stay out of its way.
     impl_->daemon = MHD_start_daemon(
         flags, 0, nullptr, nullptr, onRequest, impl_.get(), MHD_OPTION_ARRAY, tlsOptions,
@@ -699,11 +719,6 @@ std::string Listener::start(const std::string& address, int port, const Listener
         close(listenFd);
         return "cannot listen on " + address + ":" + std::to_string(port);
     }
-    AcceptorSettings front;
-    front.connectionTimeout = settings.connectionTimeout;
-    front.headerTimeout = settings.headerTimeout;
-    front.capacity = capacity;
-    front.wholeHeaders = !tls.enabled();
     Impl* impl = impl_.get();
     err = impl_->acceptor.start(
         listenFd, front,
@@ -717,10 +732,17 @@ std::string Listener::start(const std::string& address, int port, const Listener
 }
 
 int Listener::port() const {
-    return impl_->daemon == nullptr ? 0 : impl_->port;
+    return impl_->daemon == nullptr && impl_->plain == nullptr ? 0 : impl_->port;
 }
 
 void Listener::stop() {
+    if (impl_->plain != nullptr) {
+        // No new connection; then the loops' own stop.
+        impl_->acceptor.stop();
+        impl_->plain->stop(kStopGrace);
+        impl_->plain.reset();
+        return;
+    }
     if (impl_->daemon == nullptr) return;
     {
         std::lock_guard<std::mutex> guard(impl_->m);
