@@ -621,7 +621,9 @@ TEST(WebhostPluginTest, RequestBodiesAreReadOrRefusedByTheirFraming) {
         const size_t start = reply.find("\r\n\r\n");
         if (c.status == 200 && start != std::string::npos) {
             EXPECT_TRUE(vqtest::dechunk(reply.substr(start + 4), content)) << c.what;
-            EXPECT_EQ(content.substr(content.rfind("body=")), c.body) << c.what;
+            const size_t body = content.rfind("body=");
+            EXPECT_EQ(body == std::string::npos ? content : content.substr(body), c.body)
+                << c.what;
         }
     }
 }
