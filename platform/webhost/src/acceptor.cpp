@@ -23,21 +23,12 @@ namespace {
 // connection ends first.
 constexpr auto kRetryPause = std::chrono::milliseconds(100);
 constexpr auto kSweepEvery = std::chrono::milliseconds(250);
-// How long a connection answered with 408 may go on sending before it is closed regardless.
-constexpr auto kLinger = std::chrono::seconds(2);
 
 bool isResourceShortage(int error) {
     return error == EMFILE || error == ENFILE || error == ENOMEM || error == ENOBUFS;
 }
 
 }  // namespace
-
-std::string requestTimeoutReply() {
-    const std::string page = hostErrorPage(408);
-    return "HTTP/1.1 408 " + std::string(reasonPhrase(408)) +
-           "\r\nConnection: close\r\nContent-Type: text/html\r\nContent-Length: " +
-           std::to_string(page.size()) + "\r\n\r\n" + page;
-}
 
 uint64_t bytesReceived(int fd) {
     tcp_info info = {};
@@ -203,7 +194,6 @@ void Acceptor::examine(int fd, bool hungUp) {
     auto it = waiting_.find(fd);
     if (it == waiting_.end()) return;
     Waiting& w = it->second;
-    if (w.closing) return examineClosing(fd, hungUp);
     char first = 0;
     const ssize_t n = recv(fd, &first, 1, MSG_PEEK | MSG_DONTWAIT);
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
@@ -213,19 +203,7 @@ void Acceptor::examine(int fd, bool hungUp) {
     if (n <= 0) return drop(fd);  // gone before it asked for anything
     const SteadyClock::time_point now = SteadyClock::now();
     w.firstByte = w.progress = now;
-    w.seen = size_t(n);
     hand(fd);
-}
-
-void Acceptor::examineClosing(int fd, bool hungUp) {
-    char sink[4096];
-    for (;;) {
-        ssize_t n = recv(fd, sink, sizeof sink, MSG_DONTWAIT);
-        if (n > 0) continue;
-        if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) || hungUp)
-            return drop(fd);
-        return;
-    }
 }
 
 void Acceptor::hand(int fd) {
@@ -243,36 +221,12 @@ void Acceptor::drop(int fd) {
     connectionEnded();
 }
 
-void Acceptor::answerTimeout(int fd, Waiting& w, SteadyClock::time_point now) {
-    const std::string reply = requestTimeoutReply();
-    (void)!send(fd, reply.data(), reply.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-    shutdown(fd, SHUT_WR);
-    // Its unread input is read and dropped until the client closes: a close with input unread
-    // would reset the connection, and the client might lose the answer.
-    w.closing = true;
-    w.progress = now;
-    examineClosing(fd, false);
-}
-
 void Acceptor::expire(SteadyClock::time_point now) {
     const auto idleLimit = std::chrono::seconds(settings_.connectionTimeout);
-    const auto headerLimit = std::chrono::seconds(settings_.headerTimeout);
     std::vector<int> silent;
-    std::vector<int> late;
-    for (auto& [fd, w] : waiting_) {
-        if (w.closing) {
-            if (now - w.progress >= kLinger) silent.push_back(fd);
-        } else if (w.seen > 0 && now - w.firstByte >= headerLimit) {
-            late.push_back(fd);
-        } else if (now - w.progress >= idleLimit) {
-            silent.push_back(fd);
-        }
-    }
+    for (auto& [fd, w] : waiting_)
+        if (now - w.progress >= idleLimit) silent.push_back(fd);
     for (int fd : silent) drop(fd);
-    for (int fd : late) {
-        auto it = waiting_.find(fd);
-        if (it != waiting_.end()) answerTimeout(fd, it->second, now);
-    }
 }
 
 }  // namespace vqhost

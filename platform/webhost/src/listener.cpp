@@ -1,12 +1,15 @@
-// HTTP/1.1 on the listening socket through libmicrohttpd. The acceptor holds each new connection
-// until its first header is whole, then hands it to the library, which gives it a thread of its
-// own (small stacks). That thread parses the request and reads its body, hands the request to the
-// worker pool and waits for the worker's status and headers; the response then streams back
-// through a content reader fed by the worker (its bytes waiting in an answer queue), or goes out
-// as a whole file that the library sends by itself; either way the worker never waits for a slow
-// client. Connections are never suspended: the library drops a suspended connection whose client
-// has closed its sending side (RFC 9112 lets a client do that once its request is sent), and with
-// epoll it kept the sockets of clients gone mid-request until the time-out.
+// HTTP/1.1 on the listening socket. Plain text is served by the server's own event loop
+// (plain_engine.cpp): the acceptor hands each connection to it at once, and a connection costs a
+// record and a descriptor while it waits for a request. TLS goes through libmicrohttpd: the
+// acceptor holds each new connection until its first byte, then hands it to the library, which
+// gives it a thread of its own (small stacks). That thread runs the handshake, parses the request
+// and reads its body, hands the request to the worker pool and waits for the worker's status and
+// headers; the response then streams back through a content reader fed by the worker (its bytes
+// waiting in an answer queue), or goes out as a whole file that the library sends by itself;
+// either way the worker never waits for a slow client. Connections are never suspended: the
+// library drops a suspended connection whose client has closed its sending side (RFC 9112 lets a
+// client do that once its request is sent), and with epoll it kept the sockets of clients gone
+// mid-request until the time-out.
 #include "listener.h"
 
 #include <arpa/inet.h>
@@ -628,9 +631,9 @@ void Listener::Impl::handOver(int fd, const sockaddr_in& peer, SteadyClock::time
     acceptor.connectionEnded();
 }
 
-// Headers begun on the library's connections and not whole within the header time-out get 408
-// (in plain text: the library's thread is only reading, so nothing else is written) and their
-// connection is ended. A connection between requests begins its next header when more bytes come.
+// Headers begun on the library's (TLS) connections and not whole within the header time-out end
+// their connection (no 408 can go out beside the library's TLS session). A connection between
+// requests begins its next header when more bytes come.
 void Listener::Impl::sweep(SteadyClock::time_point now) {
     const auto limit = std::chrono::seconds(settings.headerTimeout);
     // The kernel is asked about idle kept connections once a second, not at every sweep: a
@@ -646,10 +649,6 @@ void Listener::Impl::sweep(SteadyClock::time_point now) {
         }
         if (now - s->headerStart < limit) continue;
         s->timedOut = true;
-        if (!tls.enabled()) {
-            const std::string reply = requestTimeoutReply();
-            (void)!send(s->fd, reply.data(), reply.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-        }
         shutdown(s->fd, SHUT_RDWR);
     }
 }
@@ -703,7 +702,6 @@ std::string Listener::start(const std::string& address, int port, const Listener
         impl_->port = ntohs(bound.sin_port);
     AcceptorSettings front;
     front.connectionTimeout = settings.connectionTimeout;
-    front.headerTimeout = settings.headerTimeout;
     front.capacity = capacity;
     if (!tls.enabled()) return impl_->startPlain(listenFd, front);
     front.atAccept = false;

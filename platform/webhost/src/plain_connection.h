@@ -77,9 +77,9 @@ struct PlainConnection : std::enable_shared_from_this<PlainConnection> {
 
     // The answer under way.
     AnswerFraming framing;
-    std::string target;     // for the log
-    bool counted = false;   // counts as an answer under way
-    bool running = false;   // a worker has begun it (or the loop answers itself)
+    std::string target;    // for the log
+    bool counted = false;  // counts as an answer under way
+    bool running = false;  // a worker has begun it (or the loop answers itself)
     bool committed = false;
     bool noBody = false;
     bool chunked = false;

@@ -295,11 +295,11 @@ bool PlainEngine::startRequest(PlainConnection& c) {
     r.framing.head = head;
     const FieldLine* connection = findField(h, "connection");
     r.framing.clientCloses =
-        connection != nullptr ? hasToken(connection->value, connection->valueSize, "close") ||
-                                    (h.minorVersion == 0 &&
-                                     !hasToken(connection->value, connection->valueSize,
-                                               "keep-alive"))
-                              : h.minorVersion == 0;
+        connection != nullptr
+            ? hasToken(connection->value, connection->valueSize, "close") ||
+                  (h.minorVersion == 0 &&
+                   !hasToken(connection->value, connection->valueSize, "keep-alive"))
+            : h.minorVersion == 0;
     for (const FieldLine& f : h.fields)
         in.headers.emplace_back(std::string(f.name, f.nameSize), std::string(f.value, f.valueSize));
     std::string authority;
@@ -450,37 +450,17 @@ void PlainEngine::release(Loop& loop, PlainConnection* c) {
     ended_();
 }
 
-void PlainEngine::sweep(Loop& loop, PlainClock::time_point now) {
-    const auto idleLimit = std::chrono::seconds(settings_.connectionTimeout);
-    const auto headerLimit = std::chrono::seconds(settings_.headerTimeout);
+// Closes the loop's connections for which `ends` (called with the connection locked) says so.
+void PlainEngine::closeWhere(Loop& loop, const std::function<bool(PlainConnection&)>& ends) {
     std::vector<std::shared_ptr<PlainConnection>> ended;
     {
         std::lock_guard<std::mutex> guard(loop.m);
         for (auto it = loop.conns.begin(); it != loop.conns.end();) {
             PlainConnection& c = *it->first;
-            bool end = false;
+            bool end;
             {
                 std::lock_guard<std::mutex> hold(c.m);
-                const bool still = now - c.progress >= idleLimit;
-                switch (c.stage) {
-                    case PlainStage::kHeader:
-                        if (now - c.headerStart >= headerLimit)
-                            c.answerAndClose(408, false);
-                        else
-                            end = still;
-                        break;
-                    case PlainStage::kIdle:
-                    case PlainStage::kBody:
-                        end = still;
-                        break;
-                    case PlainStage::kServing:
-                        // A client that reads nothing of its answer.
-                        end = c.blocked && still;
-                        break;
-                    case PlainStage::kClosing:
-                        end = now - c.progress >= kLinger || c.fd < 0;
-                        break;
-                }
+                end = ends(c);
                 if (end) close(c);
             }
             if (!end) {
@@ -494,29 +474,35 @@ void PlainEngine::sweep(Loop& loop, PlainClock::time_point now) {
     for (size_t i = 0; i < ended.size(); ++i) ended_();
 }
 
+void PlainEngine::sweep(Loop& loop, PlainClock::time_point now) {
+    const auto idleLimit = std::chrono::seconds(settings_.connectionTimeout);
+    const auto headerLimit = std::chrono::seconds(settings_.headerTimeout);
+    closeWhere(loop, [&](PlainConnection& c) {
+        const bool still = now - c.progress >= idleLimit;
+        switch (c.stage) {
+            case PlainStage::kHeader:
+                if (now - c.headerStart < headerLimit) return still;
+                c.answerAndClose(408, false);
+                return false;
+            case PlainStage::kIdle:
+            case PlainStage::kBody:
+                return still;
+            case PlainStage::kServing:
+                // A client that reads nothing of its answer.
+                return c.blocked && still;
+            case PlainStage::kClosing:
+                return now - c.progress >= kLinger || c.fd < 0;
+        }
+        return false;
+    });
+}
+
 // At a stop: closes the connections not in service, and those whose request waits in the queue
 // (never to be begun); with everything, every connection.
 void PlainEngine::stopLoop(Loop& loop, bool everything) {
-    std::vector<std::shared_ptr<PlainConnection>> ended;
-    {
-        std::lock_guard<std::mutex> guard(loop.m);
-        for (auto it = loop.conns.begin(); it != loop.conns.end();) {
-            PlainConnection& c = *it->first;
-            bool end;
-            {
-                std::lock_guard<std::mutex> hold(c.m);
-                end = everything || c.stage != PlainStage::kServing || !c.running;
-                if (end) close(c);
-            }
-            if (!end) {
-                ++it;
-                continue;
-            }
-            ended.push_back(std::move(it->second));
-            it = loop.conns.erase(it);
-        }
-    }
-    for (size_t i = 0; i < ended.size(); ++i) ended_();
+    closeWhere(loop, [everything](PlainConnection& c) {
+        return everything || c.stage != PlainStage::kServing || !c.running;
+    });
 }
 
 }  // namespace vqhost

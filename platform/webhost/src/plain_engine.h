@@ -62,6 +62,7 @@ class PlainEngine : public ServiceCount {
     void dispatch(PlainConnection& c);
     void release(Loop& loop, PlainConnection* c);
     void close(PlainConnection& c);
+    void closeWhere(Loop& loop, const std::function<bool(PlainConnection&)>& ends);
     void sweep(Loop& loop, PlainClock::time_point now);
     void stopLoop(Loop& loop, bool everything);
     void wakeAll();

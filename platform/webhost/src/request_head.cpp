@@ -37,7 +37,7 @@ bool parseRequestLine(const char* line, size_t length, RequestHead& head, HeadPa
     head.method = line;
     head.methodSize = i;
     const size_t targetStart = ++i;
-    while (i < length && static_cast<unsigned char>(line[i]) > ' ' && line[i] != 0x7f) ++i;
+    while (i<length&& static_cast<unsigned char>(line[i])> ' ' && line[i] != 0x7f) ++i;
     if (i == targetStart || i >= length || line[i] != ' ') return false;
     head.target = line + targetStart;
     head.targetSize = i - targetStart;

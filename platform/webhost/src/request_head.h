@@ -22,7 +22,7 @@ struct RequestHead {
     size_t methodSize = 0;
     const char* target = nullptr;
     size_t targetSize = 0;
-    int minorVersion = 1;       // HTTP/1.<minorVersion>
+    int minorVersion = 1;           // HTTP/1.<minorVersion>
     std::vector<FieldLine> fields;  // in the received bytes, in order
     size_t size = 0;                // bytes of the header section, its empty line included
 };

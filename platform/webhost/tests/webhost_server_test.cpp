@@ -600,17 +600,15 @@ TEST(WebhostPluginTest, RequestBodiesAreReadOrRefusedByTheirFraming) {
         const char* body;  // the end of the echoed content
     } cases[] = {
         {"chunks with extensions and a trailer",
-         chunked + "3;a=1\r\nabc\r\n2 ; b\r\nde\r\n0\r\nX-Trailer: y\r\n\r\n", 200,
-         "body=abcde"},
+         chunked + "3;a=1\r\nabc\r\n2 ; b\r\nde\r\n0\r\nX-Trailer: y\r\n\r\n", 200, "body=abcde"},
         {"chunks in lower-case hex", chunked + "a\r\n0123456789\r\n0\r\n\r\n", 200,
          "body=0123456789"},
         {"a length", post + "Content-Length: 3\r\n\r\nxyz", 200, "body=xyz"},
         {"a chunk size that is no number", chunked + "zz\r\nabc\r\n0\r\n\r\n", 400, ""},
-        {"a chunk size that overflows", chunked + "10000000000000003\r\nabc\r\n0\r\n\r\n",
-         400, ""},
+        {"a chunk size that overflows", chunked + "10000000000000003\r\nabc\r\n0\r\n\r\n", 400, ""},
         {"a chunk without its line end", chunked + "3\r\nabcX\r\n0\r\n\r\n", 400, ""},
-        {"chunked and a length", post + "Transfer-Encoding: chunked\r\nContent-Length: 3\r\n\r\n" +
-                                     "3\r\nabc\r\n0\r\n\r\n",
+        {"chunked and a length",
+         post + "Transfer-Encoding: chunked\r\nContent-Length: 3\r\n\r\n" + "3\r\nabc\r\n0\r\n\r\n",
          400, ""},
         {"an unknown coding", post + "Transfer-Encoding: gzip\r\n\r\n", 501, ""},
     };
@@ -622,8 +620,7 @@ TEST(WebhostPluginTest, RequestBodiesAreReadOrRefusedByTheirFraming) {
         if (c.status == 200 && start != std::string::npos) {
             EXPECT_TRUE(vqtest::dechunk(reply.substr(start + 4), content)) << c.what;
             const size_t body = content.rfind("body=");
-            EXPECT_EQ(body == std::string::npos ? content : content.substr(body), c.body)
-                << c.what;
+            EXPECT_EQ(body == std::string::npos ? content : content.substr(body), c.body) << c.what;
         }
     }
 }
@@ -644,8 +641,7 @@ TEST(WebhostPluginTest, Http10AnswersAreFramedForTheirVersion) {
         const char* rest;        // what follows the header section
     } cases[] = {
         {"GET /bulk?bytes=10 HTTP/1.0\r\n\r\n", "close", "xxxxxxxxxx"},
-        {"GET /bulk?bytes=10 HTTP/1.0\r\nConnection: keep-alive\r\n\r\n", "close",
-         "xxxxxxxxxx"},
+        {"GET /bulk?bytes=10 HTTP/1.0\r\nConnection: keep-alive\r\n\r\n", "close", "xxxxxxxxxx"},
         {"GET /page.txt HTTP/1.0\r\n\r\n", "close", "a static page\n"},
         {"GET /page.txt HTTP/1.0\r\nConnection: keep-alive\r\n\r\n", "Keep-Alive",
          "a static page\n"},
