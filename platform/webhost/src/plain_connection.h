@@ -67,6 +67,7 @@ struct PlainConnection : std::enable_shared_from_this<PlainConnection> {
     // The request being read (allocated per request; none while idle).
     struct Reading {
         RequestHead head;
+        size_t scanned = 0;  // bytes of the header looked through for its end
         ExchangeInput input;
         AnswerFraming framing;
         bool chunked = false;

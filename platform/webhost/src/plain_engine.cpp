@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "request_rules.h"
 #include "vqtp.h"
@@ -259,6 +260,17 @@ void PlainEngine::process(PlainConnection& c) {
 // was answered.
 bool PlainEngine::readHeader(PlainConnection& c) {
     if (c.reading == nullptr) c.reading = std::make_unique<PlainConnection::Reading>();
+    // Parsed once its end has come (or it is too long), not again at every byte trickled in.
+    size_t& scanned = c.reading->scanned;
+    const std::string_view text(c.in);
+    const size_t from = scanned > 3 ? scanned - 3 : 0;
+    const bool ended = text.find("\n\n", from) != std::string_view::npos ||
+                       text.find("\n\r\n", from) != std::string_view::npos;
+    scanned = text.size();
+    if (!ended && text.size() < kMaxHeaderSection) {
+        if (!c.inputEnded) c.arm(EPOLLIN | EPOLLRDHUP);
+        return false;
+    }
     switch (parseRequestHead(c.in.data(), c.in.size(), c.reading->head)) {
         case HeadParse::kIncomplete:
             if (!c.inputEnded) c.arm(EPOLLIN | EPOLLRDHUP);
