@@ -1,8 +1,9 @@
 // vq-httpd as a user meets it, driven with curl and raw sockets: the sample configuration's static
-// files and refusals, HTTP/1.1's rules for requests, clients that stop reading, half-close or
-// leave in mid-request, a server out of descriptors, stopping with requests half read, and the C
-// test plug-in loaded from a configuration (Init phases, translation, bodies, child requests,
-// error pages, statuses, virtual-server callbacks, reconfiguration and shutdown hooks).
+// files and refusals, HTTP/1.1's rules for requests, pipelined requests, clients that stop
+// reading, half-close or leave in mid-request or mid-answer, a server out of descriptors, stopping
+// with requests half read, and the C test plug-in loaded from a configuration (Init phases,
+// translation, bodies and their framing, HTTP/1.0 answers, child requests, error pages, statuses,
+// virtual-server callbacks, reconfiguration and shutdown hooks).
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <poll.h>
