@@ -228,12 +228,14 @@ bool PlainConnection::appendContent(const char* data, size_t size) {
     char prefix[24];
     int prefixSize = chunked ? snprintf(prefix, sizeof prefix, "%zX\r\n", size) : 0;
     static const char kSuffix[] = "\r\n";
-    const iovec parts[] = {{&pending[0] + pendingAt, pending.size() - pendingAt},
+    // Sent at once only when nothing waits before it; the head not yet sent goes first.
+    const bool direct = !blocked && (queued == nullptr || queued->empty());
+    const iovec parts[] = {{&pending[0] + pendingAt, direct ? pending.size() - pendingAt : 0},
                            {prefix, size_t(prefixSize)},
                            {const_cast<char*>(data), size},
                            {const_cast<char*>(kSuffix), chunked ? size_t(2) : 0}};
     size_t sent = 0;
-    if (!blocked && (queued == nullptr || queued->empty())) {
+    if (direct) {
         msghdr msg = {};
         msg.msg_iov = const_cast<iovec*>(parts);
         msg.msg_iovlen = 4;
@@ -261,8 +263,10 @@ bool PlainConnection::appendContent(const char* data, size_t size) {
             kept = kept && queued->append(static_cast<const char*>(part.iov_base) + skip,
                                           part.iov_len - skip, why);
     }
-    pending.clear();
-    pendingAt = 0;
+    if (direct) {
+        pending.clear();
+        pendingAt = 0;
+    }
     if (!kept) {
         INTlog_ereport(VQ_LOG_FAILURE, "the answer to %s is cut short: %s", target.c_str(),
                        why.c_str());

@@ -1013,6 +1013,24 @@ TEST(WebhostPluginTest, SlowReadersHoldNeitherWorkersNorMemory) {
     for (const auto& c : stalled) close(c.fd);
 }
 
+// A generated answer read through a small window while its worker still writes it: what the
+// socket does not take at once waits in order, and the client gets it whole.
+TEST(WebhostPluginTest, GeneratedAnswerReadThroughASmallWindowArrivesWhole) {
+    vqtest::TempDir dir("webhost-smallwindow");
+    ASSERT_EQ(vqtest::exitCode("mkdir -p " + quote(dir / "docs")), 0);
+    vqtest::ServerProcess server(dir.path(), pluginConfigWith(""));
+    ASSERT_EQ(server.start(), "");
+    auto readers = vqtest::stalledClients(
+        server.port(), "GET /bulk?bytes=20000000 HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n",
+        2);
+    for (auto& r : readers) {
+        std::string content;
+        EXPECT_TRUE(vqtest::dechunk(vqtest::readFrom(r.fd, r.rest), content));
+        EXPECT_EQ(content, std::string(20000000, 'x'));
+        close(r.fd);
+    }
+}
+
 // A temporary folder that fills up under an answer its client does not read: that answer ends cut
 // short and the log says why; the next one is whole.
 TEST(WebhostPluginTest, FullTemporaryFolderFailsThatAnswerAlone) {
