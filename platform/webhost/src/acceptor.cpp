@@ -1,7 +1,7 @@
-// The listener's front door: one thread and one epoll set for every connection that has not yet
-// sent a whole request header, so an idle or trickling client costs a descriptor and a record,
-// not a thread; the header's bytes are only peeked at, and the library reads them once the
-// connection is handed on.
+// The listener's front door: one thread and one epoll set that accepts connections, and holds
+// those of a TLS listener until their first byte, so a client that connects and sends nothing
+// costs a descriptor and a record, not a thread; that byte is only peeked at, and the library
+// reads it once the connection is handed on.
 #include "acceptor.h"
 
 #include <linux/tcp.h>
@@ -19,27 +19,16 @@ namespace vqhost {
 
 namespace {
 
-// How much of a header is peeked at; a longer one is handed on for the library to refuse.
-constexpr size_t kPeekLimit = 32 * 1024;
 // How long accepting pauses after it failed for want of descriptors or memory, unless a
 // connection ends first.
 constexpr auto kRetryPause = std::chrono::milliseconds(100);
 constexpr auto kSweepEvery = std::chrono::milliseconds(250);
-// How long a connection answered with 408 may go on sending before it is closed regardless.
-constexpr auto kLinger = std::chrono::seconds(2);
 
 bool isResourceShortage(int error) {
     return error == EMFILE || error == ENFILE || error == ENOMEM || error == ENOBUFS;
 }
 
 }  // namespace
-
-std::string requestTimeoutReply() {
-    const std::string page = hostErrorPage(408);
-    return "HTTP/1.1 408 " + std::string(reasonPhrase(408)) +
-           "\r\nConnection: close\r\nContent-Type: text/html\r\nContent-Length: " +
-           std::to_string(page.size()) + "\r\n\r\n" + page;
-}
 
 uint64_t bytesReceived(int fd) {
     tcp_info info = {};
@@ -64,7 +53,6 @@ std::string Acceptor::start(int listenFd, const AcceptorSettings& settings, Hand
     handOver_ = std::move(handOver);
     sweep_ = std::move(sweep);
     listenFd_ = listenFd;
-    peek_.resize(kPeekLimit);
     epollFd_ = epoll_create1(EPOLL_CLOEXEC);
     wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (epollFd_ < 0 || wakeFd_ < 0)
@@ -150,6 +138,10 @@ void Acceptor::acceptAll() {
         }
         logged_ = false;  // accepting works again: a later shortage is logged anew
         ++active_;
+        if (settings_.atAccept) {
+            handOver_(fd, peer, SteadyClock::time_point());
+            continue;
+        }
         Waiting w;
         w.peer = peer;
         w.accepted = w.progress = SteadyClock::now();
@@ -198,43 +190,20 @@ void Acceptor::resumeAccepting() {
     listening_ = epoll_ctl(epollFd_, EPOLL_CTL_ADD, listenFd_, &ev) == 0;
 }
 
-bool Acceptor::wholeHeader(size_t n) const {
-    if (n >= peek_.size()) return true;
-    const std::string_view text(peek_.data(), n);
-    return text.find("\n\r\n") != std::string_view::npos ||
-           text.find("\n\n") != std::string_view::npos;
-}
-
 void Acceptor::examine(int fd, bool hungUp) {
     auto it = waiting_.find(fd);
     if (it == waiting_.end()) return;
     Waiting& w = it->second;
-    if (w.closing) return examineClosing(fd, hungUp);
-    const size_t want = settings_.wholeHeaders ? peek_.size() : 1;
-    const ssize_t n = recv(fd, peek_.data(), want, MSG_PEEK | MSG_DONTWAIT);
+    char first = 0;
+    const ssize_t n = recv(fd, &first, 1, MSG_PEEK | MSG_DONTWAIT);
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
         if (hungUp) drop(fd);
         return;
     }
     if (n <= 0) return drop(fd);  // gone before it asked for anything
     const SteadyClock::time_point now = SteadyClock::now();
-    if (w.seen == 0) w.firstByte = now;
-    if (size_t(n) > w.seen) w.progress = now;
-    w.seen = size_t(n);
-    if (!settings_.wholeHeaders || wholeHeader(size_t(n))) return hand(fd);
-    // A client that has closed its side cannot finish its header.
-    if (hungUp) drop(fd);
-}
-
-void Acceptor::examineClosing(int fd, bool hungUp) {
-    char sink[4096];
-    for (;;) {
-        ssize_t n = recv(fd, sink, sizeof sink, MSG_DONTWAIT);
-        if (n > 0) continue;
-        if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) || hungUp)
-            return drop(fd);
-        return;
-    }
+    w.firstByte = w.progress = now;
+    hand(fd);
 }
 
 void Acceptor::hand(int fd) {
@@ -252,36 +221,12 @@ void Acceptor::drop(int fd) {
     connectionEnded();
 }
 
-void Acceptor::answerTimeout(int fd, Waiting& w, SteadyClock::time_point now) {
-    const std::string reply = requestTimeoutReply();
-    (void)!send(fd, reply.data(), reply.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-    shutdown(fd, SHUT_WR);
-    // Its unread input is read and dropped until the client closes: a close with input unread
-    // would reset the connection, and the client might lose the answer.
-    w.closing = true;
-    w.progress = now;
-    examineClosing(fd, false);
-}
-
 void Acceptor::expire(SteadyClock::time_point now) {
     const auto idleLimit = std::chrono::seconds(settings_.connectionTimeout);
-    const auto headerLimit = std::chrono::seconds(settings_.headerTimeout);
     std::vector<int> silent;
-    std::vector<int> late;
-    for (auto& [fd, w] : waiting_) {
-        if (w.closing) {
-            if (now - w.progress >= kLinger) silent.push_back(fd);
-        } else if (w.seen > 0 && now - w.firstByte >= headerLimit) {
-            late.push_back(fd);
-        } else if (now - w.progress >= idleLimit) {
-            silent.push_back(fd);
-        }
-    }
+    for (auto& [fd, w] : waiting_)
+        if (now - w.progress >= idleLimit) silent.push_back(fd);
     for (int fd : silent) drop(fd);
-    for (int fd : late) {
-        auto it = waiting_.find(fd);
-        if (it != waiting_.end()) answerTimeout(fd, it->second, now);
-    }
 }
 
 }  // namespace vqhost

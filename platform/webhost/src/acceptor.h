@@ -1,8 +1,8 @@
-// The listener's front door: accepts connections on the listening socket and holds each one,
-// without a thread, until its first request header is whole (plain text) or its first byte has
-// come (TLS), then hands it on. A connection that sends nothing is closed at the connection
-// time-out, a header not whole within the header time-out gets 408. Accepting pauses while every
-// connection allowed is in use, and while accept fails for want of descriptors or memory.
+// The listener's front door: accepts connections on the listening socket and hands each one on,
+// at once (plain text: the server's own loop reads it) or once its first byte has come (TLS,
+// held here without a thread until then; one that sends nothing is closed at the connection
+// time-out). Accepting pauses while every connection allowed is in use, and while accept fails
+// for want of descriptors or memory.
 #ifndef VQHOST_ACCEPTOR_H
 #define VQHOST_ACCEPTOR_H
 
@@ -24,13 +24,10 @@ using SteadyClock = std::chrono::steady_clock;
 
 struct AcceptorSettings {
     unsigned connectionTimeout = 60;  // seconds without a byte before a silent close
-    unsigned headerTimeout = 30;      // seconds from a header's first byte to its 408
     size_t capacity = 1024;           // connections held here and handed on, at most
-    bool wholeHeaders = true;         // false (TLS): hand a connection on at its first byte
+    bool atAccept = true;             // false (TLS): hand a connection on at its first byte
 };
 
-// The text of the server's 408 answer, which closes its connection.
-std::string requestTimeoutReply();
 // Bytes the kernel has received on a TCP socket since it was opened; 0 when it cannot tell.
 uint64_t bytesReceived(int fd);
 
@@ -61,8 +58,6 @@ class Acceptor {
         SteadyClock::time_point accepted;
         SteadyClock::time_point firstByte;  // epoch until a byte came
         SteadyClock::time_point progress;   // the last time more bytes came
-        size_t seen = 0;
-        bool closing = false;  // answered with 408: its input is read and dropped until it ends
     };
 
     void run();
@@ -70,13 +65,10 @@ class Acceptor {
     bool pauseAccepting(int error);
     void resumeAccepting();
     void examine(int fd, bool hungUp);
-    void examineClosing(int fd, bool hungUp);
-    bool wholeHeader(size_t n) const;
     void hold(int fd, const Waiting& w);
     void hand(int fd);
     void drop(int fd);
     void expire(SteadyClock::time_point now);
-    void answerTimeout(int fd, Waiting& w, SteadyClock::time_point now);
 
     AcceptorSettings settings_;
     HandOver handOver_;
@@ -92,7 +84,6 @@ class Acceptor {
     bool logged_ = false;            // this pause has been logged
     SteadyClock::time_point pausedAt_;
     std::unordered_map<int, Waiting> waiting_;
-    std::vector<char> peek_;
 };
 
 }  // namespace vqhost

@@ -204,12 +204,18 @@ const char* reasonPhrase(int status) {
             return "Request Timeout";
         case 413:
             return "Payload Too Large";
+        case 414:
+            return "URI Too Long";
+        case 431:
+            return "Request Header Fields Too Large";
         case 500:
             return "Internal Server Error";
         case 501:
             return "Not Implemented";
         case 503:
             return "Service Unavailable";
+        case 505:
+            return "HTTP Version Not Supported";
         default:
             return status < 400 ? "OK" : "Error";
     }

@@ -1,12 +1,15 @@
-// HTTP/1.1 on the listening socket through libmicrohttpd. The acceptor holds each new connection
-// until its first header is whole, then hands it to the library, which gives it a thread of its
-// own (small stacks). That thread parses the request and reads its body, hands the request to the
-// worker pool and waits for the worker's status and headers; the response then streams back
-// through a content reader fed by the worker (its bytes waiting in an answer queue), or goes out
-// as a whole file that the library sends by itself; either way the worker never waits for a slow
-// client. Connections are never suspended: the library drops a suspended connection whose client
-// has closed its sending side (RFC 9112 lets a client do that once its request is sent), and with
-// epoll it kept the sockets of clients gone mid-request until the time-out.
+// HTTP/1.1 on the listening socket. Plain text is served by the server's own event loop
+// (plain_engine.cpp): the acceptor hands each connection to it at once, and a connection costs a
+// record and a descriptor while it waits for a request. TLS goes through libmicrohttpd: the
+// acceptor holds each new connection until its first byte, then hands it to the library, which
+// gives it a thread of its own (small stacks). That thread runs the handshake, parses the request
+// and reads its body, hands the request to the worker pool and waits for the worker's status and
+// headers; the response then streams back through a content reader fed by the worker (its bytes
+// waiting in an answer queue), or goes out as a whole file that the library sends by itself;
+// either way the worker never waits for a slow client. Connections are never suspended: the
+// library drops a suspended connection whose client has closed its sending side (RFC 9112 lets a
+// client do that once its request is sent), and with epoll it kept the sockets of clients gone
+// mid-request until the time-out.
 #include "listener.h"
 
 #include <arpa/inet.h>
@@ -28,6 +31,7 @@
 #include "acceptor.h"
 #include "answer_queue.h"
 #include "host_internal.h"
+#include "plain_engine.h"
 #include "request_rules.h"
 #include "vqtp.h"
 
@@ -37,6 +41,8 @@ namespace {
 
 // How long a stop lets requests in service finish.
 constexpr auto kStopGrace = std::chrono::seconds(30);
+// Threads of the plain-text listener's event loop.
+constexpr unsigned kPlainLoops = 1;
 // Descriptors kept from the connections for the files, logs and plug-ins of the process.
 constexpr rlim_t kReservedDescriptors = 128;
 // A connection's thread runs the library's parser, TLS and the server's own answers, never a
@@ -239,6 +245,7 @@ MHD_Result queueWithOwner(const std::shared_ptr<Connection>& c) {
 
 struct Listener::Impl {
     MHD_Daemon* daemon = nullptr;
+    std::unique_ptr<PlainEngine> plain;  // the plain-text listener's own loops
     ListenerSettings settings;
     TlsSettings tls;
     int port = 0;
@@ -284,6 +291,7 @@ struct Listener::Impl {
         return stopping;
     }
     void handOver(int fd, const sockaddr_in& peer, SteadyClock::time_point firstByte);
+    std::string startPlain(int listenFd, const AcceptorSettings& front);
     void sweep(SteadyClock::time_point now);
 };
 
@@ -356,16 +364,6 @@ MHD_Result collectField(void* cls, MHD_ValueKind, const char* key, size_t keySiz
                         const char* value, size_t valueSize) {
     static_cast<std::vector<FieldLine>*>(cls)->push_back({key, keySize, value, valueSize});
     return MHD_YES;
-}
-
-// The target's authority stands for the Host field of an absolute-form request.
-void useAuthority(HeaderList& headers, const std::string& authority) {
-    for (auto& h : headers)
-        if (strcasecmp(h.first.c_str(), "host") == 0) {
-            h.second = authority;
-            return;
-        }
-    headers.emplace_back("Host", authority);
 }
 
 void readAddresses(MHD_Connection* conn, ExchangeInput& in) {
@@ -633,9 +631,9 @@ void Listener::Impl::handOver(int fd, const sockaddr_in& peer, SteadyClock::time
     acceptor.connectionEnded();
 }
 
-// Headers begun on the library's connections and not whole within the header time-out get 408
-// (in plain text: the library's thread is only reading, so nothing else is written) and their
-// connection is ended. A connection between requests begins its next header when more bytes come.
+// Headers begun on the library's (TLS) connections and not whole within the header time-out end
+// their connection (no 408 can go out beside the library's TLS session). A connection between
+// requests begins its next header when more bytes come.
 void Listener::Impl::sweep(SteadyClock::time_point now) {
     const auto limit = std::chrono::seconds(settings.headerTimeout);
     // The kernel is asked about idle kept connections once a second, not at every sweep: a
@@ -651,12 +649,27 @@ void Listener::Impl::sweep(SteadyClock::time_point now) {
         }
         if (now - s->headerStart < limit) continue;
         s->timedOut = true;
-        if (!tls.enabled()) {
-            const std::string reply = requestTimeoutReply();
-            (void)!send(s->fd, reply.data(), reply.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-        }
         shutdown(s->fd, SHUT_RDWR);
     }
+}
+
+// Plain text: the acceptor hands each connection at once to the server's own loops.
+std::string Listener::Impl::startPlain(int listenFd, const AcceptorSettings& front) {
+    plain = std::make_unique<PlainEngine>(settings, [this] { acceptor.connectionEnded(); });
+    std::string err = plain->start(kPlainLoops);
+    if (err.empty())
+        err = acceptor.start(
+            listenFd, front,
+            [this](int fd, const sockaddr_in& peer, SteadyClock::time_point) {
+                plain->take(fd, peer);
+            },
+            [](SteadyClock::time_point) {});
+    if (!err.empty()) {
+        plain.reset();
+        return err;
+    }
+    INTlog_ereport(VQ_LOG_INFORM, "up to %zu connections at once", front.capacity);
+    return "";
 }
 
 Listener::Listener() : impl_(new Impl) {}
@@ -687,6 +700,11 @@ std::string Listener::start(const std::string& address, int port, const Listener
     socklen_t size = sizeof bound;
     if (getsockname(listenFd, reinterpret_cast<sockaddr*>(&bound), &size) == 0)
         impl_->port = ntohs(bound.sin_port);
+    AcceptorSettings front;
+    front.connectionTimeout = settings.connectionTimeout;
+    front.capacity = capacity;
+    if (!tls.enabled()) return impl_->startPlain(listenFd, front);
+    front.atAccept = false;
     // The acceptor keeps the count; the library's own limit only has to stay out of its way.
     impl_->daemon = MHD_start_daemon(
         flags, 0, nullptr, nullptr, onRequest, impl_.get(), MHD_OPTION_ARRAY, tlsOptions,
@@ -699,11 +717,6 @@ std::string Listener::start(const std::string& address, int port, const Listener
         close(listenFd);
         return "cannot listen on " + address + ":" + std::to_string(port);
     }
-    AcceptorSettings front;
-    front.connectionTimeout = settings.connectionTimeout;
-    front.headerTimeout = settings.headerTimeout;
-    front.capacity = capacity;
-    front.wholeHeaders = !tls.enabled();
     Impl* impl = impl_.get();
     err = impl_->acceptor.start(
         listenFd, front,
@@ -717,10 +730,17 @@ std::string Listener::start(const std::string& address, int port, const Listener
 }
 
 int Listener::port() const {
-    return impl_->daemon == nullptr ? 0 : impl_->port;
+    return impl_->daemon == nullptr && impl_->plain == nullptr ? 0 : impl_->port;
 }
 
 void Listener::stop() {
+    if (impl_->plain != nullptr) {
+        // No new connection; then the loops' own stop.
+        impl_->acceptor.stop();
+        impl_->plain->stop(kStopGrace);
+        impl_->plain.reset();
+        return;
+    }
     if (impl_->daemon == nullptr) return;
     {
         std::lock_guard<std::mutex> guard(impl_->m);

@@ -90,4 +90,14 @@ bool toOriginForm(std::string& target, std::string& authority) {
     return true;
 }
 
+void useAuthority(std::vector<std::pair<std::string, std::string>>& headers,
+                  const std::string& authority) {
+    for (auto& h : headers)
+        if (strcasecmp(h.first.c_str(), "host") == 0) {
+            h.second = authority;
+            return;
+        }
+    headers.emplace_back("Host", authority);
+}
+
 }  // namespace vqhost

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vqhost {
@@ -28,6 +29,10 @@ bool fieldsAreWellFormed(const std::vector<FieldLine>& fields, uintptr_t targetA
 // and gives its authority, which stands for the Host field; other targets stay as they are, with
 // an empty authority. false: an absolute form without a usable authority.
 bool toOriginForm(std::string& target, std::string& authority);
+
+// The target's authority stands for the Host field of an absolute-form request.
+void useAuthority(std::vector<std::pair<std::string, std::string>>& headers,
+                  const std::string& authority);
 
 }  // namespace vqhost
 

@@ -1,8 +1,9 @@
 // vq-httpd as a user meets it, driven with curl and raw sockets: the sample configuration's static
-// files and refusals, HTTP/1.1's rules for requests, clients that stop reading, half-close or
-// leave in mid-request, a server out of descriptors, stopping with requests half read, and the C
-// test plug-in loaded from a configuration (Init phases, translation, bodies, child requests,
-// error pages, statuses, virtual-server callbacks, reconfiguration and shutdown hooks).
+// files and refusals, HTTP/1.1's rules for requests, pipelined requests, clients that stop
+// reading, half-close or leave in mid-request or mid-answer, a server out of descriptors, stopping
+// with requests half read, and the C test plug-in loaded from a configuration (Init phases,
+// translation, bodies and their framing, HTTP/1.0 answers, child requests, error pages, statuses,
+// virtual-server callbacks, reconfiguration and shutdown hooks).
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -232,6 +233,62 @@ TEST_F(WebhostLongTimeoutTest, ClientsClosingMidRequestAreReleased) {
     ASSERT_TRUE(vqtest::sendAll(staying, "Connection: close\r\n\r\n"));
     EXPECT_EQ(vqtest::statusOf(vqtest::readFrom(staying)), 200);
     close(staying);
+}
+
+// A client that leaves while its answer is going out (a file it stopped reading, a generated
+// answer) is let go at once, long before the connection time-out: its socket closes and the
+// server serves on.
+TEST_F(WebhostLongTimeoutTest, ClientsGoneMidAnswerAreReleased) {
+    ASSERT_TRUE(vqtest::writeFile(dir_ / "docs/big.bin", randomBytes(8 << 20, 14)));
+    const int idle = socketsOf(server_->pid());
+    auto stalled = stalledOn(server_->port(), "/big.bin", 4);
+    EXPECT_GT(socketsOf(server_->pid()), idle);
+    for (auto& c : stalled) close(c.fd);
+    // A tenth of the time-out is ample for the server to see four resets.
+    for (int i = 0; i < 1200 && socketsOf(server_->pid()) > idle; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(socketsOf(server_->pid()), idle);
+    EXPECT_EQ(vqtest::closeWaitSockets(server_->port()), 0);
+    EXPECT_EQ(code(quote(server_->url("/index.html"))), "200");
+}
+
+// Ten thousand requests sent on one connection without waiting for their answers: each is
+// answered, in the order sent, on that connection (a HEAD and a missing file among them).
+TEST_F(WebhostSampleTest, PipelinedRequestsAreAnsweredInOrder) {
+    const std::string page = vqtest::readFile(dir_ / "docs/index.html");
+    const int fd = vqtest::connectLoopback(server_->port());
+    ASSERT_GE(fd, 0);
+    const struct {
+        const char* request;
+        int status;
+    } kinds[] = {{"GET /index.html HTTP/1.1\r\nHost: x\r\n\r\n", 200},
+                 {"HEAD /index.html HTTP/1.1\r\nHost: x\r\n\r\n", 200},
+                 {"GET /missing.html HTTP/1.1\r\nHost: x\r\n\r\n", 404}};
+    constexpr int kRequests = 10000;
+    std::string requests;
+    for (int i = 0; i < kRequests - 1; ++i) requests += kinds[i % 3].request;
+    requests += "GET /index.html HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+    // Sent beside the reading, since the answers fill the socket's buffers before all is sent.
+    std::thread sender([fd, &requests] { vqtest::sendAll(fd, requests); });
+    const std::string replies = vqtest::readFrom(fd);
+    sender.join();
+    close(fd);
+    int answered = 0;
+    std::string wrong;
+    for (size_t at = 0; at < replies.size() && wrong.empty(); ++answered) {
+        const size_t end = replies.find("\r\n\r\n", at);
+        if (end == std::string::npos) break;
+        const std::string head = replies.substr(at, end + 4 - at);
+        const size_t length = size_t(std::atol(head.c_str() + head.find("Content-Length: ") + 16));
+        const bool isHead = answered < kRequests - 1 && answered % 3 == 1;
+        const int status = answered < kRequests - 1 ? kinds[answered % 3].status : 200;
+        if (vqtest::statusOf(head) != status ||
+            (status == 200 && !isHead && replies.compare(end + 4, length, page) != 0))
+            wrong = std::to_string(answered) + ": " + head;
+        at = end + 4 + (isHead ? 0 : length);
+    }
+    EXPECT_EQ(wrong, "");
+    EXPECT_EQ(answered, kRequests);
 }
 
 // The descriptors the process uses, by number, with what each names.
@@ -525,6 +582,86 @@ TEST(WebhostPluginTest, ResponsesWithoutContentEndAtTheirHeaders) {
     EXPECT_EQ(vqtest::statusOf(head), 200) << head;
     EXPECT_NE(rest.find("body\n"), std::string::npos) << rest;
     EXPECT_NE(rest.find("HTTP/1.1 202"), std::string::npos) << rest;
+}
+
+// Request bodies: chunked with extensions and trailer fields, or refused when their framing is
+// broken (a chunk size that is no number, or that overflows), framed two ways, or framed by a
+// coding the server does not know.
+TEST(WebhostPluginTest, RequestBodiesAreReadOrRefusedByTheirFraming) {
+    vqtest::TempDir dir("webhost-bodies");
+    ASSERT_EQ(vqtest::exitCode("mkdir -p " + quote(dir / "docs")), 0);
+    vqtest::ServerProcess server(dir.path(), pluginConfigWith(""));
+    ASSERT_EQ(server.start(), "");
+    const std::string post = "POST /echo HTTP/1.1\r\nHost: x\r\nConnection: close\r\n";
+    const std::string chunked = post + "Transfer-Encoding: chunked\r\n\r\n";
+    const struct {
+        const char* what;
+        std::string request;
+        int status;
+        const char* body;  // the end of the echoed content
+    } cases[] = {
+        {"chunks with extensions and a trailer",
+         chunked + "3;a=1\r\nabc\r\n2 ; b\r\nde\r\n0\r\nX-Trailer: y\r\n\r\n", 200, "body=abcde"},
+        {"chunks in lower-case hex", chunked + "a\r\n0123456789\r\n0\r\n\r\n", 200,
+         "body=0123456789"},
+        {"a length", post + "Content-Length: 3\r\n\r\nxyz", 200, "body=xyz"},
+        {"a chunk size that is no number", chunked + "zz\r\nabc\r\n0\r\n\r\n", 400, ""},
+        {"a chunk size that overflows", chunked + "10000000000000003\r\nabc\r\n0\r\n\r\n", 400, ""},
+        {"a chunk without its line end", chunked + "3\r\nabcX\r\n0\r\n\r\n", 400, ""},
+        {"chunked and a length",
+         post + "Transfer-Encoding: chunked\r\nContent-Length: 3\r\n\r\n" + "3\r\nabc\r\n0\r\n\r\n",
+         400, ""},
+        {"an unknown coding", post + "Transfer-Encoding: gzip\r\n\r\n", 501, ""},
+    };
+    for (const auto& c : cases) {
+        const std::string reply = rawExchange(server.port(), c.request);
+        EXPECT_EQ(vqtest::statusOf(reply), c.status) << c.what << "\n" << reply;
+        std::string content;
+        const size_t start = reply.find("\r\n\r\n");
+        if (c.status == 200 && start != std::string::npos) {
+            EXPECT_TRUE(vqtest::dechunk(reply.substr(start + 4), content)) << c.what;
+            const size_t body = content.rfind("body=");
+            EXPECT_EQ(body == std::string::npos ? content : content.substr(body), c.body) << c.what;
+        }
+    }
+}
+
+// HTTP/1.0 requests get answers HTTP/1.0 can read: an answer of unknown length ends with its
+// connection instead of chunks; a known length keeps the connection where the client asks for
+// it, and closes it otherwise.
+TEST(WebhostPluginTest, Http10AnswersAreFramedForTheirVersion) {
+    vqtest::TempDir dir("webhost-http10");
+    ASSERT_EQ(vqtest::exitCode("mkdir -p " + quote(dir / "docs")), 0);
+    ASSERT_TRUE(vqtest::writeFile(dir / "docs/page.txt", "a static page\n"));
+    vqtest::ServerProcess server(dir.path(), pluginConfigWith(""));
+    ASSERT_EQ(server.start(), "");
+    const std::string next = "GET /page.txt HTTP/1.0\r\n\r\n";
+    const struct {
+        const char* request;
+        const char* connection;  // the answer's Connection field
+        const char* rest;        // what follows the header section
+    } cases[] = {
+        {"GET /bulk?bytes=10 HTTP/1.0\r\n\r\n", "close", "xxxxxxxxxx"},
+        {"GET /bulk?bytes=10 HTTP/1.0\r\nConnection: keep-alive\r\n\r\n", "close", "xxxxxxxxxx"},
+        {"GET /page.txt HTTP/1.0\r\n\r\n", "close", "a static page\n"},
+        {"GET /page.txt HTTP/1.0\r\nConnection: keep-alive\r\n\r\n", "Keep-Alive",
+         "a static page\n"},
+    };
+    for (const auto& c : cases) {
+        std::string head;
+        const std::string rest = vqtest::afterHead(server.port(), c.request, next, head);
+        EXPECT_TRUE(vqtest::hasField(head, std::string("Connection: ") + c.connection))
+            << c.request << head;
+        EXPECT_FALSE(vqtest::hasField(head, "Transfer-Encoding: chunked")) << c.request << head;
+        const std::string expected = std::string(c.rest);
+        EXPECT_EQ(rest.substr(0, expected.size()), expected) << c.request;
+        // The kept connection answers the next request, and only then closes.
+        if (std::string(c.connection) == "Keep-Alive") {
+            EXPECT_NE(rest.find("HTTP/1.1 200", expected.size()), std::string::npos) << rest;
+        } else {
+            EXPECT_EQ(rest, expected) << c.request;
+        }
+    }
 }
 
 // Only 200-599 end a response: any other status a plug-in sets becomes 500, and the log names the
@@ -874,6 +1011,24 @@ TEST(WebhostPluginTest, SlowReadersHoldNeitherWorkersNorMemory) {
     EXPECT_TRUE(vqtest::dechunk(vqtest::readFrom(stalled[0].fd, stalled[0].rest), content));
     EXPECT_EQ(content.size(), 100000000u);
     for (const auto& c : stalled) close(c.fd);
+}
+
+// A generated answer read through a small window while its worker still writes it: what the
+// socket does not take at once waits in order, and the client gets it whole.
+TEST(WebhostPluginTest, GeneratedAnswerReadThroughASmallWindowArrivesWhole) {
+    vqtest::TempDir dir("webhost-smallwindow");
+    ASSERT_EQ(vqtest::exitCode("mkdir -p " + quote(dir / "docs")), 0);
+    vqtest::ServerProcess server(dir.path(), pluginConfigWith(""));
+    ASSERT_EQ(server.start(), "");
+    auto readers = vqtest::stalledClients(
+        server.port(), "GET /bulk?bytes=20000000 HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n",
+        2);
+    for (auto& r : readers) {
+        std::string content;
+        EXPECT_TRUE(vqtest::dechunk(vqtest::readFrom(r.fd, r.rest), content));
+        EXPECT_EQ(content, std::string(20000000, 'x'));
+        close(r.fd);
+    }
 }
 
 // A temporary folder that fills up under an answer its client does not read: that answer ends cut
