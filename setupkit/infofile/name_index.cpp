@@ -184,7 +184,10 @@ void NameIndex::added(const NameArray& names, int at) {
 }
 
 void NameIndex::insert(const NameArray& names, int at) {
-    if (groups_.empty() || overLoad(static_cast<size_t>(used_) + 1, groups_.size() * kGroupSlots))
+    // Equal names share a slot, so the records can outnumber the slots their positions fit.
+    const size_t size = groups_.size() * kGroupSlots;
+    if (size == 0 || overLoad(static_cast<size_t>(used_) + 1, size) ||
+        static_cast<size_t>(names.count) + 1 >= size)
         grow(names);
     const Key key = keyOf(names.at(at));
     uint32_t& slot = place(names, key);
