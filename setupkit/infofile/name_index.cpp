@@ -31,7 +31,7 @@ bool roomyFor(size_t count, size_t size) {
     return count * 2 <= size;
 }
 
-// The largest number of names a table of kMaxBits bits takes; past it look-ups scan.
+// The most records a table of kMaxBits bits takes; past them look-ups scan.
 constexpr int kMaxNames = static_cast<int>((size_t{1} << kMaxBits) / 2);
 
 unsigned lowestBit(unsigned bits) {
