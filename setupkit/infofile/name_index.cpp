@@ -133,8 +133,8 @@ uint32_t& NameIndex::place(const NameArray& names, const Key& key) {
 }
 
 void NameIndex::grow(const NameArray& names) {
-    // Gone names are dropped here. The slots keep only part of each hash, so the names are
-    // hashed again from the tree's texts.
+    // Gone names are dropped here. The slots keep only part of each hash; the rest comes from
+    // the hashes kept by position, so that no text of the tree is read again.
     std::vector<Group> old;
     old.swap(groups_);
     const uint32_t oldMask = static_cast<uint32_t>(old.size() * kGroupSlots - 1);
@@ -148,7 +148,7 @@ void NameIndex::grow(const NameArray& names) {
         for (const uint32_t slot : group.slot) {
             const uint32_t position = slot & oldMask;
             if (position == kNeverUsed || position == oldMask) continue;
-            const uint32_t hash = keyOf(names.at(static_cast<int>(position - 1))).hash;
+            const uint32_t hash = hashes_[position - 1];
             size_t g = hash & (groups - 1);
             unsigned never = 0;
             while ((never = matching(groups_[g], ~0u, kNeverUsed)) == 0) g = (g + 1) & (groups - 1);
@@ -161,6 +161,7 @@ void NameIndex::grow(const NameArray& names) {
 void NameIndex::drop() {
     std::vector<Group>().swap(groups_);
     std::vector<Folded>().swap(folded_);
+    std::vector<uint32_t>().swap(hashes_);
     used_ = 0;
     indexed_ = 0;
 }
@@ -168,6 +169,7 @@ void NameIndex::drop() {
 void NameIndex::rebuild(const NameArray& names) {
     drop();
     folded_.reserve(static_cast<size_t>(names.count));
+    hashes_.reserve(static_cast<size_t>(names.count));
     for (int i = 0; i < names.count; ++i) insert(names, i);
 }
 
@@ -192,10 +194,13 @@ void NameIndex::insert(const NameArray& names, int at) {
     const Key key = keyOf(names.at(at));
     uint32_t& slot = place(names, key);
     // An appended record is the last; a renamed one keeps its place.
-    if (static_cast<size_t>(at) == folded_.size())
+    if (static_cast<size_t>(at) == folded_.size()) {
         folded_.push_back(key.folded);
-    else
+        hashes_.push_back(key.hash);
+    } else {
         folded_[static_cast<size_t>(at)] = key.folded;
+        hashes_[static_cast<size_t>(at)] = key.hash;
+    }
     const uint32_t mask = positionMask();
     const uint32_t held = slot & mask;
     const uint32_t position = static_cast<uint32_t>(at) + 1;
@@ -233,6 +238,7 @@ void NameIndex::removing(const NameArray& names, int at, bool shift) {
     --indexed_;
     if (!shift) return;
     folded_.erase(folded_.begin() + at);
+    hashes_.erase(hashes_.begin() + at);
     for (Group& group : groups_) {
         for (uint32_t& s : group.slot) {
             const uint32_t held = s & mask;

@@ -88,7 +88,8 @@ class NameIndex {
     // pair of hash and position: the table of 100,000 names takes 512 KB, within a core's cache.
     std::vector<Group> groups_;
     std::vector<Folded> folded_;
-    int used_ = 0;  // slots holding a name or a gone name
+    std::vector<uint32_t> hashes_;  // each record's whole hash, by position
+    int used_ = 0;                  // slots holding a name or a gone name
     int indexed_ = 0;
 };
 
