@@ -1,6 +1,7 @@
 // The info tree's index of names: open addressing over the positions of the tree's records, in
 // groups of sixteen slots a cache line, with a folded copy of each name's first bytes in file
-// order beside it. Four bytes a slot and sixteen a name keep the index small beside the file.
+// order beside it. Four bytes a slot and twenty a record (its folded start and its whole hash)
+// keep the index small beside the file.
 #include "name_index.h"
 
 #include <cstring>
