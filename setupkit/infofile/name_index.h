@@ -30,7 +30,9 @@ class NameIndex {
     explicit NameIndex(bool last) : last_(last) {}
 
     // True when it covers exactly the records of the array.
-    bool covers(const NameArray& names) const { return !slots_.empty() && indexed_ == names.count; }
+    bool covers(const NameArray& names) const {
+        return !groups_.empty() && indexed_ == names.count;
+    }
     // The first, or the last, record of that name; -1 when there is none.
     int lookup(const NameArray& names, const char* name) const;
     // The first record of that name; -1 when there is none.
@@ -43,20 +45,51 @@ class NameIndex {
     void removing(const NameArray& names, int at, bool shift);
 
   private:
-    struct Slot {
-        uint32_t tag;  // the name's hash; the top bit: other records may carry the name
-        int32_t at;    // a record's position, or kNeverUsed, or kGone
+    // A name as the index keeps it, by record position: its bytes folded to lower case, the
+    // first 15 of them zero-padded, and its length in the last byte (kLong past 15 bytes, where
+    // the rest is compared in the tree's own text). A look-up that hits reads these 16 bytes,
+    // which lie in file order, rather than the tree's texts scattered over the heap.
+    struct Folded {
+        unsigned char bytes[16];
+    };
+    // A name being looked up: its folded form and its hash, made in one walk of its bytes.
+    struct Key {
+        const char* name;
+        Folded folded;
+        uint32_t hash;
     };
 
-    long find(const NameArray& names, const char* name, uint32_t hash) const;
-    Slot& place(const NameArray& names, const char* name, uint32_t hash);
+    // Sixteen slots, one cache line: a look-up compares the line of the name's hash at once and
+    // reads the next only when that line was full.
+    static constexpr size_t kGroupSlots = 16;
+    struct alignas(64) Group {
+        uint32_t slot[kGroupSlots];
+    };
+
+    static Key keyOf(const char* name);
+    static unsigned matching(const Group& group, uint32_t mask, uint32_t want);
+    bool holds(const NameArray& names, uint32_t position, const Key& key) const;
+    uint32_t positionMask() const {
+        return static_cast<uint32_t>(groups_.size() * kGroupSlots - 1);
+    }
+    uint32_t& slotAt(size_t i) { return groups_[i / kGroupSlots].slot[i % kGroupSlots]; }
+    uint32_t slotAt(size_t i) const { return groups_[i / kGroupSlots].slot[i % kGroupSlots]; }
+    long find(const NameArray& names, const Key& key) const;
+    uint32_t& place(const NameArray& names, const Key& key);
     void grow(const NameArray& names);
     void rebuild(const NameArray& names);
     void insert(const NameArray& names, int at);
+    void drop();
 
     bool last_;
-    std::vector<Slot> slots_;
-    int used_ = 0;  // slots holding a name or a gone name
+    // One 32-bit word a slot: the low bits, as many as the number of slots takes, hold a
+    // record's position plus one (0: never used, all ones: a gone name), the bits above them the
+    // same bits of the name's hash, the top bit whether other records may carry the name. Half a
+    // pair of hash and position: the table of 100,000 names takes 512 KB, within a core's cache.
+    std::vector<Group> groups_;
+    std::vector<Folded> folded_;
+    std::vector<uint32_t> hashes_;  // each record's whole hash, by position
+    int used_ = 0;                  // slots holding a name or a gone name
     int indexed_ = 0;
 };
 

@@ -4,15 +4,19 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "resource_limits.h"
 #include "setupkit/charset_seam.h"
@@ -693,6 +697,145 @@ TEST(InfoTree, LookUpsInALargeFileKeepWhichOfEqualNamesIsFound) {
                   ADM_pi_nsection(tree, i - 1));
     ADM_pi_rename(tree, "twin", "s5");  // the renamed section is now the last s5
     EXPECT_EQ(ADM_pi_section(tree, "s5"), again);
+    ADM_pi_done(tree);
+}
+
+TEST(InfoTree, NamesThatAgreeInTheirFirstBytesAreToldApart) {
+    // Without regard to ASCII case they share fifteen bytes or more, or differ only past them,
+    // or only in a byte that ASCII does not fold; the last two pairs have equal hashes (FNV-1a of
+    // the folded bytes, but for the top bit), so that only their bytes tell them apart.
+    const char* const names[] = {
+        "ProductComponen",    "ProductComponent",       "ProductComponents",
+        "productcomponentS2", "PRODUCTCOMPONENU",       "\xc4rger",
+        "\xe4rger",           "ProductComponent-Extra", "Section-288904",
+        "Section-658220",     "ProductComponent-20229", "ProductComponent-130304"};
+    ADM_piTree* tree = ADM_pi_init(nullptr);
+    for (const char* name : names) addValue(tree, name, name);
+    for (const char* name : names) ADM_pi_addSection(tree, name);
+    for (int i = 0; i < static_cast<int>(std::size(names)); ++i) {
+        std::string other = names[i];
+        for (char& c : other)
+            if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) c = static_cast<char>(c ^ 0x20);
+        EXPECT_STREQ(ADM_pi_value(tree, other.c_str()), names[i]) << other;
+        EXPECT_EQ(ADM_pi_section(tree, other.c_str()), ADM_pi_nsection(tree, i)) << other;
+    }
+    for (const char* absent : {"ProductComponentX", "ProductCompone", "ProductComponent-Extr"})
+        EXPECT_EQ(ADM_pi_value(tree, absent), nullptr) << absent;
+    ADM_pi_done(tree);
+}
+
+TEST(InfoTree, ManyRecordsOfFewNames) {
+    // Far more records than names: each name's first value and last section are found.
+    ADM_piTree* tree = ADM_pi_init(nullptr);
+    for (int i = 0; i < 200; ++i) {
+        const std::string name = "Name" + std::to_string(i % 3);
+        addValue(tree, name.c_str(), std::to_string(i).c_str());
+        ADM_pi_addSection(tree, name.c_str());
+    }
+    const int last[] = {198, 199, 197};
+    for (int k = 0; k < 3; ++k) {
+        const std::string name = "NAME" + std::to_string(k);
+        EXPECT_STREQ(ADM_pi_value(tree, name.c_str()), std::to_string(k).c_str());
+        EXPECT_EQ(ADM_pi_section(tree, name.c_str()), ADM_pi_nsection(tree, last[k]));
+    }
+    ADM_pi_delValue(tree, "name1");
+    EXPECT_STREQ(ADM_pi_value(tree, "name1"), "4");
+    ADM_pi_delSection(tree, "name2");  // the first; the last moves up one place
+    EXPECT_EQ(ADM_pi_section(tree, "name2"), ADM_pi_nsection(tree, 196));
+    ADM_pi_done(tree);
+}
+
+// A tree's values and sections changed at random beside a plain list of each, which finds
+// names by trying them in order. Thousands of names make the index grow, fill groups of its
+// table past the one a name's hash picks, and leave gone names that later names take over.
+struct ScannedNames {
+    std::vector<std::string> names;
+    bool last;  // the last record of a name answers, else the first
+
+    int find(const std::string& name, bool fromEnd) const {
+        for (size_t k = 0; k < names.size(); ++k) {
+            const size_t i = fromEnd ? names.size() - 1 - k : k;
+            if (strcasecmp(names[i].c_str(), name.c_str()) == 0) return static_cast<int>(i);
+        }
+        return -1;
+    }
+    int answer(const std::string& name) const { return find(name, last); }
+};
+
+TEST(InfoTree, LookUpsAgreeWithAScanThroughAddsDeletesAndRenames) {
+    unsigned seed = 12345;
+    auto next = [&seed](unsigned n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % n;
+    };
+    // Value and section names, some long with a shared start, in random case.
+    auto pick = [&next](const char* kind) {
+        std::string name = std::string(next(4) == 0 ? "a-long-shared-start-" : "") + kind +
+                           std::to_string(next(3000));
+        for (char& c : name)
+            if (next(2) == 0) c = static_cast<char>(toupper(c));
+        return name;
+    };
+    ADM_piTree* tree = ADM_pi_init(nullptr);
+    ScannedNames values{{}, false};
+    std::vector<std::string> texts;  // the values, beside values.names
+    ScannedNames sections{{}, true};
+    for (int step = 0; step < 6000; ++step) {
+        const unsigned op = next(10);
+        if (op < 4) {
+            const std::string name = pick("key"), text = std::to_string(step);
+            ADM_pi_setValue(tree, name.c_str(), text.c_str());
+            const int i = values.answer(name);
+            if (i >= 0) {
+                texts[static_cast<size_t>(i)] = text;
+            } else {
+                values.names.push_back(name);
+                texts.push_back(text);
+            }
+        } else if (op == 4) {
+            const std::string name = pick("key");
+            ADM_pi_delValue(tree, name.c_str());
+            const int i = values.answer(name);
+            if (i >= 0) {
+                values.names.erase(values.names.begin() + i);
+                texts.erase(texts.begin() + i);
+            }
+        } else if (op == 5) {
+            const std::string from = pick("key"), to = pick("key");
+            ADM_pi_rename(tree, from.c_str(), to.c_str());
+            const int i = values.answer(from);
+            if (i >= 0) values.names[static_cast<size_t>(i)] = to;
+        } else if (op < 8) {
+            const std::string name = pick("part");
+            ADM_pi_addSection(tree, name.c_str());
+            sections.names.push_back(name);
+        } else if (op == 8) {
+            const std::string name = pick("part");
+            ADM_pi_delSection(tree, name.c_str());
+            const int i = sections.find(name, false);
+            if (i >= 0) sections.names.erase(sections.names.begin() + i);
+        } else {
+            const std::string from = pick("part"), to = pick("part");
+            ADM_pi_rename(tree, from.c_str(), to.c_str());
+            for (std::string& name : sections.names)
+                if (strcasecmp(name.c_str(), from.c_str()) == 0) name = to;
+        }
+        if (step % 1500 != 1499) continue;
+        ASSERT_EQ(tree->valueCount, static_cast<int>(values.names.size()));
+        ASSERT_EQ(tree->sectionCount, static_cast<int>(sections.names.size()));
+        for (int n = 0; n < 3000; ++n) {
+            for (const char* start : {"", "A-LONG-shared-start-"}) {
+                const std::string key = start + std::string("KEY") + std::to_string(n);
+                const int v = values.answer(key);
+                const char* expected = v >= 0 ? texts[static_cast<size_t>(v)].c_str() : nullptr;
+                ASSERT_STREQ(ADM_pi_value(tree, key.c_str()), expected) << key << " at " << step;
+                const std::string part = start + std::string("Part") + std::to_string(n);
+                ASSERT_EQ(ADM_pi_section(tree, part.c_str()),
+                          ADM_pi_nsection(tree, sections.answer(part)))
+                    << part << " at " << step;
+            }
+        }
+    }
     ADM_pi_done(tree);
 }
 
