@@ -112,7 +112,7 @@ bool TSingleByteEncodingConverter::convertFromUtf8(unsigned char* dst, unsigned*
             unsigned char units[2 * 64 + 16];
             unsigned char* u = units;
             const unsigned char* const before = s;
-            utf8blocks::decodeWindow(s, u, false);
+            utf8blocks::decodeStep(s, end, u, false);
             for (const unsigned char* p = units; p < u; p += 2) {
                 uint16_t unit;
                 std::memcpy(&unit, p, 2);

@@ -2,8 +2,12 @@
 // ASCII in bulk where the set keeps ASCII.
 #include "double_byte_converter.h"
 
+#include <cstring>
+#include <new>
+
 #include "ascii_runs.h"
 #include "ucs2_units.h"
+#include "utf8_blocks.h"
 #include "utf8_one_pass.h"
 
 namespace {
@@ -106,6 +110,39 @@ void walkPackedUtf8(const int16_t* rows, const uint32_t* packed, bool asciiKept,
         if (entry == 0) return;
         putPackedUtf8(d, entry);
         s += length;
+    }
+}
+
+// The length of a code in the form of directCodes(), by arithmetic: a branch would guess wrong
+// wherever one-byte and two-byte characters mix.
+inline unsigned codeLength(const uint8_t* code) {
+    return 1 + ((code[1] + 0xFFu) >> 8);
+}
+
+// Stores the codes of the units in [units, end) at d, each as two bytes (the second overwritten by
+// the next character when the code has one byte), and moves d past them. Four at a time, so that
+// d waits for one sum of four lengths rather than for each.
+inline void putCodes(const uint8_t* codes, const unsigned char* units, const unsigned char* end,
+                     unsigned char*& d) {
+    const unsigned char* p = units;
+    for (; end - p >= 8; p += 8) {
+        const uint8_t* c0 = codes + 2 * loadUnit(p);
+        const uint8_t* c1 = codes + 2 * loadUnit(p + 2);
+        const uint8_t* c2 = codes + 2 * loadUnit(p + 4);
+        const uint8_t* c3 = codes + 2 * loadUnit(p + 6);
+        const unsigned l0 = codeLength(c0);
+        const unsigned l01 = l0 + codeLength(c1);
+        const unsigned l012 = l01 + codeLength(c2);
+        std::memcpy(d, c0, 2);
+        std::memcpy(d + l0, c1, 2);
+        std::memcpy(d + l01, c2, 2);
+        std::memcpy(d + l012, c3, 2);
+        d += l012 + codeLength(c3);
+    }
+    for (; p < end; p += 2) {
+        const uint8_t* c = codes + 2 * loadUnit(p);
+        std::memcpy(d, c, 2);
+        d += codeLength(c);
     }
 }
 
@@ -267,6 +304,26 @@ long TUnicodeToDoubleByteEncodingConverter::Convert(unsigned char* dst, unsigned
     return result;
 }
 
+// The bytes of every unit's code, first byte first and the second 0 for a one-byte code, so that
+// a character is one read and one two-byte store. Made at the first one-pass conversion from the
+// two tables; left out (null) when memory is short or a two-byte code ends in a zero byte, which
+// the form cannot tell from a one-byte code.
+const uint8_t* TUnicodeToDoubleByteEncodingConverter::directCodes() {
+    if (directTried_) return directCodes_.get();
+    directTried_ = true;
+    std::unique_ptr<uint8_t[]> codes(new (std::nothrow) uint8_t[2 * 65536]);
+    if (codes == nullptr) return nullptr;
+    for (unsigned u = 0; u < 65536; ++u) {
+        const uint16_t row = rowTable_[u >> 8];
+        const uint16_t code = row == kNoRow ? uint16_t{'?'} : mappingTable_[row * 256u + (u & 0xFF)];
+        if (code > 0xFF && (code & 0xFF) == 0) return nullptr;
+        codes[2 * u] = static_cast<uint8_t>(code > 0xFF ? code >> 8 : code);
+        codes[2 * u + 1] = static_cast<uint8_t>(code > 0xFF ? code & 0xFF : 0);
+    }
+    directCodes_ = std::move(codes);
+    return directCodes_.get();
+}
+
 bool TUnicodeToDoubleByteEncodingConverter::convertFromUtf8(unsigned char* dst, unsigned* written,
                                                             const unsigned char* src,
                                                             unsigned srcLen, unsigned* used,
@@ -275,6 +332,7 @@ bool TUnicodeToDoubleByteEncodingConverter::convertFromUtf8(unsigned char* dst, 
     const uint16_t* const rows = rowTable_;  // locals, as in Convert
     const uint16_t* const map = mappingTable_;
     const bool asciiKept = asciiKept_;
+    const uint8_t* const codes = directCodes();
     const unsigned char* s = src;
     const unsigned char* const end = src + srcLen;
     unsigned char* d = dst;
@@ -283,6 +341,18 @@ bool TUnicodeToDoubleByteEncodingConverter::convertFromUtf8(unsigned char* dst, 
             copyAsciiPrefixAt(s, end, d);
             continue;
         }
+#ifdef VQ_UTF8_BLOCKS
+        if (codes != nullptr && end - s >= 64 && utf8blocks::haveSsse3()) {
+            // A window of characters decoded at once, then each unit's bytes stored two at a
+            // time (the second overwritten by the next character when the code has one byte).
+            unsigned char units[2 * 64 + 16];
+            unsigned char* u = units;
+            const unsigned char* const before = s;
+            utf8blocks::decodeStep(s, end, u, false);
+            putCodes(codes, units, u, d);
+            if (s != before) continue;
+        }
+#endif
         unsigned u;
         if (!nextCommonUtf8(s, end, &u)) return false;
         const uint16_t row = rows[u >> 8];

@@ -5,6 +5,7 @@
 #define VQ_CONVERSION_DOUBLE_BYTE_CONVERTER_H
 
 #include <cstdint>
+#include <memory>
 
 #include "t_encoding_converter.h"
 #include "utf8_one_pass.h"
@@ -71,7 +72,11 @@ class TUnicodeToDoubleByteEncodingConverter : public TEncodingConverter, public 
     const uint16_t* mappingTable_;
 
   private:
+    const uint8_t* directCodes();
+
     bool asciiKept_;  // units below U+0080 are written as themselves: runs of them in bulk
+    std::unique_ptr<uint8_t[]> directCodes_;  // what directCodes() made
+    bool directTried_ = false;
 };
 
 #endif
