@@ -4,6 +4,7 @@
 #include "ascii_runs.h"
 #include "double_byte_converter.h"
 #include "japanese_tables.h"
+#include "pair_blocks.h"
 #include "ucs2_units.h"
 #include "utf8_one_pass.h"
 
@@ -87,6 +88,21 @@ void walkPackedUtf8(const vqjpn::EucJpTables& t, bool asciiKept, const unsigned 
     }
 }
 
+#ifdef VQ_UTF8_BLOCKS
+// The pairs a block takes: JIS X 0208 and the kana of 0x8E, over the packed map.
+pairblocks::PairSet makePairSet(const vqjpn::EucJpTables& t) {
+    pairblocks::PairSet set{};
+    for (unsigned b = 0x80; b < 0x100; ++b) {
+        const bool lead = (b == 0x8E || b >= 0xA1) && b != 0xFF && t.toUcs2Rows[b] != vqjpn::kNoRow;
+        set.leads[b - 0x80] = lead ? 0xFF : 0;
+        if (lead && t.toUcs2Rows[b] > 0xFF) return {};
+        set.rows[b - 0x80] = static_cast<uint8_t>(lead ? t.toUcs2Rows[b] : 0);
+    }
+    set.packed = t.toUtf8Map();
+    return set;
+}
+#endif
+
 }  // namespace
 
 TEUCJPToUnicodeEncodingConverter::TEUCJPToUnicodeEncodingConverter()
@@ -166,9 +182,22 @@ bool TEUCJPToUnicodeEncodingConverter::convertIntoUtf8(unsigned char* dst, unsig
     const unsigned char* s = src;
     const unsigned char* const end = src + srcLen;
     unsigned char* d = dst;
+#ifdef VQ_UTF8_BLOCKS
+    static const pairblocks::PairSet kPairs = makePairSet(t);
+    const bool blocks = kPairs.packed != nullptr && pairblocks::haveBlocks();
+#endif
     while (s < end) {
-        walkPackedUtf8(t, kAsciiKept, s, end, d);
+        const unsigned char* stop = end;
+#ifdef VQ_UTF8_BLOCKS
+        // Blocks while they go through; after one that stops, a stretch by the walk.
+        if (blocks && end - s >= 65) {
+            if (pairblocks::convertBlock(s, d, kPairs)) continue;
+            if (end - s > 64) stop = s + 64;
+        }
+#endif
+        walkPackedUtf8(t, kAsciiKept, s, stop, d);
         if (s == end) break;
+        if (s == stop) continue;
         uint16_t unit;
         if (!nextEucJpUnit(t, s, end, &unit)) {
             status = NLS_CONVERSION_SOURCE_EXHAUSTED;

@@ -1,0 +1,119 @@
+// Text of a double-byte set (ASCII and pairs of a lead and a trail byte) into UTF-8 sixty-four
+// bytes at a time where the processor compresses bytes: a per-character walk guessed wrong at
+// every change between ASCII and pairs. Where the pairs lie follows from the high bytes alone as
+// long as every trail is a high byte; a block stops before the first pair for which that fails.
+#ifndef VQ_CONVERSION_PAIR_BLOCKS_H
+#define VQ_CONVERSION_PAIR_BLOCKS_H
+
+#include <cstdint>
+
+#include "utf8_blocks.h"
+#include "utf8_one_pass.h"
+
+#ifdef VQ_UTF8_BLOCKS
+
+namespace pairblocks {
+
+// What a block needs of a set that keeps ASCII as it is: which high bytes begin a pair whose
+// characters the packed map holds, and the block of the packed map of each lead (0 for the other
+// bytes, whose block 0 holds the single bytes; a set whose blocks do not fit in a byte takes none).
+struct PairSet {
+    std::uint8_t leads[128];  // byte 0x80 + i begins a pair: 0xFF, else 0
+    std::uint8_t rows[128];  // the block of the packed map of lead 0x80 + i
+    const std::uint32_t* packed;
+};
+
+// Bytes [16 x quarter, 16 x quarter + 16) of v, each widened to a 32-bit lane.
+VQ_UTF8_WIDE_TARGET inline __m512i widenQuarter(__m512i v, unsigned quarter) {
+    alignas(64) static constexpr struct Order {
+        std::uint8_t at[4][64];
+        constexpr Order() : at() {
+            for (unsigned q = 0; q < 4; ++q)
+                for (unsigned i = 0; i < 64; ++i)
+                    at[q][i] = static_cast<std::uint8_t>(16 * q + i / 4);
+        }
+    } kOrder;
+    return _mm512_maskz_permutexvar_epi8(0x1111111111111111ull, _mm512_load_si512(kOrder.at[quarter]),
+                                         v);
+}
+
+// Converts the characters that begin among the 64 bytes at s (65 readable) into packed UTF-8
+// at d (room for 3 bytes per source byte, and 4 more), moving both: ASCII bytes and pairs of a
+// lead and a high trail, up to the first that is anything else (a high byte where a character
+// begins that is no lead, a lead before a byte below 0x80 or before the block's end) or whose
+// entry is 0. Nothing moves when the first character is such a one. True when the block went
+// through its bytes (but for a lead that is the last of them).
+VQ_UTF8_WIDE_TARGET inline bool convertBlock(const unsigned char*& s, unsigned char*& d,
+                                             const PairSet& set) {
+    const __m512i v = _mm512_loadu_si512(s);
+    const __m512i next = _mm512_loadu_si512(s + 1);
+    const std::uint64_t high = _mm512_movepi8_mask(v);
+    const std::uint64_t leadBytes =
+        _mm512_movepi8_mask(_mm512_permutex2var_epi8(_mm512_loadu_si512(set.leads), v,
+                                                     _mm512_loadu_si512(set.leads + 64))) &
+        high;
+    // In each run of high bytes the pairs begin at its first byte and every second one after it:
+    // adding the run's first bit clears the runs that begin at an even place.
+    const std::uint64_t even = 0x5555555555555555ull;
+    const std::uint64_t runStarts = high & ~(high << 1);
+    const std::uint64_t evenRuns = high & ~(high + (runStarts & even));
+    const std::uint64_t leads = (evenRuns & even) | (high & ~evenRuns & ~even);
+    // A lead that ends its run has no high trail; one last in the block has its trail in the next.
+    const std::uint64_t last = std::uint64_t{1} << 63;
+    const std::uint64_t stops = (leads & ~(high >> 1) & ~last) | (leads & ~leadBytes);
+    const unsigned taken = stops != 0           ? static_cast<unsigned>(__builtin_ctzll(stops))
+                           : (leads & last) != 0 ? 63
+                                                 : 64;
+    if (taken == 0) return false;
+    const std::uint64_t in = taken == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << taken) - 1;
+    const std::uint64_t starts = (~high | leads) & in;
+    // Each character's block in the packed map and its index there (the byte itself for ASCII).
+    const __m512i rows = _mm512_maskz_permutex2var_epi8(high, _mm512_loadu_si512(set.rows),
+                                                        v, _mm512_loadu_si512(set.rows + 64));
+    const __m512i blocks = _mm512_maskz_compress_epi8(starts, rows);
+    const __m512i indexes =
+        _mm512_maskz_compress_epi8(starts, _mm512_mask_mov_epi8(next, ~high, v));
+    const unsigned count = static_cast<unsigned>(__builtin_popcountll(starts));
+    unsigned done = 0;
+    for (unsigned group = 0; done < count; ++group) {
+        const unsigned n = count - done < 16 ? count - done : 16;
+        const __m512i index = _mm512_or_si512(_mm512_maskz_slli_epi32(0xFFFF, widenQuarter(blocks, group), 8),
+                                              widenQuarter(indexes, group));
+        const __m512i entries = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), 0xFFFF, index,
+                                                            set.packed, 4);
+        const unsigned zeros = _mm512_cmpeq_epi32_mask(entries, _mm512_setzero_si512()) &
+                               ((1u << n) - 1);
+        const unsigned good = zeros == 0 ? n : static_cast<unsigned>(__builtin_ctz(zeros));
+        // The bytes of each entry below its count (the top byte), of the first `good` entries.
+        const __m512i counts =
+            _mm512_mullo_epi32(_mm512_maskz_srli_epi32(0xFFFF, entries, 24), _mm512_set1_epi32(0x01010101));
+        const std::uint64_t keep = _mm512_cmplt_epu8_mask(_mm512_set1_epi32(0x03020100), counts) &
+                                   (good == 16 ? ~std::uint64_t{0}
+                                               : (std::uint64_t{1} << (4 * good)) - 1);
+        const unsigned bytes = static_cast<unsigned>(__builtin_popcountll(keep));
+        _mm512_mask_storeu_epi8(d, bytes == 64 ? ~__mmask64{0} : (__mmask64{1} << bytes) - 1,
+                                _mm512_maskz_compress_epi8(keep, entries));
+        d += bytes;
+        done += good;
+        if (good < n) break;
+    }
+    if (done == count) {
+        s += taken;
+        return stops == 0;
+    }
+    // A character the map leaves out: s goes to it.
+    alignas(64) unsigned char firsts[64];
+    _mm512_store_si512(firsts, _mm512_maskz_compress_epi8(starts, v));
+    for (unsigned j = 0; j < done; ++j) s += 1 + (firsts[j] >> 7);
+    return false;
+}
+
+// Whether blocks can be used here.
+inline bool haveBlocks() {
+    return utf8blocks::haveWideBlocks();
+}
+
+}  // namespace pairblocks
+
+#endif
+#endif
