@@ -88,7 +88,6 @@ void walkPackedUtf8(const vqjpn::EucJpTables& t, bool asciiKept, const unsigned 
     }
 }
 
-#ifdef VQ_UTF8_BLOCKS
 // The pairs a block takes: JIS X 0208 and the kana of 0x8E, over the packed map.
 pairblocks::PairSet makePairSet(const vqjpn::EucJpTables& t) {
     pairblocks::PairSet set{};
@@ -101,7 +100,6 @@ pairblocks::PairSet makePairSet(const vqjpn::EucJpTables& t) {
     set.packed = t.toUtf8Map();
     return set;
 }
-#endif
 
 }  // namespace
 
@@ -182,22 +180,15 @@ bool TEUCJPToUnicodeEncodingConverter::convertIntoUtf8(unsigned char* dst, unsig
     const unsigned char* s = src;
     const unsigned char* const end = src + srcLen;
     unsigned char* d = dst;
-#ifdef VQ_UTF8_BLOCKS
     static const pairblocks::PairSet kPairs = makePairSet(t);
     const bool blocks = kPairs.packed != nullptr && pairblocks::haveBlocks();
-#endif
+    pairblocks::BlockPacer pacer;
     while (s < end) {
-        const unsigned char* stop = end;
-#ifdef VQ_UTF8_BLOCKS
-        // Blocks while they go through; after one that stops, a stretch by the walk.
-        if (blocks && end - s >= 65) {
-            if (pairblocks::convertBlock(s, d, kPairs)) continue;
-            if (end - s > 64) stop = s + 64;
-        }
-#endif
-        walkPackedUtf8(t, kAsciiKept, s, stop, d);
+        const unsigned char* const walkEnd = pacer.step(s, end, d, blocks ? &kPairs : nullptr);
+        if (walkEnd == s) continue;
+        walkPackedUtf8(t, kAsciiKept, s, walkEnd, d);
         if (s == end) break;
-        if (s == stop) continue;
+        if (s == walkEnd) continue;
         uint16_t unit;
         if (!nextEucJpUnit(t, s, end, &unit)) {
             status = NLS_CONVERSION_SOURCE_EXHAUSTED;

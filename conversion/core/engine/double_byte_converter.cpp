@@ -219,6 +219,25 @@ long TDoubleByteToUnicodeEncodingConverter::Convert(unsigned char* dst, unsigned
     return result;
 }
 
+// The set as blocks take it, made at the first pass into UTF-8: none without the packed map, when
+// a byte below 0x80 begins a pair or a lead's block does not fit in a byte, or where the processor
+// cannot take blocks.
+const pairblocks::PairSet* TDoubleByteToUnicodeEncodingConverter::pairSet(const uint32_t* packed) {
+    if (!pairsTried_) {
+        pairsTried_ = true;
+        bool usable = packed != nullptr && pairblocks::haveBlocks();
+        for (unsigned b = 0; b < 0x80 && usable; ++b) usable = rowTable_[b] <= 0;
+        for (unsigned b = 0x80; b < 0x100 && usable; ++b) {
+            const bool lead = rowTable_[b] > 0;
+            usable = rowTable_[b] <= 0xFF;
+            pairs_.leads[b - 0x80] = lead ? 0xFF : 0;
+            pairs_.rows[b - 0x80] = static_cast<uint8_t>(lead ? rowTable_[b] : 0);
+        }
+        if (usable) pairs_.packed = packed;
+    }
+    return pairs_.packed != nullptr ? &pairs_ : nullptr;
+}
+
 bool TDoubleByteToUnicodeEncodingConverter::convertIntoUtf8(unsigned char* dst, unsigned* written,
                                                             const unsigned char* src,
                                                             unsigned srcLen, unsigned* used,
@@ -231,9 +250,14 @@ bool TDoubleByteToUnicodeEncodingConverter::convertIntoUtf8(unsigned char* dst, 
     const unsigned char* const end = src + srcLen;
     unsigned char* d = dst;
     long status = kNlsOk;
+    const pairblocks::PairSet* const pairs = pairSet(packed);
+    pairblocks::BlockPacer pacer;
     while (s < end) {
-        if (packed != nullptr) walkPackedUtf8(rows, packed, asciiKept_, s, end, d);
+        const unsigned char* const walkEnd = pacer.step(s, end, d, pairs);
+        if (walkEnd == s) continue;
+        if (packed != nullptr) walkPackedUtf8(rows, packed, asciiKept_, s, walkEnd, d);
         if (s == end) break;
+        if (s == walkEnd) continue;
         // What the table leaves (all of the text without a table) by the steps of Convert: with
         // a table one character, and then the walk goes on.
         const unsigned char* stop = end;

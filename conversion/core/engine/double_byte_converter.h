@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "pair_blocks.h"
 #include "t_encoding_converter.h"
 #include "utf8_one_pass.h"
 
@@ -45,8 +46,12 @@ class TDoubleByteToUnicodeEncodingConverter : public TEncodingConverter, public 
     const uint16_t* mappingTable_;
 
   private:
+    const pairblocks::PairSet* pairSet(const uint32_t* packed);
+
     PackedUtf8Source utf8Table_;
     const uint32_t* packedUtf8_ = nullptr;  // what utf8Table_ gave
+    pairblocks::PairSet pairs_{};           // what pairSet made; packed null: no blocks
+    bool pairsTried_ = false;
     bool asciiKept_;  // bytes below 0x80 map to themselves: runs of them are widened in bulk
 };
 

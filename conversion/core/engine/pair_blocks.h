@@ -10,11 +10,9 @@
 #include "utf8_blocks.h"
 #include "utf8_one_pass.h"
 
-#ifdef VQ_UTF8_BLOCKS
-
 namespace pairblocks {
 
-// What a block needs of a set that keeps ASCII as it is: which high bytes begin a pair whose
+// What a block needs of a set whose bytes below 0x80 are characters of their own: which high bytes begin a pair whose
 // characters the packed map holds, and the block of the packed map of each lead (0 for the other
 // bytes, whose block 0 holds the single bytes; a set whose blocks do not fit in a byte takes none).
 struct PairSet {
@@ -22,6 +20,12 @@ struct PairSet {
     std::uint8_t rows[128];  // the block of the packed map of lead 0x80 + i
     const std::uint32_t* packed;
 };
+
+}  // namespace pairblocks
+
+#ifdef VQ_UTF8_BLOCKS
+
+namespace pairblocks {
 
 // Bytes [16 x quarter, 16 x quarter + 16) of v, each widened to a 32-bit lane.
 VQ_UTF8_WIDE_TARGET inline __m512i widenQuarter(__m512i v, unsigned quarter) {
@@ -108,12 +112,50 @@ VQ_UTF8_WIDE_TARGET inline bool convertBlock(const unsigned char*& s, unsigned c
     return false;
 }
 
-// Whether blocks can be used here.
-inline bool haveBlocks() {
-    return utf8blocks::haveWideBlocks();
-}
-
 }  // namespace pairblocks
 
 #endif
+
+namespace pairblocks {
+
+// Whether blocks can be used here.
+inline bool haveBlocks() {
+#ifdef VQ_UTF8_BLOCKS
+    return utf8blocks::haveWideBlocks();
+#else
+    return false;
+#endif
+}
+
+// Blocks while they go through; after one that stops, a stretch for the per-character walk that
+// grows while blocks keep stopping (in sets whose trails are often ASCII they seldom go far).
+class BlockPacer {
+  public:
+    // Converts a block at s (before end) when `set` is given and room for it is left. Gives s when
+    // the block went through, else where the walk that follows should stop.
+    const unsigned char* step(const unsigned char*& s, const unsigned char* end, unsigned char*& d,
+                              const PairSet* set) {
+#ifdef VQ_UTF8_BLOCKS
+        if (set == nullptr || end - s < 65) return end;
+        if (convertBlock(s, d, *set)) {
+            misses_ = 0;
+            return s;
+        }
+        if (misses_ < kMaxMisses) ++misses_;
+        return end - s > 64 * misses_ ? s + 64 * misses_ : end;
+#else
+        (void)s;
+        (void)d;
+        (void)set;
+        return end;
+#endif
+    }
+
+  private:
+    static const unsigned kMaxMisses = 8;
+    unsigned misses_ = 0;
+};
+
+}  // namespace pairblocks
+
 #endif
