@@ -88,13 +88,16 @@ void walkPackedUtf8(const vqjpn::EucJpTables& t, bool asciiKept, const unsigned 
     }
 }
 
-// The pairs a block takes: JIS X 0208 and the kana of 0x8E, over the packed map.
+// The pairs a block takes: JIS X 0208 and the kana of 0x8E, over the packed map; JIS X 0212 and
+// the leads of rows without characters are left to the careful steps, as the walk leaves them.
 pairblocks::PairSet makePairSet(const vqjpn::EucJpTables& t) {
     pairblocks::PairSet set{};
     for (unsigned b = 0x80; b < 0x100; ++b) {
-        const bool lead = (b == 0x8E || b >= 0xA1) && b != 0xFF && t.toUcs2Rows[b] != vqjpn::kNoRow;
-        set.leads[b - 0x80] = lead ? 0xFF : 0;
+        const bool leadByte = b == 0x8E || (b >= 0xA1 && b <= 0xFE);
+        const bool lead = leadByte && t.toUcs2Rows[b] != vqjpn::kNoRow;
         if (lead && t.toUcs2Rows[b] > 0xFF) return {};
+        set.leads[b - 0x80] = lead ? 0xFF : 0;
+        set.stops[b - 0x80] = b == 0x8F || (leadByte && !lead) ? 0xFF : 0;
         set.rows[b - 0x80] = static_cast<uint8_t>(lead ? t.toUcs2Rows[b] : 0);
     }
     set.packed = t.toUtf8Map();
