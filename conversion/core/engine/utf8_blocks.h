@@ -203,7 +203,7 @@ VQ_UTF8_WIDE_TARGET inline bool decodeBlock(const unsigned char*& s, unsigned ch
     const std::uint64_t cont = _mm512_cmpeq_epi8_mask(_mm512_and_si512(v, top), tail);
     // Bit j: s[j + 1] begins a character.
     const std::uint64_t startsAfter = ~_mm512_cmpeq_epi8_mask(_mm512_and_si512(v1, top), tail);
-    if (startsAfter == 0 || (cont & 1) != 0) return false;
+    if (startsAfter == 0) return false;
     const unsigned taken = 64 - static_cast<unsigned>(__builtin_clzll(startsAfter));
     const std::uint64_t in = taken == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << taken) - 1;
     const std::uint64_t starts = ~cont & in;
