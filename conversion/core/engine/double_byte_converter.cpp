@@ -146,6 +146,34 @@ inline void putCodes(const uint8_t* codes, const unsigned char* units, const uns
     }
 }
 
+#ifdef VQ_UTF8_BLOCKS
+// The same sixteen units at a time: their codes gathered (each read with the two bytes after it,
+// for which the table has room), and the bytes that belong to them compressed together.
+VQ_UTF8_WIDE_TARGET void putCodesWide(const uint8_t* codes, const unsigned char* units,
+                                      const unsigned char* end, unsigned char*& d) {
+    for (const unsigned char* p = units; p < end; p += 32) {
+        const unsigned n = end - p >= 32 ? 16 : static_cast<unsigned>(end - p) / 2;
+        const __mmask16 lanes = static_cast<__mmask16>((1u << n) - 1);
+        // Unit k into the low half of lane k.
+        const __m512i index = _mm512_maskz_permutexvar_epi16(
+            0x55555555u,
+            _mm512_set_epi16(0, 15, 0, 14, 0, 13, 0, 12, 0, 11, 0, 10, 0, 9, 0, 8, 0, 7, 0, 6, 0, 5,
+                             0, 4, 0, 3, 0, 2, 0, 1, 0, 0),
+            _mm512_maskz_loadu_epi16(lanes, p));
+        const __m512i entries =
+            _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), lanes, index, codes, 2);
+        // Each lane's first byte, and its second where not 0.
+        const __mmask64 keep =
+            (_mm512_test_epi8_mask(entries, _mm512_set1_epi32(0xFF00)) | 0x1111111111111111ull) &
+            (n == 16 ? ~__mmask64{0} : (__mmask64{1} << (4 * n)) - 1);
+        const unsigned bytes = static_cast<unsigned>(__builtin_popcountll(keep));
+        _mm512_mask_storeu_epi8(d, (__mmask64{1} << bytes) - 1,
+                                _mm512_maskz_compress_epi8(keep, entries));
+        d += bytes;
+    }
+}
+#endif
+
 }  // namespace
 
 TDoubleByteToUnicodeEncodingConverter::TDoubleByteToUnicodeEncodingConverter(
@@ -335,7 +363,8 @@ long TUnicodeToDoubleByteEncodingConverter::Convert(unsigned char* dst, unsigned
 const uint8_t* TUnicodeToDoubleByteEncodingConverter::directCodes() {
     if (directTried_) return directCodes_.get();
     directTried_ = true;
-    std::unique_ptr<uint8_t[]> codes(new (std::nothrow) uint8_t[2 * 65536]);
+    // Two bytes more, read with the last unit's code by putCodesWide.
+    std::unique_ptr<uint8_t[]> codes(new (std::nothrow) uint8_t[2 * 65536 + 2]());
     if (codes == nullptr) return nullptr;
     for (unsigned u = 0; u < 65536; ++u) {
         const uint16_t row = rowTable_[u >> 8];
@@ -373,7 +402,10 @@ bool TUnicodeToDoubleByteEncodingConverter::convertFromUtf8(unsigned char* dst, 
             unsigned char* u = units;
             const unsigned char* const before = s;
             utf8blocks::decodeStep(s, end, u, false);
-            putCodes(codes, units, u, d);
+            if (utf8blocks::haveWideBlocks())
+                putCodesWide(codes, units, u, d);
+            else
+                putCodes(codes, units, u, d);
             if (s != before) continue;
         }
 #endif
