@@ -123,12 +123,14 @@ bool LineReader::blockLines(const unsigned char* from, size_t avail, size_t* bas
         std::uint64_t feeds = 0;
         std::uint64_t hits = 0;
         for (unsigned k = 0; k < 4; ++k) {
-            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at + 16 * k));
-            feeds |= static_cast<std::uint64_t>(static_cast<unsigned>(
-                         _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, feed))))
+            const __m128i bytes =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at + 16 * k));
+            feeds |= static_cast<std::uint64_t>(
+                         static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, feed))))
                      << (16 * k);
             __m128i hit = _mm_setzero_si128();
-            for (unsigned i = 0; i < listed; ++i) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(bytes, refused[i]));
+            for (unsigned i = 0; i < listed; ++i)
+                hit = _mm_or_si128(hit, _mm_cmpeq_epi8(bytes, refused[i]));
             hits |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hit)))
                     << (16 * k);
         }

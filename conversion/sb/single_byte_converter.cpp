@@ -55,7 +55,8 @@ VQ_UTF8_WIDE_TARGET bool highBlock(const unsigned char*& s, unsigned char*& d,
         bytes = _mm512_mask_permutexvar_epi8(
             bytes, _mm512_cmpeq_epi8_mask(slot, _mm512_set1_epi8(2)), source, third);
         // The slots below each byte's count, of the bytes taken.
-        __mmask64 keep = _mm512_cmpgt_epu8_mask(_mm512_maskz_permutexvar_epi8(~__mmask64{0}, source, counts), slot) &
+        __mmask64 keep = _mm512_cmpgt_epu8_mask(
+                             _mm512_maskz_permutexvar_epi8(~__mmask64{0}, source, counts), slot) &
                          _mm512_cmplt_epu8_mask(source, _mm512_set1_epi8(static_cast<char>(taken)));
         const unsigned n = static_cast<unsigned>(__builtin_popcountll(keep));
         _mm512_mask_storeu_epi8(d, n == 64 ? ~__mmask64{0} : (__mmask64{1} << n) - 1,

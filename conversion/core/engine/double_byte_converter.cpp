@@ -368,7 +368,8 @@ const uint8_t* TUnicodeToDoubleByteEncodingConverter::directCodes() {
     if (codes == nullptr) return nullptr;
     for (unsigned u = 0; u < 65536; ++u) {
         const uint16_t row = rowTable_[u >> 8];
-        const uint16_t code = row == kNoRow ? uint16_t{'?'} : mappingTable_[row * 256u + (u & 0xFF)];
+        const uint16_t code =
+            row == kNoRow ? uint16_t{'?'} : mappingTable_[row * 256u + (u & 0xFF)];
         if (code > 0xFF && (code & 0xFF) == 0) return nullptr;
         codes[2 * u] = static_cast<uint8_t>(code > 0xFF ? code >> 8 : code);
         codes[2 * u + 1] = static_cast<uint8_t>(code > 0xFF ? code & 0xFF : 0);

@@ -19,7 +19,7 @@ namespace pairblocks {
 struct PairSet {
     std::uint8_t leads[128];  // byte 0x80 + i begins a pair: 0xFF, else 0
     std::uint8_t stops[128];  // a block stops before byte 0x80 + i where it begins a character
-    std::uint8_t rows[128];  // the block of the packed map of lead 0x80 + i
+    std::uint8_t rows[128];   // the block of the packed map of lead 0x80 + i
     const std::uint32_t* packed;
 };
 
@@ -39,8 +39,8 @@ VQ_UTF8_WIDE_TARGET inline __m512i widenQuarter(__m512i v, unsigned quarter) {
                     at[q][i] = static_cast<std::uint8_t>(16 * q + i / 4);
         }
     } kOrder;
-    return _mm512_maskz_permutexvar_epi8(0x1111111111111111ull, _mm512_load_si512(kOrder.at[quarter]),
-                                         v);
+    return _mm512_maskz_permutexvar_epi8(0x1111111111111111ull,
+                                         _mm512_load_si512(kOrder.at[quarter]), v);
 }
 
 // One bit for each byte of v at or above 0x80 whose entry in `table` (128 bytes, one for each)
@@ -74,7 +74,7 @@ VQ_UTF8_WIDE_TARGET inline bool convertBlock(const unsigned char*& s, unsigned c
     // A lead last in the block has its trail in the next one.
     const std::uint64_t stops = stopBytes & starts;
     const std::uint64_t last = std::uint64_t{1} << 63;
-    const unsigned taken = stops != 0           ? static_cast<unsigned>(__builtin_ctzll(stops))
+    const unsigned taken = stops != 0            ? static_cast<unsigned>(__builtin_ctzll(stops))
                            : (leads & last) != 0 ? 63
                                                  : 64;
     if (taken == 0) return false;
@@ -85,24 +85,26 @@ VQ_UTF8_WIDE_TARGET inline bool convertBlock(const unsigned char*& s, unsigned c
     const __m512i rows = _mm512_maskz_permutex2var_epi8(leads, _mm512_loadu_si512(set.rows), v,
                                                         _mm512_loadu_si512(set.rows + 64));
     const __m512i blocks = _mm512_maskz_compress_epi8(taking, rows);
-    const __m512i indexes = _mm512_maskz_compress_epi8(taking, _mm512_mask_mov_epi8(v, leads, next));
+    const __m512i indexes =
+        _mm512_maskz_compress_epi8(taking, _mm512_mask_mov_epi8(v, leads, next));
     const unsigned count = static_cast<unsigned>(__builtin_popcountll(taking));
     unsigned done = 0;
     for (unsigned group = 0; done < count; ++group) {
         const unsigned n = count - done < 16 ? count - done : 16;
-        const __m512i index = _mm512_or_si512(_mm512_maskz_slli_epi32(0xFFFF, widenQuarter(blocks, group), 8),
-                                              widenQuarter(indexes, group));
-        const __m512i entries = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), 0xFFFF, index,
-                                                            set.packed, 4);
-        const unsigned zeros = _mm512_cmpeq_epi32_mask(entries, _mm512_setzero_si512()) &
-                               ((1u << n) - 1);
+        const __m512i index =
+            _mm512_or_si512(_mm512_maskz_slli_epi32(0xFFFF, widenQuarter(blocks, group), 8),
+                            widenQuarter(indexes, group));
+        const __m512i entries =
+            _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), 0xFFFF, index, set.packed, 4);
+        const unsigned zeros =
+            _mm512_cmpeq_epi32_mask(entries, _mm512_setzero_si512()) & ((1u << n) - 1);
         const unsigned good = zeros == 0 ? n : static_cast<unsigned>(__builtin_ctz(zeros));
         // The bytes of each entry below its count (the top byte), of the first `good` entries.
-        const __m512i counts =
-            _mm512_mullo_epi32(_mm512_maskz_srli_epi32(0xFFFF, entries, 24), _mm512_set1_epi32(0x01010101));
-        const std::uint64_t keep = _mm512_cmplt_epu8_mask(_mm512_set1_epi32(0x03020100), counts) &
-                                   (good == 16 ? ~std::uint64_t{0}
-                                               : (std::uint64_t{1} << (4 * good)) - 1);
+        const __m512i counts = _mm512_mullo_epi32(_mm512_maskz_srli_epi32(0xFFFF, entries, 24),
+                                                  _mm512_set1_epi32(0x01010101));
+        const std::uint64_t keep =
+            _mm512_cmplt_epu8_mask(_mm512_set1_epi32(0x03020100), counts) &
+            (good == 16 ? ~std::uint64_t{0} : (std::uint64_t{1} << (4 * good)) - 1);
         const unsigned bytes = static_cast<unsigned>(__builtin_popcountll(keep));
         _mm512_mask_storeu_epi8(d, bytes == 64 ? ~__mmask64{0} : (__mmask64{1} << bytes) - 1,
                                 _mm512_maskz_compress_epi8(keep, entries));

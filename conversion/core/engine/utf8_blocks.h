@@ -129,8 +129,8 @@ __attribute__((target("ssse3"))) inline bool decodeWindow(const unsigned char*& 
         const __m128i leadOk = _mm_cmpeq_epi16(
             _mm_and_si128(leads, _mm_load_si128(reinterpret_cast<const __m128i*>(step.leadMask))),
             _mm_load_si128(reinterpret_cast<const __m128i*>(step.leadValue)));
-        const __m128i shortOf = _mm_subs_epu16(
-            _mm_load_si128(reinterpret_cast<const __m128i*>(step.minimum)), units);
+        const __m128i shortOf =
+            _mm_subs_epu16(_mm_load_si128(reinterpret_cast<const __m128i*>(step.minimum)), units);
         const __m128i ok = _mm_andnot_si128(_mm_cmpeq_epi16(_mm_and_si128(units, high5), surrogate),
                                             _mm_and_si128(leadOk, _mm_cmpeq_epi16(shortOf, zero)));
         if (step.count == 0 || _mm_movemask_epi8(ok) != 0xFFFF) break;
@@ -143,14 +143,14 @@ __attribute__((target("ssse3"))) inline bool decodeWindow(const unsigned char*& 
 }
 
 inline bool haveWideBlocks() {
-    static const bool kHave = __builtin_cpu_supports("avx512f") &&
-                              __builtin_cpu_supports("avx512bw") &&
-                              __builtin_cpu_supports("avx512vbmi") &&
-                              __builtin_cpu_supports("avx512vbmi2");
+    static const bool kHave =
+        __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+        __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vbmi2");
     return kHave;
 }
 
-#define VQ_UTF8_WIDE_TARGET __attribute__((target("avx512f,avx512bw,avx512vbmi,avx512vbmi2,popcnt,lzcnt")))
+#define VQ_UTF8_WIDE_TARGET \
+    __attribute__((target("avx512f,avx512bw,avx512vbmi,avx512vbmi2,popcnt,lzcnt")))
 
 // Bytes [32 x half, 32 x half + 32) of v, each widened to a 16-bit lane (one permutation that
 // zeroes the odd bytes).
@@ -159,11 +159,12 @@ VQ_UTF8_WIDE_TARGET inline __m512i widenHalf(__m512i v, unsigned half) {
         std::uint8_t at[2][64];
         constexpr Order() : at() {
             for (unsigned h = 0; h < 2; ++h)
-                for (unsigned i = 0; i < 64; ++i) at[h][i] = static_cast<std::uint8_t>(32 * h + i / 2);
+                for (unsigned i = 0; i < 64; ++i)
+                    at[h][i] = static_cast<std::uint8_t>(32 * h + i / 2);
         }
     } kOrder;
-    return _mm512_maskz_permutexvar_epi8(0x5555555555555555ull,
-                                         _mm512_load_si512(kOrder.at[half]), v);
+    return _mm512_maskz_permutexvar_epi8(0x5555555555555555ull, _mm512_load_si512(kOrder.at[half]),
+                                         v);
 }
 
 // Writes the units of the characters [32 x half, 32 x half + count) of those whose first, second
@@ -175,15 +176,15 @@ VQ_UTF8_WIDE_TARGET inline void putWideUnits(unsigned char* d, __m512i first, __
     const __m512i low6 = _mm512_set1_epi16(0x3F);
     const __m512i next = _mm512_and_si512(widenHalf(second, half), low6);
     const __m512i last = _mm512_and_si512(widenHalf(third, half), low6);
-    const __m512i two =
-        _mm512_or_si512(_mm512_slli_epi16(_mm512_and_si512(lead, _mm512_set1_epi16(0x1F)), 6), next);
+    const __m512i two = _mm512_or_si512(
+        _mm512_slli_epi16(_mm512_and_si512(lead, _mm512_set1_epi16(0x1F)), 6), next);
     // The shift by 12 leaves the lead's low four bits, all that a three-byte lead gives.
     const __m512i three = _mm512_or_si512(
         _mm512_or_si512(_mm512_slli_epi16(lead, 12), _mm512_slli_epi16(next, 6)), last);
     __m512i units =
         _mm512_mask_mov_epi16(two, _mm512_cmpge_epu16_mask(lead, _mm512_set1_epi16(0xE0)), three);
-    units = _mm512_mask_mov_epi16(units, _mm512_cmplt_epu16_mask(lead, _mm512_set1_epi16(0x80)),
-                                  lead);
+    units =
+        _mm512_mask_mov_epi16(units, _mm512_cmplt_epu16_mask(lead, _mm512_set1_epi16(0x80)), lead);
     const __mmask32 lanes = count >= 32 ? ~__mmask32{0} : (__mmask32{1} << count) - 1;
     _mm512_mask_storeu_epi16(d, lanes, units);
 }
@@ -222,7 +223,8 @@ VQ_UTF8_WIDE_TARGET inline bool decodeBlock(const unsigned char*& s, unsigned ch
         (three >> 62) != 0 || (multi >> 63) != 0)
         return false;
     // Overlong three-byte forms (E0 before A0) and, unless allowed, surrogates (ED from A0).
-    const std::uint64_t lowNext = _mm512_cmplt_epu8_mask(v1, _mm512_set1_epi8(static_cast<char>(0xA0)));
+    const std::uint64_t lowNext =
+        _mm512_cmplt_epu8_mask(v1, _mm512_set1_epi8(static_cast<char>(0xA0)));
     if ((_mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(static_cast<char>(0xE0))) & in & lowNext) != 0)
         return false;
     if (!surrogates &&
