@@ -29,20 +29,6 @@ struct PairSet {
 
 namespace pairblocks {
 
-// Bytes [16 x quarter, 16 x quarter + 16) of v, each widened to a 32-bit lane.
-VQ_UTF8_WIDE_TARGET inline __m512i widenQuarter(__m512i v, unsigned quarter) {
-    alignas(64) static constexpr struct Order {
-        std::uint8_t at[4][64];
-        constexpr Order() : at() {
-            for (unsigned q = 0; q < 4; ++q)
-                for (unsigned i = 0; i < 64; ++i)
-                    at[q][i] = static_cast<std::uint8_t>(16 * q + i / 4);
-        }
-    } kOrder;
-    return _mm512_maskz_permutexvar_epi8(0x1111111111111111ull,
-                                         _mm512_load_si512(kOrder.at[quarter]), v);
-}
-
 // One bit for each byte of v at or above 0x80 whose entry in `table` (128 bytes, one for each)
 // has its top bit set.
 VQ_UTF8_WIDE_TARGET inline std::uint64_t highBytes(const std::uint8_t* table, __m512i v) {
@@ -91,9 +77,9 @@ VQ_UTF8_WIDE_TARGET inline bool convertBlock(const unsigned char*& s, unsigned c
     unsigned done = 0;
     for (unsigned group = 0; done < count; ++group) {
         const unsigned n = count - done < 16 ? count - done : 16;
-        const __m512i index =
-            _mm512_or_si512(_mm512_maskz_slli_epi32(0xFFFF, widenQuarter(blocks, group), 8),
-                            widenQuarter(indexes, group));
+        const __m512i index = _mm512_or_si512(
+            _mm512_maskz_slli_epi32(0xFFFF, utf8blocks::widenPart<4>(blocks, group), 8),
+            utf8blocks::widenPart<4>(indexes, group));
         const __m512i entries =
             _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), 0xFFFF, index, set.packed, 4);
         const unsigned zeros =

@@ -152,19 +152,20 @@ inline bool haveWideBlocks() {
 #define VQ_UTF8_WIDE_TARGET \
     __attribute__((target("avx512f,avx512bw,avx512vbmi,avx512vbmi2,popcnt,lzcnt")))
 
-// Bytes [32 x half, 32 x half + 32) of v, each widened to a 16-bit lane (one permutation that
-// zeroes the odd bytes).
-VQ_UTF8_WIDE_TARGET inline __m512i widenHalf(__m512i v, unsigned half) {
+// Part `part` of the bytes of v, 64 / Width of them, each widened to a lane of Width bytes (one
+// permutation that zeroes the bytes above each).
+template <unsigned Width>
+VQ_UTF8_WIDE_TARGET inline __m512i widenPart(__m512i v, unsigned part) {
     alignas(64) static constexpr struct Order {
-        std::uint8_t at[2][64];
+        std::uint8_t at[Width][64];
         constexpr Order() : at() {
-            for (unsigned h = 0; h < 2; ++h)
+            for (unsigned q = 0; q < Width; ++q)
                 for (unsigned i = 0; i < 64; ++i)
-                    at[h][i] = static_cast<std::uint8_t>(32 * h + i / 2);
+                    at[q][i] = static_cast<std::uint8_t>(64 / Width * q + i / Width);
         }
     } kOrder;
-    return _mm512_maskz_permutexvar_epi8(0x5555555555555555ull, _mm512_load_si512(kOrder.at[half]),
-                                         v);
+    const std::uint64_t lows = Width == 2 ? 0x5555555555555555ull : 0x1111111111111111ull;
+    return _mm512_maskz_permutexvar_epi8(lows, _mm512_load_si512(kOrder.at[part]), v);
 }
 
 // Writes the units of the characters [32 x half, 32 x half + count) of those whose first, second
@@ -172,10 +173,10 @@ VQ_UTF8_WIDE_TARGET inline __m512i widenHalf(__m512i v, unsigned half) {
 // machine order.
 VQ_UTF8_WIDE_TARGET inline void putWideUnits(unsigned char* d, __m512i first, __m512i second,
                                              __m512i third, unsigned half, unsigned count) {
-    const __m512i lead = widenHalf(first, half);
+    const __m512i lead = widenPart<2>(first, half);
     const __m512i low6 = _mm512_set1_epi16(0x3F);
-    const __m512i next = _mm512_and_si512(widenHalf(second, half), low6);
-    const __m512i last = _mm512_and_si512(widenHalf(third, half), low6);
+    const __m512i next = _mm512_and_si512(widenPart<2>(second, half), low6);
+    const __m512i last = _mm512_and_si512(widenPart<2>(third, half), low6);
     const __m512i two = _mm512_or_si512(
         _mm512_slli_epi16(_mm512_and_si512(lead, _mm512_set1_epi16(0x1F)), 6), next);
     // The shift by 12 leaves the lead's low four bits, all that a three-byte lead gives.
