@@ -151,6 +151,7 @@ inline void putCodes(const uint8_t* codes, const unsigned char* units, const uns
 // for which the table has room), and the bytes that belong to them compressed together.
 VQ_UTF8_WIDE_TARGET void putCodesWide(const uint8_t* codes, const unsigned char* units,
                                       const unsigned char* end, unsigned char*& d) {
+    unsigned char* out = d;  // a local: the stores could otherwise alias d and reload it
     for (const unsigned char* p = units; p < end; p += 32) {
         const unsigned n = end - p >= 32 ? 16 : static_cast<unsigned>(end - p) / 2;
         const __mmask16 lanes = static_cast<__mmask16>((1u << n) - 1);
@@ -167,10 +168,11 @@ VQ_UTF8_WIDE_TARGET void putCodesWide(const uint8_t* codes, const unsigned char*
             (_mm512_test_epi8_mask(entries, _mm512_set1_epi32(0xFF00)) | 0x1111111111111111ull) &
             (n == 16 ? ~__mmask64{0} : (__mmask64{1} << (4 * n)) - 1);
         const unsigned bytes = static_cast<unsigned>(__builtin_popcountll(keep));
-        _mm512_mask_storeu_epi8(d, (__mmask64{1} << bytes) - 1,
+        _mm512_mask_storeu_epi8(out, (__mmask64{1} << bytes) - 1,
                                 _mm512_maskz_compress_epi8(keep, entries));
-        d += bytes;
+        out += bytes;
     }
+    d = out;
 }
 #endif
 
