@@ -1,5 +1,6 @@
 // The double-byte base conversions: two array reads per character in each direction, and runs of
-// ASCII in bulk where the set keeps ASCII.
+// ASCII in bulk where the set keeps ASCII; to and from UTF-8, blocks of 64 bytes where the
+// processor compresses bytes in vectors.
 #include "double_byte_converter.h"
 
 #include <cstring>

@@ -1,7 +1,8 @@
 // UTF-8 decoded into UCS-2 units eight bytes at a time, without a branch per character: mixed
 // text (words of one script between ASCII blanks and signs) made a per-character decoder guess
 // wrong at every change of length. Where the processor has SSSE3 (asked once), a step takes the
-// whole characters among the next eight bytes through a table chosen by where they end.
+// whole characters among the next eight bytes through a table chosen by where they end; where it
+// also compresses bytes in vectors (AVX-512 VBMI2), a block takes 64 bytes at once.
 #ifndef VQ_CONVERSION_UTF8_BLOCKS_H
 #define VQ_CONVERSION_UTF8_BLOCKS_H
 
