@@ -4,6 +4,7 @@
 #include "ascii_runs.h"
 #include "double_byte_converter.h"
 #include "japanese_tables.h"
+#include "pair_blocks.h"
 #include "ucs2_units.h"
 #include "utf8_one_pass.h"
 
@@ -87,6 +88,22 @@ void walkPackedUtf8(const vqjpn::EucJpTables& t, bool asciiKept, const unsigned 
     }
 }
 
+// The pairs a block takes: JIS X 0208 and the kana of 0x8E, over the packed map; JIS X 0212 and
+// the leads of rows without characters are left to the careful steps, as the walk leaves them.
+pairblocks::PairSet makePairSet(const vqjpn::EucJpTables& t) {
+    pairblocks::PairSet set{};
+    for (unsigned b = 0x80; b < 0x100; ++b) {
+        const bool leadByte = b == 0x8E || (b >= 0xA1 && b <= 0xFE);
+        const bool lead = leadByte && t.toUcs2Rows[b] != vqjpn::kNoRow;
+        if (lead && t.toUcs2Rows[b] > 0xFF) return {};
+        set.leads[b - 0x80] = lead ? 0xFF : 0;
+        set.stops[b - 0x80] = b == 0x8F || (leadByte && !lead) ? 0xFF : 0;
+        set.rows[b - 0x80] = static_cast<uint8_t>(lead ? t.toUcs2Rows[b] : 0);
+    }
+    set.packed = t.toUtf8Map();
+    return set;
+}
+
 }  // namespace
 
 TEUCJPToUnicodeEncodingConverter::TEUCJPToUnicodeEncodingConverter()
@@ -166,9 +183,15 @@ bool TEUCJPToUnicodeEncodingConverter::convertIntoUtf8(unsigned char* dst, unsig
     const unsigned char* s = src;
     const unsigned char* const end = src + srcLen;
     unsigned char* d = dst;
+    static const pairblocks::PairSet kPairs = makePairSet(t);
+    const bool blocks = kPairs.packed != nullptr && pairblocks::haveBlocks();
+    pairblocks::BlockPacer pacer;
     while (s < end) {
-        walkPackedUtf8(t, kAsciiKept, s, end, d);
+        const unsigned char* const walkEnd = pacer.step(s, end, d, blocks ? &kPairs : nullptr);
+        if (walkEnd == s) continue;
+        walkPackedUtf8(t, kAsciiKept, s, walkEnd, d);
         if (s == end) break;
+        if (s == walkEnd) continue;
         uint16_t unit;
         if (!nextEucJpUnit(t, s, end, &unit)) {
             status = NLS_CONVERSION_SOURCE_EXHAUSTED;

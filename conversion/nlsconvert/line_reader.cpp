@@ -4,6 +4,8 @@
 
 #include <string.h>
 
+#include <cstdint>
+
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -103,42 +105,46 @@ void LineReader::listRefused(const bool lastByteFits[256]) {
 }
 
 #ifdef __SSE2__
-// Whole lines from the start of `from` (avail bytes), sixteen bytes at a time without a branch
-// on where the line feeds fall (lines are as short as a block). True when a line that cannot go
-// was met (*taken is then final); false when too few bytes were left for a block, with *base
-// where the blocks stopped and *taken the lines found before it.
+// Whole lines from the start of `from` (avail bytes), sixty-four bytes at a time without a branch
+// on where the line feeds fall (lines are about as short as a block). True when a line that
+// cannot go was met (*taken is then final); false when too few bytes were left for a block, with
+// *base where the blocks stopped and *taken the lines found before it.
 bool LineReader::blockLines(const unsigned char* from, size_t avail, size_t* base,
                             size_t* taken) const {
     const __m128i feed = _mm_set1_epi8('\n');
     __m128i refused[kMaxRefused];
     for (unsigned i = 0; i < kMaxRefused; ++i)
         refused[i] = _mm_set1_epi8(static_cast<char>(refused_[i]));
-    const __m128i listed = refusedCount_ > 0 ? _mm_set1_epi8(-1) : _mm_setzero_si128();
-    int before = '\n';  // a line feed first in the window ends an empty line
+    const unsigned listed = refusedCount_;
+    std::uint64_t before = 0;  // the byte before the block is refused (a line feed never is)
     size_t at = 0;
     size_t done = 0;
-    for (; avail - at >= 16; at += 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at));
-        const unsigned feeds =
-            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, feed)));
-        // Each byte's predecessor: the block shifted by one, the last byte of the block before
-        // first.
-        const __m128i last = _mm_or_si128(_mm_slli_si128(bytes, 1), _mm_cvtsi32_si128(before));
-        before = from[at + 15];
-        __m128i hit = _mm_setzero_si128();
-        for (unsigned i = 0; i < kMaxRefused; ++i)
-            hit = _mm_or_si128(hit, _mm_cmpeq_epi8(last, refused[i]));
-        const unsigned stop =
-            feeds & static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(hit, listed)));
+    for (; avail - at >= 64; at += 64) {
+        std::uint64_t feeds = 0;
+        std::uint64_t hits = 0;
+        for (unsigned k = 0; k < 4; ++k) {
+            const __m128i bytes =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at + 16 * k));
+            feeds |= static_cast<std::uint64_t>(
+                         static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, feed))))
+                     << (16 * k);
+            __m128i hit = _mm_setzero_si128();
+            for (unsigned i = 0; i < listed; ++i)
+                hit = _mm_or_si128(hit, _mm_cmpeq_epi8(bytes, refused[i]));
+            hits |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hit)))
+                    << (16 * k);
+        }
+        // A line feed after a refused byte stops the run.
+        const std::uint64_t stop = feeds & ((hits << 1) | before);
+        before = hits >> 63;
         // The lines before the first refused end still go (all of them when none is refused).
-        const unsigned fit = feeds & ((stop & (0u - stop)) - 1);
-        const size_t end = at + 32 - static_cast<unsigned>(__builtin_clz(fit | 1));
+        const std::uint64_t fit = feeds & ((stop & (0 - stop)) - 1);
+        const size_t end = at + 64 - static_cast<unsigned>(__builtin_clzll(fit | 1));
         // A longer line is cut into pieces; the later lines of a block are shorter than that.
         // Without a line feed in the block this stops only a line already too long, which would
         // stop at its line feed all the same.
-        const bool tooLong =
-            at + static_cast<unsigned>(__builtin_ctz(feeds | 0x10000)) - done > kMaxPiece;
-        if (tooLong) break;
+        const size_t first = feeds == 0 ? 64 : static_cast<unsigned>(__builtin_ctzll(feeds));
+        if (at + first - done > kMaxPiece) break;
         // Chosen by a mask: a branch here would follow the line lengths and guess wrong.
         const size_t keep = static_cast<size_t>(fit != 0) - 1;  // all ones when none fits
         done = (end & ~keep) | (done & keep);
@@ -146,7 +152,7 @@ bool LineReader::blockLines(const unsigned char* from, size_t avail, size_t* bas
     }
     *taken = done;
     *base = at;
-    return avail - at >= 16;
+    return avail - at >= 64;
 }
 #endif
 

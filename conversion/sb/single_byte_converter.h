@@ -53,7 +53,17 @@ class TSingleByteEncodingConverter : public TEncodingConverter,
     bool indexed() const { return index_ != nullptr; }
 
   private:
+    // The UTF-8 of the bytes from 0x80 in four tables (first, second and third byte, and the
+    // count), for the blocks of convertIntoUtf8; count 0 where a byte has none.
+    struct HighUtf8 {
+        uint8_t bytes[4][128];
+        bool usable;  // and bytes below 0x80 are their own UTF-8
+    };
+    const HighUtf8* highUtf8();
+
     const SingleByteIndex* index_;
+    HighUtf8 highUtf8_{};
+    bool highUtf8Made_ = false;
 };
 
 #endif

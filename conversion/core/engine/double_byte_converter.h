@@ -5,7 +5,9 @@
 #define VQ_CONVERSION_DOUBLE_BYTE_CONVERTER_H
 
 #include <cstdint>
+#include <memory>
 
+#include "pair_blocks.h"
 #include "t_encoding_converter.h"
 #include "utf8_one_pass.h"
 
@@ -44,8 +46,12 @@ class TDoubleByteToUnicodeEncodingConverter : public TEncodingConverter, public 
     const uint16_t* mappingTable_;
 
   private:
+    const pairblocks::PairSet* pairSet(const uint32_t* packed);
+
     PackedUtf8Source utf8Table_;
     const uint32_t* packedUtf8_ = nullptr;  // what utf8Table_ gave
+    pairblocks::PairSet pairs_{};           // what pairSet made; packed null: no blocks
+    bool pairsTried_ = false;
     bool asciiKept_;  // bytes below 0x80 map to themselves: runs of them are widened in bulk
 };
 
@@ -71,7 +77,11 @@ class TUnicodeToDoubleByteEncodingConverter : public TEncodingConverter, public 
     const uint16_t* mappingTable_;
 
   private:
+    const uint8_t* directCodes();
+
     bool asciiKept_;  // units below U+0080 are written as themselves: runs of them in bulk
+    std::unique_ptr<uint8_t[]> directCodes_;  // what directCodes() made
+    bool directTried_ = false;
 };
 
 #endif

@@ -129,6 +129,8 @@ TEST_F(OnePassUtf8, LongTextsAgreeWithIconvAndWithTheirPieces) {
         {"Extended_UNIX_Code_Packed_Format_for_Japanese", "UTF-8", "EUC-JP", "UTF-8",
          {"\xA4\xA2", "\x8E\xB1", "a", "\xB0\xA1", " "}, {"\x8F\xB0\xA1", "\xA1", "\x8E", "\xA9\xA1"}},
         {"KS_C_5601-1987", "UTF-8", "EUC-KR", "UTF-8", {"\xC7\xD1", "a ", "\xB1\xB9"}, {"\xA1", "\xC9\x41"}},
+        {"windows-1251", "UTF-8", "CP1251", "UTF-8",
+         {"\xE0", "a", "\x85", "\xC0\xE1", " ", "\x97"}, {"\x98", "\x88", "\xFF"}},
     };
     // clang-format on
     for (const auto& c : cases) {
