@@ -130,7 +130,7 @@ function(vq_add_test name)
   endif()
   set(lists SOURCES LIBS PROGRAMS DATA DEFINITIONS DEPENDS FIXTURES RESOURCE_LOCK LABELS SLOW
     CASE_LABELS ENVIRONMENT FAIL_REGEX)
-  cmake_parse_arguments(T "NO_MAIN;PLAIN" "WORKDIR;TIMEOUT" "${lists}" ${ARGN})
+  cmake_parse_arguments(T "NO_MAIN;PLAIN" "WORKDIR;TIMEOUT;PREFIX" "${lists}" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   set(main GTest::gtest_main)
   if(T_NO_MAIN)
@@ -214,7 +214,9 @@ function(vq_add_test name)
   if(T_TIMEOUT)
     string(APPEND props " TIMEOUT ${T_TIMEOUT}")
   endif()
-  gtest_discover_tests(${name} WORKING_DIRECTORY ${T_WORKDIR} DISCOVERY_TIMEOUT 60)
+  # PREFIX tells apart the cases of a program built twice (the same source in another setting).
+  gtest_discover_tests(${name} WORKING_DIRECTORY ${T_WORKDIR} DISCOVERY_TIMEOUT 60
+    TEST_PREFIX "${T_PREFIX}")
   set(text "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES ${props})\n")
   # The labels of single tests, on top of the program's.
   foreach(test IN LISTS T_SLOW)

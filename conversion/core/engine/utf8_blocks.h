@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -74,8 +75,23 @@ constexpr StepTable makeStepTable() {
 
 inline constexpr StepTable kSteps = makeStepTable();
 
+// The vector paths a process may take: all its processor has, or fewer when VQ_NLS_VECTORS says
+// "ssse3" (no 64-byte blocks) or "none" (a character at a time), so that every path can be tried
+// on one machine. Read once.
+enum class Vectors { kNone, kSsse3, kAll };
+
+inline Vectors vectorLimit() {
+    static const Vectors kLimit = [] {
+        const char* v = std::getenv("VQ_NLS_VECTORS");
+        if (v != nullptr && std::strcmp(v, "none") == 0) return Vectors::kNone;
+        if (v != nullptr && std::strcmp(v, "ssse3") == 0) return Vectors::kSsse3;
+        return Vectors::kAll;
+    }();
+    return kLimit;
+}
+
 inline bool haveSsse3() {
-    static const bool kHave = __builtin_cpu_supports("ssse3");
+    static const bool kHave = vectorLimit() != Vectors::kNone && __builtin_cpu_supports("ssse3");
     return kHave;
 }
 
@@ -144,9 +160,10 @@ __attribute__((target("ssse3"))) inline bool decodeWindow(const unsigned char*& 
 }
 
 inline bool haveWideBlocks() {
-    static const bool kHave =
-        __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-        __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vbmi2");
+    static const bool kHave = vectorLimit() == Vectors::kAll && __builtin_cpu_supports("avx512f") &&
+                              __builtin_cpu_supports("avx512bw") &&
+                              __builtin_cpu_supports("avx512vbmi") &&
+                              __builtin_cpu_supports("avx512vbmi2");
     return kHave;
 }
 
