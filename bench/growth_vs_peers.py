@@ -10,7 +10,9 @@ Times, in the same run and on the same input:
   filter    a search filter of LEVELS nested "(&" around "(cn=x)"       / a fixed encoder (below)
 Each line gives the best seconds of --runs runs (--median: the median) of ours and of the peer,
 and ours / peer (below 1: ours is faster); on a shared machine the best run is the one least
-disturbed. Per item it then prints the growth exponent of our time between the two
+disturbed. The runs are made in --rounds rounds (3) that take the sizes in turn, ours in a process
+of its own each time, so that neither a disturbance lasting a second or two nor one slow process
+decides a size's figure alone. Per item it then prints the growth exponent of our time between the two
 largest sizes, log(t3 / t2) / log(n3 / n2), which must be at most 1.15, and how much the ratio to
 the peer grew from the middle size to the largest, which must be at most 1.5. The results of both
 sides must agree (the filter's bytes are compared whole). The exit status is 1 when a bound is
@@ -23,7 +25,7 @@ Needs a tree built with -DVQ_BENCH=ON, best a release build, e.g.
   cmake -S . -B build/rel -G Ninja -DCMAKE_BUILD_TYPE=Release -DVQ_BENCH=ON
   ninja -C build/rel bench_text_growth bench_info_lookups bench_filter_nesting
 
-Usage: bench/growth_vs_peers.py [--build DIR] [--runs N] [--items a,b,...]
+Usage: bench/growth_vs_peers.py [--build DIR] [--runs N] [--rounds N] [--items a,b,...]
                                 [--sizes item=n1,n2,n3 ...]
 """
 
@@ -173,6 +175,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--build", default=os.path.join(ROOT, "build/rel"))
     parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--rounds", type=int, default=3)
     parser.add_argument("--median", action="store_true")
     parser.add_argument("--items", default=",".join(SIZES))
     parser.add_argument("--sizes", nargs="*", default=[], metavar="ITEM=N1,N2,N3")
@@ -191,9 +194,15 @@ def main():
     missed = False
     with tempfile.TemporaryDirectory(prefix="vqgrowth") as scratch:
         for item in args.items.split(","):
+            taken = {n: ([], []) for n in sizes[item]}
+            for _ in range(max(1, args.rounds)):
+                for n in sizes[item]:
+                    our_seconds, peer_seconds = measure(args.build, item, n, args.runs, scratch)
+                    taken[n][0].append(our_seconds)
+                    taken[n][1].append(peer_seconds)
             rows = []
             for n in sizes[item]:
-                our_seconds, peer_seconds = measure(args.build, item, n, args.runs, scratch)
+                our_seconds, peer_seconds = STATISTIC(taken[n][0]), STATISTIC(taken[n][1])
                 rows.append((n, our_seconds, our_seconds / peer_seconds))
                 print("%-9s %10d %10.5fs %10.5fs %9.3f" % (item, n, our_seconds, peer_seconds,
                                                           our_seconds / peer_seconds), flush=True)
