@@ -271,26 +271,18 @@ bool PlainEngine::readHeader(PlainConnection& c) {
         if (!c.inputEnded) c.arm(EPOLLIN | EPOLLRDHUP);
         return false;
     }
-    switch (parseRequestHead(c.in.data(), c.in.size(), c.reading->head)) {
-        case HeadParse::kIncomplete:
-            if (!c.inputEnded) c.arm(EPOLLIN | EPOLLRDHUP);
-            return false;
-        case HeadParse::kBad:
-            c.answerAndClose(400, false);
-            return false;
-        case HeadParse::kVersion:
-            c.answerAndClose(505, false);
-            return false;
-        case HeadParse::kLineTooLong:
-            c.answerAndClose(414, false);
-            return false;
-        case HeadParse::kTooLong:
-            c.answerAndClose(431, false);
-            return false;
-        case HeadParse::kDone:
-            break;
+    const HeadParse verdict = parseRequestHead(c.in.data(), c.in.size(), c.reading->head);
+    if (verdict == HeadParse::kDone) return startRequest(c);
+    if (verdict == HeadParse::kIncomplete) {
+        if (!c.inputEnded) c.arm(EPOLLIN | EPOLLRDHUP);
+        return false;
     }
-    return startRequest(c);
+    c.answerAndClose(verdict == HeadParse::kVersion       ? 505
+                     : verdict == HeadParse::kLineTooLong ? 414
+                     : verdict == HeadParse::kTooLong     ? 431
+                                                          : 400,
+                     false);
+    return false;
 }
 
 // The request's fields checked and taken; its body comes next. false when it was answered.
